@@ -89,9 +89,12 @@ int VTCPClientConnection::VsendMessageAndGetReply (const void* request, int requ
     int received = 0;
     try
     {
+        // The limit is read on the timings' clock before each readiness wait: bytes
+        // that were on their way before it passed are still taken.
+        auto& clock = timings.VgetClock();
+        const auto start = clock.VgetMilliseconds();
         bool complete = received >= wanted;
-        int elapsed = 0;
-        while (! complete && elapsed < timings.replyLimitMs)
+        while (! complete && clock.VgetMilliseconds() - start < (juce::int64) timings.replyLimitMs)
         {
             // A thread asked to stop gives the wait up at once rather than keeping its
             // owner waiting for the whole reply limit.
@@ -106,7 +109,6 @@ int VTCPClientConnection::VsendMessageAndGetReply (const void* request, int requ
             const bool connected = socket.VisConnected();
             const int got = connected ? socket.Vreceive (buffer + received, wanted - received, timings.stepMs) : 0;
             received += got;
-            elapsed += timings.stepMs;
             complete = received >= wanted || (terminatorMode && got > 0 && buffer[received - 1] == terminator);
             // A peer that ended the stream sends nothing more.
             if (! complete && ! socket.VisConnected())

@@ -195,13 +195,31 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 
         auto shouldStop = [this]() { return threadShouldExit() || stopFlag.load(); };
 
+        // The idle time is read on the timings' clock. The clock is read before each
+        // readiness wait, so bytes that were on their way before the clock reached the
+        // limit are still taken: an empty wait ends the read only when the limit had
+        // passed before it began. An idle limit of 0 ends the read at the first empty
+        // wait, and a stream the peer ended (which returns at once) ends it too.
+        auto& clock = timings.VgetClock();
+        juce::int64 lastProgress = clock.VgetMilliseconds();
+        auto readOrIdleOut = [&]()
+        {
+            const auto before = clock.VgetMilliseconds();
+            if (vreadStep())
+            {
+                lastProgress = clock.VgetMilliseconds();
+                return false;
+            }
+            return before - lastProgress >= (juce::int64) idleLimitMs || ! stream.VisConnected();
+        };
+
         // Start search. A frame kept from an earlier call starts the buffer, and the
         // bytes already searched for its end are not searched again.
         int start = -1;
         int scan = 0;
         const int alreadySearched = juce::jmin (partialSearched, receiveFill);
         partialSearched = 0;
-        int waited = 0;
+        bool idledOut = false;
         juce::int64 discarded = 0;
         for (;;)
         {
@@ -213,7 +231,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
                 start = scan;
                 break;
             }
-            if (waited >= idleLimitMs || shouldStop())
+            if (idledOut || shouldStop())
                 break;
 
             // Nothing held can begin a message: let it go so the buffer never fills with junk.
@@ -223,10 +241,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
             if (discarded > limit)
                 return dropOversized();
 
-            if (vreadStep())
-                waited = 0;
-            else
-                waited += timings.stepMs;
+            idledOut = readOrIdleOut();
         }
 
         // End search.
@@ -235,7 +250,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
         {
             if (start == 0)
                 scan = juce::jmax (scan, alreadySearched);
-            waited = 0;
+            idledOut = false;
             for (;;)
             {
                 for (; scan < receiveFill; ++scan)
@@ -246,7 +261,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
                     end = scan;
                     break;
                 }
-                if (waited >= idleLimitMs || shouldStop())
+                if (idledOut || shouldStop())
                     break;
 
                 if (receiveFill == receiveCapacity)
@@ -267,10 +282,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
                     }
                 }
 
-                if (vreadStep())
-                    waited = 0;
-                else
-                    waited += timings.stepMs;
+                idledOut = readOrIdleOut();
             }
         }
 
@@ -363,7 +375,7 @@ void VTCPMarwenClientConnection::run()
                 int result = -1;
                 {
                     const juce::ScopedLock sl (connectionLock);
-                    result = vreadNextStartStopFramingMessage (block, length, timings.stepMs, true);
+                    result = vreadNextStartStopFramingMessage (block, length, 0, true);
                 }
                 if (block.getSize() != sizeBefore)
                     blockCountdown = 10;

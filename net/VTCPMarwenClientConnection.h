@@ -50,7 +50,8 @@ public:
                                  int idleLimitMs);
 
     /** The next whole message into `output` (grown when needed): its length, or -1
-        when none came within the idle limit. Everything held is then dropped, except
+        when none came within the idle limit, counted on the timings' clock from the
+        last bytes received (0: one readiness wait). Everything held is then dropped, except
         with `keepPartialFrame` a frame whose start has come: it stays for the next
         call (a background read whose step ends between two segments of an update). */
     int vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength, int idleLimitMs,

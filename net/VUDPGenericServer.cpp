@@ -182,6 +182,7 @@ void VUDPGenericServer::run()
     uint8_t message[bufferSize];
     while (vshouldRun())
     {
+        ++passes;
         try
         {
             const int frameType = description != nullptr ? description->VgetFrameType()

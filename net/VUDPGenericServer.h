@@ -5,6 +5,7 @@
 #include "net/VNetworkClock.h"
 #include "net/VUDPServer.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -68,6 +69,10 @@ public:
     /** Bytes held between passes. */
     int VgetHeldCount() const noexcept      { return reader.VgetHeldCount(); }
 
+    /** Passes of the receive loop begun so far (a pass reads one message or gives up):
+        the loop's progress, for watching it from another thread. */
+    juce::int64 VgetPassCount() const noexcept { return passes.load(); }
+
     void run() override;
 
 private:
@@ -83,6 +88,7 @@ private:
     uint32_t deviceAddress = 0;
     std::shared_ptr<VNetworkClock> clock = VNetworkClock::VgetSharedSystemClock();
     std::map<uint32_t, juce::int64> droppedSenders;   ///< sender -> when last logged (receive thread)
+    std::atomic<juce::int64> passes { 0 };
     juce::Array<VGenericProtocolListener*, juce::CriticalSection> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPGenericServer)

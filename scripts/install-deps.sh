@@ -29,6 +29,8 @@ PACKAGES=(
     python3 python3-ezdxf python3-openpyxl libreoffice-calc-nogui
     # the web panel tests: the server scripts through PHP, the pages in a browser
     php-cli php-cgi php-xml chromium
+    # the suite under a full machine's load (scripts/test-under-load.sh)
+    stress-ng
 )
 
 # Optional: trying the application as a user would, under Xvfb with a window manager,

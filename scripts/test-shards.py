@@ -3,6 +3,7 @@
 
     python3 scripts/test-shards.py BUILD_DIR/pelora_tests [--jobs N] [--timeout S]
                                    [--filter PATTERN] [--logs FOLDER]
+                                   [--slowest N] [--slow-limit S]
 
 The tests are split with GoogleTest's own sharding (GTEST_TOTAL_SHARDS and
 GTEST_SHARD_INDEX) into a few shards per job, and `--jobs` processes (default: the
@@ -13,8 +14,10 @@ Every shard writes its whole output to a log file (`--logs`, default a folder
 A test that ends its process (a crash, a sanitizer report, which stops the process
 at once, or a shard that runs past `--timeout` seconds) is reported with the end of
 its output, and the rest of its shard runs on in a new process, so one fault does
-not hide the tests after it. The exit status is 0 only when every test ran and
-passed.
+not hide the tests after it. The slowest tests are listed at the end (`--slowest`).
+With `--slow-limit` a test that took longer than that many seconds fails the run too
+(scripts/test-under-load.sh uses it). The exit status is 0 only when every test ran
+and passed (and none ran past the limit).
 """
 
 import argparse
@@ -169,6 +172,9 @@ def main():
     parser.add_argument("--timeout", type=int, default=1800, help="seconds per process")
     parser.add_argument("--filter", default=None, help="a --gtest_filter pattern")
     parser.add_argument("--logs", default=None)
+    parser.add_argument("--slowest", type=int, default=10, help="how many of the slowest tests to list")
+    parser.add_argument("--slow-limit", type=float, default=None,
+                        help="seconds: a test that took longer fails the run")
     args = parser.parse_args()
 
     binary = os.path.abspath(args.binary)
@@ -210,7 +216,7 @@ def main():
         say("\n---- %s %s" % (test or "the process", reason))
         say("\n".join(lines))
 
-    slowest = sorted(((ms, t) for t, (_, ms) in outcome.results.items()), reverse=True)[:10]
+    slowest = sorted(((ms, t) for t, (_, ms) in outcome.results.items()), reverse=True)[:args.slowest]
     say("\nslowest tests:")
     for ms, t in slowest:
         say("  %7.1f s  %s" % (ms / 1000.0, t))
@@ -222,10 +228,16 @@ def main():
         say("FAILED   %s" % test)
     for test, reason, _ in crashed:
         say("STOPPED  %s: %s" % (test or "after the last test", reason))
+    too_slow = []
+    if args.slow_limit is not None:
+        too_slow = sorted((t for t, (_, ms) in outcome.results.items() if ms > args.slow_limit * 1000.0),
+                          key=lambda t: -outcome.results[t][1])
+        for test in too_slow:
+            say("SLOW     %s (%.1f s, over %g s)" % (test, outcome.results[test][1] / 1000.0, args.slow_limit))
     if missing:
         say("%d tests did not run (their shard stopped): %s%s"
             % (len(missing), ", ".join(missing[:10]), " ..." if len(missing) > 10 else ""))
-    return 0 if not failed and not crashed and not missing else 1
+    return 0 if not failed and not crashed and not missing and not too_slow else 1
 
 
 if __name__ == "__main__":

@@ -234,11 +234,13 @@ TEST_F (ConsoleLuaDriverDownload, OnlyTheReportOfAPendingDriversOwnCachePathChan
 TEST_F (ConsoleLuaDriverDownload, AConsoleDestroyedDuringADownloadHearsNothingAndDropsTheRest)
 {
     constexpr int first = 4000101, second = 4000102;
+    // Neither download ever ends by itself: the Console goes while the first one runs,
+    // however slowly the machine gets there.
     for (int id : { first, second })
     {
-        auto slow = Response::ok (archiveOf (id, id));
-        slow.delay = std::chrono::milliseconds (300);
-        updateServer.Vserve ("GET", serverPath (id).toStdString(), slow);
+        auto held = Response::ok (archiveOf (id, id));
+        held.holdSilent = true;
+        updateServer.Vserve ("GET", serverPath (id).toStdString(), held);
     }
     startWith ({ first, second });
     for (int i = 0; i < 1000 && updateServer.VcountRequests ("GET", serverPath (first).toStdString())

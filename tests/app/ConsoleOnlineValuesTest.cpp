@@ -162,7 +162,7 @@ protected:
         // A report that arrives while the user's write is still in flight is dropped
         // (the user's value wins); the unit reports again until the value shows.
         bool shown = false;
-        for (int attempt = 0; attempt < 20 && ! shown; ++attempt)
+        for (int attempt = 0; attempt < 100 && ! shown; ++attempt)
         {
             unit.VpushUpdate (updateOf (path, pushed).toStdString());
             shown = VpumpWithHeartbeats (unit, [&] { return gain.model->VgetCurrentValue() == pushed; }, 300);

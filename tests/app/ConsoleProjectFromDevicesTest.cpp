@@ -57,7 +57,11 @@ TEST_F (ConsoleRig, AProjectMadeFromASimulatedProcessorPlacesItInARowAndSavesItB
     unit.VsetServicePort (marwenService.VgetUDPServerPort());
     ASSERT_TRUE (unit.VsendHeartBeat());
     auto* physicalDevices = VPhysicalDeviceManager::VgetInstance();
-    ASSERT_TRUE (VpumpWithHeartbeats (unit, [&] { return physicalDevices->VgetPhysicalDevice (unitID) != nullptr; }));
+    // The unit's name comes with its device information, after the device itself.
+    ASSERT_TRUE (VpumpWithHeartbeats (unit, [&] {
+        auto* found = physicalDevices->VgetPhysicalDevice (unitID);
+        return found != nullptr && found->VgetDeviceName() == "Hall unit";
+    }));
 
     // The same unit twice with an unknown ID between: two processors in a row (no
     // template offer for two), the unknown one skipped without leaving a gap.

@@ -166,10 +166,12 @@ protected:
         ConsoleRig::TearDown();
     }
 
-    /** Pumps the message loop until the condition holds; the unit beats on its own thread. */
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000)
+    /** Pumps the message loop until the condition holds; the unit beats on its own thread.
+        Every wait here is for an event that comes: the bound only ends one that never
+        does, so it is never below 30 s, however soon the event comes on a quiet machine. */
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 30000)
     {
-        return VpumpWithHeartbeats (nullptr, condition, timeoutMs);
+        return VpumpWithHeartbeats (nullptr, condition, juce::jmax (timeoutMs, 30000));
     }
 
     /** The unit's heartbeats every quarter second while it runs, as a unit sends them

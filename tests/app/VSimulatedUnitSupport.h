@@ -42,7 +42,7 @@ inline void VmakeHallUnit (VSimulatedMarwenDevice& unit, const std::string& name
 /** Runs the message loop until the condition holds (false after the time is up); the
     unit keeps sending its heartbeat meanwhile, as a device on the network does. A
     null unit sends none, as a stopped device. */
-inline bool VpumpWithHeartbeats (VSimulatedMarwenDevice* unit, const std::function<bool()>& condition, int timeoutMs = 10000)
+inline bool VpumpWithHeartbeats (VSimulatedMarwenDevice* unit, const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     const auto start = juce::Time::getMillisecondCounter();
     auto lastBeat = start;
@@ -61,7 +61,7 @@ inline bool VpumpWithHeartbeats (VSimulatedMarwenDevice* unit, const std::functi
     return true;
 }
 
-inline bool VpumpWithHeartbeats (VSimulatedMarwenDevice& unit, const std::function<bool()>& condition, int timeoutMs = 10000)
+inline bool VpumpWithHeartbeats (VSimulatedMarwenDevice& unit, const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     return VpumpWithHeartbeats (&unit, condition, timeoutMs);
 }

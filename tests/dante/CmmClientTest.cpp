@@ -65,7 +65,9 @@ namespace
             EXPECT_EQ (dapi_env_delete (env), AUD_SUCCESS);
         }
 
-        bool pump (const std::function<bool()>& done, int milliseconds = 2000)
+        /** Runs the client's runtime until `done` holds; the bound only ends a wait for
+            an event that never comes (a loaded machine delivers late). */
+        bool pump (const std::function<bool()>& done, int milliseconds = 20000)
         {
             aud_runtime* runtime = dapi_env_get_runtime (env);
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
@@ -176,6 +178,7 @@ TEST (CmmClient, OneRequestAtATimeAndAdmissionByState)
     EXPECT_EQ (AUD_ERR_INVALIDPARAMETER, cmm_client_set_system_config (f.client, nullptr));
     dgcp2_request* second = nullptr;
     EXPECT_EQ (AUD_ERR_NOBUFS, dgcp2_client_acquire_request (cmm_client_get_channel (f.client), CMM_PROTOCOL, 0x110, &second));
+    ASSERT_TRUE (f.pump ([&] { return ! manager.Vreceived().empty(); }));
     f.settle();
     EXPECT_EQ (1u, manager.Vreceived().size());
     EXPECT_EQ (1, f.state());

@@ -101,7 +101,7 @@ TEST_F (VMarwenDeviceProxyWanTest, UnansweredSearchStillEndsWithAChangeMessage)
     const juce::String logLine ("VMarwenService::VsendWanDeviceInfoQueryRequest: Error getting device info from device");
     const int before = VcountInLog (logLine);
 
-    EXPECT_TRUE (proxy->VperformRemoteCommand (39, {}));
+    EXPECT_TRUE (rig.untilIdledOut ([&] { return proxy->VperformRemoteCommand (39, {}); }));
     EXPECT_EQ (VcountInLog (logLine), before + 1);
     EXPECT_EQ (proxy->VgetDeviceMac(), 0u);
     EXPECT_TRUE (proxy->VgetDeviceName().isEmpty());

@@ -138,8 +138,9 @@ TEST_F (VMarwenServiceAnnouncementTest, FailedDeviceInfoRequestIsLoggedThenRepor
         int loggedBeforeEvent = -1;
         rig.recorder.onFailed = [&] { loggedBeforeEvent = VcountInLog (logLine) - loggedBefore; };
 
+        const int unanswered = rig.device.VgetUnansweredCount();
         ASSERT_TRUE (rig.device.VsendHeartBeat());
-        ASSERT_TRUE (rig.recorder.waitFor ("status"));
+        ASSERT_TRUE (rig.moveClockUntil ([&] { return ! rig.recorder.get ("status").isEmpty(); }, unanswered));
         const auto port = juce::String (rig.device.VgetPort());
         if (c.failed)
         {
@@ -286,13 +287,21 @@ TEST_F (VMarwenServiceAnnouncementTest, KeepAliveReplyReportsStatusAndOpensUpdat
         ASSERT_TRUE (rig.service->VsetDeviceName (&rig.target(), "Hall"));
         ASSERT_TRUE (rig.recorder.waitFor ("status"));
         EXPECT_EQ (rig.recorder.get ("status"), lines ({ "status " + announcedID + " " + juce::String (status) }));
-        const bool opened = VwaitUntil ([&] {
+        const auto updateOpened = [&] {
             for (auto& message : rig.device.VgetReceived())
                 if (message.update)
                     return true;
             return false;
-        }, status == 0 ? 3000 : 300);
-        EXPECT_EQ (opened, status == 0);
+        };
+        if (status == 0)
+        {
+            EXPECT_TRUE (VwaitUntil (updateOpened));
+        }
+        else
+        {
+            juce::Thread::sleep (300);
+            EXPECT_FALSE (updateOpened());
+        }
     }
 }
 

@@ -224,7 +224,7 @@ TEST_F (VMarwenServiceRequestTest, EveryRequestFailsWithoutAnOk)
         for (auto& call : calls)
         {
             SCOPED_TRACE (call.first);
-            EXPECT_FALSE (call.second());
+            EXPECT_FALSE (rig.untilIdledOut (call.second));
         }
         EXPECT_TRUE (rig.recorder.get ("value").isEmpty());
         EXPECT_TRUE (rig.recorder.get ("info").isEmpty());
@@ -556,7 +556,7 @@ TEST_F (VMarwenServiceRequestTest, UnacknowledgedPieceEndsTheUploadWithoutFinish
         rig.device.VsetResponse ("UploadFile", answer);
         const juce::String failure ("VMarwenService->VloadDeviceFile: Error sending message");
         const int logged = VcountInLog (failure);
-        EXPECT_FALSE (rig.service->VloadDeviceFile (&rig.target(), "/f", file.data(), (uint32_t) file.size()));
+        EXPECT_FALSE (rig.untilIdledOut ([&] { return rig.service->VloadDeviceFile (&rig.target(), "/f", file.data(), (uint32_t) file.size()); }));
         EXPECT_EQ (VcountInLog (failure), logged + 1);
         for (auto& piece : rig.received ("UploadFile"))
             EXPECT_EQ (piece.bytes.rfind ("\x1bUploadFile /f[2097152", 0), std::string::npos);
@@ -751,7 +751,7 @@ TEST_F (VMarwenServiceRequestTest, EthernetSetupSendsTheBlockOrBroadcastsTheSett
         Rig rig;
         ASSERT_TRUE (rig.listening);
         rig.device.VsetResponse ("Upload", silentReply);
-        EXPECT_TRUE (rig.service->VsendDeviceEthernetSetupRequest (&rig.target(), ip, gateway, mask, 0, dns));
+        EXPECT_TRUE (rig.untilIdledOut ([&] { return rig.service->VsendDeviceEthernetSetupRequest (&rig.target(), ip, gateway, mask, 0, dns); }));
         const auto expected = Device::Vframe (
             "SetEthernet", texts ({ { "/Int/SrcMac", pcMacText }, { "/Int/DestMac", deviceMacText },
                                     { "/Sys/Ip", "192.168.1.20" }, { "/Sys/Gateway", "192.168.1.1" },

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 /**
@@ -156,7 +157,7 @@ struct Rig
         options.timings.clock = clock;
         options.timings.connectTimeoutMs = 1000;
         options.timings.writeWaitMs = 1000;
-        options.timings.replyIdleLimitMs = 1000;
+        options.timings.replyIdleLimitMs = replyIdleLimitMs;
         options.timings.periodicReplyIdleMs = 300;
         service = std::make_unique<VMarwenService> (options);
         service->VstartClients();
@@ -204,6 +205,41 @@ struct Rig
         return matching;
     }
 
+    /** For a wait on an answer the device never gives: once the device has left
+        `unanswered` more messages (counted from `unansweredBefore`) without an answer,
+        moves the clock past the reply idle limit, again and again, until `done` holds.
+        Until then the clock stands still, so every answer the device does give is taken
+        however slowly the machine runs. False when `done` never came. */
+    bool moveClockUntil (const std::function<bool()>& done, int unansweredBefore, int unanswered = 1)
+    {
+        VwaitUntil ([&] { return done() || device.VgetUnansweredCount() >= unansweredBefore + unanswered; }, 60000);
+        for (int moves = 0; moves < 30000; ++moves)
+        {
+            if (done())
+                return true;
+            clock->Vadvance (replyIdleLimitMs);
+            juce::Thread::sleep (2);
+        }
+        return done();
+    }
+
+    /** Runs a call that waits for an answer the device never gives, moving the clock
+        (as `moveClockUntil` does) on another thread until the call returns. */
+    template <typename Call>
+    auto untilIdledOut (Call&& call, int unanswered = 1)
+    {
+        std::atomic<bool> done { false };
+        const int before = device.VgetUnansweredCount();
+        std::thread mover ([&] { moveClockUntil ([&] { return done.load(); }, before, unanswered); });
+        struct Join
+        {
+            ~Join() { done = true; thread.join(); }
+            std::atomic<bool>& done;
+            std::thread& thread;
+        } join { done, mover };
+        return call();
+    }
+
     /** Hands bytes to the UDP handler as the server's processor would. */
     void udp (const std::string& bytes)
     {
@@ -212,6 +248,7 @@ struct Rig
         service->VudpMessageHandler (block, (int) bytes.size(), result);
     }
 
+    static constexpr int replyIdleLimitMs = 1000;
     std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
     Device device;
     VMarwenDeviceID pc, identity;

@@ -65,7 +65,7 @@ protected:
 
     /** Runs the work and fails instead of hanging: after the bound the USB abort
         request ends any run that still waits. */
-    bool runBounded (const std::function<bool()>& work, int boundMs = 60000)
+    bool runBounded (const std::function<bool()>& work, int boundMs = 600000)
     {
         bool result = false;
         std::atomic<bool> done { false };
@@ -479,7 +479,7 @@ TEST_F (VMarwenUSBRecoveryTest, BootConsoleWaitingForThePromptIsCancelledThrough
         juce::Thread::sleep (20);
         cancelled = physical.VabortFirmwareLoading();
     });
-    EXPECT_FALSE (runBounded ([&] { return proxy->VprocessRemoteCommand (1, 30, console.VgetPortPath(), 6); }, 20000));
+    EXPECT_FALSE (runBounded ([&] { return proxy->VprocessRemoteCommand (1, 30, console.VgetPortPath(), 6); }));
     user.join();
     EXPECT_TRUE (cancelled.load());
     EXPECT_EQ (proxy->VgetUSBStatusText(), usbMessage (247));

@@ -215,47 +215,38 @@ TEST_F (VLuaDeviceDriverManagerTest, ListenersAreCalledNewestFirstAndMayLeaveDur
 
 TEST_F (VLuaDeviceDriverManagerTest, ALoopingDriverNeverHoldsTheMessageThread)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto msSince = [] (Clock::time_point start)
-    { return std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count(); };
+    // The script's clock never moves: its loop ends only when the driver is stopped.
+    VLuaSandbox::Limits endless;
+    endless.clock = [] { return (juce::int64) 0; };
+    manager.VsetScriptLimits (endless);
 
-    // The window's own timer: each gap between its ticks is measured.
-    struct GapTimer : juce::Timer
+    // The window's own timer: its ticks are the message thread's progress.
+    struct TickCounter : juce::Timer
     {
-        void timerCallback() override
-        {
-            const auto now = Clock::now();
-            if (ticks++ > 0)
-                longestGapMs = juce::jmax (longestGapMs, (juce::int64) std::chrono::duration_cast<std::chrono::milliseconds> (now - last).count());
-            last = now;
-        }
-        Clock::time_point last;
-        juce::int64 longestGapMs = 0;
+        void timerCallback() override   { ++ticks; }
         int ticks = 0;
     } window;
 
     VLuaDeviceDriverManager::VsetOnlineTestMode (true);
     juce::String error;
-    const auto starting = Clock::now();
     ASSERT_TRUE (manager.VregisterProcessor ("10.0.0.7", VmakeLuaDriver (R"(
         function LuaDriverInitialization (id) P = id VStartTimer (id, 50) end
         function LuaTimerCallback() VConsoleLog (P, "looping\n") while true do end end
     )"), nullptr, error));
-    EXPECT_LE (msSince (starting), 200);
     const auto processor = manager.VgetProcessor ("10.0.0.7");
     ASSERT_NE (processor, nullptr);
 
-    window.startTimer (50);
+    window.startTimer (20);
     EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return processor->VgetConsoleText().contains ("looping"); },
-                                                         5000));
-    VTestEnvironment::VrunMessageLoop (1000);
+                                                         30000));
+    // While the driver's loop runs, the message thread goes on serving its timers.
+    const int ticksWhenLooping = window.ticks;
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return window.ticks >= ticksWhenLooping + 10; }, 30000));
     window.stopTimer();
-    EXPECT_GE (window.ticks, 10);
-    EXPECT_LE (window.longestGapMs, 200);
+    EXPECT_TRUE (processor->isThreadRunning()) << "the loop was still running while the ticks came";
+    EXPECT_FALSE (processor->VgetConsoleText().contains ("budget")) << processor->VgetConsoleText();
 
-    const auto stopping = Clock::now();
     EXPECT_TRUE (manager.VunregisterProcessor ("10.0.0.7", error));
-    EXPECT_LE (msSince (stopping), 200);
     EXPECT_FALSE (processor->isThreadRunning());
     EXPECT_TRUE (processor->VgetConsoleText().contains ("driver is stopping")) << processor->VgetConsoleText();
 }

@@ -238,7 +238,6 @@ TEST_F (VLuaScriptNetworkTest, ScriptMayCloseAnObjectFromInsideItsOwnCallback)
                "= 1.0\n");
     processor->VclearConsoleText();
 
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE (netCall (*processor, "return VTCPClientSendMessage (P, 1, 'hi\\n')").startsWith ("= true\n"));
     VLoopbackTcpPeer peer (tcpPort);
     ASSERT_TRUE (peer.Vsend ("x"));
@@ -249,7 +248,6 @@ TEST_F (VLuaScriptNetworkTest, ScriptMayCloseAnObjectFromInsideItsOwnCallback)
     EXPECT_TRUE (consoleGets (*processor, "udp close true\n"));
     EXPECT_TRUE (VwaitUntil ([&] { return VLoopbackPorts::VcanBindTcp (tcpPort) && VLoopbackPorts::VcanBindUdp (udpPort); }));
     processor->VstopDriver();
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (10));
     EXPECT_EQ (processor->VgetTCPServerCount() + processor->VgetTCPClientCount() + processor->VgetUDPServerCount(), 0);
 }
 

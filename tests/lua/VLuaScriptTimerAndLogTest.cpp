@@ -173,23 +173,19 @@ TEST_F (VLuaScriptTimerAndLogTest, SleepReturnsAtOnceForNothingAndNeverOutlastsT
     limits.budgetMs = 300;
     auto processor = makeTimerTestProcessor ({}, limits);
 
-    const auto start = std::chrono::steady_clock::now();
+    // (A negative pause taken as a huge one would never return.)
     EXPECT_EQ (VevaluateInDriver (*processor, "return VSleep (P, 0), VSleep (P, -5)"), "= true,true\n");
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100));
 
     EXPECT_EQ (VevaluateInDriver (*processor, "return VSleep (P, 5), VSleep (P, 20)"), "= true,true\n");
 
-    // A sleep far beyond the budget ends with the budget, and the entry with it.
-    const auto longStart = std::chrono::steady_clock::now();
+    // A sleep far beyond the budget (ten minutes) ends with the budget, and the entry with it.
     const auto console = VevaluateInDriver (*processor, "VSleep (P, 600000) while true do end");
-    EXPECT_LT (std::chrono::steady_clock::now() - longStart, std::chrono::milliseconds (3000));
     EXPECT_TRUE (console.contains ("time budget of 300 ms")) << console;
 
-    // Stopping the driver ends a sleep at once.
+    // Stopping the driver ends a sleep: neither the ten-minute sleep nor the budget could.
     VLuaSandbox::Limits longBudget;
-    longBudget.budgetMs = 60000;
+    longBudget.budgetMs = 1200000;
     auto sleeper = makeTimerTestProcessor ({}, longBudget);
-    const auto sleepStart = std::chrono::steady_clock::now();
     std::thread stopper ([&]
                          {
                              juce::Thread::sleep (100);
@@ -197,9 +193,8 @@ TEST_F (VLuaScriptTimerAndLogTest, SleepReturnsAtOnceForNothingAndNeverOutlastsT
                          });
     VDSPGenericParameterID eval;
     eval.VaddKeyAttributeString ("eval");
-    sleeper->VuiUpdated (&eval, juce::var ("return VSleep (P, 30000)"));
+    sleeper->VuiUpdated (&eval, juce::var ("return VSleep (P, 600000)"));
     stopper.join();
-    EXPECT_LT (std::chrono::steady_clock::now() - sleepStart, std::chrono::milliseconds (10000));
 }
 
 TEST_F (VLuaScriptTimerAndLogTest, UserInterfaceValuesNameTheDriverObjectForEveryListener)

@@ -62,7 +62,7 @@ int VNetworkTest::VcountInLog (const juce::String& text) const
 
 bool VwaitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (timeoutMs, VminimumWaitBoundMs);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)

@@ -21,6 +21,7 @@ struct PlainClientRig
         timings.writeWaitMs = 300;
         timings.replyLimitMs = 300;
         timings.stopPollMs = 10;
+        timings.clock = clock;
         device.Vlisten();
         client = std::make_unique<VTCPClient> (timings);
         client->VstartClient();
@@ -49,6 +50,7 @@ struct PlainClientRig
             client->VnetworkTimerCallback();
     }
 
+    std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
     VTCPClientTimings timings;
     Device device { "127.0.0.1", '\n' };
     std::unique_ptr<VTCPClient> client;
@@ -90,7 +92,21 @@ TEST_F (VTCPClientTest, ShortReplyTimesOutWithItsCountAndClosesTheConnection)
     PlainClientRig rig;
     rig.device.VsetReply ("get\n", std::string (25, 'x'));
     std::string reply;
-    EXPECT_EQ (rig.request ("get\n", reply, 26), 25);
+    // Once the 25 bytes wait at the client, the clock moves past the reply limit.
+    std::atomic<int> result { 0 };
+    std::atomic<bool> done { false };
+    std::thread caller ([&] {
+        result = rig.request ("get\n", reply, 26);
+        done = true;
+    });
+    EXPECT_TRUE (VwaitUntil ([&] { return rig.device.VgetDeliveredAnswerCount() == 1; }));
+    while (! done.load())
+    {
+        rig.clock->Vadvance (rig.timings.replyLimitMs);
+        juce::Thread::sleep (2);
+    }
+    caller.join();
+    EXPECT_EQ (result.load(), 25);
     EXPECT_EQ (VcountInLog ("VTCPClientConnection->VsendMessageAndGetReply: Timeout on waiting for remote reply. Only 25 bytes read"), 1);
     rig.ticks (1);
     EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
@@ -163,9 +179,7 @@ TEST_F (VTCPClientTest, PeerThatStopsReadingGetsOnlyAPrefixPerStream)
         message[i] = (char) ('a' + (i * 7) % 26);
 
     std::string reply;
-    const auto started = juce::Time::getMillisecondCounter();
     EXPECT_EQ (rig.request (message, reply, 4), -1);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u);
     EXPECT_EQ (VcountInLog ("VTCPClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!"), 1);
 
     ASSERT_GE (rig.device.VgetAcceptedCount(), 1);

@@ -238,7 +238,7 @@ TEST_F (VTCPFramedClientTest, FramingTypesWithoutAReaderReadNothingAndRequestsFa
     {
         ++requests;
         auto timings = testTimings();
-        timings.replyWaitMs = 10000;   // the system's wait: it must not be waited for
+        timings.replyWaitMs = 600000;   // a request that waited for it would never end
         GenericRig rig (protocolWith (frameType, "02", "03"), timings);
         ASSERT_TRUE (rig.open()) << frameType;
         rig.device.Vsend (hex ("02 41 03"));
@@ -247,10 +247,8 @@ TEST_F (VTCPFramedClientTest, FramingTypesWithoutAReaderReadNothingAndRequestsFa
 
         juce::MemoryBlock reply;
         const auto request = std::string ("GET\r");
-        const auto began = juce::Time::getMillisecondCounter();
         EXPECT_EQ (rig.client.VsendMessageAndGetReply ("127.0.0.1", rig.device.VgetPort(), rig.protocol.get(), false,
                                                        request.data(), (int) request.size(), reply), -1) << frameType;
-        EXPECT_LT (juce::Time::getMillisecondCounter() - began, 1000u) << frameType;
         EXPECT_EQ (VcountInLog ("VTCPGenericClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!"),
                    requests) << frameType;
 
@@ -550,9 +548,7 @@ TEST_F (VTCPFramedClientTest, PeerThatStopsReadingGetsOnlyAPrefixPerStreamAndThe
             message[i] = (char) ('a' + (char) (i % 23));
         message.replace (0, 6, "START:");
 
-        const auto began = juce::Time::getMillisecondCounter();
         EXPECT_FALSE (rig.send (message));
-        EXPECT_LT (juce::Time::getMillisecondCounter() - began, 5000u);
 
         const auto where = "127.0.0.1:" + juce::String (rig.device.VgetPort());
         EXPECT_EQ (VcountInLog ("VTCPGenericClientConnection->VsendMessage: Write to " + where + " stopped after "), 3);
@@ -577,17 +573,15 @@ TEST_F (VTCPFramedClientTest, PeerThatStopsReadingGetsOnlyAPrefixPerStreamAndThe
 TEST_F (VTCPFramedClientTest, StoppingWhileTheDeviceKeepsSendingEndsInTheFirstPass)
 {
     auto timings = testTimings();
-    timings.stopPassPauseMs = 1000;   // a second pass would show in the time taken
+    timings.stopPassPauseMs = 600000;   // a second pass would never end
     GenericRig rig (protocolWith (VGenericProtocolDescription::V_USE_IP_FRAME), timings);
     ASSERT_TRUE (rig.open());
     rig.device.VsendRepeatedly ("TICK\r", 5);
     ASSERT_TRUE (Device::VwaitFor ([&] { return rig.collector.count() >= 3; }, 3000));
 
-    const auto began = juce::Time::getMillisecondCounter();
     rig.client.VstopClient();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - began, 1000u);
     EXPECT_EQ (rig.client.VgetConnectionCount(), 0);
-    EXPECT_TRUE (Device::VwaitFor ([&] { return rig.device.VgetOpenConnectionCount() == 0; }, 3000));
+    EXPECT_TRUE (Device::VwaitFor ([&] { return rig.device.VgetOpenConnectionCount() == 0; }, 20000));
     rig.device.VsendRepeatedly ({}, 0);
 }
 
@@ -601,8 +595,9 @@ TEST_F (VTCPFramedClientTest, ListenerAskingTheStoppingClientForAConnectionDoesN
     {
         if (entered++ > 0)
             return;
-        // Holds the connection's thread until it is asked to stop, then calls back.
-        for (int i = 0; i < 2000 && ! juce::Thread::currentThreadShouldExit(); ++i)
+        // Holds the connection's thread until it is asked to stop (only the stop ends
+        // this wait), then calls back.
+        while (! juce::Thread::currentThreadShouldExit())
             juce::Thread::sleep (5);
         callbackResult = rig.send ("AGAIN\r");
         returned = true;
@@ -611,9 +606,7 @@ TEST_F (VTCPFramedClientTest, ListenerAskingTheStoppingClientForAConnectionDoesN
     rig.device.Vsend ("EVENT\r");
     ASSERT_TRUE (Device::VwaitFor ([&] { return entered.load() == 1; }, 3000));
 
-    const auto began = juce::Time::getMillisecondCounter();
     rig.client.VstopClient();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - began, 2000u);
     EXPECT_TRUE (returned.load());
     EXPECT_FALSE (callbackResult.load());   // refused: the client is stopping
     EXPECT_EQ (VcountInLog ("VTCPGenericClient->vgetConnection: TCP client service NOT running or exiting!"), 1);
@@ -626,18 +619,21 @@ TEST_F (VTCPFramedClientTest, StopDoesNotWaitForAThreadThatMissesItsWait)
     GenericRig rig (protocolWith (VGenericProtocolDescription::V_USE_IP_FRAME), timings);
     juce::WaitableEvent release;
     std::atomic<int> entered { 0 };
+    std::atomic<bool> left { false };
     rig.collector.onMessage = [&]
     {
         if (entered++ == 0)
-            release.wait (10000);   // ignores the exit request
+        {
+            release.wait (-1);   // ignores the exit request: only the test lets it go
+            left = true;
+        }
     };
     ASSERT_TRUE (rig.open());
     rig.device.Vsend ("EVENT\r");
     ASSERT_TRUE (Device::VwaitFor ([&] { return entered.load() == 1; }, 3000));
 
-    const auto began = juce::Time::getMillisecondCounter();
     rig.client.VstopClient();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - began, 1500u);
+    EXPECT_FALSE (left.load()) << "the stop returned while the thread was still held";
     EXPECT_EQ (VcountInLog ("VTCPGenericClient->VstopClient: Connection thread to 127.0.0.1:"
                             + juce::String (rig.device.VgetPort()) + " did not end. Handing it to the clean-up."), 1);
     EXPECT_EQ (rig.client.VgetConnectionCount(), 0);

@@ -6,6 +6,8 @@
 #include "peers/VSimulatedMarwenDevice.h"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <atomic>
 #include <csignal>
 #include <mutex>
@@ -89,6 +91,28 @@ struct Rig
     ProtocolListener listener;
     std::unique_ptr<VTCPMarwenClient> client;
 };
+
+/** A request that can end only by its idle limit: once the device holds the `gets`-th
+    "Get", the clock moves past the limit until the request returns. Bytes the device
+    sends are read first whenever they come, so the outcome does not hang on the
+    machine's speed. */
+int requestUntilIdledOut (Rig& rig, std::string& reply, int gets = 1)
+{
+    std::atomic<bool> done { false };
+    int result = 0;
+    std::thread caller ([&] {
+        result = rig.request (42, rig.get(), reply);
+        done = true;
+    });
+    EXPECT_TRUE (VwaitUntil ([&] { return done.load() || rig.device.VcountReceived ("Get") >= gets; }));
+    for (int moves = 0; ! done.load() && moves < 100000; ++moves)
+    {
+        rig.clock->Vadvance (rig.timings.replyIdleLimitMs);
+        juce::Thread::sleep (2);
+    }
+    caller.join();
+    return result;
+}
 } // namespace
 
 TEST_F (VTCPMarwenClientTest, OneSocketPerDeviceAndKeepAliveEveryFiveSeconds)
@@ -164,7 +188,7 @@ TEST_F (VTCPMarwenClientTest, BusyReplyIsRepeatedOnceAfterFiveSeconds)
             rig.device.VqueueResponse ("Get", answer);
 
         std::string reply;
-        const int result = rig.request (42, rig.get(), reply);
+        const int result = c.result > 0 ? rig.request (42, rig.get(), reply) : requestUntilIdledOut (rig, reply, c.requests);
         EXPECT_EQ (result > 0 ? 1 : -1, c.result) << c.answers.size();
         EXPECT_EQ (reply, c.reply);
         EXPECT_EQ (rig.device.VcountReceived ("Get"), c.requests);
@@ -218,30 +242,74 @@ TEST_F (VTCPMarwenClientTest, ReplyShapes)
         MarwenDevice::Response answer;
         int result;
         std::string reply;
-        int minimumMs;
     };
     const Case cases[] = {
-        { "whole", { A::reply, ok, 0, 0 }, 1, ok, 0 },
-        { "junk before the start byte", { A::reply, "xx\r" + ok, 0, 0 }, 1, ok, 0 },
-        { "trickles in beyond the idle limit", { A::split, ok, 300, 4 }, 1, ok, 550 },
-        { "no end byte", { A::reply, "\x1bOk /Sys/Ip:1", 0, 0 }, -1, "", 350 },
-        { "no start byte", { A::reply, "Ok /Sys/Ip:1\r", 0, 0 }, -1, "", 350 },
-        { "connection dropped", { A::drop, {}, 0, 0 }, -1, "", 0 },
+        { "whole", { A::reply, ok, 0, 0 }, 1, ok },
+        { "junk before the start byte", { A::reply, "xx\r" + ok, 0, 0 }, 1, ok },
+        { "split in two", { A::split, ok, 50, 4 }, 1, ok },
+        { "no end byte", { A::reply, "\x1bOk /Sys/Ip:1", 0, 0 }, -1, "" },
+        { "no start byte", { A::reply, "Ok /Sys/Ip:1\r", 0, 0 }, -1, "" },
+        { "connection dropped", { A::drop, {}, 0, 0 }, -1, "" },
     };
     for (auto& c : cases)
     {
         Rig rig (false, true, false);
         rig.device.VqueueResponse ("Get", c.answer);
         std::string reply;
-        const auto before = juce::Time::getMillisecondCounter();
-        const int result = rig.request (42, rig.get(), reply);
-        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - before);
+        // The clock stands still unless a reply can only end by its idle limit.
+        const int result = c.result > 0 ? rig.request (42, rig.get(), reply) : requestUntilIdledOut (rig, reply);
         EXPECT_EQ (result > 0 ? 1 : -1, c.result) << c.name;
         EXPECT_EQ (reply, c.reply) << c.name;
-        EXPECT_GE (elapsed, c.minimumMs) << c.name;
-        EXPECT_LT (elapsed, 2000) << c.name;
     }
     EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!"), 3);
+}
+
+TEST_F (VTCPMarwenClientTest, ReplyTricklingInIsTakenWhileEachPauseStaysBelowTheIdleLimit)
+{
+    // The peer writes the reply in pieces; between two pieces the clock moves by less
+    // than the idle limit (400 ms), in all by more. Each piece is in the client's
+    // receive queue (acknowledged to the peer) before the clock moves on.
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    Rig rig (false, true, false);
+    const auto ok = MarwenDevice::Vframe ("Ok", "/Sys/Ip:1");
+    const auto get = rig.get();
+
+    std::atomic<int> result { 0 };
+    juce::MemoryBlock block;
+    int length = 0;
+    std::thread caller ([&] {
+        result = rig.client->VsendMessageAndGetReply (42, "127.0.0.1", listener.getBoundPort(), get.data(), (int) get.size(),
+                                                      block, length);
+    });
+    std::unique_ptr<juce::StreamingSocket> peer (listener.waitForNextConnection());
+    ASSERT_NE (peer, nullptr);
+    std::string request;
+    while (request.size() < get.size() && peer->waitUntilReady (true, 20000) == 1)
+    {
+        char bytes[256];
+        const int got = peer->read (bytes, (int) sizeof (bytes), false);
+        if (got <= 0)
+            break;
+        request.append (bytes, (size_t) got);
+    }
+    EXPECT_EQ (request, get);
+
+    const auto delivered = [&] {
+        int unacknowledged = -1;
+        return ioctl (peer->getRawSocketHandle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+    };
+    const std::string pieces[] = { "xx", ok.substr (0, 1), ok.substr (1, 5), ok.substr (6) };
+    for (auto& piece : pieces)
+    {
+        rig.clock->Vadvance (300);
+        ASSERT_EQ (peer->write (piece.data(), (int) piece.size()), (int) piece.size());
+        ASSERT_TRUE (VwaitUntil (delivered));
+    }
+    caller.join();
+    EXPECT_EQ (result.load(), (int) ok.size());
+    EXPECT_EQ (std::string (static_cast<const char*> (block.getData()), (size_t) juce::jmax (0, length)), ok);
+    EXPECT_EQ (VcountInLog ("Timeout on Read"), 0);
 }
 
 TEST_F (VTCPMarwenClientTest, BytesAfterAReplyServeTheNextRequest)
@@ -263,7 +331,7 @@ TEST_F (VTCPMarwenClientTest, FailedExchangeIsRemovedOnTheNextTickAndReplaced)
     Rig rig (false, true, false);
     rig.device.VqueueResponse ("Get", { MarwenDevice::Action::reply, "\x1bOk /Sys/Ip:1", 0, 0 });
     std::string reply;
-    EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
+    EXPECT_EQ (requestUntilIdledOut (rig, reply), -1);
     EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
 
     // Later callers are refused until the tick has removed it.
@@ -410,12 +478,11 @@ TEST_F (VTCPMarwenClientTest, UpdateConnectionDeliversUnaskedMessagesAndRefusesE
     }
 
     // A request on the update connection is refused at once, whatever the reply wait.
+    // (The clock stands still: a refusal that waited for a reply would never return.)
     juce::MemoryBlock block;
     int length = 7;
-    const auto before = juce::Time::getMillisecondCounter();
     const auto get = rig.get();
     EXPECT_EQ (rig.client->VsendMessageAndGetReply (42, "127.0.0.1", port, get.data(), (int) get.size(), block, length), -1);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 100u);
     EXPECT_EQ (length, 0);
     EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Trying to send message and get reply on an async connection. This operation is NOT supported. Abort send!"), 1);
     EXPECT_EQ (rig.device.VcountReceived ("Get"), 0);
@@ -505,10 +572,9 @@ TEST_F (VTCPMarwenClientTest, EndlessBytesWithoutAFrameEndAreCutOff)
     {
         Rig rig (false, true, false, 8192);
         rig.device.VqueueResponse ("Get", { MarwenDevice::Action::reply, c.answer, 0, 0 });
+        // The clock stands still: only the size limit can end this request.
         std::string reply;
-        const auto before = juce::Time::getMillisecondCounter();
         EXPECT_EQ (rig.request (42, rig.get(), reply), -1) << c.name;
-        EXPECT_LT (juce::Time::getMillisecondCounter() - before, 350u) << c.name;
         rig.client->VnetworkTimerCallback();
         EXPECT_EQ (rig.client->VgetConnectionCount(), 0) << c.name;
     }

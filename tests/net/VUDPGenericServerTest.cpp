@@ -89,11 +89,17 @@ TEST_F (VUDPGenericServerTest, DatagramsAreCutByTheProtocolsFraming)
         ASSERT_TRUE (rig.ok) << c.what;
         for (auto* datagram : c.datagrams)
         {
+            // Each datagram on its own pass: the pass running when it was sent and the
+            // next one (the latest that can take it) have ended before the next one goes.
+            const auto passes = rig.server->VgetPassCount();
             ASSERT_TRUE (GenericServerDevice::VsendDatagram (rig.port(), GenericServerDevice::Vhex (datagram))) << c.what;
-            juce::Thread::sleep (60);   // each datagram on its own pass
+            ASSERT_TRUE (VwaitUntil ([&] { return rig.server->VgetPassCount() >= passes + 2; })) << c.what;
         }
-        GenericServerDevice::VwaitFor ([&] { return rig.collector.received().size() >= c.expected.size(); }, 2000);
-        juce::Thread::sleep (60);
+        // Bytes held from a datagram come out one message per pass: once the messages
+        // expected are in, one more whole pass shows that nothing else follows.
+        EXPECT_TRUE (VwaitUntil ([&] { return rig.collector.received().size() >= c.expected.size(); })) << c.what;
+        const auto passes = rig.server->VgetPassCount();
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.server->VgetPassCount() >= passes + 2; })) << c.what;
 
         std::vector<std::string> expected;
         for (auto* bytes : c.expected)

@@ -317,11 +317,10 @@ TEST_F (VURLConnectionTest, SynchronousCurlRequestDuringABackgroundTransferGives
 
     ASSERT_TRUE (connection.VsendBackgroundRequest (base + "/long", "GET", {}, {}));
     EXPECT_FALSE (connection.VsendBackgroundRequest (base + "/short", "GET", {}, {})) << "one transfer at a time";
+    // Refused, not queued behind the transfer: a request that waited would get 200.
     int code = 0;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ (connection.VsendRequest (base + "/short", "GET", {}, {}, code), "");
     EXPECT_EQ (code, 400);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (200));
 
     ASSERT_TRUE (VwaitUntil ([&] { return ! connection.VisTransferRunning(); }, 10000));
     EXPECT_GT (recorder.pieces().size(), 1u);

@@ -421,6 +421,18 @@ int VSimulatedMarwenDevice::VcountReceived (const std::string& word) const
     return count;
 }
 
+int VSimulatedMarwenDevice::VgetUnansweredCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return unanswered;
+}
+
+void VSimulatedMarwenDevice::vnoteUnanswered()
+{
+    const juce::ScopedLock sl (lock);
+    ++unanswered;
+}
+
 int VSimulatedMarwenDevice::VgetAcceptedCount() const
 {
     const juce::ScopedLock sl (lock);
@@ -730,6 +742,8 @@ void VSimulatedMarwenDevice::vserve (Connection& connection, const std::string& 
             noteUnread();
             if (! answer.empty())
                 vsendAll (connection.fd, answer);
+            else
+                vnoteUnanswered();
             break;
         }
         case Action::split:
@@ -743,14 +757,17 @@ void VSimulatedMarwenDevice::vserve (Connection& connection, const std::string& 
             break;
         }
         case Action::silent:
+            vnoteUnanswered();
             break;
         case Action::drop:
             ::close (connection.fd);
             connection.fd = -1;
+            vnoteUnanswered();
             break;
         case Action::reset:
             vreset (connection.fd);
             connection.fd = -1;
+            vnoteUnanswered();
             break;
     }
 }
@@ -763,8 +780,10 @@ void VSimulatedMarwenDevice::vsendAll (int fd, const std::string& bytes)
         const auto result = ::send (fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         {
+            // A loaded machine may leave the reader unscheduled for a while: only a
+            // peer that stopped reading for long loses the rest of the answer.
             pollfd writable { fd, POLLOUT, 0 };
-            if (poll (&writable, 1, 1000) <= 0)
+            if (poll (&writable, 1, 10000) <= 0)
                 return;
             continue;
         }

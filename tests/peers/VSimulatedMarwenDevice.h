@@ -157,6 +157,9 @@ public:
         (default: all). A long upload otherwise keeps every piece it carried. */
     void VsetRecordedMessageLimit (size_t bytes);
     int VcountReceived (const std::string& word) const;
+    /** Messages left without an answer (a silent answer, none of the device's own, or
+        a dropped or reset connection): a client waiting for one ends by its idle limit. */
+    int VgetUnansweredCount() const;
     int VgetAcceptedCount() const;
     int VgetOpenConnectionCount() const;
 
@@ -200,6 +203,7 @@ private:
     bool vlistenOn (int& fd, int& boundPort, int wantedPort);
     void vaccept (int fd, bool update, bool wan = false);
     static void vsendAll (int fd, const std::string& bytes);
+    void vnoteUnanswered();
     static void vreset (int fd);
 
     const juce::String address;
@@ -231,6 +235,7 @@ private:
     bool resetRequested = false;
     bool stopListeningRequested = false;
     int accepted = 0;
+    int unanswered = 0;
 
     JUCE_DECLARE_NON_COPYABLE (VSimulatedMarwenDevice)
 };

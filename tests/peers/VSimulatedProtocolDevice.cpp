@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -259,7 +261,30 @@ void VSimulatedProtocolDevice::vreadFrom (Connection& connection)
                 break;
             sent += (size_t) result;
         }
+        if (sent < answer.size())
+            continue;
+        // Counted once the peer's kernel has every byte (bounded: a peer that stopped
+        // reading leaves the answer uncounted).
+        for (int attempt = 0; attempt < 5000; ++attempt)
+        {
+            int unacknowledged = -1;
+            if (ioctl (connection.fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0)
+                break;
+            juce::Thread::sleep (1);
+        }
+        int unacknowledged = -1;
+        if (ioctl (connection.fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0)
+        {
+            const juce::ScopedLock sl (lock);
+            ++deliveredAnswers;
+        }
     }
+}
+
+int VSimulatedProtocolDevice::VgetDeliveredAnswerCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return deliveredAnswers;
 }
 
 void VSimulatedProtocolDevice::run()

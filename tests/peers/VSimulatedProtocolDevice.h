@@ -56,6 +56,9 @@ public:
     std::vector<std::string> VgetRequests() const;
     /** True while no queued piece is waiting. */
     bool VisQueueEmpty() const;
+    /** Answers sent whole and taken in by the peer's end of the connection (its
+        kernel acknowledged every byte): a client reading them finds them waiting. */
+    int VgetDeliveredAnswerCount() const;
 
     /** Sends one datagram from a socket of its own to a loopback address. */
     static bool VsendDatagram (int port, const std::string& bytes, const std::string& address = "127.0.0.1");
@@ -105,6 +108,7 @@ private:
     std::vector<std::string> requests;
     std::map<int, std::string> receivedByConnection;
     int accepted = 0;
+    int deliveredAnswers = 0;
 
     JUCE_DECLARE_NON_COPYABLE (VSimulatedProtocolDevice)
 };

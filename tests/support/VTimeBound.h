@@ -12,10 +12,11 @@
     Runs work that must end (a parse, a load) on its own thread and waits a generous
     time for it. A thread stuck in an endless loop cannot be stopped, so when the
     bound passes the test binary reports what hung and ends at once with a failure
-    instead of hanging the suite. This guards against hangs; it measures no speed.
+    instead of hanging the suite. This guards against hangs; it measures no speed:
+    the bound lies far beyond what the work takes even on a fully loaded machine.
 */
 inline void VrunWithinTimeBound (const char* what, const std::function<void()>& work,
-                                 std::chrono::seconds bound = std::chrono::seconds (60))
+                                 std::chrono::seconds bound = std::chrono::seconds (600))
 {
     auto finished = std::make_shared<std::promise<void>>();
     auto done = finished->get_future();

@@ -6,6 +6,8 @@
 #include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -182,6 +184,17 @@ TEST_F (VDefinitionLibraryManagerTest, SharedLookUpsStayValidWhileEveryLibraryIs
     ASSERT_TRUE (manager().VloadAllDefinitions());
     std::atomic<int> clears { 0 }, found { 0 }, mismatches { 0 };
     std::atomic<bool> stop { false };
+    // The readers sleep while they hold their look-ups, so that on a busy machine the
+    // libraries' loads get the processor rather than readers spinning beside them.
+    std::mutex clearLock;
+    std::condition_variable cleared;
+    const auto announce = [&]
+    {
+        {
+            const std::lock_guard<std::mutex> held (clearLock);
+        }
+        cleared.notify_all();
+    };
 
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t)
@@ -195,8 +208,10 @@ TEST_F (VDefinitionLibraryManagerTest, SharedLookUpsStayValidWhileEveryLibraryIs
 
                 // Hold them while the libraries are cleared (or the writer ends).
                 const int seen = clears.load();
-                for (int spin = 0; clears.load() == seen && ! stop && spin < 1000000; ++spin)
-                    std::this_thread::yield();
+                {
+                    std::unique_lock<std::mutex> held (clearLock);
+                    cleared.wait (held, [&] { return clears.load() != seen || stop.load(); });
+                }
 
                 if (point != nullptr)
                 {
@@ -219,6 +234,7 @@ TEST_F (VDefinitionLibraryManagerTest, SharedLookUpsStayValidWhileEveryLibraryIs
     {
         manager().VclearAllLibraries();
         ++clears;
+        announce();
         if (! manager().VloadAllDefinitions())
         {
             ADD_FAILURE() << "load " << round;
@@ -226,6 +242,7 @@ TEST_F (VDefinitionLibraryManagerTest, SharedLookUpsStayValidWhileEveryLibraryIs
         }
     }
     stop = true;
+    announce();
     for (auto& r : readers)
         r.join();
 

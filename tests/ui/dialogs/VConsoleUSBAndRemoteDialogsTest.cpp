@@ -260,7 +260,7 @@ protected:
     bool waitForStatus (int message)
     {
         return VTestEnvironment::VrunMessageLoopUntil (
-            [&] { return screen().VgetStatusLabel().getText() == VUtility::VgetMessageText (message); }, 5000);
+            [&] { return screen().VgetStatusLabel().getText() == VUtility::VgetMessageText (message); }, 30000);
     }
 
     std::unique_ptr<Rig> rig;
@@ -317,8 +317,15 @@ TEST_F (RemoteDeviceDialog, SearchShowsTheDeviceAndConnectQueriesItUnderItsMac)
 TEST_F (RemoteDeviceDialog, SilentDeviceIsNotFoundAndCancelKeepsTheProxy)
 {
     rig->device.VsetResponse ("DevInfo", { Device::Action::silent, {}, 0, 0 });
+    const int unanswered = rig->device.VgetUnansweredCount();
     search ("127.0.0.2");
-    ASSERT_TRUE (waitForStatus (455));
+    // The query ends by its idle limit: the clock moves once the device has left it unanswered.
+    std::atomic<bool> shown { false };
+    std::thread mover ([&] { rig->moveClockUntil ([&] { return shown.load(); }, unanswered); });
+    const bool notFound = waitForStatus (455);
+    shown = true;
+    mover.join();
+    ASSERT_TRUE (notFound);
     EXPECT_FALSE (screen().VgetConnectButton().isEnabled());
     EXPECT_TRUE (screen().VgetSearchButton().isEnabled());
     EXPECT_EQ (screen().VgetDeviceID(), 0u);

@@ -368,6 +368,9 @@ TEST_F (WallPanelIOTabs, AmpPollsWhileShownAndNotEditingAndReloadsKeepTypedValue
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::modifyButton)));
     screen.VgetNameField (1).setText ("Typed", juce::dontSendNotification);
     screen.VgetSpeakerList (1).setSelectedId (3, juce::dontSendNotification);
+    // A poll the tab's own timer began before the editing may still be reading: only
+    // what is asked for from now on counts.
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return VProxyProcessorPool::VgetInstance()->VgetActiveCount() == 0; }, 30000));
     start = mark();
     screen.timerCallback();
     VTestEnvironment::VrunMessageLoop (100);
@@ -478,11 +481,16 @@ TEST_F (WallPanelIOTabs, BluetoothApplySendsTheGroupInOrder)
 
 TEST_F (WallPanelIOTabs, BluetoothSwitchesSendAtOnceExceptThePinSwitch)
 {
+    // The screen reads the device's settings on a worker and shows them when they come:
+    // the name tells that the read has arrived, so it cannot reset the switches later.
+    rig->device.VsetValue ("/CPU/BT/BroadcastName", "Lobby");
     make (true);
     using W = VDeviceSetupBluetoothScreen;
     VDeviceSetupBluetoothScreen screen;
     screen.VsetPhysicalDevice (device.get());
-    VTestEnvironment::VrunMessageLoop (100);
+    auto& name = dynamic_cast<juce::TextEditor&> (screen.VgetWidget (W::nameField));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Lobby"; }, 30000));
+    VTestEnvironment::VrunMessageLoop (50);
     auto& radio = wallPanelButton (screen.VgetWidget (W::radioSwitch));
     auto& led = wallPanelButton (screen.VgetWidget (W::ledSwitch));
     EXPECT_EQ (radio.getButtonText(), "Radio " + VUtility::VgetCaptionText (941));
@@ -527,7 +535,7 @@ TEST_F (WallPanelIOTabs, BluetoothReloadWhileEditingShowsTheDevicesValuesAndKeep
     screen.VsetPhysicalDevice (device.get());
     auto& name = dynamic_cast<juce::TextEditor&> (screen.VgetWidget (W::nameField));
     auto& pin = dynamic_cast<juce::TextEditor&> (screen.VgetWidget (W::pinField));
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Lobby"; }, 5000));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Lobby"; }, 30000));
 
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::modifyButton)));
     name.setText ("Typed", juce::dontSendNotification);
