@@ -22,19 +22,11 @@
 #include "dante/VDanteBase.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/services/VLocalDanteServices.h"
-#include "devices/V3rdPartyService.h"
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VNetworkCaptureState.h"
-#include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxyManager.h"
-#include "devices/VDSPServices.h"
-#include "devices/VGenericDSPService.h"
+#include "devices/VDeviceServices.h"
 #include "devices/VIP232Service.h"
-#include "devices/VDanteDeviceProxyManager.h"
-#include "devices/VGrenmoorDeviceProxyManager.h"
-#include "devices/VGrenmoorService.h"
-#include "devices/VIP232DeviceProxyManager.h"
-#include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenService.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "devices/VProxyProcessorPool.h"
@@ -63,7 +55,6 @@
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
 #include "texts/VVersion.h"
-#include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VBorelineService.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
@@ -466,83 +457,31 @@ void Console::vloadDefinitionLibrariesAndLuaDrivers()
 void Console::vstartDeviceServices()
 {
     servicesStarted = true;
-    auto* pcIdentity = VSystemDevice::VgetSystemDevice();
+    deviceServices = std::make_unique<VDeviceServices>();
+    // The services a test hands in replace the application's; the others are the application's.
+    deviceServices->VsetService (VDeviceFamily::secondLine, &vgetBorelineService());
+    deviceServices->VsetService (VDeviceFamily::firstLine, &vgetMarwenService());
+    if (options.ip232Service)
+        deviceServices->VsetService (VDeviceFamily::serialBridge, &options.ip232Service());
+    if (options.thirdPartyService)
+        deviceServices->VsetThirdPartyService (&options.thirdPartyService());
+    if (options.genericService)
+        deviceServices->VsetGenericService (&options.genericService());
 
-    // The second product line's service: clients, service, thread; the ports it
-    // could not open in one warning.
-    auto& boreline = vgetBorelineService();
-    boreline.VstartClients();
-    juce::Array<int> failedPorts;
-    boreline.VstartService (pcIdentity, 0, 0, failedPorts);
-    vwarnAboutPorts (failedPorts);
-    boreline.startThread();
-
-    // The first product line's service: the same three steps.
-    auto& marwen = vgetMarwenService();
-    marwen.VstartClients();
-    failedPorts.clear();
-    marwen.VstartService (pcIdentity, failedPorts);
-    vwarnAboutPorts (failedPorts);
-    marwen.startThread();
-
-    // The serial-over-IP adapters' service: its port 1500 is not part of the warning
-    // (the adapters are found only while it can be bound, and discovery goes out anyway).
-    auto& ip232 = vgetIP232Service();
-    ip232.VstartClients();
-    ip232.VstartService();
-    ip232.startThread();
-
-    // The raw-command service: clients, flag, an idle thread.
-    auto& thirdParty = vgetThirdPartyService();
-    thirdParty.VstartClients();
-    thirdParty.VstartService();
-    thirdParty.startThread();
-
-    // The generic-protocol service starts with no registration.
-    auto& generic = vgetGenericService();
-    generic.VstartClients();
-    generic.VresetService();
-    generic.startThread();
-
-    // The value proxies send through these two (the DSP proxy manager registers with
-    // the generic one below); leaving online mode releases the registrations.
-    VDSPServices::VsetThirdPartyService (&thirdParty);
-    VDSPServices::VsetGenericService (&generic);
-    // The processors' value proxies write through the two line services this Console runs.
-    VDSPPeloraProxy::VsetService (&marwen);
-    VDSPPeloraProxy::VsetBorelineService (&boreline);
-    VThirdPartyServiceHooks::get().registerGenericProtocol = [&generic] (const juce::String& address,
-                                                                          const VGenericProtocolDescription& description,
-                                                                          const VDeviceGenericParameterID* deviceParameters,
-                                                                          juce::String& message)
-    { return generic.VregisterGenericProtocolProcessing (address, &description, deviceParameters, message); };
-    VThirdPartyServiceHooks::get().stopGenericProtocolService = [&generic] { generic.VstopService(); };
-
-    // The proxy managers listen once every service runs, the serial-over-IP one first.
-    ip232.VaddDeviceServiceListener (VIP232DeviceProxyManager::VgetInstance());
-    auto* borelineManager = VBorelineDeviceProxyManager::VgetInstance();
-    borelineManager->VsetDeviceInfoRequester ([&boreline] { boreline.VsendDeviceInfoRequest(); });
-    boreline.VaddDeviceServiceListener (borelineManager);
-    // The first-line proxies send through the service their manager listens to.
-    auto* marwenManager = VMarwenDeviceProxyManager::VgetInstance();
-    marwenManager->VsetService (&marwen);
-    marwen.VaddDeviceServiceListener (marwenManager);
+    // The ports a service could not open come in one warning per service.
+    deviceServices->VstartServices (VSystemDevice::VgetSystemDevice(),
+                                    [this] (const juce::Array<int>& failedPorts) { vwarnAboutPorts (failedPorts); });
 
     // The Dante proxies send their requests, and hear of the Dante layer's devices
     // once Dante processing starts, through the bridge; it is there also while Dante
     // processing is skipped (their requests then find no device).
-    danteBridge = std::make_unique<VDanteDeviceBridge> (*VDanteDeviceProxyManager::VgetInstance());
+    danteBridge = std::make_unique<VDanteDeviceBridge> (VDeviceServices::VgetDanteReports());
     danteBridge->Vattach();
-    // The processor platform's service carries the platform value proxies' reads and
-    // writes (its thread is not started). Nothing finds platform devices on the
-    // network: the remembered ones get their proxies from "Devices.xml" below.
-    VDSPServices::VsetPlatformService (&VGrenmoorService::VgetInstance());
 
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
     // DSP parameter proxies become the current-value source and take the values the
     // services report, and their manager's tick starts.
-    VPhysicalDeviceManager::VgetInstance()->VregisterWithProxyManagers();
-    VDSPProxyManager::VgetInstance()->VinitializeDSPProxyManager (marwen, boreline);
+    deviceServices->VregisterDevices();
 }
 
 void Console::vwarnAboutPorts (const juce::Array<int>& failedPorts)
@@ -613,21 +552,6 @@ void Console::vstartDanteProcessing()
 void Console::vsendFirstDeviceInfoRequest()
 {
     vgetBorelineService().VsendDeviceInfoRequest();
-}
-
-VIP232Service& Console::vgetIP232Service() const
-{
-    return options.ip232Service ? options.ip232Service() : VIP232Service::VgetInstance();
-}
-
-V3rdPartyService& Console::vgetThirdPartyService() const
-{
-    return options.thirdPartyService ? options.thirdPartyService() : V3rdPartyService::VgetInstance();
-}
-
-VGenericDSPService& Console::vgetGenericService() const
-{
-    return options.genericService ? options.genericService() : VGenericDSPService::VgetInstance();
 }
 
 VBorelineService& Console::vgetBorelineService() const
@@ -763,60 +687,8 @@ bool Console::vcloseOpenLuaDriver()
 }
 void Console::vstopDeviceServices()
 {
-    // Listeners leave before the services stop, so no worker calls into a manager
-    // that is about to go.
-    auto& boreline = vgetBorelineService();
-    auto& marwen = vgetMarwenService();
-    auto& ip232 = vgetIP232Service();
-    auto& thirdParty = vgetThirdPartyService();
-    auto& generic = vgetGenericService();
-    if (auto* ip232Manager = VIP232DeviceProxyManager::VfindInstance())
-        ip232.VremoveDeviceServiceListener (ip232Manager);
-    if (auto* borelineManager = VBorelineDeviceProxyManager::VfindInstance())
-    {
-        boreline.VremoveDeviceServiceListener (borelineManager);
-        borelineManager->VsetDeviceInfoRequester (nullptr);
-    }
-    if (auto* marwenManager = VMarwenDeviceProxyManager::VfindInstance())
-        marwen.VremoveDeviceServiceListener (marwenManager);
-    VDSPServices::VsetPlatformService (nullptr);
-    auto& platform = VGrenmoorService::VgetInstance();
-    if (auto* platformManager = VGrenmoorDeviceProxyManager::VfindInstance())
-        platform.VremoveDeviceServiceListener (platformManager);
-
-    if (auto* physicalDevices = VPhysicalDeviceManager::VfindInstance())
-        physicalDevices->VunregisterFromProxyManagers();
-    if (auto* dspProxies = VDSPProxyManager::VfindInstance())
-        dspProxies->VreleaseDSPProxyManager();
-
-    // The value proxies find no service from here on.
-    VThirdPartyServiceHooks::get().registerGenericProtocol = nullptr;
-    VThirdPartyServiceHooks::get().stopGenericProtocolService = nullptr;
-    VDSPServices::VsetGenericService (nullptr);
-    VDSPServices::VsetThirdPartyService (nullptr);
-    VDSPPeloraProxy::VsetService (nullptr);
-    VDSPPeloraProxy::VsetBorelineService (nullptr);
-
-    boreline.VstopService();
-    boreline.stopThread (10000);
-    boreline.VstopClients();
-
-    marwen.VstopService();
-    marwen.stopThread (10000);
-    marwen.VstopClients();
-
-    ip232.VstopService();
-    ip232.stopThread (10000);
-    ip232.VstopClients();
-
-    thirdParty.VstopService();
-    thirdParty.stopThread (10000);
-    thirdParty.VstopClients();
-
-    generic.VshutdownService();
-    generic.stopThread (10000);
-    generic.VstopClients();
-    platform.VstopService();
+    if (deviceServices != nullptr)
+        deviceServices->VstopServices();
 }
 void Console::vstopDanteProcessing()
 {
@@ -915,13 +787,7 @@ void Console::vdeleteWorkspaceManagers()
     VPhysicalDeviceManager::VdeleteInstance();
     VProxyProcessorPool::VdeleteInstance();
     if (servicesStarted)
-    {
-        VIP232DeviceProxyManager::VdeleteInstance();
-        VDanteDeviceProxyManager::VdeleteInstance();
-        VBorelineDeviceProxyManager::VdeleteInstance();
-        VMarwenDeviceProxyManager::VdeleteInstance();
-        VGrenmoorDeviceProxyManager::VdeleteInstance();
-    }
+        VDeviceServices::VdeleteProxyManagers();
     // The project editor makes the DSP proxy manager also when the services never
     // started: it goes in either case.
     VDSPProxyManager::VdeleteInstance();
@@ -1503,12 +1369,7 @@ void Console::vtoggleHeartbeatMonitor()
         return;
     }
     // The devices already online are written once; later heartbeats add their own lines.
-    if (auto* borelineManager = VBorelineDeviceProxyManager::VfindInstance())
-        borelineManager->VreportHeartbeatStatus();
-    if (auto* marwenManager = VMarwenDeviceProxyManager::VfindInstance())
-        marwenManager->VreportHeartbeatStatus();
-    if (auto* danteManager = VDanteDeviceProxyManager::VfindInstance())
-        danteManager->VreportHeartbeatStatus();
+    VDeviceServices::VreportHeartbeatStatus();
 }
 
 void Console::vtoggleNetworkCapture()

@@ -18,6 +18,7 @@ class VIP232Service;
 class VLuaDriverContainer;
 class VLuaDriverEditorPanel;
 class VDanteDeviceBridge;
+class VDeviceServices;
 class VMarwenService;
 class VProjectContainer;
 class VProjectEditorPanel;
@@ -406,9 +407,6 @@ private:
                            const juce::String& releaseNote);
     VBorelineService& vgetBorelineService() const;
     VMarwenService& vgetMarwenService() const;
-    VIP232Service& vgetIP232Service() const;
-    V3rdPartyService& vgetThirdPartyService() const;
-    VGenericDSPService& vgetGenericService() const;
     void vwarnAboutPorts (const juce::Array<int>& failedPorts);
 
     // Commands
@@ -524,6 +522,8 @@ private:
     std::unique_ptr<VLuaDriverContainer> luaDriver;
     std::unique_ptr<VLuaDriverEditorPanel> luaDriverPanel;
     bool servicesStarted = false;
+    // The device services and proxy managers, from start-up step 2 until shut-down.
+    std::unique_ptr<VDeviceServices> deviceServices;
     // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
     // by then.
     bool danteStarted = false;

@@ -18,9 +18,11 @@ class VPhysicalDevice;
     (`VgetFamily`, `VgetCapabilities`) and look the rest up here instead of testing
     classes.
 
-    A new family gets one family row (its service, its proxy manager, its identity),
-    its kinds' rows, and a `vsetClassKind` call in the constructor of each of its proxy
-    and physical-device classes (`VClassKind`).
+    A new family gets one family row (its service with its start and stop steps, its
+    proxy manager with how it joins its service and takes a remembered device, its
+    identity), its kinds' rows, and a `vsetClassKind` call in the constructor of each
+    of its proxy and physical-device classes (`VClassKind`). `VDeviceServices` and the
+    physical-device manager walk the rows; nothing else lists the families.
 */
 struct VDeviceFamilyRow
 {
@@ -43,6 +45,30 @@ struct VDeviceFamilyRow
     bool takesDante;
     /** The union of the capability bits of the family's kinds. */
     uint32_t capabilities;
+
+    // The steps of the family's service and manager. `service` is the object the caller
+    // runs: the application's (`service()` above) or a test's of the same class.
+
+    /** Starts the service (clients, service, thread); the ports it could not open are
+        appended to `failedPorts`. Null: the service's thread is not started. */
+    void (*startService) (juce::Thread& service, VDeviceID* ownIdentity, juce::Array<int>& failedPorts);
+    /** Stops what the start started (null: no service). */
+    void (*stopService) (juce::Thread& service);
+    /** The manager starts listening to the service and sending through it. Null: it
+        hears its devices elsewhere (Dante: through the Dante layer's bridge). */
+    void (*joinService) (VDeviceProxyManager& manager, juce::Thread& service);
+    /** The manager (null when it was never made) stops listening to the service. */
+    void (*leaveService) (VDeviceProxyManager* manager, juce::Thread& service);
+    /** Deletes the manager with its proxies (when it was made). */
+    void (*deleteProxyManager)();
+    /** Hands the manager a remembered device read from the known-device file (an
+        identity of the family, made by `newIdentity` and read from its element). */
+    void (*addKnownDevice) (VDeviceProxyManager& manager, VDeviceID& identity);
+    /** The place of the family's manager when the managers join their services, leave
+        them and are deleted (the serial-over-IP one first). */
+    int managerOrder;
+    /** Whether starting the heartbeat monitor lists the family's devices online. */
+    bool reportsHeartbeats;
 };
 
 /** One kind of device with a network-view device: the proxy's object type, the
@@ -63,8 +89,12 @@ struct VDeviceKindRow
 
 namespace VDeviceFamilies
 {
-/** Every family row, in the order the proxy managers are registered with. */
+/** Every family row, in the order the services start and stop and the remembered
+    devices are read back (the lines before Dante, so that a remembered Dante interface
+    finds its device). */
 const std::vector<VDeviceFamilyRow>& VgetFamilies() noexcept;
+/** The family rows in their managers' order (`managerOrder`). */
+std::vector<const VDeviceFamilyRow*> VgetFamiliesInManagerOrder();
 /** The family's row, or null for `none`. */
 const VDeviceFamilyRow* VfindFamily (VDeviceFamily family) noexcept;
 

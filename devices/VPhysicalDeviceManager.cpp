@@ -7,25 +7,17 @@
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
-#include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDanteDeviceProxy.h"
-#include "devices/VDanteDeviceProxyManager.h"
 #include "devices/VDeviceFamilies.h"
+#include "devices/VDeviceProxyManager.h"
+#include "model/identity/VDeviceID.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VGrenmoorDSPDeviceProxy.h"
-#include "devices/VGrenmoorDeviceProxyManager.h"
 #include "devices/VIP232DeviceProxy.h"
-#include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
-#include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenQDPIODeviceProxy.h"
 #include "devices/VQDPDorinDeviceProxy.h"
-#include "model/identity/VBorelineDeviceID.h"
-#include "model/identity/VDanteDeviceID.h"
-#include "model/identity/VGrenmoorDeviceID.h"
-#include "model/identity/VIP232DeviceID.h"
-#include "model/identity/VMarwenDeviceID.h"
 #include "model/object/VXmlAttribute.h"
 
 #include <vector>
@@ -133,12 +125,9 @@ VPhysicalDeviceManager::~VPhysicalDeviceManager()
 //==============================================================================
 void VPhysicalDeviceManager::VregisterWithProxyManagers()
 {
-    for (VDeviceProxyManager* manager : { (VDeviceProxyManager*) VDanteDeviceProxyManager::VgetInstance(),
-                                          (VDeviceProxyManager*) VBorelineDeviceProxyManager::VgetInstance(),
-                                          (VDeviceProxyManager*) VMarwenDeviceProxyManager::VgetInstance(),
-                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VgetInstance(),
-                                          (VDeviceProxyManager*) VGrenmoorDeviceProxyManager::VgetInstance() })
+    for (const auto& family : VDeviceFamilies::VgetFamilies())
     {
+        auto* manager = family.obtainProxyManager();
         manager->VaddProxyListener (this);
         manager->VaddProxyRemovalListener (this);
     }
@@ -158,12 +147,8 @@ void VPhysicalDeviceManager::VunregisterFromProxyManagers()
 
 void VPhysicalDeviceManager::vleaveProxyManagers()
 {
-    for (VDeviceProxyManager* manager : { (VDeviceProxyManager*) VDanteDeviceProxyManager::VfindInstance(),
-                                          (VDeviceProxyManager*) VBorelineDeviceProxyManager::VfindInstance(),
-                                          (VDeviceProxyManager*) VMarwenDeviceProxyManager::VfindInstance(),
-                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VfindInstance(),
-                                          (VDeviceProxyManager*) VGrenmoorDeviceProxyManager::VfindInstance() })
-        if (manager != nullptr)
+    for (const auto& family : VDeviceFamilies::VgetFamilies())
+        if (auto* manager = family.findProxyManager())
         {
             manager->VremoveProxyListener (this);
             manager->VremoveProxyRemovalListener (this);
@@ -559,21 +544,11 @@ bool VPhysicalDeviceManager::VisDeviceNameUnique (const juce::String& name) cons
 
 bool VPhysicalDeviceManager::VremoveOfflineProxy (uint64_t deviceID)
 {
-    if (auto* manager = VBorelineDeviceProxyManager::VfindInstance())
-        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
-            return true;
-    if (auto* manager = VMarwenDeviceProxyManager::VfindInstance())
-        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
-            return true;
-    if (auto* manager = VDanteDeviceProxyManager::VgetInstance())
-        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
-            return true;
-    if (auto* manager = VIP232DeviceProxyManager::VfindInstance())
-        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
-            return true;
-    if (auto* manager = VGrenmoorDeviceProxyManager::VfindInstance())
-        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
-            return true;
+    // A manager not made yet holds no device.
+    for (const auto& family : VDeviceFamilies::VgetFamilies())
+        if (auto* manager = family.findProxyManager())
+            if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
+                return true;
     return false;
 }
 
@@ -743,39 +718,18 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
                         keptEntries.emplace (id, std::make_unique<juce::XmlElement> (*element));
     }
 
+    // Family by family, in the table's order: a remembered Dante interface finds the
+    // device it belongs to.
     for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
-    {
-        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_BORELINE"))
+        for (const auto& family : VDeviceFamilies::VgetFamilies())
         {
-            VBorelineDeviceID identity;
-            if (identity.VloadXMLAttributes (*element) && identity.VgetModelName() != "MARWEN_CONTROL")
-                VBorelineDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity, false);
+            const std::unique_ptr<VDeviceID> tagged (family.newIdentity());
+            for (auto* element : list->getChildWithTagNameIterator (tagged->VgetElementTag()))
+            {
+                const std::unique_ptr<VDeviceID> identity (family.newIdentity());
+                if (identity->VloadXMLAttributes (*element))
+                    family.addKnownDevice (*family.obtainProxyManager(), *identity);
+            }
         }
-        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_MARWEN"))
-        {
-            VMarwenDeviceID identity;
-            if (identity.VloadXMLAttributes (*element))
-                VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity,
-                                                                                false, identity.VisRemote());
-        }
-        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_DANTE"))
-        {
-            VDanteDeviceID identity;
-            if (identity.VloadXMLAttributes (*element))
-                VDanteDeviceProxyManager::VgetInstance()->VaddDeviceFromDeviceID (identity.VgetID(), identity);
-        }
-        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_IP232"))
-        {
-            VIP232DeviceID identity;
-            if (identity.VloadXMLAttributes (*element))
-                VIP232DeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity, false);
-        }
-        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_GRENMOOR"))
-        {
-            VGrenmoorDeviceID identity;
-            if (identity.VloadXMLAttributes (*element))
-                VGrenmoorDeviceProxyManager::VgetInstance()->VaddKnownDevice (identity.VgetID(), identity);
-        }
-    }
     return true;
 }

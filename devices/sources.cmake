@@ -75,5 +75,6 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenSerialExchange.cpp
     devices/VBorelineDeviceProxySerial.cpp
     devices/VDeviceFamilies.cpp
+    devices/VDeviceServices.cpp
     devices/VDeviceKinds.cpp
 )

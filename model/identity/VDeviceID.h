@@ -40,6 +40,8 @@ public:
     /** "\n<TAG", the attributes, ">\n</TAG>" with the kind's element tag; false at the first failed write. */
     virtual bool VwriteXML (juce::OutputStream& stream);
     virtual bool VwriteXMLAttributes (juce::OutputStream& stream);
+    /** The tag of the kind's element ("DEVICE_BORELINE", ...). */
+    const char* VgetElementTag() const noexcept { return elementTag; }
 
     //==============================================================================
     // Comparison and copy

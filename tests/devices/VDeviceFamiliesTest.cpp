@@ -22,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <vector>
 
 // Callers test a kind's capability bits where they once tested classes: each bit must
 // say exactly what the class test said, for the proxies and the physical devices made
@@ -198,4 +200,39 @@ TEST (VDeviceFamiliesTest, EachFamilyRowMakesItsOwnIdentityAndNamesItsKindsPhysi
     EXPECT_EQ (VDeviceFamilies::VfindFamily (VDeviceFamily::none), nullptr);
     VDeviceID own;
     expectIdentityAnswers (own);
+}
+
+TEST (VDeviceFamiliesTest, TheWalksKeepTheStartUpAndShutDownOrders)
+{
+    // The services start (and stop) second line, first line, serial over IP; the
+    // managers join their services, leave them and are deleted serial over IP first,
+    // then Dante and the lines; the known-device file is read lines before Dante, so
+    // that a remembered Dante interface finds its device.
+    std::vector<VDeviceFamily> started, read;
+    std::set<juce::String> tags;
+    for (const auto& row : VDeviceFamilies::VgetFamilies())
+    {
+        SCOPED_TRACE (row.name);
+        read.push_back (row.family);
+        if (row.startService != nullptr)
+            started.push_back (row.family);
+        if (row.startService != nullptr)
+            EXPECT_NE (row.stopService, nullptr);
+        EXPECT_EQ (row.joinService == nullptr, row.leaveService == nullptr);
+        EXPECT_EQ (row.joinService == nullptr, row.service == nullptr);
+        EXPECT_NE (row.deleteProxyManager, nullptr);
+        EXPECT_NE (row.addKnownDevice, nullptr);
+        std::unique_ptr<VDeviceID> identity (row.newIdentity());
+        EXPECT_TRUE (tags.insert (identity->VgetElementTag()).second) << "two families read one element";
+    }
+    EXPECT_EQ (started, (std::vector<VDeviceFamily> { VDeviceFamily::secondLine, VDeviceFamily::firstLine, VDeviceFamily::serialBridge }));
+    const auto position = [&read] (VDeviceFamily family) { return std::find (read.begin(), read.end(), family) - read.begin(); };
+    EXPECT_LT (position (VDeviceFamily::secondLine), position (VDeviceFamily::dante));
+    EXPECT_LT (position (VDeviceFamily::firstLine), position (VDeviceFamily::dante));
+
+    std::vector<VDeviceFamily> managers;
+    for (const auto* row : VDeviceFamilies::VgetFamiliesInManagerOrder())
+        managers.push_back (row->family);
+    EXPECT_EQ (managers, (std::vector<VDeviceFamily> { VDeviceFamily::serialBridge, VDeviceFamily::dante, VDeviceFamily::secondLine,
+                                                       VDeviceFamily::firstLine, VDeviceFamily::platform }));
 }
