@@ -1,5 +1,6 @@
 #include "app/Console.h"
 #include "app/VConsoleRecovery.h"
+#include "app/VConsoleServices.h"
 #include "app/VProjectFromDevices.h"
 #include "core/VDSPDesignInfo.h"
 #include "ui/dialogs/VConsoleDesignTemplateSelectionDialog.h"
@@ -26,7 +27,6 @@
 #include "core/VNetworkCaptureState.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDeviceServices.h"
-#include "devices/VIP232Service.h"
 #include "devices/VMarwenService.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "devices/VProxyProcessorPool.h"
@@ -91,6 +91,9 @@ constexpr int danteErrorRetryMs = 1000;
 //==============================================================================
 Console::Console (Options opts)
     : options (std::move (opts)),
+      services (std::make_unique<VConsoleServices> (VConsoleServices::Sources { options.borelineService, options.marwenService,
+                                                                                options.ip232Service, options.thirdPartyService,
+                                                                                options.genericService })),
       selfReference (this)
 {
     VUtility::VsetEdition (VVersion::editionIndex);
@@ -144,9 +147,9 @@ Console::~Console()
     // The recovery pair before the services and the proxy workers stop.
     recovery.reset();
 
-    if (! VSystemSettings::get().offline && servicesStarted)
+    if (! VSystemSettings::get().offline && services->VhaveStarted())
     {
-        vstopDeviceServices();
+        services->VstopServices();
         vstopDanteProcessing();
     }
     // Each panel before what it shows.
@@ -408,7 +411,7 @@ void Console::vrunStep2()
     {
         vstartDeviceServices();
         vstartDanteProcessing();
-        vsendFirstDeviceInfoRequest();
+        services->VsendFirstDeviceInfoRequest();
     }
 
     vcarryOutStartupChoice();
@@ -456,21 +459,7 @@ void Console::vloadDefinitionLibrariesAndLuaDrivers()
 }
 void Console::vstartDeviceServices()
 {
-    servicesStarted = true;
-    deviceServices = std::make_unique<VDeviceServices>();
-    // The services a test hands in replace the application's; the others are the application's.
-    deviceServices->VsetService (VDeviceFamily::secondLine, &vgetBorelineService());
-    deviceServices->VsetService (VDeviceFamily::firstLine, &vgetMarwenService());
-    if (options.ip232Service)
-        deviceServices->VsetService (VDeviceFamily::serialBridge, &options.ip232Service());
-    if (options.thirdPartyService)
-        deviceServices->VsetThirdPartyService (&options.thirdPartyService());
-    if (options.genericService)
-        deviceServices->VsetGenericService (&options.genericService());
-
-    // The ports a service could not open come in one warning per service.
-    deviceServices->VstartServices (VSystemDevice::VgetSystemDevice(),
-                                    [this] (const juce::Array<int>& failedPorts) { vwarnAboutPorts (failedPorts); });
+    services->VstartServices();
 
     // The Dante proxies send their requests, and hear of the Dante layer's devices
     // once Dante processing starts, through the bridge; it is there also while Dante
@@ -481,23 +470,7 @@ void Console::vstartDeviceServices()
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
     // DSP parameter proxies become the current-value source and take the values the
     // services report, and their manager's tick starts.
-    deviceServices->VregisterDevices();
-}
-
-void Console::vwarnAboutPorts (const juce::Array<int>& failedPorts)
-{
-    if (failedPorts.isEmpty())
-        return;
-    juce::String text = VUtility::VgetMessageText (116);
-    for (auto port : failedPorts)
-        text << "    " << port << "\n";
-    text << VUtility::VgetMessageText (117);
-    VshowWarningOkCancelBox (text);
-}
-
-VMarwenService& Console::vgetMarwenService() const
-{
-    return options.marwenService ? options.marwenService() : VMarwenService::VgetInstance();
+    services->VregisterDevices();
 }
 
 void Console::vbeginLocalDanteServices()
@@ -549,16 +522,6 @@ void Console::vstartDanteProcessing()
     }
     dante.VstartDanteProcessing();
 }
-void Console::vsendFirstDeviceInfoRequest()
-{
-    vgetBorelineService().VsendDeviceInfoRequest();
-}
-
-VBorelineService& Console::vgetBorelineService() const
-{
-    return options.borelineService ? options.borelineService() : VBorelineService::VgetInstance();
-}
-
 VVersionChecker& Console::vgetVersionChecker() const
 {
     return options.versionChecker ? options.versionChecker() : VVersionChecker::VgetInstance();
@@ -685,11 +648,6 @@ bool Console::vcloseOpenLuaDriver()
     }
     return VcloseLuaDriverEditor();
 }
-void Console::vstopDeviceServices()
-{
-    if (deviceServices != nullptr)
-        deviceServices->VstopServices();
-}
 void Console::vstopDanteProcessing()
 {
     if (danteStarted)
@@ -786,8 +744,7 @@ void Console::vdeleteWorkspaceManagers()
     // The network view display brings the physical device manager up even offline.
     VPhysicalDeviceManager::VdeleteInstance();
     VProxyProcessorPool::VdeleteInstance();
-    if (servicesStarted)
-        VDeviceServices::VdeleteProxyManagers();
+    services->VdeleteProxyManagers();
     // The project editor makes the DSP proxy manager also when the services never
     // started: it goes in either case.
     VDSPProxyManager::VdeleteInstance();
@@ -2030,7 +1987,7 @@ void Console::vcreateWorkspaceViews()
     networkViewPanel = std::make_unique<VNetworkViewPanel>();
     networkViewPanel->setName ("NetworkView");
     networkViewPanel->VaddNetworkViewPanelListener (this);
-    networkViewPanel->VsetBorelineServiceSource ([this]() -> VBorelineService& { return vgetBorelineService(); });
+    networkViewPanel->VsetBorelineServiceSource ([this]() -> VBorelineService& { return services->VgetBorelineService(); });
     networkViewDisplay = new VNetworkViewDisplay();
     networkViewPanel->VsetNetworkViewDisplay (networkViewDisplay);
     addAndMakeVisible (*networkViewPanel);

@@ -18,7 +18,7 @@ class VIP232Service;
 class VLuaDriverContainer;
 class VLuaDriverEditorPanel;
 class VDanteDeviceBridge;
-class VDeviceServices;
+class VConsoleServices;
 class VMarwenService;
 class VProjectContainer;
 class VProjectEditorPanel;
@@ -399,15 +399,11 @@ private:
     /** Starts the local Dante services on their own thread (not when Dante is skipped
         or they run already); `vstartDanteProcessing` waits for them. */
     void vbeginLocalDanteServices();
-    void vsendFirstDeviceInfoRequest();
     void vcarryOutStartupChoice();
     void vstartVersionChecker();
     void vversionReported (bool newSoftware, bool newFirmware, const juce::String& softwareVersion,
                            const juce::String& helpFileVersion, const juce::String& softwareUrl,
                            const juce::String& releaseNote);
-    VBorelineService& vgetBorelineService() const;
-    VMarwenService& vgetMarwenService() const;
-    void vwarnAboutPorts (const juce::Array<int>& failedPorts);
 
     // Commands
     bool vhasOpenLuaDriver() const noexcept { return luaDriver != nullptr; }
@@ -471,7 +467,6 @@ private:
     // Shut-down checks and work of subsystems that are not part of the shell yet.
     bool vcloseOpenProject();
     bool vcloseOpenLuaDriver();
-    void vstopDeviceServices();
     void vstopDanteProcessing();
     void vshowDanteSystemError (int32_t errorCode, const juce::String& text);
     void vdeleteWorkspaceManagers();
@@ -521,9 +516,8 @@ private:
     // The driver being edited and its panel: the panel is deleted first.
     std::unique_ptr<VLuaDriverContainer> luaDriver;
     std::unique_ptr<VLuaDriverEditorPanel> luaDriverPanel;
-    bool servicesStarted = false;
-    // The device services and proxy managers, from start-up step 2 until shut-down.
-    std::unique_ptr<VDeviceServices> deviceServices;
+    // The device services: which objects run, their start in step 2 and their stop.
+    std::unique_ptr<VConsoleServices> services;
     // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
     // by then.
     bool danteStarted = false;

@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     app/VConsoleRecovery.cpp
+    app/VConsoleServices.cpp
     app/VConsoleSidePanels.cpp
     app/VJucePromptService.cpp
     app/VProjectFromDevices.cpp

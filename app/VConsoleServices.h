@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <functional>
+#include <memory>
+
+class V3rdPartyService;
+class VBorelineService;
+class VDeviceServices;
+class VGenericDSPService;
+class VIP232Service;
+class VMarwenService;
+
+/**
+    The main component's device services: which service objects run (the application's,
+    or those a test hands in), their start in start-up step 2 with one warning per
+    service that could not open its ports (messages 116 and 117), and their stop at
+    shut-down. The walk over the families is `VDeviceServices`'; the Dante layer's
+    bridge stays with the main component, which starts and stops Dante processing.
+
+    Message thread only.
+*/
+class VConsoleServices
+{
+public:
+    /** Where each service object comes from; an empty source means the application's. */
+    struct Sources
+    {
+        std::function<VBorelineService&()> secondLine;
+        std::function<VMarwenService&()> firstLine;
+        std::function<VIP232Service&()> serialBridge;
+        std::function<V3rdPartyService&()> thirdParty;
+        std::function<VGenericDSPService&()> generic;
+    };
+
+    explicit VConsoleServices (Sources sources);
+    ~VConsoleServices();
+
+    VBorelineService& VgetBorelineService() const;
+    VMarwenService& VgetMarwenService() const;
+
+    /** Starts the services and lets the proxy managers join them. */
+    void VstartServices();
+    /** The physical devices and the DSP parameter proxies follow the managers. */
+    void VregisterDevices();
+    /** True once `VstartServices` ran (also after the stop: the managers are still there). */
+    bool VhaveStarted() const noexcept { return started; }
+    /** The managers leave, the services stop. */
+    void VstopServices();
+    /** Deletes the proxy managers when the services were started. */
+    void VdeleteProxyManagers();
+    /** The second line's first device-information broadcast. */
+    void VsendFirstDeviceInfoRequest();
+
+private:
+    static void vwarnAboutPorts (const juce::Array<int>& failedPorts);
+
+    Sources sources;
+    std::unique_ptr<VDeviceServices> services;
+    bool started = false;
+
+    JUCE_DECLARE_NON_COPYABLE (VConsoleServices)
+};
