@@ -1,4 +1,5 @@
 #include "app/Console.h"
+#include "app/VConsoleDialogs.h"
 #include "app/VConsoleRecovery.h"
 #include "app/VConsoleServices.h"
 #include "app/VProjectFromDevices.h"
@@ -34,13 +35,8 @@
 #include "project/VProjectContainer.h"
 #include "project/VThirdPartyServiceHooks.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "ui/dialogs/VConsoleBOMDialog.h"
 #include "ui/dialogs/VConsoleDocumentDataDialog.h"
-#include "ui/dialogs/VConsolePreferenceDialog.h"
-#include "ui/dialogs/VConsoleProjectPrintDialog.h"
-#include "ui/dialogs/VConsolePresetManagerDialog.h"
 #include "ui/dialogs/VConsoleProjectPasswordDialog.h"
-#include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
 #include "ui/dialogs/VConsoleLuaDriverBuilderDialog.h"
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
 #include "app/panels/VComponentSelectionPanel.h"
@@ -68,7 +64,6 @@
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
-#include "ui/protocols/VConsole3rdPartyControlManagerDialog.h"
 #include "ui/dialogs/VConsoleDeviceUSBUpgradeDialog.h"
 #include "ui/setup/VDeviceSetupDialogs.h"
 #include "ui/setup/VIP232DeviceSetupDialog.h"
@@ -987,15 +982,15 @@ bool Console::vperformCommand (int commandID)
         case cmdSaveProjectAs:      VsaveProjectAs(); break;
         case cmdCloseProject:       VcloseProject(); break;
         case cmdExit:               vexitCommand(); break;
-        case cmdPreferences:        vopenPreferencesDialog(); break;
-        case cmdProjectInformation: if (hasProject) vopenProjectInformationDialog(); break;
-        case cmdProjectPassword:    if (hasProject) vopenProjectPasswordDialog(); break;
-        case cmdProjectPresets:     if (hasProject) vopenPresetManagerDialog(); break;
-        case cmdThirdPartyControl:  if (hasProject) vopenThirdPartyControlManagerDialog(); break;
-        case cmdPrintProject:       if (hasProject && vsaveCheck()) vopenProjectPrintDialog(); break;
-        case cmdBillOfMaterial:     if (hasProject && vsaveCheck()) vopenBillOfMaterialDialog(); break;
+        case cmdPreferences:        VConsoleDialogs::VopenPreferences(); break;
+        case cmdProjectInformation: if (hasProject) VConsoleDialogs::VopenProjectInformation (project.get()); break;
+        case cmdProjectPassword:    if (hasProject) VConsoleDialogs::VopenProjectPassword (project.get()); break;
+        case cmdProjectPresets:     if (hasProject) VConsoleDialogs::VopenPresetManager (project.get()); break;
+        case cmdThirdPartyControl:  if (hasProject) VConsoleDialogs::VopenThirdPartyControlManager (project.get()); break;
+        case cmdPrintProject:       if (hasProject && vsaveCheck()) VConsoleDialogs::VopenProjectPrint (project.get()); break;
+        case cmdBillOfMaterial:     if (hasProject && vsaveCheck()) VConsoleDialogs::VopenBillOfMaterial (project.get()); break;
         case cmdSiteManagerBackup:  break;
-        case cmdFirmwareManager:    vopenFirmwareManagerDialog(); break;
+        case cmdFirmwareManager:    VConsoleDialogs::VopenFirmwareManager(); break;
         case cmdNetworkView:        VshowNetworkView(); break;
         case cmdDanteView:          VshowDanteView(); break;
         case cmdProjectView:        VshowProjectView(); break;
@@ -1003,10 +998,10 @@ bool Console::vperformCommand (int commandID)
         case cmdMonitor:            vtoggleHeartbeatMonitor(); break;
         case cmdCapture:            vtoggleNetworkCapture(); break;
         case cmdLuaDebug:           VLuaDeviceDriverManager::VsetLuaDebugLogging (! VLuaDeviceDriverManager::VisLuaDebugLogging()); break;
-        case cmdAbout:              vopenAboutDialog(); break;
+        case cmdAbout:              VConsoleDialogs::VopenAbout(); break;
         case cmdHelpFirstLine:      vopenHelpFile (false); break;
         case cmdHelpSecondLine:     vopenHelpFile (true); break;
-        case cmdUpdateHelp:         vopenHelpUpdateDialog(); break;
+        case cmdUpdateHelp:         VConsoleDialogs::VopenHelpUpdate(); break;
         default:                    return false;
     }
     return true;
@@ -1053,32 +1048,6 @@ juce::String Console::vhelpVersionText() const
     return settings.currentHelpVersion[language];
 }
 
-// The dialogs that exist open here; the others are the places their dialogs join.
-void Console::vopenPreferencesDialog()               { VConsolePreferenceDialog::Vopen(); }
-void Console::vopenProjectInformationDialog()
-{
-    if (project == nullptr)
-        return;
-    auto* dialog = VConsoleDocumentDataDialog::VgetInstance();
-    dialog->VsetDocument (project.get(), nullptr);
-    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (105), true, false, VConsoleDocumentDataDialog::dialogID);
-}
-
-void Console::vopenProjectPasswordDialog()
-{
-    if (project == nullptr)
-        return;
-    auto* dialog = VConsoleProjectPasswordDialog::VgetInstance();
-    dialog->VsetProject (project.get());
-    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (440), true, false, VConsoleProjectPasswordDialog::dialogID);
-}
-void Console::vopenPresetManagerDialog()             { VConsolePresetManagerDialog::VopenForProject (project.get()); }
-void Console::vopenThirdPartyControlManagerDialog()  { VConsole3rdPartyControlManagerDialog::VopenForProject (project.get()); }
-void Console::vopenProjectPrintDialog()              { VConsoleProjectPrintDialog::VopenForProject (project.get()); }
-void Console::vopenBillOfMaterialDialog()            { VConsoleBOMDialog::VopenForProject (project.get()); }
-void Console::vopenFirmwareManagerDialog()           { VConsoleDeviceFirmwareManagerDialog::Vopen(); }
-void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }
-void Console::vopenHelpUpdateDialog()                { VConsoleNewSWDetectedDialog::VopenForHelpUpdate(); }
 void Console::vopenLuaDriverList()
 {
     auto* dialog = VConsoleLuaDriverBuilderDialog::VgetInstanceMadeWith (options.luaDriverServerUrl, options.luaDriverLoaderClock);

@@ -415,16 +415,6 @@ private:
     juce::PopupMenu vdeviceManagementMenu() const;
 
     // Dialog and subsystem commands: one call site each, for the owner to fill.
-    void vopenPreferencesDialog();
-    void vopenProjectInformationDialog();
-    void vopenProjectPasswordDialog();
-    void vopenPresetManagerDialog();
-    void vopenThirdPartyControlManagerDialog();
-    void vopenProjectPrintDialog();
-    void vopenBillOfMaterialDialog();
-    void vopenFirmwareManagerDialog();
-    void vopenAboutDialog();
-    void vopenHelpUpdateDialog();
     void vstartRecovery (int commandID);
     void vrecoveryDialogEnded (int dialogID, int result);
     void vaskForRecoveryPort (int dialogID);

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    app/VConsoleDialogs.cpp
     app/VConsoleRecovery.cpp
     app/VConsoleServices.cpp
     app/VConsoleSidePanels.cpp
