@@ -1,6 +1,7 @@
 #include "app/Console.h"
 #include "app/VConsoleDialogs.h"
 #include "app/VConsoleRecovery.h"
+#include "app/VConsoleTroubleshooting.h"
 #include "app/VConsoleServices.h"
 #include "app/VProjectFromDevices.h"
 #include "core/VDSPDesignInfo.h"
@@ -995,8 +996,8 @@ bool Console::vperformCommand (int commandID)
         case cmdDanteView:          VshowDanteView(); break;
         case cmdProjectView:        VshowProjectView(); break;
         case cmdLuaEditor:          vopenLuaDriverList(); break;
-        case cmdMonitor:            vtoggleHeartbeatMonitor(); break;
-        case cmdCapture:            vtoggleNetworkCapture(); break;
+        case cmdMonitor:            VConsoleTroubleshooting::VtoggleHeartbeatMonitor(); break;
+        case cmdCapture:            VConsoleTroubleshooting::VtoggleNetworkCapture (captureStopButton.get()); break;
         case cmdLuaDebug:           VLuaDeviceDriverManager::VsetLuaDebugLogging (! VLuaDeviceDriverManager::VisLuaDebugLogging()); break;
         case cmdAbout:              VConsoleDialogs::VopenAbout(); break;
         case cmdHelpFirstLine:      vopenHelpFile (false); break;
@@ -1265,59 +1266,6 @@ void Console::vlayoutLuaDriverPanel()
     const int left = leftSideCollapsed ? 20 : leftSideWidth;
     const int right = rightSideCollapsed ? 20 : rightSideWidth;
     luaDriverPanel->setBounds (left, 0, juce::jmax (0, getWidth() - right - left), getHeight());
-}
-
-bool Console::vchooseTroubleshootingFile (int questionNumber, juce::File& chosen)
-{
-    if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (questionNumber)))
-        return false;
-    auto& settings = VSystemSettings::get();
-    if (! VPromptService::get().VchooseFile (VUtility::VgetMessageText (338), settings.lastUsedFolder, "*", true, chosen)
-        || chosen == juce::File())
-        return false;
-    settings.lastUsedFolder = chosen.getParentDirectory();
-    return true;
-}
-
-void Console::vtoggleHeartbeatMonitor()
-{
-    if (VUtility::VisHeartbeatMonitorRunning())
-    {
-        VUtility::VstopHeartbeatMonitorLog();
-        return;
-    }
-    juce::File chosen;
-    if (! vchooseTroubleshootingFile (339, chosen))
-        return;
-    if (! VUtility::VstartHeartbeatMonitorLog (chosen))
-    {
-        VUtility::VlogMessageString (1, "Console->VstartHeartbeatMonitor: cannot create " + chosen.getFullPathName());
-        return;
-    }
-    // The devices already online are written once; later heartbeats add their own lines.
-    VDeviceServices::VreportHeartbeatStatus();
-}
-
-void Console::vtoggleNetworkCapture()
-{
-    auto& capture = VNetworkCaptureState::get();
-    if (capture.VisCaptureOn())
-    {
-        capture.VstopCapture();
-        if (captureStopButton != nullptr)
-            captureStopButton->setVisible (false);
-        return;
-    }
-    juce::File chosen;
-    if (! vchooseTroubleshootingFile (337, chosen))
-        return;
-    if (! capture.VstartCapture (chosen))
-    {
-        VUtility::VlogMessageString (1, "Console->VstartNetworkCapture: cannot create " + chosen.getFullPathName());
-        return;
-    }
-    if (captureStopButton != nullptr)
-        captureStopButton->setVisible (true);
 }
 
 //==============================================================================

@@ -435,9 +435,6 @@ private:
     bool vcloseLuaDriver();
     bool visLuaDriverTesting() const;
     void vlayoutLuaDriverPanel();
-    void vtoggleHeartbeatMonitor();
-    bool vchooseTroubleshootingFile (int questionNumber, juce::File& chosen);
-    void vtoggleNetworkCapture();
 
     // Project opening and closing: call sites of the editor, palette, side panels and title bar.
     void vcreateProjectPanel (const juce::String& title);

@@ -2,6 +2,7 @@ list (APPEND PELORA_SOURCES
     app/VConsoleDialogs.cpp
     app/VConsoleRecovery.cpp
     app/VConsoleServices.cpp
+    app/VConsoleTroubleshooting.cpp
     app/VConsoleSidePanels.cpp
     app/VJucePromptService.cpp
     app/VProjectFromDevices.cpp
