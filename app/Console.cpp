@@ -39,7 +39,6 @@
 #include "ui/dialogs/VConsoleDocumentDataDialog.h"
 #include "ui/dialogs/VConsoleProjectPasswordDialog.h"
 #include "ui/dialogs/VConsoleLuaDriverBuilderDialog.h"
-#include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
 #include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VObjectPropertyPanel.h"
 #include "app/panels/VLuaDriverEditorPanel.h"
@@ -56,7 +55,6 @@
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "texts/VEditionTable.h"
-#include "updates/VVersionReport.h"
 #include "texts/VTextTables.h"
 #include "updates/VVersionChecker.h"
 #include "ui/dialogs/VAboutDialog.h"
@@ -539,45 +537,9 @@ void Console::VnewVersionDetectedHandler (bool newSoftware, bool newFirmwareList
     juce::MessageManager::callAsync ([self = selfReference, newSoftware, newFirmwareList, softwareVersion,
                                       helpFileVersion, softwareUrl, releaseNote] {
         if (self != nullptr)
-            self->vversionReported (newSoftware, newFirmwareList, softwareVersion, helpFileVersion,
-                                    softwareUrl, releaseNote);
+            VConsoleDialogs::VversionReported (newSoftware, newFirmwareList, softwareVersion, helpFileVersion,
+                                               softwareUrl, releaseNote);
     });
-}
-
-void Console::vversionReported (bool newSoftware, bool newFirmware, const juce::String& softwareVersion,
-                                const juce::String& helpFileVersion, const juce::String& softwareUrl,
-                                const juce::String& releaseNote)
-{
-    auto& settings = VSystemSettings::get();
-    const bool versionChanged = softwareVersion != settings.lastDetectedSWVersion;
-    bool show = newFirmware || (newSoftware && (versionChanged || settings.displayNewVersionMsg));
-
-    // A help file that is missing, or older than the one on the server, is new help.
-    const int language = juce::jlimit (0, VSystemSettings::numLanguages - 1, settings.language);
-    const auto helpName = VUtility::VgetHelpFileName (language);
-    const auto helpFolder = settings.VgetHelpFolder().getFullPathName();
-    const bool helpMissing = helpName.isEmpty() || helpFolder.isEmpty()
-                             || ! juce::File (helpFolder + "/" + helpName).existsAsFile();
-    const bool newHelp = helpMissing || settings.currentHelpVersion[language] != helpFileVersion;
-    if (newHelp)
-    {
-        settings.helpAvailable = true;
-        settings.newHelpVersion = helpFileVersion;
-        show = show || settings.displayNewVersionMsg;
-    }
-    if (versionChanged)
-        settings.displayNewVersionMsg = true;
-
-    if (show)
-    {
-        VVersionReport::Vset ({ softwareVersion, softwareUrl, releaseNote });
-        VConsoleNewSWDetectedDialog::Vopen (newSoftware, newFirmware, newHelp, helpFileVersion);
-    }
-    if (versionChanged)
-    {
-        settings.lastDetectedSWVersion = softwareVersion;
-        settings.VsaveSettings();
-    }
 }
 
 // Called on the checker's thread: the list is reloaded and the notice shown on the

@@ -401,9 +401,6 @@ private:
     void vbeginLocalDanteServices();
     void vcarryOutStartupChoice();
     void vstartVersionChecker();
-    void vversionReported (bool newSoftware, bool newFirmware, const juce::String& softwareVersion,
-                           const juce::String& helpFileVersion, const juce::String& softwareUrl,
-                           const juce::String& releaseNote);
 
     // Commands
     bool vhasOpenLuaDriver() const noexcept { return luaDriver != nullptr; }

@@ -1,5 +1,7 @@
 #include "app/VConsoleDialogs.h"
 
+#include "core/VSystemSettings.h"
+#include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAboutDialog.h"
 #include "ui/dialogs/VConsoleBOMDialog.h"
@@ -12,6 +14,7 @@
 #include "ui/dialogs/VConsoleProjectPrintDialog.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "ui/protocols/VConsole3rdPartyControlManagerDialog.h"
+#include "updates/VVersionReport.h"
 
 namespace VConsoleDialogs
 {
@@ -42,4 +45,39 @@ void VopenBillOfMaterial (VProjectContainer* project)           { VConsoleBOMDia
 void VopenFirmwareManager()                                     { VConsoleDeviceFirmwareManagerDialog::Vopen(); }
 void VopenAbout()                                               { VAboutDialog::Vopen(); }
 void VopenHelpUpdate()                                          { VConsoleNewSWDetectedDialog::VopenForHelpUpdate(); }
+
+void VversionReported (bool newSoftware, bool newFirmware, const juce::String& softwareVersion, const juce::String& helpFileVersion,
+                       const juce::String& softwareUrl, const juce::String& releaseNote)
+{
+    auto& settings = VSystemSettings::get();
+    const bool versionChanged = softwareVersion != settings.lastDetectedSWVersion;
+    bool show = newFirmware || (newSoftware && (versionChanged || settings.displayNewVersionMsg));
+
+    // A help file that is missing, or older than the one on the server, is new help.
+    const int language = juce::jlimit (0, VSystemSettings::numLanguages - 1, settings.language);
+    const auto helpName = VUtility::VgetHelpFileName (language);
+    const auto helpFolder = settings.VgetHelpFolder().getFullPathName();
+    const bool helpMissing = helpName.isEmpty() || helpFolder.isEmpty()
+                             || ! juce::File (helpFolder + "/" + helpName).existsAsFile();
+    const bool newHelp = helpMissing || settings.currentHelpVersion[language] != helpFileVersion;
+    if (newHelp)
+    {
+        settings.helpAvailable = true;
+        settings.newHelpVersion = helpFileVersion;
+        show = show || settings.displayNewVersionMsg;
+    }
+    if (versionChanged)
+        settings.displayNewVersionMsg = true;
+
+    if (show)
+    {
+        VVersionReport::Vset ({ softwareVersion, softwareUrl, releaseNote });
+        VConsoleNewSWDetectedDialog::Vopen (newSoftware, newFirmware, newHelp, helpFileVersion);
+    }
+    if (versionChanged)
+    {
+        settings.lastDetectedSWVersion = softwareVersion;
+        settings.VsaveSettings();
+    }
+}
 } // namespace VConsoleDialogs

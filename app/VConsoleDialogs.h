@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 class VProjectContainer;
 
 /**
@@ -19,4 +21,10 @@ void VopenBillOfMaterial (VProjectContainer* project);
 void VopenFirmwareManager();
 void VopenAbout();
 void VopenHelpUpdate();
+
+/** The version checker's report, on the message thread: new software, firmware or help
+    (missing or older than the server's) opens the new-version dialog as the settings
+    say, and a new software version is remembered. */
+void VversionReported (bool newSoftware, bool newFirmware, const juce::String& softwareVersion, const juce::String& helpFileVersion,
+                       const juce::String& softwareUrl, const juce::String& releaseNote);
 } // namespace VConsoleDialogs
