@@ -5,6 +5,7 @@
 #include "core/VMemoryUtil.h"
 #include "core/VSystemSettings.h"
 #include "devices/VMarwenBinaryMessage.h"
+#include "devices/VMarwenServiceTexts.h"
 #include "devices/VMarwenStringMessage.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "model/params/VDSPPeloraParameterID.h"
@@ -20,8 +21,6 @@
 
 namespace
 {
-constexpr int replyBufferSize = 1024;
-
 // Captions of the file transfers.
 constexpr int captionLoadingFile = 281;
 constexpr int captionReadingFile = 282;
@@ -61,26 +60,6 @@ std::unique_ptr<VMarwenMessage> messageFor (int command)
         case VMarwenMessage::kindNumeric:
         default:                            return std::make_unique<VMarwenNumericMessage>();
     }
-}
-
-juce::String nullDeviceText (const juce::String& operation)
-{
-    return "VMarwenService::" + operation + ": Null device to send to! Operation aborted!";
-}
-
-juce::String writeErrorText (const juce::String& operation)
-{
-    return "VMarwenService->" + operation + ": Error writing TCP message to remote. Checking whether need to retry...";
-}
-
-juce::String asyncWriteErrorText (const juce::String& operation)
-{
-    return "VMarwenService::" + operation + ": Error writing TCP async message to remote, null connection or ID";
-}
-
-juce::String sendErrorText (const juce::String& operation)
-{
-    return "VMarwenService->" + operation + ": Error sending message";
 }
 
 /** "path[first end total]": one piece of a file. */
@@ -151,7 +130,7 @@ VMarwenService::VMarwenService()
 
 VMarwenService::VMarwenService (const Options& optionsToUse)
     : juce::Thread ("Marwen Network Service")
-    , options (optionsToUse)
+    , VMarwenRequestTransport (optionsToUse, *this)
 {
 }
 
@@ -167,67 +146,6 @@ VMarwenService::~VMarwenService()
 }
 
 //==============================================================================
-bool VMarwenService::VstartClients()
-{
-    VstopClients();
-
-    keepAliveMessage.VinitializeMessage (VMarwenMessage::commandKeepAlive);
-    int length = 0;
-    const auto* keepAlive = keepAliveMessage.VgetMessageBuffer (length);
-
-    auto control = std::make_shared<VTCPMarwenClient> (options.timings);
-    control->VaddListener (this);
-    control->VstartClient (false, keepAlive, length);
-
-    auto update = std::make_shared<VTCPMarwenClient> (options.timings);
-    update->VaddListener (this);
-    update->VstartClient (true, keepAlive, length);
-
-    auto group = std::make_shared<VTCPMarwenClient> (options.timings);
-    group->VsetCloseAfterUse();
-    group->VstartClient (false, keepAlive, length);
-
-    auto udp = std::make_shared<VUDPClient>();
-    if (options.broadcastOverride.isNotEmpty())
-        udp->VsetBroadcastOverride (options.broadcastOverride);
-    udp->VstartClient();
-
-    const juce::SpinLock::ScopedLockType sl (stateLock);
-    controlClient = std::move (control);
-    updateClient = std::move (update);
-    groupClient = std::move (group);
-    udpClient = std::move (udp);
-    return true;
-}
-
-bool VMarwenService::VstopClients()
-{
-    std::shared_ptr<VTCPMarwenClient> tcpClients[3];
-    std::shared_ptr<VUDPClient> udp;
-    {
-        const juce::SpinLock::ScopedLockType sl (stateLock);
-        tcpClients[0] = std::move (controlClient);
-        tcpClients[1] = std::move (updateClient);
-        tcpClients[2] = std::move (groupClient);
-        udp = std::move (udpClient);
-    }
-
-    // Leave the listener lists first: a connection that is still reading then hands
-    // nothing more to the service while the clients wind down.
-    for (auto& client : tcpClients)
-        if (client != nullptr)
-        {
-            client->VremoveListener (this);
-            client->VinactivateAllConnections();
-        }
-    for (auto& client : tcpClients)
-        if (client != nullptr)
-            client->VstopClient();
-    if (udp != nullptr)
-        udp->VstopClient();
-    return true;
-}
-
 bool VMarwenService::VstartService (VDeviceID* identity, juce::Array<int>& failedPorts)
 {
     VstopService();
@@ -242,9 +160,9 @@ bool VMarwenService::VstartService (VDeviceID* identity, juce::Array<int>& faile
     request.VaddSegment (VMarwenMessage::commandDevInfo, "/Int/DestMac", juce::String (VMarwenReplyReader::anyMACText));
     int length = 0;
     const auto* bytes = request.VgetMessageBuffer (length);
+    vsetPCMacText (macText);
     {
-        const juce::SpinLock::ScopedLockType sl (stateLock);
-        pcMacText = macText;
+        const juce::SpinLock::ScopedLockType sl (requestLock);
         deviceInfoRequest.replaceAll (bytes, (size_t) length);
     }
 
@@ -252,10 +170,10 @@ bool VMarwenService::VstartService (VDeviceID* identity, juce::Array<int>& faile
     deviceInfoEnabled = true;
 
     bool bound = false;
-    auto server = std::make_unique<VUDPMarwenServer> (bound, options.udpServerPort);
+    auto server = std::make_unique<VUDPMarwenServer> (bound, vgetOptions().udpServerPort);
     if (! bound)
     {
-        failedPorts.add (options.udpServerPort);
+        failedPorts.add (vgetOptions().udpServerPort);
         return false;
     }
     server->VaddServerListener (this);
@@ -320,88 +238,6 @@ void VMarwenService::VremoveControlCommandListener (VMarwenControlCommandListene
 }
 
 //==============================================================================
-std::shared_ptr<VTCPMarwenClient> VMarwenService::vgetControlClient() const
-{
-    const juce::SpinLock::ScopedLockType sl (stateLock);
-    return controlClient;
-}
-
-std::shared_ptr<VTCPMarwenClient> VMarwenService::vgetUpdateClient() const
-{
-    const juce::SpinLock::ScopedLockType sl (stateLock);
-    return updateClient;
-}
-
-std::shared_ptr<VUDPClient> VMarwenService::vgetUDPClient() const
-{
-    const juce::SpinLock::ScopedLockType sl (stateLock);
-    return udpClient;
-}
-
-std::shared_ptr<VTCPMarwenClient> VMarwenService::vgetUpdateClientFor (juce::int64 deviceID, const char* operation) const
-{
-    auto update = vgetUpdateClient();
-    if (update != nullptr && deviceID != 0)
-        return update;
-    VUtility::VlogMessageString (1, asyncWriteErrorText (operation));
-    return nullptr;
-}
-
-juce::String VMarwenService::vgetPCMacText() const
-{
-    const juce::SpinLock::ScopedLockType sl (stateLock);
-    return pcMacText;
-}
-
-bool VMarwenService::vgetAddress (VDeviceID* device, Address& address, const juce::String& operation)
-{
-    auto* identity = device != nullptr ? device->VasFirstLineIdentity() : nullptr;
-    if (identity == nullptr)
-    {
-        if (operation.isNotEmpty())
-            VUtility::VlogMessageString (1, nullDeviceText (operation));
-        return false;
-    }
-    address.id = (juce::int64) identity->VgetID();
-    address.ipAddress = identity->VgetIPAddressText();
-    address.controlPort = (int) identity->VgetControlPort();
-    address.updatePort = (int) identity->VgetUpdatePort();
-    address.macText = VUtility::VgetMACAddressString (identity->VgetMAC());
-    return true;
-}
-
-int VMarwenService::vexchange (const Address& address, const void* request, int requestLength, int port,
-                               juce::MemoryBlock& reply, const juce::String& failureText)
-{
-    int result = -1;
-    if (auto client = vgetControlClient(); client != nullptr && request != nullptr && requestLength > 0)
-    {
-        if (reply.getSize() < (size_t) replyBufferSize)
-            reply.setSize ((size_t) replyBufferSize);
-        int replyLength = 0;
-        result = client->VsendMessageAndGetReply (address.id, address.ipAddress, port, request, requestLength, reply,
-                                                  replyLength);
-        // Never trust a count beyond what the buffer holds.
-        result = juce::jmin (result, replyLength, (int) reply.getSize());
-    }
-
-    if (result <= 0 || VMarwenMessage::VextractMessageCommand (reply.getData(), result) != VMarwenMessage::commandOk)
-    {
-        if (failureText.isNotEmpty())
-            VUtility::VlogMessageString (1, failureText);
-        return 0;
-    }
-    return result;
-}
-
-int VMarwenService::vexchange (const Address& address, const VMarwenMessage& request, juce::MemoryBlock& reply,
-                               const juce::String& failureText)
-{
-    int length = 0;
-    const auto* bytes = request.VgetMessageBuffer (length);
-    return vexchange (address, bytes, length, address.controlPort, reply, failureText);
-}
-
 //==============================================================================
 // Events
 
@@ -529,7 +365,7 @@ void VMarwenService::vhandleConnectionMessage (juce::int64 deviceID, const juce:
     if (command == VMarwenMessage::commandKeepAlive)
     {
         // Only the device's answer to the control connection's keep-alive says anything.
-        if (port != options.deviceControlPort || ! message->VinterpretMessageBuffer (bytes, length))
+        if (port != vgetOptions().deviceControlPort || ! message->VinterpretMessageBuffer (bytes, length))
             return;
 
         int updatePort = 0;
@@ -628,7 +464,7 @@ bool VMarwenService::vrequestDeviceInfo (juce::int64 deviceID, const juce::Strin
 {
     juce::MemoryBlock request;
     {
-        const juce::SpinLock::ScopedLockType sl (stateLock);
+        const juce::SpinLock::ScopedLockType sl (requestLock);
         VUtility::VcopyMemoryBlock (request, deviceInfoRequest);
     }
 
@@ -736,7 +572,7 @@ bool VMarwenService::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, c
     if (targets.isEmpty())
     {
         int length = 0;
-        const auto* keepAlive = keepAliveMessage.VgetMessageBuffer (length);
+        const auto* keepAlive = vgetKeepAliveMessage().VgetMessageBuffer (length);
         if (! update->VsendMessage (deviceID, ipAddress, updatePort, false, keepAlive, length))
         {
             VUtility::VlogMessage (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: Error connectin update TCP connection");
@@ -783,36 +619,6 @@ bool VMarwenService::vunscribeAllforUpdateTCPConnection (juce::int64 deviceID, c
 //==============================================================================
 // Request primitives
 
-bool VMarwenService::vtcpSendControlCommandAndGetReply (VDeviceID* device, const VMarwenMessage& message,
-                                                        juce::MemoryBlock& reply, int& replyLength)
-{
-    Address address;
-    if (! vgetAddress (device, address, "vtcpSendControlCommandAndGetReply"))
-        return false;
-    const int length = vexchange (address, message, reply, writeErrorText ("vtcpSendControlCommandAndGetReply"));
-    if (length <= 0)
-        return false;
-    replyLength = length;
-    return true;
-}
-
-bool VMarwenService::vtcpSendControlCommandNoReply (VDeviceID* device, const VMarwenMessage& message)
-{
-    Address address;
-    if (! vgetAddress (device, address, "vtcpSendControlCommandNoReply"))
-        return false;
-    int length = 0;
-    const auto* bytes = message.VgetMessageBuffer (length);
-    auto control = vgetControlClient();
-    if (control == nullptr || bytes == nullptr
-        || ! control->VsendMessage (address.id, address.ipAddress, address.controlPort, false, bytes, length))
-    {
-        VUtility::VlogMessageString (1, writeErrorText ("vtcpSendControlCommandNoReply"));
-        return false;
-    }
-    return true;
-}
-
 bool VMarwenService::vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessage& message)
 {
     Address address;
@@ -827,125 +633,10 @@ bool VMarwenService::vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessa
     const auto* bytes = message.VgetMessageBuffer (length);
     if (bytes == nullptr || ! update->VsendMessage (address.id, address.ipAddress, address.updatePort, false, bytes, length))
     {
-        VUtility::VlogMessageString (1, asyncWriteErrorText ("vtcpSendAysncCommand"));
+        VUtility::VlogMessageString (1, VMarwenServiceTexts::asyncWriteError ("vtcpSendAysncCommand"));
         return false;
     }
     return true;
-}
-
-bool VMarwenService::vsendBuilt (const char* operation, bool built, VDeviceID* device, const VMarwenMessage& message,
-                                 bool withReply)
-{
-    bool sent = false;
-    if (built)
-    {
-        if (withReply)
-        {
-            juce::MemoryBlock reply;
-            int replyLength = 0;
-            sent = vtcpSendControlCommandAndGetReply (device, message, reply, replyLength);
-        }
-        else
-        {
-            sent = vtcpSendControlCommandNoReply (device, message);
-        }
-    }
-    if (! sent)
-        VUtility::VlogMessageString (1, sendErrorText (operation));
-    return sent;
-}
-
-bool VMarwenService::VsendTCPCommand (VDeviceID* device, const juce::String& path, const juce::String& value)
-{
-    VMarwenNumericMessage message;
-    const bool built = message.VinitializeMessage (VMarwenMessage::commandSet)
-                       && message.VaddSegment (VMarwenMessage::commandSet, path, value) > 0;
-    return vsendBuilt ("VsendTCPCommand", built, device, message, true);
-}
-
-bool VMarwenService::VsendTCPCommandNoReply (VDeviceID* device, const juce::String& path, const juce::String& value)
-{
-    VMarwenNumericMessage message;
-    const bool built = message.VinitializeMessage (VMarwenMessage::commandSet)
-                       && message.VaddSegment (VMarwenMessage::commandSet, path, value) > 0;
-    return vsendBuilt ("VsendTCPCommandNoReply", built, device, message, false);
-}
-
-bool VMarwenService::VsendTCPStringCommand (VDeviceID* device, int command, const juce::String& path,
-                                            const juce::String& value)
-{
-    VMarwenStringMessage message;
-    const bool built = message.VinitializeMessage (command) && message.VaddSegment (command, path, value) > 0;
-    return vsendBuilt ("VsendTCPStringCommand", built, device, message, true);
-}
-
-bool VMarwenService::VsendTCPStringCommandNoReply (VDeviceID* device, int command, const juce::String& path,
-                                                   const juce::String& value)
-{
-    VMarwenStringMessage message;
-    const bool built = message.VinitializeMessage (command) && message.VaddSegment (command, path, value) > 0;
-    return vsendBuilt ("VsendTCPStringCommandNoReply", built, device, message, false);
-}
-
-bool VMarwenService::VsendTCPBinaryCommand (VDeviceID* device, int command, const juce::String& path, const void* data,
-                                            int length)
-{
-    VMarwenBinaryMessage message;
-    const bool built = message.VinitializeMessage (command)
-                       && message.VaddSegment (command, path, data, juce::jmax (0, length)) > 0;
-    return vsendBuilt ("VsendTCPBinaryCommand", built, device, message, true);
-}
-
-bool VMarwenService::VsendTCPMultiSegmentStringCommand (VDeviceID* device, const juce::StringArray& paths,
-                                                        const juce::StringArray& values)
-{
-    VMarwenStringMessage message;
-    bool built = message.VinitializeMessage (VMarwenMessage::commandSetStr);
-    const int pairs = juce::jmin (paths.size(), values.size());
-    for (int i = 0; built && i < pairs; ++i)
-        if (message.VaddSegment (VMarwenMessage::commandSetStr, paths[i], values[i]) == 0 && message.VgetSegmentCount() == 0)
-            built = false;
-    return vsendBuilt ("VsendTCPMultiSegmentStringCommand", built, device, message, true);
-}
-
-bool VMarwenService::vudpSendBroadcastCommandToAllInterfaces (const VMarwenMessage& message)
-{
-    int length = 0;
-    const auto* bytes = message.VgetMessageBuffer (length);
-    if (bytes == nullptr || length <= 0)
-    {
-        VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: empty message. Abort!");
-        return false;
-    }
-
-    auto udp = vgetUDPClient();
-    const auto interfaces = VSystemSettings::get().VgetLocalInterfaceAddresses();
-    if (interfaces.isEmpty())
-    {
-        const bool sent = udp != nullptr
-                          && udp->VsendMessage (VSocketUtil::limitedBroadcastAddress, options.udpDestinationPort,
-                                                bytes, (unsigned int) length);
-        if (! sent)
-            VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to generic interface");
-        return sent;
-    }
-
-    // Success needs one datagram that went out: a broadcast that reached no interface
-    // must not pass for a delivered command.
-    bool anySent = false;
-    for (auto& interfaceAddress : interfaces)
-    {
-        if (udp != nullptr
-            && udp->VsendMessageToInterface (VSocketUtil::limitedBroadcastAddress, interfaceAddress,
-                                             options.udpDestinationPort, bytes, (unsigned int) length))
-            anySent = true;
-        else
-            VUtility::VlogMessageString (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to interface :"
-                                                + interfaceAddress);
-    }
-    if (! anySent)
-        VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: No interface could send the message");
-    return anySent;
 }
 
 //==============================================================================
@@ -982,7 +673,7 @@ bool VMarwenService::VperformUdpTestOnInterface (VDeviceID* device, const juce::
     auto udp = vgetUDPClient();
     if (udp == nullptr
         || ! udp->VsendMessageToInterface (VSocketUtil::limitedBroadcastAddress, known ? interfaceAddress : juce::String(),
-                                           options.udpDestinationPort, bytes, (unsigned int) length))
+                                           vgetOptions().udpDestinationPort, bytes, (unsigned int) length))
         VUtility::VlogMessageString (1, "VMarwenService::vudpSendBroadcastCommandToSpecificInterfaces: *** Error writing UDP message to interface :"
                                             + interfaceAddress);
     return true;
@@ -1053,7 +744,7 @@ bool VMarwenService::vsendMultipleRead (VDeviceID* device, const juce::Array<VDS
                     request->VaddSegment (command, parameter->VgetParameterPath(), juce::String());
 
         juce::MemoryBlock reply;
-        const int length = vexchange (address, *request, reply, sendErrorText (operation));
+        const int length = vexchange (address, *request, reply, VMarwenServiceTexts::sendError (operation));
         if (length <= 0)
             return false;
 
@@ -1063,7 +754,7 @@ bool VMarwenService::vsendMultipleRead (VDeviceID* device, const juce::Array<VDS
         vnotifyValues (address.id, *parsed);
 
         if (! control)
-            options.timings.VgetClock().Vsleep (readBatchPauseMs);
+            vgetOptions().timings.VgetClock().Vsleep (readBatchPauseMs);
     }
     return true;
 }
@@ -1081,7 +772,7 @@ bool VMarwenService::vreadEnableAndHash (VDeviceID* device, const char* enablePa
     if (! vgetAddress (device, address, operation))
         return false;
     juce::MemoryBlock reply;
-    const int length = vexchange (address, request, reply, writeErrorText (operation));
+    const int length = vexchange (address, request, reply, VMarwenServiceTexts::writeError (operation));
     if (length <= 0)
         return false;
 
@@ -1120,20 +811,6 @@ bool VMarwenService::VreadDeviceSchedulerInfo (VDeviceID* device, const juce::St
     return vreadEnableAndHash (device, "/Dev/Scheduler/Enable", path, enabled, hash, "VreadDeviceSchedulerInfo");
 }
 
-bool VMarwenService::vqueryString (VDeviceID* device, int command, const juce::String& path, const char* operation,
-                                   juce::MemoryBlock& reply, VMarwenStringMessage& parsed)
-{
-    VMarwenStringMessage request;
-    request.VinitializeMessage (command);
-    request.VaddSegment (command, path, juce::String ("0"));
-
-    Address address;
-    if (! vgetAddress (device, address, operation))
-        return false;
-    const int length = vexchange (address, request, reply, writeErrorText (operation));
-    return length > 0 && parsed.VinterpretMessageBuffer (reply.getData(), length);
-}
-
 bool VMarwenService::VreadDeviceRTClock (VDeviceID* device, juce::String& clock)
 {
     juce::MemoryBlock reply;
@@ -1169,9 +846,9 @@ bool VMarwenService::vreadBlock (VDeviceID* device, const juce::String& target, 
 
     // The expected block arrives in one reply: size the buffer for it at once.
     juce::MemoryBlock reply;
-    if (! currentValue && length > (uint32_t) replyBufferSize && length <= (uint32_t) VMarwenReplyReader::maximumFileSize)
+    if (! currentValue && length > (uint32_t) VMarwenServiceTexts::replyBufferSize && length <= (uint32_t) VMarwenReplyReader::maximumFileSize)
         reply.setSize ((size_t) length);
-    const int replyLength = vexchange (address, request, reply, writeErrorText (operation));
+    const int replyLength = vexchange (address, request, reply, VMarwenServiceTexts::writeError (operation));
     if (replyLength <= 0)
         return false;
 
@@ -1242,7 +919,7 @@ bool VMarwenService::VreadDevicePresetInfo (VDeviceID* device, VMarwenReplyReade
     if (! vgetAddress (device, address, "VreadDevicePresetInfo"))
         return false;
     juce::MemoryBlock reply;
-    const int length = vexchange (address, request, reply, writeErrorText ("VreadDevicePresetInfo"));
+    const int length = vexchange (address, request, reply, VMarwenServiceTexts::writeError ("VreadDevicePresetInfo"));
     if (length <= 0)
         return false;
 
@@ -1291,7 +968,7 @@ bool VMarwenService::vreadTargets (VDeviceID* device, const char* operation, con
     for (int r = 0; r < count; ++r)
     {
         juce::MemoryBlock reply;
-        const int length = vexchange (address, *requests[r], reply, writeErrorText (operation));
+        const int length = vexchange (address, *requests[r], reply, VMarwenServiceTexts::writeError (operation));
         if (length <= 0)
             return false;
 
@@ -1515,7 +1192,7 @@ bool VMarwenService::VreadDeviceFile (VDeviceID* device, const juce::String& pat
         request.VresetMessage (VMarwenMessage::commandDownloadFile);
         request.VaddSegment (VMarwenMessage::commandDownloadFile, pieceTarget (path, first, end, size), nullptr, 0);
 
-        const int length = vexchange (address, request, reply, writeErrorText ("VreadDeviceFile"));
+        const int length = vexchange (address, request, reply, VMarwenServiceTexts::writeError ("VreadDeviceFile"));
         if (length <= 0)
             return false;
 
@@ -1677,7 +1354,7 @@ bool VMarwenService::vsendSingleRead (VDeviceID* device, const juce::String& tar
     if (! vgetAddress (device, address, operation))
         return false;
     juce::MemoryBlock reply;
-    const int replyLength = vexchange (address, *request, reply, sendErrorText (operation));
+    const int replyLength = vexchange (address, *request, reply, VMarwenServiceTexts::sendError (operation));
     auto parsed = messageFor (command);
     if (replyLength <= 0 || ! parsed->VinterpretMessageBuffer (reply.getData(), replyLength))
         return false;
@@ -1809,28 +1486,6 @@ bool VMarwenService::VsendDeviceNetlistInitRequest (VDeviceID* device)
     return VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1");
 }
 
-bool VMarwenService::vsendBroadcastToUniverse (const VMarwenMessage& message)
-{
-    int length = 0;
-    const auto* bytes = message.VgetMessageBuffer (length);
-    auto udp = vgetUDPClient();
-    if (bytes == nullptr || length <= 0 || udp == nullptr
-        || ! udp->VsendMessage (VSocketUtil::limitedBroadcastAddress, options.udpDestinationPort, bytes,
-                                (unsigned int) length))
-    {
-        VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandtoUniverse: Error writing UDP message to remote");
-        return false;
-    }
-    return true;
-}
-
-bool VMarwenService::vbroadcastFallback (const VMarwenMessage& message)
-{
-    const bool sent = vudpSendBroadcastCommandToAllInterfaces (message);
-    vsendBroadcastToUniverse (message);
-    return sent;
-}
-
 bool VMarwenService::VsendRemoteResetRequest (VDeviceID* device)
 {
     VMarwenStringMessage request;
@@ -1891,7 +1546,7 @@ bool VMarwenService::VsendDeviceInfoRequest (VDeviceID* device)
 bool VMarwenService::VsendWanDeviceInfoQueryRequest (juce::int64 deviceID, const juce::String& ipAddress,
                                                      VMarwenDeviceID& identity)
 {
-    if (vrequestDeviceInfo (deviceID, ipAddress, options.deviceControlPort, &identity))
+    if (vrequestDeviceInfo (deviceID, ipAddress, vgetOptions().deviceControlPort, &identity))
         return true;
     VUtility::VlogMessage (1, "VMarwenService::VsendWanDeviceInfoQueryRequest: Error getting device info from device");
     return false;
@@ -1923,16 +1578,6 @@ bool VMarwenService::VcloseDeviceUpdateConnection (VDeviceID* device, bool alsoC
 
 //==============================================================================
 // One-target setters
-
-bool VMarwenService::vsendSet (VDeviceID* device, const char* path, const juce::String& value)
-{
-    return VsendTCPCommand (device, path, value);
-}
-
-bool VMarwenService::vsendSetString (VDeviceID* device, const char* path, const juce::String& value)
-{
-    return VsendTCPStringCommand (device, VMarwenMessage::commandSetStr, path, value);
-}
 
 bool VMarwenService::VsetAmpCh1Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch1Mute", juce::String (v)); }
 bool VMarwenService::VsetAmpCh2Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch2Mute", juce::String (v)); }

@@ -5,6 +5,7 @@
 #include "devices/VMarwenDeviceServiceListener.h"
 #include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenReplyReader.h"
+#include "devices/VMarwenRequestTransport.h"
 #include "devices/VServiceInstance.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VMarwenProtocolListener.h"
@@ -54,18 +55,12 @@ class VMarwenService : public juce::Thread,
                        public VServerListener,
                        public VMarwenProtocolListener,
                        public VMessageFilterListener,
-                       public VServiceInstance<VMarwenService>
+                       public VServiceInstance<VMarwenService>,
+                       public VMarwenRequestTransport
 {
 public:
     /** Ports, waits and broadcast destination; the defaults are the system's. */
-    struct Options
-    {
-        int udpServerPort = 19153;      ///< the device broadcasts arrive here (0: any free port)
-        int udpDestinationPort = 19153; ///< where this PC's broadcasts go
-        int deviceControlPort = 19150;  ///< keep-alive replies on it are read; address-only queries go to it
-        juce::String broadcastOverride; ///< sent here in place of every broadcast address (tests)
-        VTCPMarwenTimings timings;      ///< waits of the TCP clients; its clock also times the read pauses
-    };
+    using Options = VMarwenServiceOptions;
 
     VMarwenService();
     explicit VMarwenService (const Options& options);
@@ -78,15 +73,11 @@ public:
     //==============================================================================
     // Life cycle (message thread)
 
-    /** Stops existing clients, then creates the control, update, group and UDP clients. */
-    bool VstartClients();
     /** Stores the PC identity (not owned; its MAC names this PC) and binds the UDP server.
         False, with the port in `failedPorts` (cleared first), when it cannot be bound. */
     bool VstartService (VDeviceID* pcIdentity, juce::Array<int>& failedPorts);
     /** Stops and deletes the UDP server and ends the service thread's loop. */
     bool VstopService();
-    /** Leaves the clients' listener lists, stops the clients and deletes them. */
-    bool VstopClients();
 
     /** The port the UDP server is bound to (0 without server). */
     int VgetUDPServerPort() const;
@@ -115,30 +106,11 @@ public:
     void VfilterMessage (int, const uint8_t*, int, bool&) override {}
 
     //==============================================================================
-    // Request primitives and builders (any thread; true when the device answered "Ok",
-    // or for the no-reply forms when the message was written)
+    // Requests on the update connection (the control connection's are the transport's)
 
-    /** The request on the device's control connection; true for an "Ok" reply, whose
-        length (never more than `reply` holds) goes to `replyLength`. */
-    bool vtcpSendControlCommandAndGetReply (VDeviceID* device, const VMarwenMessage& message, juce::MemoryBlock& reply,
-                                            int& replyLength);
-    bool vtcpSendControlCommandNoReply (VDeviceID* device, const VMarwenMessage& message);
     /** The message on the device's update connection, opened first when missing. */
     bool vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessage& message);
 
-    bool VsendTCPCommand (VDeviceID* device, const juce::String& path, const juce::String& value);
-    bool VsendTCPCommandNoReply (VDeviceID* device, const juce::String& path, const juce::String& value);
-    bool VsendTCPStringCommand (VDeviceID* device, int command, const juce::String& path, const juce::String& value);
-    bool VsendTCPStringCommandNoReply (VDeviceID* device, int command, const juce::String& path,
-                                       const juce::String& value);
-    bool VsendTCPBinaryCommand (VDeviceID* device, int command, const juce::String& path, const void* data, int length);
-    /** "SetStr" with one segment per pair, up to the shorter list's end. */
-    bool VsendTCPMultiSegmentStringCommand (VDeviceID* device, const juce::StringArray& paths,
-                                            const juce::StringArray& values);
-
-    /** The message to port 19153 through every local interface (or the default
-        connection without interfaces); true when at least one send went out. */
-    bool vudpSendBroadcastCommandToAllInterfaces (const VMarwenMessage& message);
 
     //==============================================================================
     // Tests and settings
@@ -297,34 +269,6 @@ public:
     void run() override;
 
 private:
-    /** Where a first-line device is reached. */
-    struct Address
-    {
-        juce::int64 id = 0;
-        juce::String ipAddress;
-        int controlPort = 0;
-        int updatePort = 0;
-        juce::String macText;
-    };
-
-    /** The address of a first-line identity; false for no device or another kind, with
-        the operation's "Null device" line logged when an operation is named. */
-    static bool vgetAddress (VDeviceID* device, Address& address, const juce::String& operation);
-
-    std::shared_ptr<VTCPMarwenClient> vgetControlClient() const;
-    std::shared_ptr<VTCPMarwenClient> vgetUpdateClient() const;
-    /** The update client when there is one and the device has an ID; else logs the failure. */
-    std::shared_ptr<VTCPMarwenClient> vgetUpdateClientFor (juce::int64 deviceID, const char* operation) const;
-    std::shared_ptr<VUDPClient> vgetUDPClient() const;
-    juce::String vgetPCMacText() const;
-
-    /** One request and reply on the control connection: the reply's length when it came
-        back and is "Ok", else 0. `failureText` is logged on failure when given. */
-    int vexchange (const Address& address, const VMarwenMessage& request, juce::MemoryBlock& reply,
-                   const juce::String& failureText);
-    int vexchange (const Address& address, const void* request, int requestLength, int port,
-                   juce::MemoryBlock& reply, const juce::String& failureText);
-
     //==============================================================================
     // Handlers
     void vhandleUdpMessage (const uint8_t* bytes, int length);
@@ -353,7 +297,6 @@ private:
 
     //==============================================================================
     // Shared steps of the requests
-    bool vsendBuilt (const char* operation, bool built, VDeviceID* device, const VMarwenMessage& message, bool reply);
     bool vsendMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters, bool control);
     bool vreadEnableAndHash (VDeviceID* device, const char* enablePath, const juce::String& filePath, bool& enabled,
                              juce::String& hash, const char* operation);
@@ -369,29 +312,13 @@ private:
     bool vsendSubscription (VDeviceID* device, const juce::StringArray& targets, int command, const char* operation);
     bool vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, bool control,
                           const std::function<void (const uint8_t*, int)>& readValue);
-    /** One segment (value "0") with a reply: true with the reply parsed into `parsed`,
-        which reads from `reply` (so the caller keeps both). */
-    bool vqueryString (VDeviceID* device, int command, const juce::String& path, const char* operation,
-                       juce::MemoryBlock& reply, VMarwenStringMessage& parsed);
-    /** The UDP fallback of reset and network settings. */
-    bool vbroadcastFallback (const VMarwenMessage& message);
-    bool vsendBroadcastToUniverse (const VMarwenMessage& message);
-    bool vsendSet (VDeviceID* device, const char* path, const juce::String& value);
-    bool vsendSetString (VDeviceID* device, const char* path, const juce::String& value);
-    static juce::String vflag (int value)     { return value != 0 ? "1" : "0"; }
 
     //==============================================================================
-    const Options options;
-
-    mutable juce::SpinLock stateLock;          // the pointers and texts below, for a copy
-    std::shared_ptr<VTCPMarwenClient> controlClient, updateClient, groupClient;
-    std::shared_ptr<VUDPClient> udpClient;
-    juce::String pcMacText;
+    mutable juce::SpinLock requestLock;        // the device information request, for a copy
     juce::MemoryBlock deviceInfoRequest;
 
     std::unique_ptr<VUDPMarwenServer> udpServer;
     VDeviceID* pcIdentity = nullptr;
-    VMarwenNumericMessage keepAliveMessage;
 
     std::atomic<bool> stopFlag { false };
     std::atomic<bool> deviceInfoEnabled { false };

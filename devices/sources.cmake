@@ -65,6 +65,7 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenDeviceProxyManager.cpp
     devices/VMarwenQDPIODeviceProxy.cpp
     devices/VMarwenReplyReader.cpp
+    devices/VMarwenRequestTransport.cpp
     devices/VMarwenService.cpp
     devices/VMarwenStringMessage.cpp
     devices/VPhysicalDevice.cpp
