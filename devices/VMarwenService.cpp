@@ -21,33 +21,6 @@
 
 namespace
 {
-// Captions of the file transfers.
-constexpr int captionLoadingFile = 281;
-constexpr int captionReadingFile = 282;
-
-/** A block the device keeps under one target, with the captions of its load and of
-    its read (0: the block does not go that way). */
-struct DeviceBlock
-{
-    const char* target;
-    int loadingCaption;
-    int readingCaption;
-};
-
-const DeviceBlock netlistBlock { "/Dev/Netlist", 257, 258 };
-const DeviceBlock schematicBlock { "/Dev/Schematic", 259, 260 };
-const DeviceBlock presetBlock { "/Dev/Preset/", 261, 262 };   ///< the target ends with the preset's number
-const DeviceBlock thirdPartyConfigBlock { "/Dev/3rdPartyConfig", 489, 488 };
-const DeviceBlock currentValueBlock { "/Dev/CurrentValue", 0, 256 };
-const DeviceBlock projectGroupBlock { "/Dev/GroupID", 697, 0 };
-const DeviceBlock slotInfoBlock { "/Dev/SlotInfo", 832, 0 };
-
-/** The target of one preset (index from 0). */
-juce::String presetTarget (int presetIndex)
-{
-    return juce::String (presetBlock.target) + juce::String (presetIndex + 1);
-}
-
 /** A message object of the kind that carries the command ("Ok" is read as numeric). */
 std::unique_ptr<VMarwenMessage> messageFor (int command)
 {
@@ -60,17 +33,6 @@ std::unique_ptr<VMarwenMessage> messageFor (int command)
         case VMarwenMessage::kindNumeric:
         default:                            return std::make_unique<VMarwenNumericMessage>();
     }
-}
-
-/** "path[first end total]": one piece of a file. */
-juce::String pieceTarget (const juce::String& path, juce::int64 first, juce::int64 end, juce::int64 total)
-{
-    return path + "[" + juce::String (first) + " " + juce::String (end) + " " + juce::String (total) + "]";
-}
-
-juce::int64 pieceCount (juce::int64 size)
-{
-    return size / VMarwenService::pieceSize + (size % VMarwenService::pieceSize != 0 ? 1 : 0);
 }
 
 /** Four address bytes, or zeros for none. */
@@ -131,6 +93,8 @@ VMarwenService::VMarwenService()
 VMarwenService::VMarwenService (const Options& optionsToUse)
     : juce::Thread ("Marwen Network Service")
     , VMarwenRequestTransport (optionsToUse, *this)
+    , VMarwenDeviceFiles (*this, [this] (juce::int64 deviceID, bool started, bool finished, int caption, double fraction)
+                          { vnotifyProgress (deviceID, started, finished, caption, fraction); })
 {
 }
 
@@ -832,108 +796,6 @@ bool VMarwenService::VreadDeviceRTClock (VDeviceID* device, juce::String& clock)
     return false;
 }
 
-bool VMarwenService::vreadBlock (VDeviceID* device, const juce::String& target, int caption, void* buffer,
-                                 uint32_t& length, bool currentValue, const char* operation, const char* readBackText)
-{
-    VMarwenBinaryMessage request;
-    request.VinitializeMessage (VMarwenMessage::commandDownload);
-    request.VaddSegment (VMarwenMessage::commandDownload, target, nullptr, 0);
-
-    Address address;
-    if (! vgetAddress (device, address, operation))
-        return false;
-    vnotifyProgress (address.id, true, false, caption, 0.0);
-
-    // The expected block arrives in one reply: size the buffer for it at once.
-    juce::MemoryBlock reply;
-    if (! currentValue && length > (uint32_t) VMarwenServiceTexts::replyBufferSize && length <= (uint32_t) VMarwenReplyReader::maximumFileSize)
-        reply.setSize ((size_t) length);
-    const int replyLength = vexchange (address, request, reply, VMarwenServiceTexts::writeError (operation));
-    if (replyLength <= 0)
-        return false;
-
-    VMarwenBinaryMessage parsed;
-    const uint8_t* value = nullptr;
-    int valueLength = 0;
-    if (! parsed.VinterpretMessageBuffer (reply.getData(), replyLength)
-        || ! VMarwenReplyReader::VreadBlock (parsed, target, value, valueLength) || (uint32_t) valueLength > length
-        || buffer == nullptr)
-    {
-        VUtility::VlogMessage (1, readBackText);
-        return false;
-    }
-
-    std::memcpy (buffer, value, (size_t) valueLength);
-    if (currentValue)
-        length = (uint32_t) valueLength;
-    vnotifyProgress (address.id, false, true, caption, 1.0);
-    return true;
-}
-
-bool VMarwenService::VreadDeviceNetlist (VDeviceID* device, void* buffer, uint32_t capacity)
-{
-    return vreadBlock (device, netlistBlock.target, netlistBlock.readingCaption, buffer, capacity, false,
-                       "VreadDeviceNetlist", "VMarwenService->VreadDeviceNetlist: Error reading back Netlist data");
-}
-
-bool VMarwenService::VreadDeviceSchematic (VDeviceID* device, void* buffer, uint32_t capacity)
-{
-    return vreadBlock (device, schematicBlock.target, schematicBlock.readingCaption, buffer, capacity, false,
-                       "VreadDeviceSchematic", "VMarwenService->VreadDeviceSchematic: Error reading back Schematic data");
-}
-
-bool VMarwenService::VreadDevice3rdPartyConfig (VDeviceID* device, void* buffer, uint32_t capacity)
-{
-    return vreadBlock (device, thirdPartyConfigBlock.target, thirdPartyConfigBlock.readingCaption, buffer, capacity, false,
-                       "VreadDevice3rdPartyConfig",
-                       "VMarwenService->VreadDevice3rdPartyConfig: Error reading back 3rd party config data");
-}
-
-bool VMarwenService::VreadDevicePresetData (VDeviceID* device, int presetIndex, void* buffer, uint32_t capacity)
-{
-    if (presetIndex < 0 || presetIndex >= VMarwenReplyReader::numPresets)
-    {
-        VUtility::VlogMessageString (1, "VMarwenService->VreadDevicePresetData: Invalid preset index " + juce::String (presetIndex));
-        return false;
-    }
-    return vreadBlock (device, presetTarget (presetIndex), presetBlock.readingCaption, buffer, capacity,
-                       false, "VreadDevicePresetData", "VMarwenService->VreadDevicePresetData: Error reading back preset data");
-}
-
-bool VMarwenService::VreadDeviceCurrentDSPValue (VDeviceID* device, void* buffer, uint32_t& length)
-{
-    return vreadBlock (device, currentValueBlock.target, currentValueBlock.readingCaption, buffer, length, true,
-                       "VreadDeviceCurrentDSPValue",
-                       "VMarwenService->VreadDeviceCurrentDSPValue: Error reading back current value data");
-}
-
-bool VMarwenService::VreadDevicePresetInfo (VDeviceID* device, VMarwenReplyReader::PresetDirectory& directory)
-{
-    directory.Vclear();
-    static const juce::String target ("/Dev/PresetInfo");
-    VMarwenBinaryMessage request;
-    request.VinitializeMessage (VMarwenMessage::commandDownload);
-    request.VaddSegment (VMarwenMessage::commandDownload, target, nullptr, 0);
-
-    Address address;
-    if (! vgetAddress (device, address, "VreadDevicePresetInfo"))
-        return false;
-    juce::MemoryBlock reply;
-    const int length = vexchange (address, request, reply, VMarwenServiceTexts::writeError ("VreadDevicePresetInfo"));
-    if (length <= 0)
-        return false;
-
-    // A reply without a usable directory is a device without presets.
-    VMarwenBinaryMessage parsed;
-    const uint8_t* value = nullptr;
-    int valueLength = 0;
-    if (parsed.VinterpretMessageBuffer (reply.getData(), length)
-        && VMarwenReplyReader::VreadBlock (parsed, target, value, valueLength)
-        && valueLength >= VMarwenReplyReader::presetRecordSize)
-        VMarwenReplyReader::VreadPresetDirectory (value, valueLength, directory);
-    return true;
-}
-
 //==============================================================================
 // Device information reads
 
@@ -1138,179 +1000,6 @@ bool VMarwenService::VreadDeviceConfigInfo (VDeviceID* device, juce::String& pro
 //==============================================================================
 // Files and block uploads
 
-bool VMarwenService::VloadDeviceFile (VDeviceID* device, const juce::String& path, const void* data, uint32_t size)
-{
-    Address address;
-    if (! vgetAddress (device, address, {}) || (data == nullptr && size > 0))
-        return false;
-
-    VMarwenBinaryMessage message;
-    message.VinitializeMessage (VMarwenMessage::commandUploadFile);
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    const auto count = pieceCount (size);
-
-    vnotifyProgress (address.id, true, false, captionLoadingFile, 0.0);
-    for (juce::int64 i = 0; i < count; ++i)
-    {
-        const auto first = i * pieceSize;
-        const auto end = juce::jmin ((juce::int64) size, first + pieceSize);
-        message.VresetMessage (VMarwenMessage::commandUploadFile);
-        juce::MemoryBlock reply;
-        int replyLength = 0;
-        // The next piece goes only once the device acknowledged this one.
-        if (message.VaddSegment (VMarwenMessage::commandUploadFile, pieceTarget (path, first, end, size), bytes + first,
-                                 (int) (end - first)) == 0
-            || ! vtcpSendControlCommandAndGetReply (device, message, reply, replyLength))
-        {
-            VUtility::VlogMessage (1, "VMarwenService->VloadDeviceFile: Error sending message");
-            return false;
-        }
-        vnotifyProgress (address.id, false, false, captionLoadingFile, (double) (i + 1) / (double) count);
-    }
-    vnotifyProgress (address.id, false, true, captionLoadingFile, 1.0);
-    return true;
-}
-
-bool VMarwenService::VreadDeviceFile (VDeviceID* device, const juce::String& path, void* buffer, uint32_t size)
-{
-    VMarwenBinaryMessage request, parsed;
-    request.VinitializeMessage (VMarwenMessage::commandDownloadFile);
-
-    Address address;
-    if (! vgetAddress (device, address, "VreadDeviceFile") || (buffer == nullptr && size > 0))
-        return false;
-
-    auto* out = static_cast<uint8_t*> (buffer);
-    const auto count = pieceCount (size);
-    juce::MemoryBlock reply ((size_t) pieceSize);
-
-    vnotifyProgress (address.id, true, false, captionReadingFile, 0.0);
-    for (juce::int64 i = 0; i < count; ++i)
-    {
-        const auto first = i * pieceSize;
-        const auto end = juce::jmin ((juce::int64) size, first + pieceSize);
-        request.VresetMessage (VMarwenMessage::commandDownloadFile);
-        request.VaddSegment (VMarwenMessage::commandDownloadFile, pieceTarget (path, first, end, size), nullptr, 0);
-
-        const int length = vexchange (address, request, reply, VMarwenServiceTexts::writeError ("VreadDeviceFile"));
-        if (length <= 0)
-            return false;
-
-        const uint8_t* piecePath = nullptr;
-        const uint8_t* value = nullptr;
-        int pathLength = 0, valueLength = 0;
-        // Each piece must arrive whole: a short or long piece would shift the file.
-        if (! parsed.VinterpretMessageBuffer (reply.getData(), length)
-            || ! parsed.VinterpretNextSegment (piecePath, pathLength, value, valueLength) || value == nullptr
-            || (juce::int64) valueLength != end - first)
-        {
-            VUtility::VlogMessage (1, "VMarwenService->VreadDeviceFile: Error reading back firmware data");
-            return false;
-        }
-        std::memcpy (out + first, value, (size_t) valueLength);
-        vnotifyProgress (address.id, false, false, captionReadingFile, (double) (i + 1) / (double) count);
-    }
-    vnotifyProgress (address.id, false, true, captionReadingFile, 1.0);
-    return true;
-}
-
-bool VMarwenService::VreadDeviceFileInfo (VDeviceID* device, const juce::String& path, int32_t& size, juce::String& hash)
-{
-    size = 0;
-    hash = {};
-    juce::MemoryBlock reply;
-    VMarwenStringMessage parsed;
-    if (! vqueryString (device, VMarwenMessage::commandGetFileInfo, path, "VreadDeviceFileInfo", reply, parsed))
-        return false;
-
-    bool sizeFound = false, hashFound = false;
-    if (VMarwenReplyReader::VreadFileInfo (parsed, size, hash, sizeFound, hashFound))
-        return true;
-    if (sizeFound && hashFound)
-    {
-        VUtility::VlogMessageString (1, "VMarwenService->VreadDeviceFileInfo: File size out of range: " + juce::String (size));
-        size = 0;
-    }
-    return false;
-}
-
-bool VMarwenService::VdeleteDeviceFile (VDeviceID* device, const juce::String& path)
-{
-    Address address;
-    if (! vgetAddress (device, address, {}))
-        return false;
-    VMarwenStringMessage request;
-    request.VinitializeMessage (VMarwenMessage::commandDeleteFile);
-    request.VaddSegment (VMarwenMessage::commandDeleteFile, path, juce::String ("0"));
-    juce::MemoryBlock reply;
-    int replyLength = 0;
-    if (vtcpSendControlCommandAndGetReply (device, request, reply, replyLength))
-        return true;
-    VUtility::VlogMessage (1, "VMarwenService->VdeleteDeviceFile: Error sending file delete message");
-    return false;
-}
-
-bool VMarwenService::vloadBlock (VDeviceID* device, int command, const juce::String& target, int caption,
-                                 const void* data, int length)
-{
-    Address address;
-    if (! vgetAddress (device, address, {}))
-        return false;
-    if (caption != 0)
-        vnotifyProgress (address.id, true, false, caption, 0.0);
-    if (! VsendTCPBinaryCommand (device, command, target, data, length))
-        return false;
-    if (caption != 0)
-        vnotifyProgress (address.id, false, true, caption, 1.0);
-    return true;
-}
-
-bool VMarwenService::VloadDeviceNetlist (VDeviceID* device, const void* data, int length)
-{
-    return vloadBlock (device, VMarwenMessage::commandUpload, netlistBlock.target, netlistBlock.loadingCaption, data,
-                       length);
-}
-
-bool VMarwenService::VloadDeviceSchematic (VDeviceID* device, const void* data, int length)
-{
-    return vloadBlock (device, VMarwenMessage::commandUpload, schematicBlock.target, schematicBlock.loadingCaption, data,
-                       length);
-}
-
-bool VMarwenService::VloadDevice3rdPartyConfig (VDeviceID* device, const void* data, int length)
-{
-    return vloadBlock (device, VMarwenMessage::commandUpload, thirdPartyConfigBlock.target,
-                       thirdPartyConfigBlock.loadingCaption, data, length);
-}
-
-bool VMarwenService::VloadDeviceSlotInfo (VDeviceID* device, const void* data, int length)
-{
-    return vloadBlock (device, VMarwenMessage::commandUpload, slotInfoBlock.target, slotInfoBlock.loadingCaption, data,
-                       length);
-}
-
-bool VMarwenService::VloadDevicePreset (VDeviceID* device, int presetIndex, const void* data, int length)
-{
-    if (presetIndex < 0 || presetIndex >= VMarwenReplyReader::numPresets)
-    {
-        VUtility::VlogMessageString (1, "VMarwenService->VloadDevicePreset: Invalid preset index " + juce::String (presetIndex));
-        return false;
-    }
-    return vloadBlock (device, VMarwenMessage::commandUpload, presetTarget (presetIndex),
-                       presetBlock.loadingCaption, data, length);
-}
-
-bool VMarwenService::VloadDeviceProjectGroupList (VDeviceID* device, const void* data, int length)
-{
-    return vloadBlock (device, VMarwenMessage::commandProjectGroup, projectGroupBlock.target, projectGroupBlock.loadingCaption,
-                       data, length);
-}
-
-bool VMarwenService::VsendAmpPowerTestData (VDeviceID* device, const void* data, int length)
-{
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/CPU/TOVIL-AMP/PowerTest", 0, data, length);
-}
-
 //==============================================================================
 // DSP subscription, reads and writes
 
@@ -1422,33 +1111,6 @@ void VMarwenService::VobtainDSPWriteCommandString (const juce::String& target, i
 //==============================================================================
 // Device commands
 
-bool VMarwenService::VremoveDevicePreset (VDeviceID* device, const juce::Array<uint16_t>& presetNumbers)
-{
-    VMarwenNumericMessage message;
-    bool built = message.VinitializeMessage (VMarwenMessage::commandSet);
-    for (auto number : presetNumbers)
-        if (built && message.VaddSegment (VMarwenMessage::commandSet, "/Dev/PresetDelete", (juce::int64) number) == 0
-            && message.VgetSegmentCount() == 0)
-            built = false;
-    juce::MemoryBlock reply;
-    int replyLength = 0;
-    if (built && vtcpSendControlCommandAndGetReply (device, message, reply, replyLength))
-        return true;
-    VUtility::VlogMessage (1, "VMarwenService->VremoveDevicePreset: Error sending message");
-    return false;
-}
-
-bool VMarwenService::VsendDeviceNetlistSchematicInfo (VDeviceID* device, const juce::String& projectID,
-                                                      const juce::String& netlistHash, int netlistSize,
-                                                      const juce::String& schematicHash, int schematicSize)
-{
-    return VsendTCPMultiSegmentStringCommand (device,
-                                              { "/Dev/ProjectID", "/Dev/Netlist/Hash", "/Dev/Netlist/Size",
-                                                "/Dev/Schematic/Hash", "/Dev/Schematic/Size" },
-                                              { projectID, netlistHash, juce::String (netlistSize), schematicHash,
-                                                juce::String (schematicSize) });
-}
-
 bool VMarwenService::VsendDeviceAmpChannelConfig (VDeviceID* device, int config1, int config2, int config3, int config4)
 {
     VMarwenNumericMessage message;
@@ -1459,31 +1121,6 @@ bool VMarwenService::VsendDeviceAmpChannelConfig (VDeviceID* device, int config1
                              (juce::int64) configs[i]);
     message.VaddSegment (VMarwenMessage::commandSet, "/CPU/TOVIL-AMP/ConfigApply", juce::String ("1"));
     return vsendBuilt ("VsendDeviceAmpChannelConfig", true, device, message, true);
-}
-
-bool VMarwenService::VsendDeviceFirmwareUpgradeSetRequest (VDeviceID* device, int upgradeType)
-{
-    if (upgradeType < 0 || upgradeType > 8)
-    {
-        VUtility::VlogMessage (1, "VMarwenService->VsendDeviceFirmwareUpgradeSetRequest: Error invalid Marwen FW upgrade type");
-        return false;
-    }
-    return VsendTCPStringCommandNoReply (device, VMarwenMessage::commandSetStr, "/Dev/FirmwareRun", juce::String (upgradeType));
-}
-
-bool VMarwenService::VsendDeviceFirmwareRunRequest (VDeviceID* device)
-{
-    return VsendTCPStringCommandNoReply (device, VMarwenMessage::commandRun, "/Dev/FirmwareRun", "/root/tmp/Firmware.zip");
-}
-
-bool VMarwenService::VsendDeviceNetlistRunRequest (VDeviceID* device)
-{
-    return VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Dev/NetlistRun", "1");
-}
-
-bool VMarwenService::VsendDeviceNetlistInitRequest (VDeviceID* device)
-{
-    return VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1");
 }
 
 bool VMarwenService::VsendRemoteResetRequest (VDeviceID* device)

@@ -2,6 +2,7 @@
 
 #include "devices/VMarwenControlCommandListener.h"
 #include "devices/VMarwenDSPServiceListener.h"
+#include "devices/VMarwenDeviceFiles.h"
 #include "devices/VMarwenDeviceServiceListener.h"
 #include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenReplyReader.h"
@@ -56,7 +57,8 @@ class VMarwenService : public juce::Thread,
                        public VMarwenProtocolListener,
                        public VMessageFilterListener,
                        public VServiceInstance<VMarwenService>,
-                       public VMarwenRequestTransport
+                       public VMarwenRequestTransport,
+                       public VMarwenDeviceFiles
 {
 public:
     /** Ports, waits and broadcast destination; the defaults are the system's. */
@@ -66,7 +68,6 @@ public:
     explicit VMarwenService (const Options& options);
     ~VMarwenService() override;
 
-    static constexpr int pieceSize = 1048576;   ///< file transfers go in pieces of 1 MiB
     static constexpr int readBatchSize = 20;    ///< DSP multiple reads go in requests of 20 entries
     static constexpr int readBatchPauseMs = 20; ///< pause after each of those requests
 
@@ -133,16 +134,6 @@ public:
     bool VreadDeviceControllerInfo (VDeviceID* device, const juce::String& path, bool& enabled, juce::String& hash);
     bool VreadDeviceSchedulerInfo (VDeviceID* device, const juce::String& path, bool& enabled, juce::String& hash);
     bool VreadDeviceRTClock (VDeviceID* device, juce::String& clock);
-    /** Block downloads: true when the block arrived and fits `capacity` bytes. */
-    bool VreadDeviceNetlist (VDeviceID* device, void* buffer, uint32_t capacity);
-    bool VreadDeviceSchematic (VDeviceID* device, void* buffer, uint32_t capacity);
-    bool VreadDevice3rdPartyConfig (VDeviceID* device, void* buffer, uint32_t capacity);
-    /** Preset 0..199; another index is refused. */
-    bool VreadDevicePresetData (VDeviceID* device, int presetIndex, void* buffer, uint32_t capacity);
-    /** `length`: the capacity in, the block's length out. */
-    bool VreadDeviceCurrentDSPValue (VDeviceID* device, void* buffer, uint32_t& length);
-    /** True when the request was acknowledged; the directory is cleared first. */
-    bool VreadDevicePresetInfo (VDeviceID* device, VMarwenReplyReader::PresetDirectory& directory);
 
     //==============================================================================
     // Device information reads (true when every request was acknowledged)
@@ -157,25 +148,6 @@ public:
                                   int32_t& dataMemory2, int32_t& externalMemory2, int32_t& dspErrors);
     bool VreadDeviceConfigInfo (VDeviceID* device, juce::String& projectID, juce::String& netlistHash,
                                 int32_t& netlistSize, juce::String& schematicHash, int32_t& schematicSize);
-
-    //==============================================================================
-    // Files and block uploads
-
-    /** The file in 1 MiB pieces, each acknowledged before the next. */
-    bool VloadDeviceFile (VDeviceID* device, const juce::String& path, const void* data, uint32_t size);
-    /** `size` bytes into `buffer`, piece by piece; each piece must arrive whole. */
-    bool VreadDeviceFile (VDeviceID* device, const juce::String& path, void* buffer, uint32_t size);
-    /** True when the reply carried both; a size above 512 MiB is refused. */
-    bool VreadDeviceFileInfo (VDeviceID* device, const juce::String& path, int32_t& size, juce::String& hash);
-    bool VdeleteDeviceFile (VDeviceID* device, const juce::String& path);
-    bool VloadDeviceNetlist (VDeviceID* device, const void* data, int length);
-    bool VloadDeviceSchematic (VDeviceID* device, const void* data, int length);
-    bool VloadDevice3rdPartyConfig (VDeviceID* device, const void* data, int length);
-    bool VloadDeviceSlotInfo (VDeviceID* device, const void* data, int length);
-    /** Preset 0..199; another index is refused. */
-    bool VloadDevicePreset (VDeviceID* device, int presetIndex, const void* data, int length);
-    bool VloadDeviceProjectGroupList (VDeviceID* device, const void* data, int length);
-    bool VsendAmpPowerTestData (VDeviceID* device, const void* data, int length);
 
     //==============================================================================
     // DSP subscription, reads and writes
@@ -195,16 +167,7 @@ public:
     //==============================================================================
     // Device commands
 
-    bool VremoveDevicePreset (VDeviceID* device, const juce::Array<uint16_t>& presetNumbers);
-    bool VsendDeviceNetlistSchematicInfo (VDeviceID* device, const juce::String& projectID,
-                                          const juce::String& netlistHash, int netlistSize,
-                                          const juce::String& schematicHash, int schematicSize);
     bool VsendDeviceAmpChannelConfig (VDeviceID* device, int config1, int config2, int config3, int config4);
-    /** Types 0..8; another type is refused without sending. */
-    bool VsendDeviceFirmwareUpgradeSetRequest (VDeviceID* device, int upgradeType);
-    bool VsendDeviceFirmwareRunRequest (VDeviceID* device);
-    bool VsendDeviceNetlistRunRequest (VDeviceID* device);
-    bool VsendDeviceNetlistInitRequest (VDeviceID* device);
     /** "Reset" over TCP; without an "Ok", broadcast over UDP (the broadcast's result). */
     bool VsendRemoteResetRequest (VDeviceID* device);
     /** The settings over TCP; without an "Ok", broadcast as "SetEthernet" (its result). */
@@ -300,11 +263,6 @@ private:
     bool vsendMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters, bool control);
     bool vreadEnableAndHash (VDeviceID* device, const char* enablePath, const juce::String& filePath, bool& enabled,
                              juce::String& hash, const char* operation);
-    /** `length`: the capacity in; for the current values also the block's length out. */
-    bool vreadBlock (VDeviceID* device, const juce::String& target, int caption, void* buffer, uint32_t& length,
-                     bool currentValue, const char* operation, const char* readBackText);
-    bool vloadBlock (VDeviceID* device, int command, const juce::String& target, int caption, const void* data,
-                     int length);
     /** One or two requests listing targets; `store` gets each reply segment's target. */
     bool vreadTargets (VDeviceID* device, const char* operation, const juce::StringArray& numericTargets,
                        const juce::StringArray& stringTargets,

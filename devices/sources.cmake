@@ -62,6 +62,7 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenDSPDeviceProxy.cpp
     devices/VMarwenDSPDesignLoad.cpp
     devices/VMarwenDSPPhysicalDesign.cpp
+    devices/VMarwenDeviceFiles.cpp
     devices/VMarwenDeviceProxyManager.cpp
     devices/VMarwenQDPIODeviceProxy.cpp
     devices/VMarwenReplyReader.cpp
