@@ -95,6 +95,7 @@ VMarwenService::VMarwenService (const Options& optionsToUse)
     , VMarwenRequestTransport (optionsToUse, *this)
     , VMarwenDeviceFiles (*this, [this] (juce::int64 deviceID, bool started, bool finished, int caption, double fraction)
                           { vnotifyProgress (deviceID, started, finished, caption, fraction); })
+    , VMarwenDeviceSettings (static_cast<VMarwenRequestTransport&> (*this))
 {
 }
 
@@ -648,26 +649,6 @@ bool VMarwenService::VrunDeviceTcpTest (VDeviceID* device)
     return VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Int/TcpTest", "1");
 }
 
-bool VMarwenService::VsetDeviceRTClock (VDeviceID* device, const juce::String& clock)
-{
-    return vsendSetString (device, "/Sys/Clock", clock);
-}
-
-bool VMarwenService::VsetDeviceTimeZone (VDeviceID* device, const juce::String& timeZone)
-{
-    return vsendSetString (device, "/Sys/TimeZone", timeZone);
-}
-
-bool VMarwenService::VsetDeviceDNSIp (VDeviceID* device, uint32_t address)
-{
-    return vsendSetString (device, "/Sys/DNSIp", VUtility::VgetIPAddressString (address));
-}
-
-bool VMarwenService::VsetDeviceNTPEnable (VDeviceID* device, bool enable)
-{
-    return vsendSet (device, "/Sys/NTPEnable", enable ? "1" : "0");
-}
-
 //==============================================================================
 // Reads
 
@@ -1111,18 +1092,6 @@ void VMarwenService::VobtainDSPWriteCommandString (const juce::String& target, i
 //==============================================================================
 // Device commands
 
-bool VMarwenService::VsendDeviceAmpChannelConfig (VDeviceID* device, int config1, int config2, int config3, int config4)
-{
-    VMarwenNumericMessage message;
-    message.VinitializeMessage (VMarwenMessage::commandSet);
-    const int configs[] = { config1, config2, config3, config4 };
-    for (int i = 0; i < 4; ++i)
-        message.VaddSegment (VMarwenMessage::commandSet, "/CPU/TOVIL-AMP/Out" + juce::String (i + 1) + "Config",
-                             (juce::int64) configs[i]);
-    message.VaddSegment (VMarwenMessage::commandSet, "/CPU/TOVIL-AMP/ConfigApply", juce::String ("1"));
-    return vsendBuilt ("VsendDeviceAmpChannelConfig", true, device, message, true);
-}
-
 bool VMarwenService::VsendRemoteResetRequest (VDeviceID* device)
 {
     VMarwenStringMessage request;
@@ -1215,47 +1184,3 @@ bool VMarwenService::VcloseDeviceUpdateConnection (VDeviceID* device, bool alsoC
 
 //==============================================================================
 // One-target setters
-
-bool VMarwenService::VsetAmpCh1Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch1Mute", juce::String (v)); }
-bool VMarwenService::VsetAmpCh2Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch2Mute", juce::String (v)); }
-bool VMarwenService::VsetAmpCh3Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch3Mute", juce::String (v)); }
-bool VMarwenService::VsetAmpCh4Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch4Mute", juce::String (v)); }
-bool VMarwenService::VsetAmpMasterMute (VDeviceID* d, int v)       { return vsendSet (d, "/CPU/TOVIL-AMP/MasterMute", juce::String (v)); }
-bool VMarwenService::VsetAmpStandby (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Standby", juce::String (v)); }
-bool VMarwenService::VstartAmpTest (VDeviceID* d)                  { return vsendSet (d, "/CPU/TOVIL-AMP/StartTest", "1"); }
-bool VMarwenService::VsetAmpTestVolume (VDeviceID* d, int v)       { return vsendSet (d, "/CPU/TOVIL-AMP/TestVol", juce::String (v)); }
-bool VMarwenService::VsetAmpTestTone (VDeviceID* d, int v)         { return vsendSet (d, "/CPU/TOVIL-AMP/TestTone", juce::String (v)); }
-bool VMarwenService::VsetAmpCh1Test (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch1Test", juce::String (v)); }
-bool VMarwenService::VsetAmpCh2Test (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch2Test", juce::String (v)); }
-bool VMarwenService::VsetAmpCh3Test (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch3Test", juce::String (v)); }
-bool VMarwenService::VsetAmpCh4Test (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch4Test", juce::String (v)); }
-bool VMarwenService::VsetAmpCh1Name (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/TOVIL-AMP/Ch1Name", n); }
-bool VMarwenService::VsetAmpCh2Name (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/TOVIL-AMP/Ch2Name", n); }
-bool VMarwenService::VsetAmpCh3Name (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/TOVIL-AMP/Ch3Name", n); }
-bool VMarwenService::VsetAmpCh4Name (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/TOVIL-AMP/Ch4Name", n); }
-bool VMarwenService::VapplyUSBConfig (VDeviceID* d)                { return vsendSet (d, "/CPU/USB/ConfigApply", "1"); }
-bool VMarwenService::VsetUSBID (VDeviceID* d, int v)               { return vsendSet (d, "/CPU/USB/ID", juce::String (v)); }
-bool VMarwenService::VsetUSBName (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/USB/Name", n); }
-bool VMarwenService::VsetUSBEnable (VDeviceID* d, int v)           { return vsendSet (d, "/CPU/USB/Enable", vflag (v)); }
-bool VMarwenService::VapplyBluetoothConfig (VDeviceID* d)          { return vsendSet (d, "/CPU/BT/ConfigApply", "1"); }
-bool VMarwenService::VdisconnectBluetooth (VDeviceID* d)           { return vsendSet (d, "/CPU/BT/Disconnect", "1"); }
-bool VMarwenService::VclearBluetoothPairing (VDeviceID* d)         { return vsendSet (d, "/CPU/BT/ClearPairing", "1"); }
-bool VMarwenService::VsetBluetoothPinCode (VDeviceID* d, const juce::String& c) { return vsendSetString (d, "/CPU/BT/PinCode", c); }
-bool VMarwenService::VsetBluetoothPINEnable (VDeviceID* d, int v)  { return vsendSet (d, "/CPU/BT/PIN", vflag (v)); }
-bool VMarwenService::VsetBluetoothSupportedProfile (VDeviceID* d, int v) { return vsendSet (d, "/CPU/BT/SupportedProfile", juce::String (v)); }
-bool VMarwenService::VsetBluetoothLED (VDeviceID* d, int v)        { return vsendSet (d, "/CPU/BT/LED", vflag (v)); }
-bool VMarwenService::VsetBluetoothConnectionMode (VDeviceID* d, int v) { return vsendSet (d, "/CPU/BT/ConnectionMode", juce::String (v)); }
-bool VMarwenService::VsetBluetoothPairing (VDeviceID* d, int v)    { return vsendSet (d, "/CPU/BT/Pairing", vflag (v)); }
-bool VMarwenService::VsetBluetoothBroadcastName (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/BT/BroadcastName", n); }
-bool VMarwenService::VsetBluetoothEnable (VDeviceID* d, int v)     { return vsendSet (d, "/CPU/BT/Enable", vflag (v)); }
-bool VMarwenService::VprepareDeviceLog (VDeviceID* d)              { return vsendSet (d, "/CPU/Log/Prepare", "1"); }
-bool VMarwenService::VsetDevicePowerOnPreset (VDeviceID* d, uint16_t n) { return vsendSet (d, "/Dev/PowerOnPreset", juce::String ((int) n)); }
-bool VMarwenService::VsetDeviceCurrentPreset (VDeviceID* d, uint32_t n) { return vsendSet (d, "/Dev/CurrentPreset", juce::String ((juce::uint64) n)); }
-bool VMarwenService::VsetDeviceSamplingRate (VDeviceID* d, int v)  { return VsendTCPCommandNoReply (d, "/Dev/SamplingRate", juce::String (v)); }
-bool VMarwenService::VclearDeviceData (VDeviceID* d)               { return VsendTCPStringCommand (d, VMarwenMessage::commandRun, "/Dev/ClearData", "1"); }
-bool VMarwenService::VsetDevicePassword (VDeviceID* d, const juce::String& p) { return vsendSetString (d, "/Dev/Password", p); }
-bool VMarwenService::VsetDeviceName (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/Dev/Name", n); }
-bool VMarwenService::VsetDeviceControllerEnable (VDeviceID* d, int v) { return vsendSet (d, "/Dev/Controller/Enable", vflag (v)); }
-bool VMarwenService::VsetDeviceSchedulerEnable (VDeviceID* d, int v) { return vsendSet (d, "/Dev/Scheduler/Enable", vflag (v)); }
-bool VMarwenService::VsetDeviceMute (VDeviceID* d, int v)          { return vsendSet (d, "/Dev/Mute", vflag (v)); }
-bool VMarwenService::VsetDeviceFlash (VDeviceID* d, int v)         { return vsendSet (d, "/Dev/Flash", vflag (v)); }

@@ -3,6 +3,7 @@
 #include "devices/VMarwenControlCommandListener.h"
 #include "devices/VMarwenDSPServiceListener.h"
 #include "devices/VMarwenDeviceFiles.h"
+#include "devices/VMarwenDeviceSettings.h"
 #include "devices/VMarwenDeviceServiceListener.h"
 #include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenReplyReader.h"
@@ -58,7 +59,8 @@ class VMarwenService : public juce::Thread,
                        public VMessageFilterListener,
                        public VServiceInstance<VMarwenService>,
                        public VMarwenRequestTransport,
-                       public VMarwenDeviceFiles
+                       public VMarwenDeviceFiles,
+                       public VMarwenDeviceSettings
 {
 public:
     /** Ports, waits and broadcast destination; the defaults are the system's. */
@@ -114,15 +116,11 @@ public:
 
 
     //==============================================================================
-    // Tests and settings
+    // Tests
 
     bool VperformUdpTest (VDeviceID* device);
     bool VperformUdpTestOnInterface (VDeviceID* device, const juce::String& interfaceAddress);
     bool VrunDeviceTcpTest (VDeviceID* device);
-    bool VsetDeviceRTClock (VDeviceID* device, const juce::String& clock);
-    bool VsetDeviceTimeZone (VDeviceID* device, const juce::String& timeZone);
-    bool VsetDeviceDNSIp (VDeviceID* device, uint32_t address);
-    bool VsetDeviceNTPEnable (VDeviceID* device, bool enable);
 
     //==============================================================================
     // Reads (values go to the DSP listeners, progress to the device listeners)
@@ -167,7 +165,6 @@ public:
     //==============================================================================
     // Device commands
 
-    bool VsendDeviceAmpChannelConfig (VDeviceID* device, int config1, int config2, int config3, int config4);
     /** "Reset" over TCP; without an "Ok", broadcast over UDP (the broadcast's result). */
     bool VsendRemoteResetRequest (VDeviceID* device);
     /** The settings over TCP; without an "Ok", broadcast as "SetEthernet" (its result). */
@@ -181,50 +178,6 @@ public:
     bool VopenDeviceUpdateConnection (VDeviceID* device);
     bool VcloseDeviceUpdateConnection (VDeviceID* device, bool alsoControl);
 
-    // One-target setters: one segment each ("Set" with reply unless noted)
-    bool VsetAmpCh1Mute (VDeviceID* device, int value);
-    bool VsetAmpCh2Mute (VDeviceID* device, int value);
-    bool VsetAmpCh3Mute (VDeviceID* device, int value);
-    bool VsetAmpCh4Mute (VDeviceID* device, int value);
-    bool VsetAmpMasterMute (VDeviceID* device, int value);
-    bool VsetAmpStandby (VDeviceID* device, int value);
-    bool VstartAmpTest (VDeviceID* device);
-    bool VsetAmpTestVolume (VDeviceID* device, int value);
-    bool VsetAmpTestTone (VDeviceID* device, int value);
-    bool VsetAmpCh1Test (VDeviceID* device, int value);
-    bool VsetAmpCh2Test (VDeviceID* device, int value);
-    bool VsetAmpCh3Test (VDeviceID* device, int value);
-    bool VsetAmpCh4Test (VDeviceID* device, int value);
-    bool VsetAmpCh1Name (VDeviceID* device, const juce::String& name);   ///< "SetStr"
-    bool VsetAmpCh2Name (VDeviceID* device, const juce::String& name);   ///< "SetStr"
-    bool VsetAmpCh3Name (VDeviceID* device, const juce::String& name);   ///< "SetStr"
-    bool VsetAmpCh4Name (VDeviceID* device, const juce::String& name);   ///< "SetStr"
-    bool VapplyUSBConfig (VDeviceID* device);
-    bool VsetUSBID (VDeviceID* device, int value);
-    bool VsetUSBName (VDeviceID* device, const juce::String& name);      ///< "SetStr"
-    bool VsetUSBEnable (VDeviceID* device, int enable);
-    bool VapplyBluetoothConfig (VDeviceID* device);
-    bool VdisconnectBluetooth (VDeviceID* device);
-    bool VclearBluetoothPairing (VDeviceID* device);
-    bool VsetBluetoothPinCode (VDeviceID* device, const juce::String& pinCode); ///< "SetStr"
-    bool VsetBluetoothPINEnable (VDeviceID* device, int enable);
-    bool VsetBluetoothSupportedProfile (VDeviceID* device, int value);
-    bool VsetBluetoothLED (VDeviceID* device, int enable);
-    bool VsetBluetoothConnectionMode (VDeviceID* device, int value);
-    bool VsetBluetoothPairing (VDeviceID* device, int enable);
-    bool VsetBluetoothBroadcastName (VDeviceID* device, const juce::String& name); ///< "SetStr"
-    bool VsetBluetoothEnable (VDeviceID* device, int enable);
-    bool VprepareDeviceLog (VDeviceID* device);
-    bool VsetDevicePowerOnPreset (VDeviceID* device, uint16_t presetNumber);
-    bool VsetDeviceCurrentPreset (VDeviceID* device, uint32_t presetNumber);
-    bool VsetDeviceSamplingRate (VDeviceID* device, int rate);           ///< without reply
-    bool VclearDeviceData (VDeviceID* device);                           ///< "Run"
-    bool VsetDevicePassword (VDeviceID* device, const juce::String& password); ///< "SetStr"
-    bool VsetDeviceName (VDeviceID* device, const juce::String& name);   ///< "SetStr"
-    bool VsetDeviceControllerEnable (VDeviceID* device, int enable);
-    bool VsetDeviceSchedulerEnable (VDeviceID* device, int enable);
-    bool VsetDeviceMute (VDeviceID* device, int enable);
-    bool VsetDeviceFlash (VDeviceID* device, int enable);
 
     //==============================================================================
     /** Waits in 1000 ms steps until asked to exit or stopped; the work happens on the

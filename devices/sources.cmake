@@ -63,6 +63,7 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenDSPDesignLoad.cpp
     devices/VMarwenDSPPhysicalDesign.cpp
     devices/VMarwenDeviceFiles.cpp
+    devices/VMarwenDeviceSettings.cpp
     devices/VMarwenDeviceProxyManager.cpp
     devices/VMarwenQDPIODeviceProxy.cpp
     devices/VMarwenReplyReader.cpp
