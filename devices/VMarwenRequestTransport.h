@@ -75,8 +75,12 @@ public:
         connection without interfaces); true when at least one send went out. */
     bool vudpSendBroadcastCommandToAllInterfaces (const VMarwenMessage& message);
 
+protected:
     //==============================================================================
-    // Shared steps of the service's parts
+    // Shared steps of the service's parts (the service and the parts it delegates to)
+
+    friend class VMarwenDeviceFiles;
+    friend class VMarwenDeviceSettings;
 
     /** Where a first-line device is reached. */
     struct Address
