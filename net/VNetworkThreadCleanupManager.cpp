@@ -67,6 +67,12 @@ void VNetworkThreadCleanupManager::VaddThread (juce::Thread* thread)
     notify();
 }
 
+void VNetworkThreadCleanupManager::VsetClock (std::shared_ptr<VNetworkClock> newClock)
+{
+    const juce::ScopedLock sl (queueLock);
+    clock = newClock != nullptr ? std::move (newClock) : VNetworkClock::VgetSharedSystemClock();
+}
+
 int VNetworkThreadCleanupManager::VgetQueueLength() const
 {
     const juce::ScopedLock sl (queueLock);
@@ -75,9 +81,14 @@ int VNetworkThreadCleanupManager::VgetQueueLength() const
 
 void VNetworkThreadCleanupManager::vstopAndDelete (juce::Thread* thread)
 {
-    const auto before = juce::Time::currentTimeMillis();
+    std::shared_ptr<VNetworkClock> stopClock;
+    {
+        const juce::ScopedLock sl (queueLock);
+        stopClock = clock;
+    }
+    const auto before = stopClock->VgetMilliseconds();
     thread->stopThread (10000);
-    const auto elapsed = juce::Time::currentTimeMillis() - before;
+    const auto elapsed = stopClock->VgetMilliseconds() - before;
     if (elapsed > 200)
         VUtility::VlogMessageString (1, "VNetworkThreadCleanupManager::run: **** Thread stopped using more than 200ms : "
                                             + juce::String (elapsed));

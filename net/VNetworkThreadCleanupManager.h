@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/VNetworkClock.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -34,6 +36,10 @@ public:
     /** Threads waiting to be stopped. */
     int VgetQueueLength() const;
 
+    /** The clock a stop's length is read on for the slow-stop line (null: the
+        system's); set before threads are queued. */
+    void VsetClock (std::shared_ptr<VNetworkClock> newClock);
+
     void run() override;
 
 private:
@@ -42,6 +48,7 @@ private:
 
     juce::Array<juce::Thread*> queue;
     juce::CriticalSection queueLock;
+    std::shared_ptr<VNetworkClock> clock = VNetworkClock::VgetSharedSystemClock();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNetworkThreadCleanupManager)
 };

@@ -100,7 +100,7 @@ int VUDPGenericServer::VreceiveStep (uint8_t* buffer, int maximum)
 {
     const int ready = vwaitForDatagram (passMs);
     if (ready < 0)
-        wait (passMs);   // a failing wait returns at once: the pass still takes its time
+        VUtility::VsleepUnlessExitAsked (*clock, passMs);   // a failing wait returns at once: the pass still takes its time
     if (ready != 1)
         return 0;
     Source source;
@@ -190,7 +190,7 @@ void VUDPGenericServer::run()
             if (! VDatagramFrameReader::VhasReader (frameType))
             {
                 // Nothing can be read for this framing; the pass still takes its time.
-                wait (passMs);
+                VUtility::VsleepUnlessExitAsked (*clock, passMs);
                 continue;
             }
 

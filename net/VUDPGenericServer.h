@@ -52,7 +52,8 @@ public:
     /** Takes datagrams only from this device address (before the thread starts). An
         address that does not resolve to IPv4 takes none; false then. */
     bool VacceptOnlyFrom (const juce::String& deviceAddress);
-    /** The clock of the once-a-minute log line (before the thread starts). */
+    /** The clock of the once-a-minute log line and of the pause of a pass that
+        reads nothing (before the thread starts). */
     void VsetClock (std::shared_ptr<VNetworkClock> clock);
 
     /** How often a dropped sender is logged, and how many senders are remembered. */

@@ -64,6 +64,7 @@ class Source:
             self.raw = f.read()
         self.text = strip_comments(self.raw)
         self.line_starts = [0] + [m.end() for m in re.finditer("\n", self.text)]
+        self._functions = None
 
     def line_of(self, offset):
         lo, hi = 0, len(self.line_starts) - 1
@@ -78,6 +79,14 @@ class Source:
     def companion_keys(self):
         base, _ = os.path.splitext(self.rel)
         return {base + ".h", base + ".cpp"}
+
+    @property
+    def functions(self):
+        """The functions the file defines, found on first use: most files call no
+        look-up, and finding functions is the costly part of reading a file."""
+        if self._functions is None:
+            self._functions = find_functions(self)
+        return self._functions
 
     def includes(self):
         return set(re.findall(r'^\s*#\s*include\s*"([^"]+)"', self.raw, re.M))
@@ -271,8 +280,6 @@ class Checker:
                 for f in sorted(files):
                     if f.endswith((".cpp", ".h")):
                         self.sources.append(Source(root, os.path.join(dirpath, f)))
-        for src in self.sources:
-            src.functions = find_functions(src)
         self.constants = Constants()
         by_rel = {src.rel: src for src in self.sources}
         for src in self.sources:
@@ -362,6 +369,8 @@ class Checker:
         names = {key[0] for key in wrappers}
         pattern = re.compile(r"(?<!\w)(?:VUtility::)?(" + "|".join(map(re.escape, sorted(names))) + r")\s*\(")
         for src in self.sources:
+            if not any(name in src.text for name in names):
+                continue
             for m in pattern.finditer(src.text):
                 member_call = src.text[max(0, m.start() - 1):m.start()] in (".", ">")
                 # A member call (item.f, p->f) reaches only the system's public methods.

@@ -13,6 +13,7 @@
 #include "devices/VProxyProcessorPool.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenDeviceServiceListener.h"
+#include "net/VNetworkClock.h"
 #include "net/VNetworkTimerManager.h"
 
 #include <atomic>
@@ -24,7 +25,7 @@ using namespace VConsoleTesting;
 
 namespace
 {
-bool heartbeatPumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+bool heartbeatPumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())
@@ -35,6 +36,27 @@ bool heartbeatPumpUntil (const std::function<bool()>& condition, int timeoutMs =
     }
     return true;
 }
+
+/** A pause that no time ends: only the pausing thread's exit request does. A retry
+    pause on it shows that shut-down ended the pause, not the time. */
+class ExitOnlyPauseClock : public VNetworkClock
+{
+public:
+    juce::int64 VgetMilliseconds() override { return 1000; }
+    void Vsleep (int) override
+    {
+        auto* thread = juce::Thread::getCurrentThread();
+        ++begun;
+        if (thread == nullptr)
+            return;
+        while (! thread->threadShouldExit())
+            thread->wait (5);
+        ++endedByExit;
+    }
+
+    std::atomic<int> begun { 0 };
+    std::atomic<int> endedByExit { 0 };
+};
 } // namespace
 
 TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
@@ -49,6 +71,9 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
         VSKIP_UNLESS_CI ("no loopback port for the simulated device");
 
     auto& started = startedConsole();
+    auto pauses = std::make_shared<ExitOnlyPauseClock>();
+    ASSERT_NE (VMarwenDeviceProxyManager::VfindInstance(), nullptr);
+    VMarwenDeviceProxyManager::VfindInstance()->VsetWaitClock (pauses);
     started.setSize (1000, 700);
     auto* display = started.VgetNetworkViewDisplay();
     ASSERT_NE (display, nullptr);
@@ -97,11 +122,12 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     // Going online started the device's online check on a proxy worker; shut-down
     // waits for it and deletes the pool, so no worker runs on (and logs) after the
     // Console. The check reads through the rig's service, which the manager hands to
-    // its proxies; a device without a design fails it, and the 5 s pause before the
-    // next attempt ends as soon as shut-down deletes the pool.
-    const auto shutDownStart = juce::Time::getMillisecondCounterHiRes();
+    // its proxies; a device without a design fails it, and the pause before the next
+    // attempt (one no time ends, here) ends as soon as shut-down deletes the pool.
+    ASSERT_TRUE (heartbeatPumpUntil ([&] { return pauses->begun.load() >= 1; }));
+    EXPECT_EQ (pauses->endedByExit.load(), 0);
     console.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - shutDownStart, 4000.0);
+    EXPECT_EQ (pauses->endedByExit.load(), pauses->begun.load());
     EXPECT_EQ (VProxyProcessorPool::VfindInstance(), nullptr);
 }
 

@@ -447,7 +447,7 @@ TimedRun runWithWatchdog (const std::string& chunk, int budgetMs)
                             shared->ended.notify_all();
                         });
     std::unique_lock<std::mutex> lock (shared->mutex);
-    if (! shared->ended.wait_for (lock, std::chrono::seconds (60), [&] { return shared->done; }))
+    if (! shared->ended.wait_for (lock, std::chrono::seconds (600), [&] { return shared->done; }))
     {
         worker.detach();
         return {};

@@ -4,6 +4,7 @@
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenSerialExchange.h"
 #include "firmware/VMarwenRecoveryFirmware.h"
+#include "net/VNetTestSupport.h"
 #include "net/VNetworkClock.h"
 #include "peers/VSimulatedMarwenBootLoader.h"
 #include "support/VLogCapture.h"
@@ -449,8 +450,10 @@ TEST_F (VMarwenUSBRecoveryTest, BootConsoleInterruptsTheBootAtItsPrompt)
         EXPECT_TRUE (runBounded ([&] { return proxy->vbootDeviceIntoRecoveryMode (console.VgetPortPath(), c.bootType); },
                                  20000));
         device.join();
-        const auto received = console.VgetReceived();
-        EXPECT_EQ (usbBytesText (received), c.typed);
+        // The run ends once its bytes are written; the device reads them on its own thread.
+        const size_t typedLength = std::string (c.typed).size();
+        EXPECT_TRUE (VwaitUntil ([&] { return console.VgetReceivedCount() >= typedLength; }));
+        EXPECT_EQ (usbBytesText (console.VgetReceived()), c.typed);
         ASSERT_FALSE (clock->pauses.isEmpty());
         EXPECT_EQ (clock->pauses.getLast(), c.finalPause);
         if (c.statusDuringPause != nullptr)

@@ -28,8 +28,11 @@ struct RecordingListener : VNetworkTimerListener
 /** A thread that takes its time to notice it should stop, and says when it did. */
 struct SlowThread : juce::Thread
 {
-    SlowThread (std::vector<std::string>& order, juce::CriticalSection& lock, std::string name, int lingerMs)
-        : juce::Thread ("slow"), order (order), lock (lock), name (std::move (name)), lingerMs (lingerMs) {}
+    /** Lingers `lingerMs` after its exit request, on `clock` when one is given. */
+    SlowThread (std::vector<std::string>& order, juce::CriticalSection& lock, std::string name, int lingerMs,
+                std::shared_ptr<VManualClock> clock = nullptr)
+        : juce::Thread ("slow"), order (order), lock (lock), name (std::move (name)), lingerMs (lingerMs),
+          clock (std::move (clock)) {}
     ~SlowThread() override
     {
         stopThread (1000);
@@ -40,7 +43,10 @@ struct SlowThread : juce::Thread
     {
         while (! threadShouldExit())
             wait (5);
-        juce::Thread::sleep (lingerMs);
+        if (clock != nullptr)
+            clock->Vsleep (lingerMs);
+        else
+            juce::Thread::sleep (lingerMs);
         const juce::ScopedLock sl (lock);
         order.push_back (name + " stopped");
     }
@@ -48,6 +54,7 @@ struct SlowThread : juce::Thread
     juce::CriticalSection& lock;
     std::string name;
     int lingerMs;
+    std::shared_ptr<VManualClock> clock;
 };
 } // namespace
 
@@ -168,9 +175,12 @@ TEST_F (VNetworkTimerManagerTest, CleanupStopsQueuedThreadsInOrderAndReportsSlow
     std::vector<std::string> order;
     juce::CriticalSection lock;
     {
+        // A stop's length is read on the manager's clock, which only the lingering moves.
+        auto clock = std::make_shared<VManualClock>();
         VNetworkThreadCleanupManager cleanup;
-        auto* slow = new SlowThread (order, lock, "slow", 250);
-        auto* quick = new SlowThread (order, lock, "quick", 0);
+        cleanup.VsetClock (clock);
+        auto* slow = new SlowThread (order, lock, "slow", 250, clock);
+        auto* quick = new SlowThread (order, lock, "quick", 0, clock);
         slow->startThread();
         quick->startThread();
         cleanup.VaddThread (slow);
@@ -186,8 +196,7 @@ TEST_F (VNetworkTimerManagerTest, CleanupStopsQueuedThreadsInOrderAndReportsSlow
     const auto log = VreadLog();
     EXPECT_EQ (VcountInLog ("VNetworkThreadCleanupManager::run: **** Thread stopped using more than 200ms : "), 1);
     const auto line = log.fromFirstOccurrenceOf ("more than 200ms : ", false, false).upToFirstOccurrenceOf ("\r", false, false);
-    EXPECT_GE (line.getIntValue(), 200);
-    EXPECT_LT (line.getIntValue(), 2000);
+    EXPECT_EQ (line.getIntValue(), 250);
 }
 
 TEST_F (VNetworkTimerManagerTest, CleanupManagerDeletesWhatIsStillQueuedAtShutDown)

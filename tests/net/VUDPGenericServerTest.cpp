@@ -5,8 +5,7 @@
 #include "protocols/VGenericProtocolDescription.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <time.h>
+#include <atomic>
 
 namespace
 {
@@ -35,7 +34,8 @@ struct GenericServerCollector : VGenericProtocolListener
 /** A started server on a free loopback port with a collecting listener. */
 struct ServerRig
 {
-    ServerRig (int frameType, const std::string& start, const std::string& stop)
+    ServerRig (int frameType, const std::string& start, const std::string& stop,
+               std::shared_ptr<VNetworkClock> clock = nullptr)
     {
         description.VsetFrameType (frameType);
         description.VsetStartBytes (start);
@@ -44,6 +44,7 @@ struct ServerRig
         bool success = false;
         server = std::make_unique<VUDPGenericServer> ("Projector", 0, &description, success);
         ok = success;
+        server->VsetClock (std::move (clock));
         server->VaddGenericProtocolListener (&collector);
         server->startThread();
     }
@@ -123,21 +124,24 @@ TEST_F (VUDPGenericServerTest, MessagesAreTracedUnderTheProtocolName)
 
 TEST_F (VUDPGenericServerTest, FramingWithoutAReaderStillPausesBetweenPasses)
 {
-    ServerRig rig (3, "02", "03");
-    ASSERT_TRUE (rig.ok);
-    ASSERT_TRUE (GenericServerDevice::VwaitFor ([&] { return rig.server->isThreadRunning(); }, 2000));
-
-    // The CPU time of the server's own thread over 300 ms: a loop without a pause
-    // would use nearly all of it.
-    clockid_t clock {};
-    ASSERT_EQ (pthread_getcpuclockid ((pthread_t) rig.server->getThreadId(), &clock), 0);
-    auto cpuMs = [&]
+    /** The system's pauses, counted: a loop without a pause would count passes and
+        no pauses. */
+    struct PauseCounter : public VNetworkClock
     {
-        timespec now {};
-        clock_gettime (clock, &now);
-        return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+        juce::int64 VgetMilliseconds() override   { return VNetworkClock::VgetSystemClock().VgetMilliseconds(); }
+        void Vsleep (int milliseconds) override
+        {
+            pausedMs += milliseconds;
+            VNetworkClock::VgetSystemClock().Vsleep (milliseconds);
+        }
+        std::atomic<juce::int64> pausedMs { 0 };
     };
-    const double before = cpuMs();
-    juce::Thread::sleep (300);
-    EXPECT_LT (cpuMs() - before, 50.0);
+    auto pauses = std::make_shared<PauseCounter>();
+    ServerRig rig (3, "02", "03", pauses);
+    ASSERT_TRUE (rig.ok);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.server->VgetPassCount() >= 5; }));
+
+    // Every pass but the one running paused for its whole pass time.
+    const auto passes = rig.server->VgetPassCount();
+    EXPECT_GE (pauses->pausedMs.load(), (juce::int64) (passes - 1) * 20) << passes << " passes";
 }

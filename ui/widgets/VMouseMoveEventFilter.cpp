@@ -30,7 +30,7 @@ void VMouseMoveEventFilter::VpostMouseEvent (int kind, int a, int b, int c, int 
         // Only the first post of a burst starts the wait, so a steady stream is
         // still delivered every 40 ms.
         pending = true;
-        firstPostMs = juce::Time::getMillisecondCounter();
+        firstPostMs = vnow();
         startTimer (deliveryDelayMs);
     }
 }
@@ -41,6 +41,17 @@ void VMouseMoveEventFilter::VcancelPendingEvent()
     event = {};
     pending = false;
     stopTimer();
+}
+
+void VMouseMoveEventFilter::VsetClock (std::shared_ptr<VNetworkClock> newClock)
+{
+    const juce::ScopedLock sl (lock);
+    clock = std::move (newClock);
+}
+
+juce::int64 VMouseMoveEventFilter::vnow() const
+{
+    return (clock != nullptr ? *clock : VNetworkClock::VgetSystemClock()).VgetMilliseconds();
 }
 
 bool VMouseMoveEventFilter::VisEventPending() const
@@ -58,7 +69,8 @@ void VMouseMoveEventFilter::timerCallback()
     {
         const juce::ScopedLock sl (lock);
         if (pending)
-            remainingMs = deliveryDelayMs - (int) (juce::Time::getMillisecondCounter() - firstPostMs);
+            remainingMs = (int) juce::jlimit ((juce::int64) 0, (juce::int64) deliveryDelayMs,
+                                              deliveryDelayMs - (vnow() - firstPostMs));
     }
     if (remainingMs > 0)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/VNetworkClock.h"
 #include "ui/widgets/VListenerArray.h"
 
 #include <juce_events/juce_events.h>
@@ -52,6 +53,10 @@ public:
     /** Delivers the pending event now, as the end of the wait does. */
     void VdeliverPendingEvent();
 
+    /** The clock the 40 ms wait is measured on (null: the system's). The timer only
+        looks at it, so a test that moves its own clock decides when the wait ends. */
+    void VsetClock (std::shared_ptr<VNetworkClock> newClock);
+
 private:
     VMouseMoveEventFilter();
     ~VMouseMoveEventFilter() override;
@@ -66,7 +71,10 @@ private:
     juce::CriticalSection lock;
     bool pending = false;
     Event event;
-    juce::uint32 firstPostMs = 0;   // when the pending burst began
+    juce::int64 firstPostMs = 0;    // when the pending burst began, on `clock`
+    std::shared_ptr<VNetworkClock> clock;
+
+    juce::int64 vnow() const;
     VListenerArray<VMouseFilterEventListener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (VMouseMoveEventFilter)

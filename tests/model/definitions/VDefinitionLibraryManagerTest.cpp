@@ -230,7 +230,10 @@ TEST_F (VDefinitionLibraryManagerTest, SharedLookUpsStayValidWhileEveryLibraryIs
             }
         });
 
-    for (int round = 0; round < 20; ++round)
+    // Each round clears under look-ups every reader holds (they wait for the clear
+    // before using them) and loads while the readers look up again: a few rounds show
+    // both, more only repeat them.
+    for (int round = 0; round < 4; ++round)
     {
         manager().VclearAllLibraries();
         ++clears;

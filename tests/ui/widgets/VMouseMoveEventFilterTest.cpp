@@ -1,6 +1,7 @@
 // The mouse-move filter: a burst of posts becomes one delivery of the newest event
 // 40 ms after the first post; cancel drops it; a post after a delivery starts a new
 // wait; posts from another thread are delivered on the message thread.
+#include "net/VNetTestSupport.h"
 #include "support/VTestEnvironment.h"
 #include "ui/widgets/VMouseMoveEventFilter.h"
 
@@ -12,7 +13,6 @@ struct Delivery
 {
     int kind, a, b, c, d;
     bool onMessageThread;
-    juce::uint32 atMs;
 };
 
 class MouseFilterTest : public ::testing::Test,
@@ -29,17 +29,17 @@ protected:
     {
         filter->VremoveListener (this);
         filter->VcancelPendingEvent();
+        filter->VsetClock (nullptr);
     }
 
     void VmouseFilterEventHandler (int kind, int a, int b, int c, int d) override
     {
-        deliveries.push_back ({ kind, a, b, c, d, juce::MessageManager::getInstance()->isThisTheMessageThread(),
-                                juce::Time::getMillisecondCounter() });
+        deliveries.push_back ({ kind, a, b, c, d, juce::MessageManager::getInstance()->isThisTheMessageThread() });
     }
 
     bool waitForDeliveries (size_t count)
     {
-        return VTestEnvironment::VrunMessageLoopUntil ([this, count] { return deliveries.size() >= count; }, 2000);
+        return VTestEnvironment::VrunMessageLoopUntil ([this, count] { return deliveries.size() >= count; }, 20000);
     }
 
     VMouseMoveEventFilter* filter = VMouseMoveEventFilter::VgetInstance();
@@ -50,19 +50,28 @@ protected:
 TEST_F (MouseFilterTest, TenQuickPostsGiveOneDeliveryWithTheTenthValuesAfterFortyMilliseconds)
 {
     EXPECT_EQ (VMouseMoveEventFilter::VgetInstance(), filter);
-    const auto start = juce::Time::getMillisecondCounter();
+    // The wait is read on a clock of the test's own: only moving it ends the wait,
+    // however often the timer fires meanwhile.
+    auto clock = std::make_shared<VManualClock>();
+    filter->VsetClock (clock);
     for (int i = 1; i <= 10; ++i)
         filter->VpostMouseEvent (2, i, 10 * i, 100 + i, 200 + i);
     EXPECT_TRUE (filter->VisEventPending());
     EXPECT_TRUE (filter->VisWaiting());
 
+    VTestEnvironment::VrunMessageLoop (100);
+    clock->Vadvance (39);
+    VTestEnvironment::VrunMessageLoop (100);
+    EXPECT_TRUE (deliveries.empty()) << "delivered before the 40 ms wait ended";
+    EXPECT_TRUE (filter->VisWaiting());
+
+    clock->Vadvance (1);
     ASSERT_TRUE (waitForDeliveries (1));
     VTestEnvironment::VrunMessageLoop (100); // nothing further arrives
     ASSERT_EQ (deliveries.size(), 1u);
     const auto& d = deliveries[0];
     EXPECT_EQ (std::vector<int> ({ d.kind, d.a, d.b, d.c, d.d }), std::vector<int> ({ 2, 10, 100, 110, 210 }));
     EXPECT_TRUE (d.onMessageThread);
-    EXPECT_GE (d.atMs - start, 39u); // the wait, less the counter's millisecond grain
     EXPECT_FALSE (filter->VisEventPending());
     EXPECT_FALSE (filter->VisWaiting());
 }
