@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 
 #include <jansson.h>
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -34,8 +35,10 @@ int VparseControlSize (const juce::String& sizeText)
     return (int)count;
 }
 
-bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const Visitor& visitor)
+bool VreadValues (const juce::String& jsonText, uint64_t deviceID, Values& values)
 {
+    values = Values();
+    values.deviceID = deviceID;
     json_error_t error;
     std::unique_ptr<json_t, JsonDeleter> root (json_loadb (jsonText.toRawUTF8(), jsonText.getNumBytesAsUTF8(), JSON_DECODE_ANY, &error));
     if (root == nullptr)
@@ -43,52 +46,88 @@ bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const
     if (! json_is_array (root.get()))
         return true;
 
-    VDSPGrenmoorParameterID identifier;
-    identifier.VsetDeviceID (deviceID);
-    int derived = 0;
-
-    for (size_t m = 0; m < json_array_size (root.get()) && derived < maxValuesPerReply; ++m)
+    int& total = values.valueCount;
+    for (size_t m = 0; m < json_array_size (root.get()) && total < maxValuesPerReply; ++m)
     {
         auto* moduleObject = json_array_get (root.get(), m);
         if (! json_is_object (moduleObject))
             continue;
-        identifier.VsetModule (VgetPropertyText (moduleObject, "mod_name"));
+        const auto module = VgetPropertyText (moduleObject, "mod_name");
 
         auto* controls = json_object_get (moduleObject, "ctrlList");
         if (! json_is_array (controls))
             continue;
-        for (size_t c = 0; c < json_array_size (controls) && derived < maxValuesPerReply; ++c)
+        for (size_t c = 0; c < json_array_size (controls) && total < maxValuesPerReply; ++c)
         {
             auto* control = json_array_get (controls, c);
             if (! json_is_object (control))
                 continue;
-            identifier.VsetHandle (VgetPropertyText (control, "ctrl_name"));
             auto count = VparseControlSize (VgetPropertyText (control, "size"));
-            if (count > maxValuesPerReply - derived)
+            if (count > maxValuesPerReply - total)
             {
                 VUtility::VlogMessageString (2, "VGrenmoorControlList::VderiveParameterIDs: the control list holds more than "
                                                     + juce::String (maxValuesPerReply) + " values; the rest are skipped");
-                count = maxValuesPerReply - derived;
+                count = maxValuesPerReply - total;
             }
-            derived += count;
-            for (int offset = 0; offset < count; ++offset)
-            {
-                identifier.VsetOffset (offset);
-                identifier.VupdateControlPath();
-                identifier.VcomputeParameterKey();
-                if (visitor)
-                    visitor (identifier);
-            }
+            if (count <= 0)
+                continue;
+            values.runs.push_back ({ module, VgetPropertyText (control, "ctrl_name"), total, count });
+            total += count;
         }
     }
     return true;
 }
 
-bool VprocessControlListReply (int httpStatus, const juce::String& body, uint64_t deviceID, const Visitor& visitor)
+bool Values::VderiveIdentifier (int index, VDSPGrenmoorParameterID& identifier) const
 {
+    if (index < 0 || index >= valueCount)
+        return false;
+    // Runs are in order of their first value: the last run starting at or before it.
+    auto run = std::upper_bound (runs.begin(), runs.end(), index, [] (int i, const Run& r) { return i < r.first; });
+    --run;
+    identifier.VsetDeviceID (deviceID);
+    identifier.VsetModule (run->module);
+    identifier.VsetHandle (run->handle);
+    identifier.VsetOffset (index - run->first);
+    identifier.VupdateControlPath();
+    identifier.VcomputeParameterKey();
+    return true;
+}
+
+void Values::VforEachIdentifier (const Visitor& visitor) const
+{
+    VDSPGrenmoorParameterID identifier;
+    identifier.VsetDeviceID (deviceID);
+    for (const auto& run : runs)
+    {
+        identifier.VsetModule (run.module);
+        identifier.VsetHandle (run.handle);
+        for (int offset = 0; offset < run.count; ++offset)
+        {
+            identifier.VsetOffset (offset);
+            identifier.VupdateControlPath();
+            identifier.VcomputeParameterKey();
+            if (visitor)
+                visitor (identifier);
+        }
+    }
+}
+
+bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const Visitor& visitor)
+{
+    Values values;
+    if (! VreadValues (jsonText, deviceID, values))
+        return false;
+    values.VforEachIdentifier (visitor);
+    return true;
+}
+
+bool VprocessControlListReply (int httpStatus, const juce::String& body, uint64_t deviceID, Values& values)
+{
+    values = Values();
     if (httpStatus != 200 || body.isEmpty())
         return false;
-    return VderiveParameterIDs (body, deviceID, visitor);
+    return VreadValues (body, deviceID, values);
 }
 
 bool VcollectParameterIDs (const juce::String& jsonText, uint64_t deviceID, juce::OwnedArray<VDSPGrenmoorParameterID>& result)

@@ -3,6 +3,7 @@
 #include "model/params/VDSPGrenmoorParameterID.h"
 
 #include <functional>
+#include <vector>
 
 struct json_t;
 
@@ -12,8 +13,11 @@ struct json_t;
     control (`ctrl_name`, `size` in hexadecimal digits) standing for `size` values.
     Every value becomes one platform identifier with instance 0 and the device's ID.
 
+    A reply of 1.4 kB may stand for a quarter of a million values, so reading it keeps
+    only its controls (`Values`); an identifier is derived when it is asked for, and
+    deriving all of them (`VforEachIdentifier`) is left to a worker thread.
     The fetch itself belongs to the device proxy and its HTTP client; the proxy hands
-    the status and body to `VprocessControlListReply`. Message thread.
+    the status and body to `VprocessControlListReply`. Any thread.
 */
 namespace VGrenmoorControlList
 {
@@ -32,13 +36,52 @@ inline constexpr int maxValuesPerReply = 262144;
     key computed. The callee copies what it keeps (`VcopyFrom`). */
 using Visitor = std::function<void (VDSPGrenmoorParameterID& identifier)>;
 
-/** Derives the identifiers from a fetched reply, at most `maxValuesPerReply`.
-    False (nothing derived) for a status other than 200, an empty body or a body
-    that is not JSON; the caller logs the failure. A JSON value that is not an
-    array derives nothing and is not a failure. */
-bool VprocessControlListReply (int httpStatus, const juce::String& body, uint64_t deviceID, const Visitor& visitor);
+/** The values of one reply, kept as runs of one control each: at most one run per
+    control object of the reply, so its size follows the reply's length, never the
+    values' count. */
+class Values
+{
+public:
+    /** One control of a module: `count` values, the first at `first` in the reply. */
+    struct Run
+    {
+        juce::String module;
+        juce::String handle;
+        int first = 0;
+        int count = 0;
+    };
+
+    uint64_t VgetDeviceID() const { return deviceID; }
+    /** The values of the reply, at most `maxValuesPerReply`. */
+    int VgetValueCount() const { return valueCount; }
+    const std::vector<Run>& VgetRuns() const { return runs; }
+
+    /** Makes `identifier` the one of value `index` (0 to count - 1): device, module,
+        handle and offset set, path rebuilt and key computed. False outside. */
+    bool VderiveIdentifier (int index, VDSPGrenmoorParameterID& identifier) const;
+
+    /** Derives every identifier in order into one working identifier; the callee
+        copies what it keeps. A quarter of a million at most: not for the message
+        thread. */
+    void VforEachIdentifier (const Visitor& visitor) const;
+
+private:
+    friend bool VreadValues (const juce::String&, uint64_t, Values&);
+    uint64_t deviceID = 0;
+    int valueCount = 0;
+    std::vector<Run> runs;
+};
+
+/** Reads a fetched reply's controls into `values`, at most `maxValuesPerReply` values,
+    deriving no identifier. False (no values) for a status other than 200, an empty
+    body or a body that is not JSON; the caller logs the failure. A JSON value that is
+    not an array holds no values and is not a failure. */
+bool VprocessControlListReply (int httpStatus, const juce::String& body, uint64_t deviceID, Values& values);
 
 /** The same from JSON text alone. */
+bool VreadValues (const juce::String& jsonText, uint64_t deviceID, Values& values);
+
+/** Reads the text and derives every identifier in order (`Values::VforEachIdentifier`). */
 bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const Visitor& visitor);
 
 /** Collects a copy of each derived identifier, one per distinct key, in order. */

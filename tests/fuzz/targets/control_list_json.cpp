@@ -1,5 +1,5 @@
-// A processor-platform device's control-list reply (JSON body of a 200 answer): every
-// identifier derived from it, no more than a reply may stand for. For a reply of a
+// A processor-platform device's control-list reply (JSON body of a 200 answer): no more
+// values than a reply may stand for, read without deriving them. For a reply of a
 // few thousand values, the collected list also holds each key once.
 #include "fuzz/VFuzzTarget.h"
 
@@ -12,11 +12,19 @@ VFUZZ_TARGET (control_list_json) (const uint8_t* data, size_t size)
     const auto body = VFuzzTargets::VtextOf (data, size);
     constexpr uint64_t deviceID = 0x0A000002;
 
-    int derived = 0;
-    VGrenmoorControlList::VprocessControlListReply (200, body, deviceID, [&derived] (VDSPGrenmoorParameterID&) { ++derived; });
+    // Reading a reply derives no identifier, whatever count it claims.
+    VGrenmoorControlList::Values values;
+    VGrenmoorControlList::VprocessControlListReply (200, body, deviceID, values);
+    const int derived = values.VgetValueCount();
     VFUZZ_CHECK (derived <= VGrenmoorControlList::maxValuesPerReply);
+    VFUZZ_CHECK (values.VgetRuns().size() <= size);
+    if (derived > 0)
+    {
+        VDSPGrenmoorParameterID last;
+        VFUZZ_CHECK (values.VderiveIdentifier (derived - 1, last));
+    }
 
-    // Deriving runs again to collect; a large reply has shown what it can above.
+    // Collecting derives every value; a large reply has shown what it can above.
     if (derived > 4096)
         return 0;
 

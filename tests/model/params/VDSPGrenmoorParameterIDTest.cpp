@@ -1,11 +1,13 @@
 #include "core/VChecksum.h"
 #include "model/params/VGrenmoorControlList.h"
+
 #include "model/params/VParamTestSupport.h"
 #include "support/VLogCapture.h"
 #include "support/VRegressionInputs.h"
 #include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace
 {
@@ -129,12 +131,11 @@ TEST (VGrenmoorControlListTest, RepliesThatAreNotAListDeriveNothing)
     };
     for (const auto& c : cases)
     {
-        int visits = 0;
-        EXPECT_EQ (VGrenmoorControlList::VprocessControlListReply (c.status, c.body, 1, [&] (VDSPGrenmoorParameterID&)
-                                                                   { ++visits; }),
-                   c.ok)
-            << c.body;
-        EXPECT_EQ (visits, 0) << c.body;
+        VGrenmoorControlList::Values values;
+        EXPECT_EQ (VGrenmoorControlList::VprocessControlListReply (c.status, c.body, 1, values), c.ok) << c.body;
+        EXPECT_EQ (values.VgetValueCount(), 0) << c.body;
+        VDSPGrenmoorParameterID id;
+        EXPECT_FALSE (values.VderiveIdentifier (0, id)) << c.body;
     }
 }
 
@@ -160,24 +161,56 @@ class VGrenmoorControlListReplyTest : public VTempDataFolder
 {
 };
 
-TEST_F (VGrenmoorControlListReplyTest, ManyCappedControlsStopAtTheTotalCapWithAWarning)
+TEST_F (VGrenmoorControlListReplyTest, AHugeReplyIsReadWithoutDerivingItsValuesAndStopsAtTheTotalCap)
 {
     // Forty controls of size ffff: 2.6 million values from 1.4 KB of JSON.
     const auto reply = VRegressionInputs::Vread ("control_list_json", "control_list_2_6M_values.json");
     ASSERT_GT (reply.getSize(), 0u);
 
     VLogCapture log (2);
-    int visits = 0;
-    juce::String lastPath;
-    ASSERT_TRUE (VGrenmoorControlList::VprocessControlListReply (200, reply.toString(), 1, [&] (VDSPGrenmoorParameterID& id)
-                                                                 {
-        ++visits;
-        lastPath = id.VgetControlPath(); }));
-    EXPECT_EQ (visits, VGrenmoorControlList::maxValuesPerReply);
-    // Controls are taken whole and in order until the cap cuts one.
+    VGrenmoorControlList::Values values;
+    ASSERT_TRUE (VGrenmoorControlList::VprocessControlListReply (200, reply.toString(), 7, values));
+    EXPECT_EQ (values.VgetValueCount(), VGrenmoorControlList::maxValuesPerReply);
+    EXPECT_EQ (log.count ("the rest are skipped"), 1);
+
+    // Reading keeps the controls, not the values: controls are taken whole and in
+    // order until the cap cuts one, and nothing after it is kept.
     const int perControl = 0xffff;
     const int lastControl = VGrenmoorControlList::maxValuesPerReply / perControl;
     const int lastOffset = VGrenmoorControlList::maxValuesPerReply % perControl - 1;
-    EXPECT_EQ (lastPath, "/dspcName/0/M/c" + juce::String (lastControl) + "/" + juce::String (lastOffset) + "/1");
-    EXPECT_EQ (log.count ("the rest are skipped"), 1);
+    ASSERT_EQ ((int) values.VgetRuns().size(), lastControl + 1);
+    EXPECT_EQ (values.VgetRuns().back().count, lastOffset + 1);
+
+    // One value derived on demand is the one a full pass derives at that place.
+    struct Case
+    {
+        int index;
+        juce::String path;
+    };
+    const Case cases[] = {
+        {0, "/dspcName/0/M/c0/0/1"},
+        {perControl - 1, "/dspcName/0/M/c0/" + juce::String (perControl - 1) + "/1"},
+        {perControl, "/dspcName/0/M/c1/0/1"},
+        {VGrenmoorControlList::maxValuesPerReply - 1, "/dspcName/0/M/c" + juce::String (lastControl) + "/" + juce::String (lastOffset) + "/1"},
+    };
+    std::map<int, int64_t> keysOfAPass;
+    int visits = 0;
+    values.VforEachIdentifier ([&] (VDSPGrenmoorParameterID& id)
+                               {
+        for (const auto& c : cases)
+            if (c.index == visits)
+                keysOfAPass[visits] = id.VgetParameterKey();
+        ++visits; });
+    EXPECT_EQ (visits, VGrenmoorControlList::maxValuesPerReply);
+    for (const auto& c : cases)
+    {
+        VDSPGrenmoorParameterID id;
+        ASSERT_TRUE (values.VderiveIdentifier (c.index, id)) << c.index;
+        EXPECT_EQ (id.VgetControlPath(), c.path);
+        EXPECT_EQ (id.VgetDevicePhysicalID(), 7u);
+        EXPECT_EQ (id.VgetParameterKey(), keysOfAPass[c.index]) << c.index;
+    }
+    VDSPGrenmoorParameterID outside;
+    EXPECT_FALSE (values.VderiveIdentifier (VGrenmoorControlList::maxValuesPerReply, outside));
+    EXPECT_FALSE (values.VderiveIdentifier (-1, outside));
 }
