@@ -79,7 +79,8 @@ struct ReplyScript
             carried[{ (uint16_t) (command & 0x7FFF), sequence }] = bytes;
         }
         const int n = juce::jmin ((int) answer.size(), capacity);
-        std::memcpy (reply, answer.data(), (size_t) n);
+        if (n > 0)
+            std::memcpy (reply, answer.data(), (size_t) n);
         return n;
     }
 };

@@ -94,7 +94,7 @@ struct ReceiveModel
 bool sameAsModel (const VMarwenSerialExchange& exchange, const ReceiveModel& model)
 {
     return exchange.VgetReceivedCount() == (int) model.held.size()
-           && std::memcmp (exchange.VgetReceivedData(), model.held.data(), model.held.size()) == 0;
+           && (model.held.empty() || std::memcmp (exchange.VgetReceivedData(), model.held.data(), model.held.size()) == 0);
 }
 
 const std::vector<std::vector<uint8_t>> recoveryPatterns = {
@@ -102,17 +102,34 @@ const std::vector<std::vector<uint8_t>> recoveryPatterns = {
     { 0x0C, 0x06, 0x09 }, { 0x01, 0x02, 0x03, 0x04 }, { 0x02, 0x03, 0x04 }, { 0x20, 0x50 }, { 0xBF, 0x0D, 0x00, 0x00 },
     { 0x05, 0x08, 0x01 }, { 0x03 },
 };
+
+/** The line and the exchange, opened once: opening and closing a port takes the
+    streams' threads a poll interval each. Every input starts with both drained, and
+    ends with every byte it sent received, so no input sees another's bytes. */
+struct SerialRig
+{
+    SerialLine line;
+    VMarwenDeviceProxy proxy { new VMarwenDeviceID() };
+    VMarwenSerialExchange exchange { proxy, line.path, VNetworkClock::VgetSystemClock() };
+    bool open = ! line.path.isEmpty() && line.held >= 0 && exchange.VreopenSerialPort (115200);
+};
+
+SerialRig& serialRig()
+{
+    // Never deleted: it lives as long as the process, whose exit closes the line.
+    static auto* rig = new SerialRig();
+    return *rig;
+}
 } // namespace
 
 VFUZZ_TARGET (serial_recovery_exchange) (const uint8_t* data, size_t size)
 {
-    SerialLine line;
-    if (line.path.isEmpty() || line.held < 0)
+    auto& rig = serialRig();
+    if (! rig.open)
         return 0;
-    VMarwenDeviceProxy proxy (new VMarwenDeviceID());
-    VMarwenSerialExchange exchange (proxy, line.path, VNetworkClock::VgetSystemClock());
-    if (! exchange.VreopenSerialPort (115200))
-        return 0;
+    auto& line = rig.line;
+    auto& exchange = rig.exchange;
+    exchange.Vdrain();
 
     ReceiveModel model;
     size_t at = 0;
