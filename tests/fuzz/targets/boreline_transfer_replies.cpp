@@ -85,9 +85,10 @@ struct ReplyScript
     }
 };
 
-bool textWithin (const juce::String& text, int bytes)
+/** A text read from a field of that many bytes has no more characters. */
+bool textWithin (const juce::String& text, int fieldBytes)
 {
-    return (int) text.getNumBytesAsUTF8() <= bytes;
+    return text.length() <= fieldBytes;
 }
 } // namespace
 
@@ -125,9 +126,9 @@ VFUZZ_TARGET (boreline_transfer_replies) (const uint8_t* data, size_t size)
             uint32_t infoSize = 0;
             juce::String hash;
             if (service.VsendSchematicInfoRequest (&device, infoSize, hash))
-                VFUZZ_CHECK (textWithin (hash, 64));
+                VFUZZ_CHECK (textWithin (hash, 32));
             if (service.VsendNetlistInfoRequest (&device, infoSize, hash))
-                VFUZZ_CHECK (textWithin (hash, 64));
+                VFUZZ_CHECK (textWithin (hash, 32));
             return 0;
         }
         case 5:
@@ -135,14 +136,14 @@ VFUZZ_TARGET (boreline_transfer_replies) (const uint8_t* data, size_t size)
             uint32_t infoSize = 0;
             juce::String hash;
             if (service.VreadFileInfoFromDevice (&device, "panel.xml", hash, infoSize))
-                VFUZZ_CHECK (textWithin (hash, 64));
+                VFUZZ_CHECK (textWithin (hash, 32));
             return 0;
         }
         case 6:
         {
             juce::String clock;
             if (service.VreadDeviceRTClock (&device, clock))
-                VFUZZ_CHECK (textWithin (clock, 64));
+                VFUZZ_CHECK (textWithin (clock, 19));
             return 0;
         }
         case 7:
@@ -153,9 +154,9 @@ VFUZZ_TARGET (boreline_transfer_replies) (const uint8_t* data, size_t size)
             juce::StringArray further;
             if (service.VreadDeviceAmbrelInfo (&device, dns, zone, ntp, further))
             {
-                VFUZZ_CHECK (textWithin (zone, 128));
+                VFUZZ_CHECK (textWithin (zone, 80));
                 for (const auto& text : further)
-                    VFUZZ_CHECK (textWithin (text, 256));
+                    VFUZZ_CHECK (textWithin (text, 33));
             }
             return 0;
         }
