@@ -111,17 +111,18 @@ VFUZZ_TARGET (lua_driver_network_data) (const uint8_t* data, size_t size)
     processor.VaddListener (&listener);
     processor.VstartDriverScript (1);
 
-    // The servers' hand-overs, without sockets of their own: never started.
+    // The script's servers, without sockets: their threads find no socket and end at
+    // once, and the bytes go to their hand-overs as their threads would give them.
     bool bound = false;
-    VUDPLuaServer udp (-1, bound);
-    udp.VsetHandle (1);
-    udp.VaddLuaListener (&processor);
+    auto udpServer = std::make_unique<VUDPLuaServer> (-1, bound);
+    auto* udp = udpServer.get();
+    const auto udpHandle = processor.VaddUDPServer (std::move (udpServer));
     VTCPServerTimings serverTimings;
     serverTimings.listenAttempts = 1;
     serverTimings.listenRetryPauseMs = 0;
-    VTCPLuaServer tcpServer (-1, bound, serverTimings);
-    tcpServer.VsetServerHandle (1);
-    tcpServer.VaddLuaListener (&processor);
+    auto tcpServer = std::make_shared<VTCPLuaServer> (-1, bound, serverTimings);
+    const auto tcpHandle = processor.VaddTCPServer (tcpServer, 0);
+    VFUZZ_CHECK (udpHandle != 0 && tcpHandle != 0);
 
     for (size_t at = 0; at + 1 < size;)
     {
@@ -137,7 +138,7 @@ VFUZZ_TARGET (lua_driver_network_data) (const uint8_t* data, size_t size)
             {
                 juce::MemoryBlock block (bytes, length);
                 uint8_t result = 0;
-                udp.VincomingUDPMessageHandler (block, (int) length, result);
+                udp->VincomingUDPMessageHandler (block, (int) length, result);
                 break;
             }
             case 2:
@@ -145,7 +146,7 @@ VFUZZ_TARGET (lua_driver_network_data) (const uint8_t* data, size_t size)
                 juce::MemoryBlock block (bytes, length), reply;
                 int replyLength = 0;
                 bool close = false;
-                tcpServer.VincomingTCPMessageHandler (3, block, (int) length, reply, replyLength, close);
+                tcpServer->VincomingTCPMessageHandler (3, block, (int) length, reply, replyLength, close);
                 break;
             }
             case 3:
@@ -164,8 +165,6 @@ VFUZZ_TARGET (lua_driver_network_data) (const uint8_t* data, size_t size)
         VFUZZ_CHECK (processor.VgetConsoleText().length() <= VLuaDeviceDriverProcessor::consoleLimit);
     }
 
-    udp.VremoveLuaListener (&processor);
-    tcpServer.VremoveLuaListener (&processor);
     processor.VremoveListener (&listener);
     processor.VstopDriver();
     return 0;
