@@ -105,8 +105,9 @@ const std::vector<std::vector<uint8_t>> recoveryPatterns = {
 
 /** The line and the exchange, opened once: opening and closing a port takes the
     streams' threads a poll interval each. Every input starts with both drained, and
-    ends with every byte it sent received, so no input sees another's bytes. */
-struct SerialRig
+    ends with every byte it sent received, so no input sees another's bytes. JUCE
+    deletes the rig when it shuts down, while its message manager still stands. */
+struct SerialRig : juce::DeletedAtShutdown
 {
     SerialLine line;
     VMarwenDeviceProxy proxy { new VMarwenDeviceID() };
@@ -116,7 +117,6 @@ struct SerialRig
 
 SerialRig& serialRig()
 {
-    // Never deleted: it lives as long as the process, whose exit closes the line.
     static auto* rig = new SerialRig();
     return *rig;
 }
