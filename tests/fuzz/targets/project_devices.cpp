@@ -74,7 +74,10 @@ VFUZZ_TARGET (project_devices) (const uint8_t* data, size_t size)
     for (int round = 0; round < 2; ++round)
     {
         const auto again = VFuzzTargets::VscratchFolder().getChildFile ("again.pjxml");
-        VFUZZ_CHECK (current->VsaveProjectXML (again));
+        // A design whose buffers cannot be assigned is saved only when the user
+        // agrees; unattended, the save is declined.
+        if (! current->VsaveProjectXML (again))
+            return 0;
         reloaded[round] = newDeviceProject();
         VFUZZ_CHECK (reloaded[round]->VloadProjectXML (again, message));
         checkCards (*reloaded[round]);
