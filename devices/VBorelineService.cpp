@@ -666,7 +666,10 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
         auto tcp = vgetTCPClient();
         // Bytes waiting from before (an answer to a request that expects none, a late
         // answer) are dropped first, so they never stand for this request's reply.
-        const int received = tcp == nullptr || replyBuffer == nullptr
+        const int received = replyBuffer == nullptr ? -1
+                             : options.exchange != nullptr
+                                 ? options.exchange (frame, (int) sendLength, replyBuffer, (int) replyBufferSize)
+                             : tcp == nullptr
                                  ? -1
                                  : tcp->VsendMessageAndGetReply (address, options.devicePort, true, frame, (int) sendLength,
                                                                  replyBuffer, (int) replyBufferSize, true, false, 0);

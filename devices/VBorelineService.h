@@ -77,6 +77,11 @@ public:
         int busyRetryDelayMs = 2000;    ///< pause before repeating a request the device was busy for
         /** Null: the system clock; times the busy pause. */
         std::shared_ptr<VNetworkClock> clock;
+        /** Null: requests go to the devices through the TCP client. Otherwise each
+            request frame goes here and the reply comes back in `reply` (at most
+            `capacity` bytes; the count, below 1 when none came): a peer of the
+            caller's own, without sockets (fuzzing). */
+        std::function<int (const void* frame, int length, void* reply, int capacity)> exchange;
     };
 
     VBorelineService();

@@ -102,7 +102,7 @@ bool VBorelineService::vcountSegments (const char* name, uint32_t totalSize, uin
 
 bool VBorelineService::vcanStartSequence (const VDeviceID* device, const juce::String& prefix)
 {
-    if (vgetTCPClient() == nullptr)
+    if (vgetTCPClient() == nullptr && options.exchange == nullptr)
     {
         VUtility::VlogMessageString (1, prefix + "cannot obtain TCP client! Message sending abort");
         return false;

@@ -58,6 +58,9 @@ public:
         drops its oldest bytes, so a prompt after a long boot output is still seen. */
     void Vreceive();
     bool VhasReceived() const noexcept { return fill > 0; }
+    /** The receive buffer's bytes, oldest first (`VgetReceivedCount` of them). */
+    const uint8_t* VgetReceivedData() const noexcept { return receiveBuffer.get(); }
+    int VgetReceivedCount() const noexcept { return fill; }
     /** Finds the pattern from the buffer's start; when found removes it and every
         byte before it and returns true, else leaves the buffer as it is. */
     bool VfindAndConsumePattern (const void* pattern, int length);

@@ -682,6 +682,13 @@ uint32_t VLuaDeviceDriverProcessor::VTCPServerSetup (int port, int idleTimeoutMs
         VlogToConsole ("VTCPServerSetup: Error creating TCP Server Port : " + juce::String (port));
         return 0;
     }
+    return VaddTCPServer (std::move (server), idleTimeoutMs);
+}
+
+uint32_t VLuaDeviceDriverProcessor::VaddTCPServer (std::shared_ptr<VTCPLuaServer> server, int idleTimeoutMs)
+{
+    if (server == nullptr)
+        return 0;
 
     uint32_t handle = 0;
     {

@@ -276,6 +276,9 @@ public:
         it and starts its thread. Returns the handle, or 0 (the server deleted) when
         the processor is stopped or no handle is left. */
     uint32_t VaddUDPServer (std::unique_ptr<VUDPLuaServer> server);
+    /** Takes a listening TCP server into the script's map likewise, with the idle
+        time-out of its connections (0 or less: never reported closed). */
+    uint32_t VaddTCPServer (std::shared_ptr<VTCPLuaServer> server, int idleTimeoutMs);
 
     /** The script's UDP client, created and started on first use; null while stopped. */
     std::shared_ptr<VUDPClient> VgetUDPClient();

@@ -39,6 +39,26 @@ VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const ju
     shrinkCountdown = -1;
 }
 
+VTCPMarwenClientConnection::VTCPMarwenClientConnection (WithoutSocket, bool async, const VTCPMarwenTimings& timingsToUse)
+    : juce::Thread ("TCP_Marwen_0")
+    , deviceID (0)
+    , port (0)
+    , stream ({}, 0)
+    , isAsync (async)
+    , periodicMessage (nullptr)
+    , periodicLength (0)
+    , timings (timingsToUse)
+{
+    active = true;
+    stopFlag = false;
+    vsetReceiveCapacity (restingBufferSize);
+}
+
+int VTCPMarwenClientConnection::vreceive (void* buffer, int maximum, int waitMs)
+{
+    return stream.Vreceive (buffer, maximum, waitMs);
+}
+
 VTCPMarwenClientConnection::~VTCPMarwenClientConnection()
 {
     stopThread (timings.connectTimeoutMs + 1000);
@@ -155,7 +175,8 @@ bool VTCPMarwenClientConnection::vreadStep()
     if (receiveFill >= receiveCapacity)
         return false;
 
-    const int received = stream.Vreceive (receiveBuffer + receiveFill, receiveCapacity - receiveFill, timings.stepMs);
+    const int received = juce::jlimit (0, receiveCapacity - receiveFill,
+                                       vreceive (receiveBuffer + receiveFill, receiveCapacity - receiveFill, timings.stepMs));
     receiveFill += received;
     return received > 0;
 }

@@ -95,6 +95,17 @@ public:
     /** Current size of the receive buffer (it grows for long messages and shrinks back). */
     int VgetReceiveCapacity() const;
 
+protected:
+    /** Marks a connection that reads from `vreceive` of its subclass: no socket. */
+    struct WithoutSocket {};
+    /** A connection without a socket, active at once; the bytes it reads come from a
+        subclass's `vreceive` (fuzzing and tests feed the framing in segments). */
+    VTCPMarwenClientConnection (WithoutSocket, bool isAsync, const VTCPMarwenTimings& timings);
+
+    /** One readiness wait of at most `waitMs`, then one read of at most `maximum`
+        bytes: the bytes read, 0 when none came. The socket's by default. */
+    virtual int vreceive (void* buffer, int maximum, int waitMs);
+
 private:
     void vstreamReplaced() override;
     void vgiveUpConnection() override;

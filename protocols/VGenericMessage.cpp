@@ -4,6 +4,7 @@
 #include "core/VLog.h"
 #include "core/VUTF8.h"
 #include "core/VUserNumberFormat.h"
+#include "model/definitions/VProtocolValueText.h"
 #include "model/params/VParameterValueFormat.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericProcessProxy.h"
@@ -926,7 +927,9 @@ bool VGenericMessage::vreadField (int index, const VGenericMessageField& field, 
 
         case Field::V_FIELD_ASCII_DOUBLE:
         {
-            const double d = textOf (text, textSize).getDoubleValue();
+            // The device's digits may run on without end: read in the C locale,
+            // never by a reader that adds them up past its integer's range.
+            const double d = VProtocolValueText::VparseDouble (textOf (text, textSize));
             setNumber (bitsOf (d), 8);
             matches = ! validate || d == doubleOf (hNumber);
             break;

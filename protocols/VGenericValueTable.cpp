@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
+#include "model/definitions/VProtocolValueText.h"
 #include "protocols/VProtocolXml.h"
 
 #include <cmath>
@@ -51,7 +52,7 @@ bool VGenericValueTable::VloadXML (const juce::XmlElement& element)
         }
 
         uiToRaw[ui] = raw;
-        const double number = text.getDoubleValue();
+        const double number = VProtocolValueText::VparseDouble (text);
         uiToNumber[ui] = number;
 
         numberToUI[0].emplace (VgetScaledKey (number, 0), ui);

@@ -91,7 +91,9 @@ void VCTLConversionModule::vreadSettings()
             case Setting::Form::integerFlag: *setting.flag = vreadIntegerFlag (settingModuleType, moduleWideChannel, p); break;
             case Setting::Form::logicFlag:   *setting.flag = vreadFlag (settingModuleType, moduleWideChannel, p); break;
             case Setting::Form::block:
-                *setting.block = *vblockOf (vreadSettingOfKind (ValueKind::bytes, settingModuleType, moduleWideChannel, p, false));
+                // An empty setting empties the block: a plain copy of it is undefined.
+                VUtility::VcopyMemoryBlock (*setting.block, *vblockOf (vreadSettingOfKind (ValueKind::bytes, settingModuleType,
+                                                                                        moduleWideChannel, p, false)));
                 break;
         }
     }

@@ -7,6 +7,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/boreline_frame.cpp
     tests/fuzz/targets/boreline_panel_answers.cpp
     tests/fuzz/targets/boreline_service_frames.cpp
+    tests/fuzz/targets/boreline_transfer_replies.cpp
     tests/fuzz/targets/checked_picture.cpp
     tests/fuzz/targets/cmm_manager_body.cpp
     tests/fuzz/targets/cmm_manager_datagram.cpp
@@ -16,6 +17,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/conmon_manager_request.cpp
     tests/fuzz/targets/conmon_status_body.cpp
     tests/fuzz/targets/control_list_json.cpp
+    tests/fuzz/targets/control_network_bytes.cpp
     tests/fuzz/targets/control_schematic.cpp
     tests/fuzz/targets/dante_avahi_conversions.cpp
     tests/fuzz/targets/dante_channel_advertisement.cpp
@@ -28,6 +30,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/dante_routing_channels.cpp
     tests/fuzz/targets/dante_routing_message.cpp
     tests/fuzz/targets/dante_sap_datagram.cpp
+    tests/fuzz/targets/dante_sap_table.cpp
     tests/fuzz/targets/dante_text.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
     tests/fuzz/targets/dante_txt_records.cpp
@@ -36,6 +39,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/device_list.cpp
     tests/fuzz/targets/downloaded_lists.cpp
     tests/fuzz/targets/dsp_parameter_file.cpp
+    tests/fuzz/targets/dsp_schematic_import.cpp
     tests/fuzz/targets/excel_sheet.cpp
     tests/fuzz/targets/firmware_files.cpp
     tests/fuzz/targets/firmware_image.cpp
@@ -51,12 +55,14 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/key_attributes.cpp
     tests/fuzz/targets/lua_driver_cache.cpp
     tests/fuzz/targets/lua_driver_file.cpp
+    tests/fuzz/targets/lua_driver_network_data.cpp
     tests/fuzz/targets/lua_driver_script.cpp
     tests/fuzz/targets/lua_parameter_store.cpp
     tests/fuzz/targets/marwen_devices.cpp
     tests/fuzz/targets/marwen_message.cpp
     tests/fuzz/targets/marwen_preset_directory.cpp
     tests/fuzz/targets/marwen_reply.cpp
+    tests/fuzz/targets/marwen_tcp_framing.cpp
     tests/fuzz/targets/mini_panel_cache.cpp
     tests/fuzz/targets/netlist_cache.cpp
     tests/fuzz/targets/netlist_segments.cpp
@@ -67,7 +73,9 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/picture_data.cpp
     tests/fuzz/targets/platform_value_reply.cpp
     tests/fuzz/targets/preset_cache.cpp
+    tests/fuzz/targets/project_devices.cpp
     tests/fuzz/targets/project_file.cpp
+    tests/fuzz/targets/serial_recovery_exchange.cpp
     tests/fuzz/targets/settings.cpp
     tests/fuzz/targets/tcp_processor_cut.cpp
     tests/fuzz/targets/third_party_config.cpp

@@ -296,6 +296,31 @@ TEST_F (VGenericMessageDecodingTest, DecodedValuesBecomeVars)
     }
 }
 
+// A device's double text may carry any number of digits, in its mantissa or its
+// exponent: they are read in the C locale, never added up past an integer's range.
+TEST_F (VGenericMessageDecodingTest, DoubleTextWithEndlessDigitsDecodesWithoutOverflow)
+{
+    const struct
+    {
+        const char* text;
+        double expected;
+    } cases[] = {
+        { "1e999999999999", 0.0 },                       // too large: refused, 0
+        { "1e-999999999999", 0.0 },                      // too small: 0
+        { "99999999999999999999999999999999", 1.0e32 },
+        { "-2.5e3x", -2500.0 },                          // what follows the number is ignored
+    };
+    for (const auto& c : cases)
+    {
+        DecodedProtocol protocol (decodingFieldXml (R"(FIELD_D_TYPE="34")") + R"(<PROCESS_PROXY ID="0" VALUE_FIELD="0"/>)");
+        ASSERT_TRUE (protocol.decode (VasciiBytes (c.text))) << c.text;
+        juce::var value;
+        auto parameter = protocol.parameter();
+        ASSERT_TRUE (protocol.codec->VreadMessageProxyParam (protocol.proxy (0), parameter.get(), value)) << c.text;
+        EXPECT_DOUBLE_EQ ((double) value, c.expected) << c.text;
+    }
+}
+
 TEST_F (VGenericMessageDecodingTest, TypedBytesReachOnlyAKeyAttributeOfTheirType)
 {
     const juce::String keys = R"(<KEY_PARAM_ID ID="0" PARAM_ID_D_TYPE="3" NAME="A" DEFAULT="9"/>

@@ -1,5 +1,10 @@
 // The checked decoding of pictures from outside: the header is measured first, and
-// a picture that decodes is never larger than its header declared nor than the cap.
+// a picture that decodes has exactly the size its header declared, within the cap.
+// The seeds are PNG pictures of every colour type, bit depths, filters and
+// interlacing, and JPEG pictures (baseline, progressive, grey, arithmetic, restart
+// markers, subsampled), each small enough to pass the checks, so every input goes
+// on into the libraries' row decoding; scripts/fuzz-picture-libs.sh builds those
+// libraries with the fuzz flags for this target.
 #include "fuzz/VFuzzTarget.h"
 
 #include "core/VPictureDecoder.h"
@@ -11,6 +16,7 @@ VFUZZ_TARGET (checked_picture) (const uint8_t* data, size_t size)
         return 0;
     int width = 0, height = 0;
     VFUZZ_CHECK (VUtility::VpeekPictureSize (data, size, width, height));
+    VFUZZ_CHECK (image.getWidth() == width && image.getHeight() == height);
     VFUZZ_CHECK ((int64_t) image.getWidth() * image.getHeight() <= VUtility::maxDecodedPicturePixels);
     return 0;
 }

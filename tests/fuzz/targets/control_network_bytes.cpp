@@ -1,0 +1,254 @@
+// Bytes that control-logic network modules receive, and the byte-stream modules that
+// consume them: a control schematic with a UDP input, a TCP server input and a TCP
+// client output, each feeding byte-stream modules (extract, extract-variable, the
+// comparing switch), compiled and run pass by pass with a manual clock. No module
+// gets a socket: the ports are ones nothing can bind, and the bytes go to the
+// modules' receive handlers as their transports would hand them over.
+//
+// After every pass each extract output is the extract of what the UDP input passed
+// on, with the settings of the input, and no receive queue outgrows its bound.
+//
+// Input: four setting bytes (the two extract channels' from and to), two of the
+// comparing switch (its two channels' compare bytes) and two of the variable
+// extract (variable flag and width of channel 0, terminator of channel 1), then
+// records: a kind byte (low two bits: 0 UDP datagram, 1 TCP server message, 2 TCP
+// client reply, 3 a pass; bit 2 a pass after the block too) and, but for a pass, a
+// length byte and the bytes.
+#include "fuzz/VFuzzTarget.h"
+
+#include "control/logic/VCTLByteStreamModules.h"
+#include "control/logic/VCTLClock.h"
+#include "control/logic/VCTLCompilableComponent.h"
+#include "control/logic/VCTLNetworkModules.h"
+#include "control/logic/VCTLProcessRunner.h"
+#include "control/logic/VControlSchematicContainer.h"
+#include "model/connectivity/VIO.h"
+#include "model/definitions/VDSPModuleDefinition.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t netByteSource = 899905, netByteSink = 899906, netNumberSink = 899904, netLogicSink = 899903;
+constexpr int32_t netTcpIn = 800002, netUdpIn = 800003, netTcpOut = 800004;
+constexpr int32_t netExtract = 800401, netSwitch = 800403, netExtractVariable = 800408;
+constexpr uint8_t netWide = VCTLModuleComponent::moduleWideChannel;
+/** A port no socket can take. */
+constexpr int netNoPort = 70000;
+
+void defineNetworkTestModule (int32_t type, const juce::String& name, const juce::String& children,
+                              const juce::String& attributes)
+{
+    auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::ctlLibrary);
+    if (library.VgetDefinitionByID (type) != nullptr)
+        return;
+    auto element = juce::parseXML ("<DEFINITION ID=\"" + juce::String (type) + "\" NAME=\"" + name + "\" " + attributes
+                                   + ">" + children + "</DEFINITION>");
+    auto definition = std::make_unique<VDSPModuleDefinition>();
+    if (element == nullptr || definition->VloadXML (element.get()) != type || ! library.vaddDefinition (std::move (definition)))
+        std::abort();
+}
+
+/** The built-in definitions, and the passive sources and sinks of byte streams,
+    numbers and logic that every point of the modules under test is wired to. */
+void loadNetworkDefinitions()
+{
+    auto& manager = VDefinitionLibraryManager::VgetInstance();
+    if (manager.VgetLibrary (VDefinitionLibraryManager::ctlLibrary).VgetDefinitionByID (netUdpIn) == nullptr)
+    {
+        manager.VclearAllLibraries();
+        manager.VloadAllDefinitions();
+    }
+    defineNetworkTestModule (netByteSource, "TBSRC__C", "<IO G_0_T_19_OUT=\"1\"/>", "IS_SIGNAL_SOURCE=\"TRUE\"");
+    defineNetworkTestModule (netByteSink, "TBSINK_C", "<IO G_0_T_19_IN=\"1\"/>", "IS_SIGNAL_OUTPUT=\"TRUE\"");
+    defineNetworkTestModule (netNumberSink, "TNSINK_C", "<IO G_0_T_18_IN=\"1\"/>", "IS_SIGNAL_OUTPUT=\"TRUE\"");
+    defineNetworkTestModule (netLogicSink, "TLSINK_C", "<IO G_0_T_17_IN=\"1\"/>", "IS_SIGNAL_OUTPUT=\"TRUE\"");
+}
+
+struct NetworkSchematic
+{
+    std::unique_ptr<VControlSchematicContainer> schematic { dynamic_cast<VControlSchematicContainer*> (
+        VBaseObject::VcreateObject (VControlSchematicContainer::objectTypeID, nullptr, nullptr)) };
+    int placed = 0;
+
+    template <class Module>
+    Module* place (Module* module, int groups)
+    {
+        if (module == nullptr)
+            return nullptr;
+        module->VsetName ("M" + juce::String (++placed));
+        module->VsetPosition (placed * 10, 0);
+        if (groups > 0)
+        {
+            module->VsetInputGroupCount (groups);
+            module->VsetOutputGroupCount (groups);
+        }
+        module->VreConstructIOPointsFromDefinition();
+        schematic->VaddChild (module);
+        return module;
+    }
+
+    template <class Module>
+    Module* add (int32_t type, int groups = 0)
+    {
+        return place (dynamic_cast<Module*> (VBaseObject::VcreateObject (type, schematic.get(), nullptr)), groups);
+    }
+
+    VCTLCompilableComponent* passive (int32_t type)
+    {
+        auto* module = new VCTLCompilableComponent();
+        module->VsetObjectTypeID (type);
+        module->VsetParent (schematic.get());
+        module->VobjectInitialize();
+        return place (module, 0);
+    }
+
+    static bool link (VCTLCompilableComponent* from, int o, VCTLCompilableComponent* to, int i)
+    {
+        auto* point = from != nullptr ? from->VgetOutputPoint (o) : nullptr;
+        return point != nullptr && to != nullptr
+               && point->VcreateNewOutputLink (from->VgetObjectID(), o, to->VgetObjectID(), i) != nullptr;
+    }
+
+    /** A sink on every output of the kinds given (0 byte stream, 1 number, 2 logic). */
+    bool sinks (VCTLCompilableComponent* module, std::initializer_list<int> kinds)
+    {
+        int o = 0;
+        for (const int kind : kinds)
+            if (! link (module, o++, passive (kind == 0 ? netByteSink : kind == 1 ? netNumberSink : netLogicSink), 0))
+                return false;
+        return true;
+    }
+
+    static void setting (VCTLCompilableComponent& module, uint8_t channel, uint8_t parameter, const juce::var& value)
+    {
+        if (auto* list = module.VgetCurrentValueList())
+            list->VsetValueByKeyParts (0, channel, 0, parameter, value);
+    }
+};
+
+juce::var byteValue (uint8_t byte)
+{
+    return juce::MemoryBlock (&byte, 1);
+}
+} // namespace
+
+VFUZZ_TARGET (control_network_bytes) (const uint8_t* data, size_t size)
+{
+    if (size < 8)
+        return 0;
+    loadNetworkDefinitions();
+
+    NetworkSchematic s;
+    if (s.schematic == nullptr)
+        return 0;
+    auto* udpIn = s.add<VCTLBUDPIN_CComponent> (netUdpIn);
+    auto* tcpIn = s.add<VCTLBTCPIN_CComponent> (netTcpIn);
+    auto* tcpOut = s.add<VCTLBTCPOUTCComponent> (netTcpOut);
+    auto* extract = s.add<VCTLBEXTRA_CComponent> (netExtract, 2);
+    auto* choose = s.add<VCTLBIF____CComponent> (netSwitch, 2);
+    auto* variable = s.add<VCTLBEXVAR_CComponent> (netExtractVariable, 2);
+    VFUZZ_CHECK (udpIn != nullptr && tcpIn != nullptr && tcpOut != nullptr && extract != nullptr && choose != nullptr
+                 && variable != nullptr);
+
+    VFUZZ_CHECK (s.link (s.passive (netByteSource), 0, tcpIn, 0) && s.link (s.passive (netByteSource), 0, tcpOut, 0));
+    VFUZZ_CHECK (s.link (udpIn, 0, extract, 0) && s.link (tcpIn, 0, choose, 0) && s.link (tcpOut, 0, variable, 0));
+    VFUZZ_CHECK (s.sinks (extract, { 0, 0 }) && s.sinks (choose, { 1, 2, 2 }) && s.sinks (variable, { 0, 0 }));
+    // The TCP client's first output feeds the variable extract; its flags get sinks.
+    VFUZZ_CHECK (s.link (tcpOut, 1, s.passive (netLogicSink), 0) && s.link (tcpOut, 2, s.passive (netLogicSink), 0));
+
+    const int32_t from[2] = { (int8_t) data[0], (int8_t) data[2] }, to[2] = { (int8_t) data[1], (int8_t) data[3] };
+    for (uint8_t c = 0; c < 2; ++c)
+    {
+        NetworkSchematic::setting (*extract, c, 2, from[c]);
+        NetworkSchematic::setting (*extract, c, 3, to[c]);
+        NetworkSchematic::setting (*choose, c, 3, byteValue (data[4 + c]));
+    }
+    NetworkSchematic::setting (*variable, 0, 2, (data[6] & 1) != 0);
+    NetworkSchematic::setting (*variable, 0, 3, (int) (data[6] >> 1));
+    NetworkSchematic::setting (*variable, 1, 4, (int) data[7]);
+    NetworkSchematic::setting (*udpIn, netWide, 1, netNoPort);
+    NetworkSchematic::setting (*tcpIn, netWide, 2, netNoPort);
+
+    juce::String digest, messages;
+    int level = 0;
+    if (! s.schematic->VcompileControlSchematic (VFuzzTargets::VscratchFolder().getChildFile ("ctl.xml"), {}, {}, digest,
+                                                 level, messages))
+        return 0;
+
+    VTCPServerTimings serverTimings;
+    serverTimings.listenAttempts = 1;
+    serverTimings.listenRetryPauseMs = 0;
+    tcpIn->VsetServerTimings (serverTimings);
+
+    auto clock = std::make_shared<VCTLManualClock>();
+    VCTLProcessRunner runner (clock);
+    juce::Array<VCTLModuleComponent*> modules;
+    for (auto* module : s.schematic->VgetControlModules())
+        modules.add (module);
+    runner.Vstart (modules, s.schematic->VgetMaxIOBuffer());
+
+    juce::MemoryBlock lastUdp;
+    int64_t now = 0;
+    bool udpPassed = false;
+    auto pass = [&]
+    {
+        const bool udpWaiting = udpIn->VgetQueuedCount() > 0;
+        runner.VrunCycle();
+        // A pass takes one datagram; the extract sees it within the same pass.
+        const auto& passed = runner.VgetBuffers().VgetValue (udpIn->VgetOutputBufferID (0));
+        if (const auto* block = passed.getBinaryData())
+        {
+            lastUdp = *block;
+            udpPassed = udpPassed || udpWaiting;
+        }
+        if (udpPassed)
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto& value = runner.VgetBuffers().VgetValue (extract->VgetOutputBufferID (c));
+                const auto expected = VCTLBEXTRA_CComponent::Vextract (lastUdp, from[c], to[c]);
+                const auto* block = value.getBinaryData();
+                const size_t held = block != nullptr ? block->getSize() : 0;
+                VFUZZ_CHECK (held == expected.getSize()
+                             && (held == 0 || std::memcmp (block->getData(), expected.getData(), held) == 0));
+            }
+        for (auto* network : { (VCTLNetworkModule*) udpIn, (VCTLNetworkModule*) tcpIn, (VCTLNetworkModule*) tcpOut })
+            VFUZZ_CHECK (network->VgetQueuedCount() <= VCTLNetworkModule::maxQueuedBlocks);
+        clock->VsetMilliseconds (now += 20);
+    };
+
+    for (size_t at = 8; at < size;)
+    {
+        const uint8_t kind = data[at++];
+        if ((kind & 3) != 3)
+        {
+            const size_t length = at < size ? juce::jmin ((size_t) data[at++], size - at) : 0;
+            juce::MemoryBlock block (data + at, length);
+            at += length;
+            if ((kind & 3) == 0)
+            {
+                uint8_t result = 0;
+                udpIn->VudpMessageHandler (block, (int) length, result);
+            }
+            else if ((kind & 3) == 1)
+            {
+                juce::MemoryBlock reply;
+                int replyLength = 0;
+                bool close = false;
+                tcpIn->VtcpMessageHandler (1, block, (int) length, reply, replyLength, close);
+            }
+            else
+            {
+                tcpOut->VgenericMessageReceivedHandler (0, "127.0.0.1", 9, static_cast<const uint8_t*> (block.getData()), (int) length);
+            }
+            if ((kind & 4) == 0)
+                continue;
+        }
+        pass();
+    }
+    pass();
+    runner.Vstop();
+    return 0;
+}

@@ -1,0 +1,136 @@
+// The first-line TCP reply framing: what a device sends arrives in segments, with
+// pauses between them, and the connection cuts it into messages (0x1B up to the first
+// 0x0D). No socket: the connection's reads return the input's segments in turn.
+//
+// Every message handed out starts with 0x1B, ends with its only 0x0D and is no longer
+// than the size limit. A background read (which keeps a frame whose end has not come)
+// hands out the messages of the whole stream in order, as a plain parse of the stream
+// finds them: all of them while the connection stays up, a first part of them when a
+// message or junk outgrew the limit and the connection was dropped.
+//
+// Input: a mode byte (bit 0: background read; bits 1-3: the reply block's size, 16 <<
+// n bytes), a size-limit byte (1024 + 32 n bytes, never below the receive buffer's
+// resting size, as the default is not), then segments: a length byte and that many
+// bytes; a length of 0 is a read that brings nothing (five of them in a row pass the
+// idle limit).
+#include "fuzz/VFuzzTarget.h"
+
+#include "net/VTCPMarwenClientConnection.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr int framingStepMs = 20;
+
+class SegmentedConnection : public VTCPMarwenClientConnection
+{
+public:
+    SegmentedConnection (const VTCPMarwenTimings& timings, std::vector<std::vector<uint8_t>> segmentsToSend)
+        : VTCPMarwenClientConnection (WithoutSocket {}, true, timings), segments (std::move (segmentsToSend))
+    {
+    }
+
+    bool VisExhausted() const { return next >= segments.size(); }
+
+protected:
+    int vreceive (void* buffer, int maximum, int) override
+    {
+        if (next >= segments.size() || maximum <= 0)
+            return 0;
+        auto& segment = segments[next];
+        const int n = juce::jmin (maximum, (int) (segment.size() - offset));
+        if (n > 0)
+            std::memcpy (buffer, segment.data() + offset, (size_t) n);
+        offset += (size_t) n;
+        if (offset >= segment.size())
+        {
+            ++next;
+            offset = 0;
+        }
+        return n;
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> segments;
+    size_t next = 0, offset = 0;
+};
+
+/** The messages of the whole stream: from each 0x1B to the first 0x0D after it. */
+std::vector<std::vector<uint8_t>> plainFrames (const std::vector<uint8_t>& stream)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    size_t i = 0;
+    for (;;)
+    {
+        while (i < stream.size() && stream[i] != 0x1B)
+            ++i;
+        size_t end = i;
+        while (end < stream.size() && stream[end] != 0x0D)
+            ++end;
+        if (end >= stream.size())
+            return frames;
+        frames.emplace_back (stream.begin() + (std::ptrdiff_t) i, stream.begin() + (std::ptrdiff_t) end + 1);
+        i = end + 1;
+    }
+}
+} // namespace
+
+VFUZZ_TARGET (marwen_tcp_framing) (const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const bool background = (data[0] & 1) != 0;
+    const size_t blockSize = (size_t) 16 << ((data[0] >> 1) & 7);
+    VTCPMarwenTimings timings;
+    timings.stepMs = framingStepMs;
+    timings.maximumMessageSize = 1024 + 32 * data[1];
+
+    std::vector<std::vector<uint8_t>> segments;
+    std::vector<uint8_t> stream;
+    for (size_t at = 2; at < size;)
+    {
+        const size_t length = juce::jmin ((size_t) data[at++], size - at);
+        segments.emplace_back (data + at, data + at + length);
+        stream.insert (stream.end(), data + at, data + at + length);
+        at += length;
+    }
+
+    SegmentedConnection connection (timings, segments);
+    juce::MemoryBlock block (blockSize);
+    const juce::int64 limit = juce::jmax ((juce::int64) timings.maximumMessageSize, (juce::int64) blockSize);
+    std::vector<std::vector<uint8_t>> received;
+    // Each call ends after five reads that bring nothing; the reads run out at last.
+    for (int calls = 0; calls < 4096; ++calls)
+    {
+        int length = 0;
+        const int result = connection.vreadNextStartStopFramingMessage (block, length, 5 * framingStepMs, background);
+        if (result > 0)
+        {
+            VFUZZ_CHECK (result == length && (size_t) length <= block.getSize() && length <= limit);
+            const auto* bytes = static_cast<const uint8_t*> (block.getData());
+            VFUZZ_CHECK (length >= 2 && bytes[0] == 0x1B && bytes[length - 1] == 0x0D);
+            VFUZZ_CHECK (std::memchr (bytes, 0x0D, (size_t) length - 1) == nullptr);
+            received.emplace_back (bytes, bytes + length);
+        }
+        else
+        {
+            VFUZZ_CHECK (result == -1 && length == 0);
+            if (connection.VisExhausted() || ! connection.VisConnectionActive())
+                break;
+        }
+        VFUZZ_CHECK (connection.VgetReceiveCapacity() <= juce::jmax ((juce::int64) 1024, limit));
+    }
+
+    if (background)
+    {
+        const auto expected = plainFrames (stream);
+        VFUZZ_CHECK (received.size() <= expected.size());
+        for (size_t i = 0; i < received.size(); ++i)
+            VFUZZ_CHECK (received[i] == expected[i]);
+        if (connection.VisConnectionActive())
+            VFUZZ_CHECK (received.size() == expected.size());
+    }
+    return 0;
+}
