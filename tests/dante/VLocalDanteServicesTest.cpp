@@ -2,6 +2,7 @@
 // the library's own clients: the ConMon processor with its ConMon client, and the
 // ConMon-manager client. Devices come from the loopback DNS-SD stand-in; the services
 // run on free loopback ports.
+#include "support/VSkipUnlessCI.h"
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/VDanteProcessDevice.h"
@@ -924,7 +925,7 @@ TEST_F (VLocalDanteServicesTest, OneClientHoldsItsShareOfTheWaitingPlaces)
 TEST_F (VLocalDanteServicesTest, AProcessOfAnotherUserIsRefusedForReal)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can run a child as another user";
+        VSKIP_UNLESS_CI ("only root can run a child as another user");
     startServices();
     const uint16_t ports[2] = { services->VgetServer()->Vport(), services->VgetManager()->Vport() };
     // Everything the child sends is made before the fork: it only makes system calls.

@@ -131,17 +131,22 @@ TEST_F (VUDPGenericServerTest, FramingWithoutAReaderStillPausesBetweenPasses)
         juce::int64 VgetMilliseconds() override   { return VNetworkClock::VgetSystemClock().VgetMilliseconds(); }
         void Vsleep (int milliseconds) override
         {
-            pausedMs += milliseconds;
+            // The length asked for, not how long the machine took to come back.
+            if (milliseconds < 20)
+                ++shortPauses;
+            ++pauses;
             VNetworkClock::VgetSystemClock().Vsleep (milliseconds);
         }
-        std::atomic<juce::int64> pausedMs { 0 };
+        std::atomic<juce::int64> pauses { 0 };
+        std::atomic<juce::int64> shortPauses { 0 };
     };
     auto pauses = std::make_shared<PauseCounter>();
     ServerRig rig (3, "02", "03", pauses);
     ASSERT_TRUE (rig.ok);
     ASSERT_TRUE (VwaitUntil ([&] { return rig.server->VgetPassCount() >= 5; }));
 
-    // Every pass but the one running paused for its whole pass time.
+    // Every pass but the one running asked for a pause of its whole pass time.
     const auto passes = rig.server->VgetPassCount();
-    EXPECT_GE (pauses->pausedMs.load(), (juce::int64) (passes - 1) * 20) << passes << " passes";
+    EXPECT_GE (pauses->pauses.load(), (juce::int64) passes - 1) << passes << " passes";
+    EXPECT_EQ (pauses->shortPauses.load(), 0);
 }
