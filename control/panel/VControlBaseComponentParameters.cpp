@@ -61,6 +61,14 @@ void parametersSetSingleAddressByte (VControlParameterList& list, bool aux, uint
     parameter.VcomputeParameterKey();
     list.VrebuildKeys();
 }
+
+/** Appends an ID of a create operation, refreshes the cache and marks the control modified. */
+void parametersAppendAndCache (VControlBaseComponent& control, VControlParameterList& list, std::unique_ptr<VDSPParameterID> parameter)
+{
+    list.Vappend (std::move (parameter));
+    control.VupdateDSPParameterCache();
+    control.VsetModified (true);
+}
 } // namespace
 
 //==============================================================================
@@ -127,11 +135,8 @@ bool VControlBaseComponent::VremoveDSPParameterID (VDSPParameterID* parameter)
         return false;
     const auto before = parameterIDs.size();
     // The cached generic parameter is the first ID itself: forget it before it goes.
-    if (! parameterIDs.empty() && parameterIDs.front().get() == parameter)
-    {
-        if (attachment.VgetBinding().VholdsParameter (parameter))
-            vunbind();
-    }
+    if (parameter == parameterList.VgetFirst())
+        attachment.VforgetParameter (parameter, controlType);
     parameterIDs.erase (std::remove_if (parameterIDs.begin(), parameterIDs.end(),
                                         [parameter] (auto& own) { return own.get() == parameter; }),
                         parameterIDs.end());
@@ -158,7 +163,8 @@ void VControlBaseComponent::VdeleteParameterIDs()
     VreleaseDSPProxies();
     VdetachDSPModuleObject();
     moduleLink.Vforget();
-    vdeleteParameterIDs();
+    attachment.VforgetParameter (parameterList.VgetFirst(), controlType);
+    parameterList.Vclear();
 }
 
 bool VControlBaseComponent::VisSameDSPParameter (const VControlBaseComponent* other) const
@@ -174,32 +180,25 @@ void VControlBaseComponent::VsyncGenericParameterRange()
         VsetModified (true);
 }
 
-void VControlBaseComponent::vappendAndCache (std::unique_ptr<VDSPParameterID> parameter)
-{
-    parameterList.Vappend (std::move (parameter));
-    VupdateDSPParameterCache();
-    VsetModified (true);
-}
-
 void VControlBaseComponent::VcreateDefaultLuaDriverParameter()
 {
     controlType = luaDriverControl;
     auto parameter = std::make_unique<VDSPGenericParameterID>();
     parameter->VaddKeyAttributeString ("Default");
-    vappendAndCache (std::move (parameter));
+    parametersAppendAndCache (*this, parameterList, std::move (parameter));
     VsyncGenericParameterRange();
 }
 
 void VControlBaseComponent::VcreateGenericParameter()
 {
     controlType = genericControl;
-    vappendAndCache (std::make_unique<VDSPGenericParameterID>());
+    parametersAppendAndCache (*this, parameterList, std::make_unique<VDSPGenericParameterID>());
 }
 
 void VControlBaseComponent::VcreateThirdPartyParameter()
 {
     controlType = thirdPartyControl;
-    vappendAndCache (std::make_unique<VDSP3rdPartyParameterID>());
+    parametersAppendAndCache (*this, parameterList, std::make_unique<VDSP3rdPartyParameterID>());
 }
 
 //==============================================================================
@@ -226,7 +225,7 @@ void VControlBaseComponent::VremapParameterDevices (const VDeviceMaps& maps)
         // The expansion replaces every ID, so it runs once, after the loop, from the
         // first ID that expands.
         for (auto& parameter : parameterIDs)
-            if (vexpandToAllDevices (*parameter))
+            if (VexpandToAllDevices (*parameter))
                 break;
         VrebuildParameterKeys();
         return;
