@@ -846,7 +846,7 @@ juce::String VControlBaseComponent::VgetParameterPath() const
 
 VProjectContainer* VControlBaseComponent::VgetDSPModuleProjectContainer() const
 {
-    auto* module = vofflineModule();
+    auto* module = vmodulePresets().VgetModule();
     return module != nullptr ? module->VgetProjectContainer<VProjectContainer>() : nullptr;
 }
 

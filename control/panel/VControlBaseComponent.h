@@ -5,6 +5,7 @@
 #include "control/panel/VControlGraphSlots.h"
 #include "control/panel/VControlListenerList.h"
 #include "control/panel/VControlModuleLink.h"
+#include "control/panel/VControlModulePresets.h"
 #include "control/panel/VControlParameterList.h"
 #include "control/panel/VControlProxyFollower.h"
 #include "devices/VDSPProxySink.h"
@@ -537,8 +538,9 @@ private:
     // Parameter IDs
     /** What the control's family decides beside its values. */
     const VParameterFamilyTraits& vfamily() const noexcept  { return VParameterFamilyTraits::Vof (controlType); }
-    /** The bound module of a type-1 control offline, else null. */
-    VDSPModuleComponent* vofflineModule() const;
+    /** What the module edited offline keeps for the parameters (a control of a
+        family with design modules, offline; otherwise no module). */
+    VControlModulePresets vmodulePresets() const;
 
 
     // Values

@@ -1,7 +1,5 @@
 #include "control/panel/VControlBaseComponent.h"
 
-#include "compiler/modules/VDSP3rdPartyControlList.h"
-#include "compiler/modules/VDSPModuleComponent.h"
 #include "core/VLog.h"
 #include "project/VProjectContainer.h"
 #include "model/definitions/VParameterDefinition.h"
@@ -20,11 +18,6 @@ namespace
     (-2) first-line processors. */
 constexpr uint16_t parametersSchedulerPermID = 0xFFFF;
 constexpr uint16_t parametersControllerPermID = 0xFFFE;
-
-bool parametersIsValidPreset (int index) noexcept
-{
-    return index >= 0 && index < VCompilableComponent::numPresets;
-}
 
 /** A parameter takes the key attributes the maps hold for a permanent ID, if any. */
 void parametersTakeKeyAttributes (VDSPParameterID& parameter, const VDeviceMaps& maps, uint16_t permID)
@@ -395,52 +388,27 @@ juce::String VControlBaseComponent::VgetDecimalChoiceText() const
 }
 
 //==============================================================================
-// Presets
+// Presets and third-party names kept by the module edited offline
 
-VDSPModuleComponent* VControlBaseComponent::vofflineModule() const
+VControlModulePresets VControlBaseComponent::vmodulePresets() const
 {
-    return vfamily().bindsDesignModule && onlineMode == 0 ? moduleLink.VgetBound() : nullptr;
+    return { vfamily().bindsDesignModule && onlineMode == 0, moduleLink.VgetBound(), parameterList };
 }
 
 bool VControlBaseComponent::VhasPresetValue (int presetIndex) const
 {
-    auto* module = vofflineModule();
-    if (module == nullptr || ! parametersIsValidPreset (presetIndex))
-        return false;
-    return std::any_of (parameterIDs.begin(), parameterIDs.end(), [&] (auto& parameter)
-                        { return module->VpresetHasValue ((uint16_t) presetIndex, VControlParameterList::VhashOf (*parameter)); });
+    return vmodulePresets().VhasValue (presetIndex);
 }
 
 bool VControlBaseComponent::VremoveValuesFromPreset (int presetIndex)
 {
-    if (! vfamily().bindsDesignModule || onlineMode != 0)
-        return false;
-    if (parameterIDs.empty())
-        return true;
-    auto* module = vofflineModule();
-    if (module == nullptr || ! parametersIsValidPreset (presetIndex))
-        return false;
-    bool all = true;
-    for (auto& parameter : parameterIDs)
-        if (! module->VremovePresetValue ((uint16_t) presetIndex, VControlParameterList::VhashOf (*parameter))) // an emptied preset goes
-            all = false;
-    return all;
+    return vmodulePresets().VremoveValues (presetIndex);
 }
 
 bool VControlBaseComponent::VcopyCurrentValuesToPreset (int presetIndex)
 {
-    if (! VcanStoreInPreset())
-        return true;
-    auto* module = vofflineModule();
-    if (module == nullptr || ! parametersIsValidPreset (presetIndex))
-        return false;
-    if (! module->VhasPreset ((uint16_t) presetIndex))
-        module->vcreateEmptyPreset ((uint16_t) presetIndex);
-    bool all = true;
-    for (auto& parameter : parameterIDs)
-        if (! module->VcopyCurrentValueToPreset ((uint16_t) presetIndex, VControlParameterList::VhashOf (*parameter)))
-            all = false;
-    return all;
+    // A control whose values no preset keeps has nothing to store.
+    return ! VcanStoreInPreset() || vmodulePresets().VcopyCurrentValues (presetIndex);
 }
 
 bool VControlBaseComponent::VcanStoreInPreset() const
@@ -448,49 +416,32 @@ bool VControlBaseComponent::VcanStoreInPreset() const
     return vfamily().bindsDesignModule && attachment.VgetBinding().VgetDefinitionHints().inPresets;
 }
 
-//==============================================================================
-// Third-party names
-
 bool VControlBaseComponent::VhasParameter3rdPartyName() const
 {
-    auto* module = vofflineModule();
-    return module != nullptr && parameterIDs.size() == 1 && module->VhasThirdPartyConfig (VControlParameterList::VhashOf (*parameterIDs.front()));
+    return vmodulePresets().VhasThirdPartyName();
 }
 
 juce::String VControlBaseComponent::VgetParameter3rdPartyName() const
 {
-    juce::String name;
-    if (auto* module = vofflineModule(); module != nullptr && parameterIDs.size() == 1)
-        module->VgetThirdPartyConfigName (VControlParameterList::VhashOf (*parameterIDs.front()), name);
-    return name;
+    return vmodulePresets().VgetThirdPartyName();
 }
 
 bool VControlBaseComponent::VupdateParameter3rdPartyName (const juce::String& name, juce::String& message)
 {
-    auto* module = vofflineModule();
-    auto* address = parameterIDs.size() == 1 ? parameterIDs.front()->VgetProcessorAddress() : nullptr;
-    if (module == nullptr || address == nullptr)
-        return false;
-    VDSP3rdPartyControlConfigEntry entry (*address, name);
-    return module->VupdateParameter3rdPartyName (&entry, message);
+    return vmodulePresets().VupdateThirdPartyName (name, message);
 }
 
 bool VControlBaseComponent::VremoveParameter3rdPartyName()
 {
-    auto* module = vofflineModule();
-    if (module == nullptr || parameterIDs.size() != 1)
-        return false;
-    return module->VremoveParameter3rdPartyName (VControlParameterList::VhashOf (*parameterIDs.front()));
+    return vmodulePresets().VremoveThirdPartyName();
 }
 
 int32_t VControlBaseComponent::VgetThirdPartyControlIDCounter()
 {
-    auto* module = vofflineModule();
-    return module != nullptr ? module->VgetThirdPartyControlIDCounter (0) : 0;
+    return vmodulePresets().VgetThirdPartyControlIDCounter();
 }
 
 bool VControlBaseComponent::VisThirdPartyControlNameFree (const juce::String& name)
 {
-    auto* module = vofflineModule();
-    return module != nullptr && module->VisThirdPartyControlNameFree (0, name);
+    return vmodulePresets().VisThirdPartyControlNameFree (name);
 }

@@ -10,6 +10,7 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlListenerList.cpp
     control/panel/VControlGraphSlots.cpp
     control/panel/VControlModuleLink.cpp
+    control/panel/VControlModulePresets.cpp
     control/panel/VControlParameterList.cpp
     control/panel/VControlProxyFollower.cpp
     control/panel/VControlButtonComponent.cpp
