@@ -7,6 +7,7 @@
 #include "model/params/VParamXml.h"
 #include "model/params/VParameterBinding.h"
 #include "model/params/VParameterValueFormat.h"
+#include "protocols/VGenericParameterBinding.h"
 #include "protocols/VGenericValueTable.h"
 #include "protocols/VProtocolXml.h"
 
@@ -173,73 +174,45 @@ void VDSPGenericParameterID::VclearKeyAttributes()
 }
 
 //==============================================================================
+// The range mappings and value texts are the binding's: these ask it.
 int VDSPGenericParameterID::VconvertDSPValueToControlValue (int rangeMax, int rangeMin, int dspValue) const
 {
-    int uiValue = 0;
-    if (valueTable != nullptr && valueTable->VgetUIValue (dspValue, uiValue))
-        return uiValue;
-    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VmapToControl (dspValue, dspMin, dspMax, rangeMin, rangeMax));
+    return VGenericValueMapping::VtoControl (*this, rangeMax, rangeMin, dspValue);
 }
 
 double VDSPGenericParameterID::VconvertDSPValueToControlDisplayValue (int rangeMax, int rangeMin, int dspValue) const
 {
-    return VParameterValueFormat::VunscaleValue (VconvertDSPValueToControlValue (rangeMax, rangeMin, dspValue), dspDecimal);
+    return VGenericValueMapping::VtoControlDisplay (*this, rangeMax, rangeMin, dspValue);
 }
 
 int VDSPGenericParameterID::VconvertControlValueToDSPValue (int rangeMax, int rangeMin, int controlValue) const
 {
-    return vconvertControlValueToDSPValue (rangeMax, rangeMin, controlValue);
-}
-
-int VDSPGenericParameterID::vconvertControlValueToDSPValue (int rangeMax, int rangeMin, int64_t controlValue) const
-{
-    int raw = 0;
-    if (valueTable != nullptr && controlValue == (int) controlValue && valueTable->VgetDSPValue ((int) controlValue, raw))
-        return raw;
-    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VmapToRaw (controlValue, dspMin, dspMax, rangeMin, rangeMax));
+    return VGenericValueMapping::VtoDevice (*this, rangeMax, rangeMin, controlValue);
 }
 
 int VDSPGenericParameterID::VconvertControlDisplayValueToDSPValue (int rangeMax, int rangeMin, double controlValue) const
 {
-    // A number that is not one stands for nothing the user chose: the control's low end.
-    const auto control = std::isnan (controlValue) ? (int64_t) rangeMin
-                                                   : VParameterValueFormat::VscaleAndRound (controlValue, dspDecimal);
-    return vconvertControlValueToDSPValue (rangeMax, rangeMin, control);
+    return VGenericValueMapping::VdisplayToDevice (*this, rangeMax, rangeMin, controlValue);
 }
 
 int VDSPGenericParameterID::VconvertDisplayValueToDSPValue (double displayValue) const
 {
-    if (std::isnan (displayValue))
-        return dspMin;
-    int uiValue = 0;
-    if (valueTable != nullptr && valueTable->VgetUIValueForDisplayValue (displayValue, uiValue))
-        return uiValue;
-    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VscaleAndRound (displayValue, dspDecimal));
+    return VGenericValueMapping::VdisplayToRaw (*this, displayValue);
 }
 
 double VDSPGenericParameterID::VgetDSPValueAsDouble (int dspValue) const
 {
-    return VParameterValueFormat::VunscaleValue (dspValue, dspDecimal);
+    return VGenericValueMapping::VasDouble (*this, dspValue);
 }
 
 juce::String VDSPGenericParameterID::VgetDSPValueText (int value) const
 {
-    if (valueTable != nullptr)
-    {
-        juce::String text;
-        return valueTable->VgetDisplayText (value, text) ? text : juce::String();
-    }
-    return VParameterValueFormat::VgetDecimalText (value, dspDecimal);
+    return VGenericValueMapping::Vtext (*this, value);
 }
 
 juce::String VDSPGenericParameterID::VgetControlValueText (int rangeMax, int rangeMin, int dspValue) const
 {
-    if (valueTable != nullptr)
-    {
-        juce::String text;
-        return valueTable->VgetDisplayTextOfRawValue (dspValue, text) ? text : juce::String();
-    }
-    return juce::String ((juce::int64) VParameterValueFormat::VmapToControl (dspValue, dspMin, dspMax, rangeMin, rangeMax));
+    return VGenericValueMapping::VcontrolText (*this, rangeMax, rangeMin, dspValue);
 }
 
 //==============================================================================

@@ -118,9 +118,9 @@ public:
     bool VsetKeyAttributeString (int index, const juce::String& value) { return keyAttributes.VsetKeyAttributeString (index, value); }
 
     //==============================================================================
-    // Value conversions (range maximum and minimum are the control's range). The value
-    // table is asked first; otherwise the rules of `VParameterValueFormat` apply, and
-    // results beyond the 32-bit range saturate.
+    // Value conversions (range maximum and minimum are the control's range), as the
+    // binding's value mapping (`VGenericValueMapping`) computes them: the value table
+    // is asked first, results beyond the 32-bit range saturate.
     int VconvertDSPValueToControlValue (int rangeMax, int rangeMin, int dspValue) const;
     double VconvertDSPValueToControlDisplayValue (int rangeMax, int rangeMin, int dspValue) const;
     int VconvertControlValueToDSPValue (int rangeMax, int rangeMin, int controlValue) const;
@@ -190,9 +190,6 @@ private:
     int dspMin = 0;
     int dspDecimal = 0;
     juce::String dspUnit;
-
-    /** The table's raw value of a control value, else the inverse linear map. */
-    int vconvertControlValueToDSPValue (int rangeMax, int rangeMin, int64_t controlValue) const;
 
     JUCE_LEAK_DETECTOR (VDSPGenericParameterID)
 };

@@ -57,6 +57,7 @@ bool controlBaseNotCurrentValue (const VParameterDefinition* definition)
 {
     return definition != nullptr && definition->VisNotCurrentValue();
 }
+
 } // namespace
 
 void* VControlBaseComponent::VparameterDetailsContext() noexcept
@@ -77,9 +78,10 @@ VControlBaseComponent::VControlBaseComponent()
 
 VControlBaseComponent::~VControlBaseComponent()
 {
-    // The module link leaves its modules as it goes.
+    // The module link leaves its modules as it goes, and the binding goes before the
+    // parameter IDs it reads.
     VreleaseDSPProxies();
-    vdeleteParameterIDs();
+    parameterList.Vclear();
 }
 
 //==============================================================================
@@ -109,7 +111,7 @@ void VControlBaseComponent::VobjectInitialize()
     useAux = false;
     alwaysOnline = false;
     parameterDefinition = nullptr;
-    vunbind();
+    attachment.Vunbind (controlType);
 
     VExpandableComponent::VobjectInitialize();
     VsetFlags (VgetFlags() | controlFlags);
@@ -188,8 +190,18 @@ bool VControlBaseComponent::VloadXML (const juce::XmlElement& element)
     {
         for (auto* child : element.getChildWithTagNameIterator (kind.tag))
         {
-            if (! vloadParameterChild (*child, kind))
+            auto parameter = VParameterBindingFactory::VcreateParameterID (kind.family);
+            if (parameter == nullptr || ! parameter->VloadXML (*child))
+            {
+                VUtility::VlogMessage (1, kind.loadFailure);
                 return false;
+            }
+            // A processor parameter of a to-all-devices control stands for one per device.
+            if (! VexpandToAllDevices (*parameter))
+            {
+                VParameterBindingFactory::VcompleteLoadedParameter (*parameter, controlDescription);
+                parameterList.Vappend (std::move (parameter));
+            }
             if (! cacheTaken && ! parameterIDs.empty())
             {
                 vobtainDSPParameterCache (parameterIDs.front().get());
@@ -202,24 +214,6 @@ bool VControlBaseComponent::VloadXML (const juce::XmlElement& element)
         return false;
 
     return vremapAllDSPProxy();
-}
-
-bool VControlBaseComponent::vloadParameterChild (const juce::XmlElement& child, const VParameterBindingFactory::ParameterChild& kind)
-{
-    auto parameter = VParameterBindingFactory::VcreateParameterID (kind.family);
-    if (parameter == nullptr || ! parameter->VloadXML (child))
-    {
-        VUtility::VlogMessage (1, kind.loadFailure);
-        return false;
-    }
-
-    // A processor parameter of a to-all-devices control stands for one per device.
-    if (toAllDevices && vexpandToAllDevices (*parameter))
-        return true;
-
-    VParameterBindingFactory::VcompleteLoadedParameter (*parameter, controlDescription);
-    parameterList.Vappend (std::move (parameter));
-    return true;
 }
 
 bool VControlBaseComponent::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
@@ -321,7 +315,8 @@ void VControlBaseComponent::VobjectClone (VBaseObject* target, bool deep)
     other->alwaysOnline = alwaysOnline;
     other->parameterDescription = parameterDescription;
 
-    other->vdeleteParameterIDs();
+    other->attachment.VforgetParameter (other->parameterList.VgetFirst(), other->controlType);
+    other->parameterList.Vclear();
     for (auto& parameter : parameterIDs)
     {
         auto copy = VParameterBindingFactory::VcreateParameterID (other->controlType);
@@ -372,19 +367,6 @@ void VControlBaseComponent::VclearDynamicDisplayNames()
 //==============================================================================
 // Parameter IDs
 
-void VControlBaseComponent::vappendParameterID (std::unique_ptr<VDSPParameterID> parameter)
-{
-    parameterList.Vappend (std::move (parameter));
-}
-
-void VControlBaseComponent::vdeleteParameterIDs()
-{
-    // The binding reads the first ID itself.
-    if (attachment.VgetBinding().VholdsParameter (VgetFirstParameterID()))
-        vunbind();
-    parameterList.Vclear();
-}
-
 void VControlBaseComponent::VrebuildParameterKeys()
 {
     parameterList.VrebuildKeys();
@@ -411,22 +393,13 @@ void VControlBaseComponent::VsetAllDevices (const juce::Array<uint64_t>& deviceI
     allDSPTypes = dspTypes;
 }
 
-void VControlBaseComponent::VexpandToAllDevices (const VDSPPeloraParameterID& templateID)
-{
-    if (toAllDevices)
-        vexpandToAllDevices (templateID);
-}
-
-bool VControlBaseComponent::vexpandToAllDevices (const VDSPParameterID& pattern)
+bool VControlBaseComponent::VexpandToAllDevices (const VDSPParameterID& pattern)
 {
     // The copies are made first: the pattern may be one of the IDs deleted below.
     VControlParameterList::IDs copies;
-    if (! VControlParameterList::VcopyForDevices (pattern, allDeviceIDs, allDSPTypes, copies))
+    if (! toAllDevices || ! VControlParameterList::VcopyForDevices (pattern, allDeviceIDs, allDSPTypes, copies))
         return false;
-    VreleaseDSPProxies();
-    VdetachDSPModuleObject();
-    moduleLink.Vforget();
-    vdeleteParameterIDs();
+    VdeleteParameterIDs();
     for (auto& copy : copies)
         parameterList.Vappend (std::move (copy));
     return true;
@@ -475,7 +448,7 @@ VParameterDefinition* VControlBaseComponent::vobtainDSPParameterCache (VDSPParam
         // Only the definition is forgotten; a protocol parameter stays bound.
         parameterDefinition = nullptr;
         if (attachment.VgetBinding().VgetDefinition() != nullptr)
-            vunbind();
+            attachment.Vunbind (controlType);
         return nullptr;
     }
 
@@ -547,13 +520,13 @@ bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::MemoryBlock& byt
 void VControlBaseComponent::VsetValueFromVar (const juce::var& value)
 {
     if (attachment.VtakeDeviceValue (value, vownRange(), false))
-        vnotifyValueChanged();
+        listeners.VnotifyValueChanged (*this);
 }
 
 void VControlBaseComponent::VrefreshValueFromVar()
 {
     attachment.VtakeDeviceValue (attachment.VgetValue().var, vownRange(), true);
-    vnotifyValueChanged();
+    listeners.VnotifyValueChanged (*this);
 }
 
 //==============================================================================
@@ -691,7 +664,7 @@ void VControlBaseComponent::VassignDSPModuleObject (VDSPModuleComponent* module)
     VattachDSPModuleObject (module);
     VcurrentValueUpdatedHandler (0, true);
     VgenerateParameterDescription();
-    vnotifyOnlineState (true);
+    listeners.VnotifyOnlineState (*this, true);
 }
 
 void VControlBaseComponent::VresetValueBinding()
@@ -769,7 +742,7 @@ void VControlBaseComponent::VgoOnlineWithProxies()
     onlineMode = 1;
     vremapAllDSPProxy();
     VgenerateParameterDescription();
-    vnotifyOnlineState (follower.VisReady() && ! onlineDisabled);
+    listeners.VnotifyOnlineState (*this, follower.VisReady() && ! onlineDisabled);
 }
 
 void VControlBaseComponent::VgoOnlineOnNewDevice (uint64_t deviceID, const VDeviceGenericParameterID* keyAttributes)
@@ -778,7 +751,7 @@ void VControlBaseComponent::VgoOnlineOnNewDevice (uint64_t deviceID, const VDevi
     onlineMode = 1;
     vremapAllDSPProxyToNewDevice (deviceID, keyAttributes);
     VgenerateParameterDescription();
-    vnotifyOnlineState (follower.VisReady() && ! onlineDisabled);
+    listeners.VnotifyOnlineState (*this, follower.VisReady() && ! onlineDisabled);
 }
 
 void VControlBaseComponent::VrefreshFromFirstProxy()
@@ -832,23 +805,12 @@ void VControlBaseComponent::VgetWriteCommandText (juce::String& text)
 
 void VControlBaseComponent::VaddListener (VControlComponentListener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    listeners.Vadd (listener);
 }
 
 void VControlBaseComponent::VremoveListener (VControlComponentListener* listener)
 {
-    VUtility::VremoveListener (listeners, listener);
-}
-
-void VControlBaseComponent::vnotifyOnlineState (bool usable)
-{
-    VUtility::VcallListenersNewestFirst (listeners, [this, usable] (VControlComponentListener& l) { l.VcontrolOnlineStateChanged (this, usable); });
-}
-
-void VControlBaseComponent::vnotifyValueChanged()
-{
-    VUtility::VcallListenersNewestFirst (listeners, [this] (VControlComponentListener& l) { l.VcontrolValueChanged (this); });
+    listeners.Vremove (listener);
 }
 
 //==============================================================================
@@ -884,7 +846,7 @@ juce::String VControlBaseComponent::VgetParameterPath() const
 
 VProjectContainer* VControlBaseComponent::VgetDSPModuleProjectContainer() const
 {
-    auto* module = vofflineModule();
+    auto* module = vmodulePresets().VgetModule();
     return module != nullptr ? module->VgetProjectContainer<VProjectContainer>() : nullptr;
 }
 

@@ -3,7 +3,9 @@
 #include "compiler/modules/VModuleComponentListener.h"
 #include "control/logic/VCTLBindableControl.h"
 #include "control/panel/VControlGraphSlots.h"
+#include "control/panel/VControlListenerList.h"
 #include "control/panel/VControlModuleLink.h"
+#include "control/panel/VControlModulePresets.h"
 #include "control/panel/VControlParameterList.h"
 #include "control/panel/VControlProxyFollower.h"
 #include "devices/VDSPProxySink.h"
@@ -368,18 +370,20 @@ public:
     using VComponent::VisThirdPartyControlNameFree;
     int32_t VgetThirdPartyControlIDCounter();
     bool VisThirdPartyControlNameFree (const juce::String& name);
-    /** Replaces the parameter IDs by one copy of the template per device of
-        `allDeviceIDs` (only for a to-all-devices control with devices). */
-    void VexpandToAllDevices (const VDSPPeloraParameterID& templateID);
+    /** A to-all-devices control replaces its parameter IDs by one copy of the pattern
+        per device of `allDeviceIDs` (a missing DSP type counts as 0); false, changing
+        nothing, for another control, without devices or when the pattern's kind has
+        no per-device copies. The pattern may be one of the IDs replaced. */
+    bool VexpandToAllDevices (const VDSPParameterID& pattern);
     /** Sets the target devices of a to-all-devices control and their DSP types (used
         pairwise; a missing DSP type counts as 0 in the expansion). */
     void VsetAllDevices (const juce::Array<uint64_t>& deviceIDs, const juce::Array<int32_t>& dspTypes);
     /** Describes the one own-processor parameter of a type-1 control in a project, by
-        channel and aux, while the description is empty. */
+        channel and aux, while the description is empty: the name alone, "Band a+1
+        name" for a per-band control, "In c+1 Out a+1 name" when the aux is an index
+        of the control, else "Ch c+1 name" (255 = no channel or aux). */
     void VgenerateParameterDescription();
-    /** The description of a parameter name at a channel and aux (255 = none): the
-        name alone, "Band a+1 name" for a per-band control, "In c+1 Out a+1 name"
-        when the aux is an index of the control, else "Ch c+1 name". */
+    /** The description of a parameter name at a channel and aux, as above. */
     static juce::String VdescribeParameter (const juce::String& name, uint8_t channel, uint8_t aux, bool auxIsIndex,
                                             bool perBand);
 
@@ -515,16 +519,11 @@ protected:
     {
         return graphControls.Vget (type);
     }
-    /** Appends an owned parameter ID (key computed) and adds its hash. */
-    void vappendParameterID (std::unique_ptr<VDSPParameterID> parameter);
-    /** Deletes every parameter ID and empties the key set. */
-    void vdeleteParameterIDs();
     /** The control's online and offline sinks (a kind with sinks of its own asks the
         online one about a source it does not follow). */
     const VParameterSinks& vgetSinks() const noexcept       { return sinks; }
-    /** Tells every listener, the last registered first. */
-    void vnotifyOnlineState (bool usable);
-    void vnotifyValueChanged();
+    /** The control's views, told the last registered first. */
+    VControlListenerList& vgetListeners() noexcept          { return listeners; }
 
 private:
 
@@ -539,17 +538,9 @@ private:
     // Parameter IDs
     /** What the control's family decides beside its values. */
     const VParameterFamilyTraits& vfamily() const noexcept  { return VParameterFamilyTraits::Vof (controlType); }
-    /** Replaces the parameter IDs by one copy of the pattern per device of
-        `allDeviceIDs`; false, changing nothing, without devices or when the
-        pattern's kind has no per-device copies. */
-    bool vexpandToAllDevices (const VDSPParameterID& pattern);
-    /** Appends an ID and refreshes the cache (the create operations). */
-    void vappendAndCache (std::unique_ptr<VDSPParameterID> parameter);
-    /** The bound module of a type-1 control offline, else null. */
-    VDSPModuleComponent* vofflineModule() const;
-
-    // Loading
-    bool vloadParameterChild (const juce::XmlElement& child, const VParameterBindingFactory::ParameterChild& kind);
+    /** What the module edited offline keeps for the parameters (a control of a
+        family with design modules, offline; otherwise no module). */
+    VControlModulePresets vmodulePresets() const;
 
 
     // Values
@@ -564,8 +555,6 @@ private:
         options.delayMs = (netDelay >= 100 && netDelay <= 2000) ? netDelay : -1;
         return options;
     }
-    /** The binding of no parameter, for the control's family. */
-    void vunbind()                                          { attachment.VsetBinding (VParameterBindingFactory::Vunbound (controlType)); }
 
     // Proxies
     /** What the control asks of its proxies. */
@@ -592,7 +581,7 @@ private:
     juce::Array<uint64_t> allDeviceIDs;
     juce::Array<int32_t> allDSPTypes;
     int32_t forceValueSend = 0;
-    juce::Array<VControlComponentListener*> listeners;
+    VControlListenerList listeners;
     /** The online sink's proxies, for `VgetDSPProxies` only; the sinks own it. */
     VDSPProxySink* proxyView = nullptr;
     /** Online, one proxy per parameter ID; offline, the bound module's current values
@@ -603,7 +592,7 @@ private:
         `valueVar`); sends through `sinks`. */
     VParameterAttachment attachment { sinks };
     /** Online, the proxies the sink follows and whether they have what the control needs. */
-    VControlProxyFollower follower { sinks.VgetOnline(), [this] (bool ready) { vnotifyOnlineState (ready && ! onlineDisabled); },
+    VControlProxyFollower follower { sinks.VgetOnline(), [this] (bool ready) { listeners.VnotifyOnlineState (*this, ready && ! onlineDisabled); },
                                      [this] { VrefreshFromFirstProxy(); } };
     juce::String parameterDescription;
     int32_t netDelay = -1;

@@ -1,7 +1,5 @@
 #include "control/panel/VControlBaseComponent.h"
 
-#include "compiler/modules/VDSP3rdPartyControlList.h"
-#include "compiler/modules/VDSPModuleComponent.h"
 #include "core/VLog.h"
 #include "project/VProjectContainer.h"
 #include "model/definitions/VParameterDefinition.h"
@@ -20,11 +18,6 @@ namespace
     (-2) first-line processors. */
 constexpr uint16_t parametersSchedulerPermID = 0xFFFF;
 constexpr uint16_t parametersControllerPermID = 0xFFFE;
-
-bool parametersIsValidPreset (int index) noexcept
-{
-    return index >= 0 && index < VCompilableComponent::numPresets;
-}
 
 /** A parameter takes the key attributes the maps hold for a permanent ID, if any. */
 void parametersTakeKeyAttributes (VDSPParameterID& parameter, const VDeviceMaps& maps, uint16_t permID)
@@ -60,6 +53,14 @@ void parametersSetSingleAddressByte (VControlParameterList& list, bool aux, uint
         parameter.VsetChannelID (value);
     parameter.VcomputeParameterKey();
     list.VrebuildKeys();
+}
+
+/** Appends an ID of a create operation, refreshes the cache and marks the control modified. */
+void parametersAppendAndCache (VControlBaseComponent& control, VControlParameterList& list, std::unique_ptr<VDSPParameterID> parameter)
+{
+    list.Vappend (std::move (parameter));
+    control.VupdateDSPParameterCache();
+    control.VsetModified (true);
 }
 } // namespace
 
@@ -127,11 +128,8 @@ bool VControlBaseComponent::VremoveDSPParameterID (VDSPParameterID* parameter)
         return false;
     const auto before = parameterIDs.size();
     // The cached generic parameter is the first ID itself: forget it before it goes.
-    if (! parameterIDs.empty() && parameterIDs.front().get() == parameter)
-    {
-        if (attachment.VgetBinding().VholdsParameter (parameter))
-            vunbind();
-    }
+    if (parameter == parameterList.VgetFirst())
+        attachment.VforgetParameter (parameter, controlType);
     parameterIDs.erase (std::remove_if (parameterIDs.begin(), parameterIDs.end(),
                                         [parameter] (auto& own) { return own.get() == parameter; }),
                         parameterIDs.end());
@@ -158,7 +156,8 @@ void VControlBaseComponent::VdeleteParameterIDs()
     VreleaseDSPProxies();
     VdetachDSPModuleObject();
     moduleLink.Vforget();
-    vdeleteParameterIDs();
+    attachment.VforgetParameter (parameterList.VgetFirst(), controlType);
+    parameterList.Vclear();
 }
 
 bool VControlBaseComponent::VisSameDSPParameter (const VControlBaseComponent* other) const
@@ -174,32 +173,25 @@ void VControlBaseComponent::VsyncGenericParameterRange()
         VsetModified (true);
 }
 
-void VControlBaseComponent::vappendAndCache (std::unique_ptr<VDSPParameterID> parameter)
-{
-    parameterList.Vappend (std::move (parameter));
-    VupdateDSPParameterCache();
-    VsetModified (true);
-}
-
 void VControlBaseComponent::VcreateDefaultLuaDriverParameter()
 {
     controlType = luaDriverControl;
     auto parameter = std::make_unique<VDSPGenericParameterID>();
     parameter->VaddKeyAttributeString ("Default");
-    vappendAndCache (std::move (parameter));
+    parametersAppendAndCache (*this, parameterList, std::move (parameter));
     VsyncGenericParameterRange();
 }
 
 void VControlBaseComponent::VcreateGenericParameter()
 {
     controlType = genericControl;
-    vappendAndCache (std::make_unique<VDSPGenericParameterID>());
+    parametersAppendAndCache (*this, parameterList, std::make_unique<VDSPGenericParameterID>());
 }
 
 void VControlBaseComponent::VcreateThirdPartyParameter()
 {
     controlType = thirdPartyControl;
-    vappendAndCache (std::make_unique<VDSP3rdPartyParameterID>());
+    parametersAppendAndCache (*this, parameterList, std::make_unique<VDSP3rdPartyParameterID>());
 }
 
 //==============================================================================
@@ -226,7 +218,7 @@ void VControlBaseComponent::VremapParameterDevices (const VDeviceMaps& maps)
         // The expansion replaces every ID, so it runs once, after the loop, from the
         // first ID that expands.
         for (auto& parameter : parameterIDs)
-            if (vexpandToAllDevices (*parameter))
+            if (VexpandToAllDevices (*parameter))
                 break;
         VrebuildParameterKeys();
         return;
@@ -396,52 +388,27 @@ juce::String VControlBaseComponent::VgetDecimalChoiceText() const
 }
 
 //==============================================================================
-// Presets
+// Presets and third-party names kept by the module edited offline
 
-VDSPModuleComponent* VControlBaseComponent::vofflineModule() const
+VControlModulePresets VControlBaseComponent::vmodulePresets() const
 {
-    return vfamily().bindsDesignModule && onlineMode == 0 ? moduleLink.VgetBound() : nullptr;
+    return { vfamily().bindsDesignModule && onlineMode == 0, moduleLink.VgetBound(), parameterList };
 }
 
 bool VControlBaseComponent::VhasPresetValue (int presetIndex) const
 {
-    auto* module = vofflineModule();
-    if (module == nullptr || ! parametersIsValidPreset (presetIndex))
-        return false;
-    return std::any_of (parameterIDs.begin(), parameterIDs.end(), [&] (auto& parameter)
-                        { return module->VpresetHasValue ((uint16_t) presetIndex, VControlParameterList::VhashOf (*parameter)); });
+    return vmodulePresets().VhasValue (presetIndex);
 }
 
 bool VControlBaseComponent::VremoveValuesFromPreset (int presetIndex)
 {
-    if (! vfamily().bindsDesignModule || onlineMode != 0)
-        return false;
-    if (parameterIDs.empty())
-        return true;
-    auto* module = vofflineModule();
-    if (module == nullptr || ! parametersIsValidPreset (presetIndex))
-        return false;
-    bool all = true;
-    for (auto& parameter : parameterIDs)
-        if (! module->VremovePresetValue ((uint16_t) presetIndex, VControlParameterList::VhashOf (*parameter))) // an emptied preset goes
-            all = false;
-    return all;
+    return vmodulePresets().VremoveValues (presetIndex);
 }
 
 bool VControlBaseComponent::VcopyCurrentValuesToPreset (int presetIndex)
 {
-    if (! VcanStoreInPreset())
-        return true;
-    auto* module = vofflineModule();
-    if (module == nullptr || ! parametersIsValidPreset (presetIndex))
-        return false;
-    if (! module->VhasPreset ((uint16_t) presetIndex))
-        module->vcreateEmptyPreset ((uint16_t) presetIndex);
-    bool all = true;
-    for (auto& parameter : parameterIDs)
-        if (! module->VcopyCurrentValueToPreset ((uint16_t) presetIndex, VControlParameterList::VhashOf (*parameter)))
-            all = false;
-    return all;
+    // A control whose values no preset keeps has nothing to store.
+    return ! VcanStoreInPreset() || vmodulePresets().VcopyCurrentValues (presetIndex);
 }
 
 bool VControlBaseComponent::VcanStoreInPreset() const
@@ -449,49 +416,32 @@ bool VControlBaseComponent::VcanStoreInPreset() const
     return vfamily().bindsDesignModule && attachment.VgetBinding().VgetDefinitionHints().inPresets;
 }
 
-//==============================================================================
-// Third-party names
-
 bool VControlBaseComponent::VhasParameter3rdPartyName() const
 {
-    auto* module = vofflineModule();
-    return module != nullptr && parameterIDs.size() == 1 && module->VhasThirdPartyConfig (VControlParameterList::VhashOf (*parameterIDs.front()));
+    return vmodulePresets().VhasThirdPartyName();
 }
 
 juce::String VControlBaseComponent::VgetParameter3rdPartyName() const
 {
-    juce::String name;
-    if (auto* module = vofflineModule(); module != nullptr && parameterIDs.size() == 1)
-        module->VgetThirdPartyConfigName (VControlParameterList::VhashOf (*parameterIDs.front()), name);
-    return name;
+    return vmodulePresets().VgetThirdPartyName();
 }
 
 bool VControlBaseComponent::VupdateParameter3rdPartyName (const juce::String& name, juce::String& message)
 {
-    auto* module = vofflineModule();
-    auto* address = parameterIDs.size() == 1 ? parameterIDs.front()->VgetProcessorAddress() : nullptr;
-    if (module == nullptr || address == nullptr)
-        return false;
-    VDSP3rdPartyControlConfigEntry entry (*address, name);
-    return module->VupdateParameter3rdPartyName (&entry, message);
+    return vmodulePresets().VupdateThirdPartyName (name, message);
 }
 
 bool VControlBaseComponent::VremoveParameter3rdPartyName()
 {
-    auto* module = vofflineModule();
-    if (module == nullptr || parameterIDs.size() != 1)
-        return false;
-    return module->VremoveParameter3rdPartyName (VControlParameterList::VhashOf (*parameterIDs.front()));
+    return vmodulePresets().VremoveThirdPartyName();
 }
 
 int32_t VControlBaseComponent::VgetThirdPartyControlIDCounter()
 {
-    auto* module = vofflineModule();
-    return module != nullptr ? module->VgetThirdPartyControlIDCounter (0) : 0;
+    return vmodulePresets().VgetThirdPartyControlIDCounter();
 }
 
 bool VControlBaseComponent::VisThirdPartyControlNameFree (const juce::String& name)
 {
-    auto* module = vofflineModule();
-    return module != nullptr && module->VisThirdPartyControlNameFree (0, name);
+    return vmodulePresets().VisThirdPartyControlNameFree (name);
 }

@@ -658,7 +658,7 @@ bool VControlGraphComponent::vremapAllDSPProxy()
 
     VrefreshFromFirstProxy();
     vsetProxiesReady (ready);
-    vnotifyOnlineState (ready);
+    vgetListeners().VnotifyOnlineState (*this, ready);
     return true;
 }
 
@@ -781,7 +781,7 @@ void VControlGraphComponent::vtakeProxyValues (juce::ChangeBroadcaster* source)
     if (ready != VisProxiesReady())
     {
         vsetProxiesReady (ready);
-        vnotifyOnlineState (ready);
+        vgetListeners().VnotifyOnlineState (*this, ready);
     }
 
     // The proxy's processor threads write its value under its lock: the copy is taken

@@ -7,8 +7,10 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlBaseComponentWeb.cpp
     control/panel/VControlFamilyRows.cpp
     control/panel/VControlKindBody.cpp
+    control/panel/VControlListenerList.cpp
     control/panel/VControlGraphSlots.cpp
     control/panel/VControlModuleLink.cpp
+    control/panel/VControlModulePresets.cpp
     control/panel/VControlParameterList.cpp
     control/panel/VControlProxyFollower.cpp
     control/panel/VControlButtonComponent.cpp

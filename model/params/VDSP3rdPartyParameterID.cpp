@@ -1,4 +1,5 @@
 #include "model/params/VDSP3rdPartyParameterID.h"
+#include "model/params/VThirdPartyParameterBinding.h"
 
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
@@ -971,29 +972,30 @@ V_FIELD_SETTER (DSPMax, dspMax, value < dspMin)
 #undef V_FIELD_SETTER
 
 //==============================================================================
+// The range mappings and value texts are the binding's: these ask it.
 int64_t VDSP3rdPartyParameterID::VconvertDSPValueToControlValue (int32_t high, int32_t low, int32_t rawValue) const
 {
-    return VParameterValueFormat::VmapToControl (rawValue, dspMin, dspMax, low, high);
+    return VThirdPartyValueMapping::VtoControl (*this, high, low, rawValue);
 }
 
 int32_t VDSP3rdPartyParameterID::VconvertControlValueToDSPValue (int32_t high, int32_t low, int64_t controlValue) const
 {
-    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VmapToRaw (controlValue, dspMin, dspMax, low, high));
+    return VThirdPartyValueMapping::VtoDevice (*this, high, low, controlValue);
 }
 
 double VDSP3rdPartyParameterID::VconvertDSPValueToControlDisplayValue (int32_t high, int32_t low, int32_t rawValue) const
 {
-    return VParameterValueFormat::VunscaleValue (VconvertDSPValueToControlValue (high, low, rawValue), dspDecimal);
+    return VThirdPartyValueMapping::VtoControlDisplay (*this, high, low, rawValue);
 }
 
 int32_t VDSP3rdPartyParameterID::VconvertControlDisplayValueToDSPValue (int32_t high, int32_t low, double displayed) const
 {
-    return VconvertControlValueToDSPValue (high, low, VParameterValueFormat::VscaleAndRound (displayed, dspDecimal));
+    return VThirdPartyValueMapping::VdisplayToDevice (*this, high, low, displayed);
 }
 
 int32_t VDSP3rdPartyParameterID::VconvertDisplayValueToDSPValue (double displayed) const
 {
-    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VscaleAndRound (displayed, dspDecimal));
+    return VThirdPartyValueMapping::VdisplayToRaw (*this, displayed);
 }
 
 int32_t VDSP3rdPartyParameterID::VconvertTextValueToDSPValue (double displayed) const
@@ -1005,12 +1007,12 @@ int32_t VDSP3rdPartyParameterID::VconvertTextValueToDSPValue (double displayed) 
 
 double VDSP3rdPartyParameterID::VgetDSPValueAsDouble (int32_t rawValue) const
 {
-    return VParameterValueFormat::VunscaleValue (rawValue, dspDecimal);
+    return VThirdPartyValueMapping::VasDouble (*this, rawValue);
 }
 
 juce::String VDSP3rdPartyParameterID::VgetDSPValueText (int32_t rawValue) const
 {
-    return VParameterValueFormat::VgetDecimalText (rawValue, dspDecimal);
+    return VThirdPartyValueMapping::Vtext (*this, rawValue);
 }
 
 juce::String VDSP3rdPartyParameterID::VformatDSPValueText (int32_t rawValue) const
@@ -1021,9 +1023,7 @@ juce::String VDSP3rdPartyParameterID::VformatDSPValueText (int32_t rawValue) con
 
 juce::String VDSP3rdPartyParameterID::VgetControlValueText (int32_t high, int32_t low, int32_t rawValue) const
 {
-    const auto control = VconvertDSPValueToControlValue (high, low, rawValue);
-    return valueFormat == valueDecimalText ? VParameterValueFormat::VgetDecimalText (control, dspDecimal)
-                                           : juce::String ((juce::int64)control);
+    return VThirdPartyValueMapping::VcontrolText (*this, high, low, rawValue);
 }
 
 //==============================================================================

@@ -15,6 +15,17 @@ void VParameterAttachment::VsetBinding (std::unique_ptr<VParameterBinding> made)
     binding = made != nullptr ? std::move (made) : std::make_unique<VParameterBinding> (VParameterBinding::processorFamily);
 }
 
+void VParameterAttachment::Vunbind (int32_t family)
+{
+    binding = std::make_unique<VParameterBinding> (family);
+}
+
+void VParameterAttachment::VforgetParameter (const VDSPParameterID* going, int32_t family)
+{
+    if (binding->VholdsParameter (going))
+        Vunbind (family);
+}
+
 void VParameterAttachment::VclearValue()
 {
     value = VBoundValue();

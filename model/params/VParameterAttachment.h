@@ -29,6 +29,11 @@ public:
     /** Holds a new binding (never null: a null one is the processor family's unbound one). */
     void VsetBinding (std::unique_ptr<VParameterBinding> made);
     VParameterBinding& VgetBinding() const noexcept         { return *binding; }
+    /** Holds the binding of no parameter, for a family. */
+    void Vunbind (int32_t family);
+    /** A parameter ID is about to go: a binding that reads it gives way to the binding
+        of no parameter, for the family. */
+    void VforgetParameter (const VDSPParameterID* going, int32_t family);
 
     //==============================================================================
     // The value

@@ -37,7 +37,6 @@
 class VPanelTestControl : public VControlBaseComponent
 {
 public:
-    using VControlBaseComponent::vappendParameterID;
     using VControlBaseComponent::vsetOnlineMode;
 };
 
@@ -606,8 +605,8 @@ TEST_F (VControlBaseComponentTest, ProxyChangeMessagesReachTheControl)
 TEST_F (VControlBaseComponentTest, RemapFailingAtTheSecondParameterKeepsTheFirstProxy)
 {
     auto* control = load ("", dspChild (1));
-    control->vappendParameterID (std::make_unique<VForeignParameterID>());
-    control->vappendParameterID (std::make_unique<VDSPPeloraParameterID>());
+    control->VaddDSPParameterID (std::make_unique<VForeignParameterID>());
+    control->VaddDSPParameterID (std::make_unique<VDSPPeloraParameterID>());
     log->clear();
     EXPECT_FALSE (control->vremapAllDSPProxy());
     ASSERT_EQ (control->VgetDSPProxies().size(), 1u);
