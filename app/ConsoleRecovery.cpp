@@ -71,7 +71,7 @@ VConsoleRecovery& Console::VgetRecovery()
 void Console::vstartRecovery (int commandID)
 {
     // The commands stand for devices outside any project.
-    if (project != nullptr)
+    if (VgetProject() != nullptr)
         return;
     switch (commandID)
     {
