@@ -6,9 +6,10 @@
 #include "app/VConsoleProjects.h"
 #include "app/VConsoleRecovery.h"
 #include "app/VConsoleServices.h"
-#include "app/VConsoleSidePanels.h"
+#include "app/VConsoleSideLayout.h"
 #include "app/VConsoleStartUp.h"
 #include "app/VConsoleTroubleshooting.h"
+#include "app/VConsoleViewButtons.h"
 
 #include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VLuaDriverEditorPanel.h"
@@ -58,6 +59,7 @@ constexpr int quitDelayMs = 50;
 //==============================================================================
 Console::Console (Options opts)
     : options (std::move (opts)),
+      sideLayout (std::make_unique<VConsoleSideLayout> (*this, *this)),
       selfReference (this),
       luaDriverDownloads (std::make_unique<VConsoleLuaDriverDownloads> (*this, options.luaDriverServerUrl, options.luaDriverLoaderClock)),
       projects (std::make_unique<VConsoleProjects> (*this)),
@@ -411,20 +413,8 @@ bool Console::VrequestShutdown()
 
 void Console::vdeleteWorkspaceManagers()
 {
-    // The shared side panels before the settings are saved: the palette writes the
-    // open branches of its trees into them as it goes.
-    for (VBaseSidePanel* panel : { (VBaseSidePanel*) VComponentSelectionPanel::VgetExistingInstance(),
-                                   (VBaseSidePanel*) VObjectPropertyPanel::VgetExistingInstance() })
-        if (panel != nullptr)
-        {
-            panel->VremoveResizeListener (this);
-            removeChildComponent (panel);
-        }
-    VComponentSelectionPanel::VdeleteInstance();
-    VObjectPropertyPanel::VdeleteInstance();
-    if (sidePanels != nullptr && VEditorSidePanels::VgetInstalled() == sidePanels.get())
-        VEditorSidePanels::Vinstall (replacedSidePanels);
-    sidePanels.reset();
+    // The shared side panels before the settings are saved.
+    sideLayout->VdeletePanels();
 
     if (networkViewPanel != nullptr)
         removeChildComponent (networkViewPanel.get());
@@ -445,18 +435,8 @@ void Console::resized()
     const int w = getWidth();
     const int h = getHeight();
 
-    // The view buttons right to left on the menu bar, the status label left of them.
-    int x = w - 1;
-    for (auto* button : { danteViewButton.get(), networkViewButton.get(), projectViewButton.get() })
-        if (button != nullptr)
-        {
-            x -= 80;
-            button->setBounds (x, 1, 80, 22);
-        }
-    if (statusLabel != nullptr)
-        statusLabel->setBounds (x - 220, 1, 200, 22);
-    if (captureStopButton != nullptr)
-        captureStopButton->setBounds ((w - 150) / 2, 1, 150, 22);
+    if (viewButtons != nullptr)
+        viewButtons->VlayOut (w);
 
     if (networkViewPanel != nullptr)
     {
@@ -467,11 +447,8 @@ void Console::resized()
     if (danteViewPanel != nullptr)
         danteViewPanel->setBounds (0, 0, w, h);
 
+    sideLayout->VlayOut();
     const auto editorArea = VgetEditorArea();
-    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
-        palette->setBounds (0, 0, editorArea.getX(), h);
-    if (auto* properties = VObjectPropertyPanel::VgetExistingInstance())
-        properties->setBounds (w - (rightSideCollapsed ? 20 : rightSideWidth), 0, rightSideCollapsed ? 20 : rightSideWidth, h);
     projects->VlayOut (editorArea);
     luaDriverEditor->VlayOut (editorArea);
 
@@ -481,12 +458,7 @@ void Console::resized()
         shutdownLabel->setBounds (getLocalBounds());
 }
 
-juce::Rectangle<int> Console::VgetEditorArea() const noexcept
-{
-    const int left = leftSideCollapsed ? 20 : leftSideWidth;
-    const int right = rightSideCollapsed ? 20 : rightSideWidth;
-    return { left, 0, juce::jmax (0, getWidth() - right - left), getHeight() };
-}
+juce::Rectangle<int> Console::VgetEditorArea() const noexcept { return sideLayout->VgetEditorArea(); }
 
 //==============================================================================
 // Commands
@@ -675,7 +647,9 @@ bool Console::vperformCommand (int commandID)
         case cmdProjectView:        VshowProjectView(); break;
         case cmdLuaEditor:          VshowLuaDriverList(); break;
         case cmdMonitor:            VConsoleTroubleshooting::VtoggleHeartbeatMonitor(); break;
-        case cmdCapture:            VConsoleTroubleshooting::VtoggleNetworkCapture (captureStopButton.get()); break;
+        case cmdCapture:
+            VConsoleTroubleshooting::VtoggleNetworkCapture (viewButtons != nullptr ? viewButtons->VgetCaptureStopButton() : nullptr);
+            break;
         case cmdLuaDebug:           VLuaDeviceDriverManager::VsetLuaDebugLogging (! VLuaDeviceDriverManager::VisLuaDebugLogging()); break;
         case cmdAbout:              VConsoleDialogs::VopenAbout(); break;
         case cmdHelpFirstLine:      VConsoleDialogs::VopenHelpFile (false, options.openUrl); break;
@@ -899,31 +873,8 @@ void Console::VpanelCloseHandler (juce::Component* panel)
 
 void Console::VtopLevelPanelResizedHandler (int side)
 {
-    VBaseSidePanel* panel = nullptr;
-    int* width = nullptr;
-    bool* collapsed = nullptr;
-    if (side == VTopLevelPanelResizeListener::leftSidePanel)
-    {
-        panel = VComponentSelectionPanel::VgetExistingInstance();
-        width = &leftSideWidth;
-        collapsed = &leftSideCollapsed;
-    }
-    else if (side == VTopLevelPanelResizeListener::rightSidePanel)
-    {
-        panel = VObjectPropertyPanel::VgetExistingInstance();
-        width = &rightSideWidth;
-        collapsed = &rightSideCollapsed;
-    }
-    if (panel == nullptr)
-        return;
-
-    if (panel->VisCollapsed() != *collapsed)
-        *collapsed = panel->VisCollapsed();
-    else if (*collapsed || panel->getWidth() == *width)
-        return;
-    else
-        *width = panel->getWidth();
-    resized();
+    if (sideLayout->VpanelResized (side))
+        resized();
 }
 
 
@@ -946,70 +897,21 @@ void Console::vcreateWorkspaceViews()
     danteViewPanel = std::make_unique<VDanteConnectionViewPanel>();
     addChildComponent (*danteViewPanel);
     danteViewPanel->setVisible (viewMode == danteViewMode);
-    vcreateViewButtons();
-    vcreateSidePanels();
-}
-
-void Console::vcreateSidePanels()
-{
+    viewButtons = std::make_unique<VConsoleViewButtons> (menuBarComponent, *this);
     // Shown only in the project and Lua driver views; Console places them and
     // follows their collapsing and resizing.
-    for (VBaseSidePanel* panel : { (VBaseSidePanel*) VComponentSelectionPanel::VgetInstance(),
-                                   (VBaseSidePanel*) VObjectPropertyPanel::VgetInstance() })
-    {
-        panel->VaddResizeListener (this);
-        addChildComponent (panel);
-    }
-    if (sidePanels == nullptr)
-    {
-        sidePanels = std::make_unique<VConsoleSidePanels>();
-        replacedSidePanels = VEditorSidePanels::Vinstall (sidePanels.get());
-    }
+    sideLayout->VcreatePanels();
     resized();
-}
-
-juce::TextButton* Console::vmakeViewButton (const juce::String& text, const juce::String& tooltip, bool visible)
-{
-    auto* button = new juce::TextButton (text, tooltip);
-    button->addListener (this);
-    button->setVisible (visible);
-    if (menuBarComponent != nullptr)
-        menuBarComponent->addChildComponent (button);
-    return button;
-}
-
-void Console::vcreateViewButtons()
-{
-    auto tooltip = [] (int number) { return VUtility::VgetTooltipText (number); };
-    networkViewButton.reset (vmakeViewButton (VUtility::VgetCaptionText (0), tooltip (168), true));
-    projectViewButton.reset (vmakeViewButton (VUtility::VgetCaptionText (1), tooltip (170), false));
-
-    statusLabel = std::make_unique<juce::Label> ("Status", juce::String());
-    statusLabel->setJustificationType (juce::Justification::centredRight);
-    statusLabel->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    statusLabel->setColour (juce::Label::textColourId, juce::Colours::black);
-    if (menuBarComponent != nullptr)
-        menuBarComponent->addChildComponent (*statusLabel);
-
-    captureStopButton.reset (vmakeViewButton (VUtility::VgetCaptionText (771) + VUtility::VgetCaptionText (773), {}, false));
-    captureStopButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff0000));
-    captureStopButton->setColour (juce::TextButton::textColourOffId, juce::Colour (0xff000000));
-    danteViewButton.reset (vmakeViewButton (VUtility::VgetCaptionText (167), tooltip (169), true));
-
-    for (auto* button : { networkViewButton.get(), projectViewButton.get(), danteViewButton.get() })
-        for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId })
-            button->setColour (id, juce::Colour (0xff808080));
 }
 
 juce::Button* Console::VgetViewButton (int mode) const noexcept
 {
-    switch (mode)
-    {
-        case networkViewMode: return networkViewButton.get();
-        case danteViewMode:   return danteViewButton.get();
-        case projectViewMode: return projectViewButton.get();
-        default:              return nullptr;
-    }
+    return viewButtons != nullptr ? viewButtons->VgetViewButton (mode) : nullptr;
+}
+
+juce::Label* Console::VgetStatusLabel() const noexcept
+{
+    return viewButtons != nullptr ? viewButtons->VgetStatusLabel() : nullptr;
 }
 
 void Console::vsetViewMode (int mode)
@@ -1025,39 +927,9 @@ void Console::vsetViewMode (int mode)
         projectPanel->setVisible (mode == projectViewMode);
     if (auto* luaDriverPanel = VgetLuaDriverPanel())
         luaDriverPanel->setVisible (mode == luaDriverViewMode);
-    const bool sidePanelsShown = mode == projectViewMode || mode == luaDriverViewMode;
-    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
-        palette->setVisible (sidePanelsShown);
-    if (auto* properties = VObjectPropertyPanel::VgetExistingInstance())
-        properties->setVisible (sidePanelsShown);
-
-    auto colourButton = [] (juce::Button* button, bool active)
-    {
-        const juce::Colour background (active ? 0xff808080 : 0xffd3d3d3);
-        const juce::Colour text (active ? 0xff000000 : 0xff555555);
-        button->setColour (juce::TextButton::buttonColourId, background);
-        button->setColour (juce::TextButton::buttonOnColourId, background);
-        button->setColour (juce::TextButton::textColourOffId, text);
-        button->setColour (juce::TextButton::textColourOnId, text);
-    };
-    const bool luaView = mode == luaDriverViewMode;
-    if (networkViewButton != nullptr)
-    {
-        networkViewButton->setVisible (! luaView);
-        colourButton (networkViewButton.get(), mode == networkViewMode);
-    }
-    if (danteViewButton != nullptr)
-    {
-        danteViewButton->setVisible (! luaView);
-        colourButton (danteViewButton.get(), mode == danteViewMode);
-    }
-    if (projectViewButton != nullptr)
-    {
-        projectViewButton->setVisible (hasProject);
-        colourButton (projectViewButton.get(), mode == projectViewMode);
-    }
-    if (statusLabel != nullptr)
-        statusLabel->setVisible (hasProject);
+    sideLayout->VshowPanels (mode == projectViewMode || mode == luaDriverViewMode);
+    if (viewButtons != nullptr)
+        viewButtons->VshowViewMode (mode, hasProject);
 
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();
@@ -1080,16 +952,18 @@ void Console::VshowProjectView()  { vsetViewMode (projectViewMode); }
 
 void Console::buttonClicked (juce::Button* button)
 {
-    if (button == networkViewButton.get())
-        VshowNetworkView();
-    else if (button == projectViewButton.get())
-        VshowProjectView();
-    else if (button == danteViewButton.get())
-        VshowDanteView();
-    else if (button == captureStopButton.get())
+    switch (viewButtons != nullptr ? viewButtons->VgetViewModeOf (button) : -1)
     {
-        captureStopButton->setVisible (false);
-        VNetworkCaptureState::get().VclearCaptureFlag();
+        case networkViewMode: VshowNetworkView(); break;
+        case projectViewMode: VshowProjectView(); break;
+        case danteViewMode:   VshowDanteView(); break;
+        default:
+            if (viewButtons != nullptr && button == viewButtons->VgetCaptureStopButton())
+            {
+                button->setVisible (false);
+                VNetworkCaptureState::get().VclearCaptureFlag();
+            }
+            break;
     }
     juce::Component::unfocusAllComponents();
 }

@@ -21,9 +21,7 @@ class VConsoleServices;
 class VMarwenService;
 class VProjectContainer;
 class VProjectEditorPanel;
-class VConsoleSidePanels;
 class VDanteConnectionViewPanel;
-class VEditorSidePanels;
 class VNetworkViewDisplay;
 class VConsoleRecovery;
 class VConsoleStartUp;
@@ -31,6 +29,8 @@ class VConsoleProjects;
 class VConsoleLuaDriverEditor;
 class VConsoleLuaDriverDownloads;
 class VConsoleDante;
+class VConsoleViewButtons;
+class VConsoleSideLayout;
 
 /**
     The main component: the content of the main window and the model of its menu
@@ -319,7 +319,7 @@ public:
     /** The network view's tile surface (owned by the network view panel). */
     VNetworkViewDisplay* VgetNetworkViewDisplay() const noexcept { return networkViewDisplay; }
     juce::Button* VgetViewButton (int viewMode) const noexcept;
-    juce::Label* VgetStatusLabel() const noexcept                { return statusLabel.get(); }
+    juce::Label* VgetStatusLabel() const noexcept;
     /** Marks the palette for a rebuild the next time the network view is shown. */
     void VsetPaletteRefreshPending (bool pending) noexcept       { paletteRefreshPending = pending; }
     bool VisPaletteRefreshPending() const noexcept               { return paletteRefreshPending; }
@@ -409,9 +409,6 @@ private:
 
     // Views
     void vsetViewMode (int mode);
-    void vcreateViewButtons();
-    void vcreateSidePanels();
-    juce::TextButton* vmakeViewButton (const juce::String& text, const juce::String& tooltip, bool visible);
 
     // Shut-down
     void vdeleteWorkspaceManagers();
@@ -431,19 +428,12 @@ private:
     std::unique_ptr<VNetworkViewPanel> networkViewPanel;
     std::unique_ptr<VDanteConnectionViewPanel> danteViewPanel;
     VNetworkViewDisplay* networkViewDisplay = nullptr;
-    std::unique_ptr<juce::TextButton> networkViewButton;
-    std::unique_ptr<juce::TextButton> projectViewButton;
-    std::unique_ptr<juce::TextButton> danteViewButton;
-    std::unique_ptr<juce::TextButton> captureStopButton;
-    std::unique_ptr<juce::Label> statusLabel;
-    int leftSideWidth = 250;
-    bool leftSideCollapsed = false;
-    int rightSideWidth = 250;
-    bool rightSideCollapsed = false;
+    // The view buttons, the status label and the capture stop button on the menu bar
+    // (made in step 2).
+    std::unique_ptr<VConsoleViewButtons> viewButtons;
     bool paletteRefreshPending = false;
-    // What the displays' selections reach while the side panels exist.
-    std::unique_ptr<VConsoleSidePanels> sidePanels;
-    VEditorSidePanels* replacedSidePanels = nullptr;
+    // The shared side panels and the room between them.
+    std::unique_ptr<VConsoleSideLayout> sideLayout;
 
     // Made on the message thread at construction; reports from other threads copy it.
     juce::Component::SafePointer<Console> selfReference;

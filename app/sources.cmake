@@ -8,7 +8,9 @@ list (APPEND PELORA_SOURCES
     app/VConsoleServices.cpp
     app/VConsoleTroubleshooting.cpp
     app/VConsoleSidePanels.cpp
+    app/VConsoleSideLayout.cpp
     app/VConsoleStartUp.cpp
+    app/VConsoleViewButtons.cpp
     app/VJucePromptService.cpp
     app/VProjectFromDevices.cpp
     app/Console.cpp
