@@ -1,10 +1,12 @@
 #include "app/Console.h"
 #include "app/VConsoleDante.h"
+#include "app/VConsoleCommandTable.h"
 #include "app/VConsoleDialogs.h"
 #include "app/VConsoleLuaDriverDownloads.h"
 #include "app/VConsoleLuaDriverEditor.h"
 #include "app/VConsoleProjects.h"
 #include "app/VConsoleRecovery.h"
+#include "app/VConsoleRecoveryCommands.h"
 #include "app/VConsoleServices.h"
 #include "app/VConsoleSideLayout.h"
 #include "app/VConsoleStartUp.h"
@@ -25,8 +27,6 @@
 #include "devices/VPhysicalDeviceManager.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/identity/VBorelineDeviceID.h"
-#include "model/identity/VSystemDevice.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "project/VProjectContainer.h"
@@ -67,7 +67,8 @@ Console::Console (Options opts)
       services (std::make_unique<VConsoleServices> (VConsoleServices::Sources { options.borelineService, options.marwenService,
                                                                                 options.ip232Service, options.thirdPartyService,
                                                                                 options.genericService })),
-      dante (std::make_unique<VConsoleDante> (*this))
+      dante (std::make_unique<VConsoleDante> (*this)),
+      recoveryCommands (std::make_unique<VConsoleRecoveryCommands> (*this))
 {
     VUtility::VsetEdition (VVersion::editionIndex);
     auto& settings = VSystemSettings::get();
@@ -218,7 +219,7 @@ void Console::VmodalDialogResultCallback (int dialogID, int result)
         case recoveryPortDialogID:
         case boardRecoveryPortDialogID:
         case peripheralRecoveryPortDialogID:
-        case bootPortDialogID:      vrecoveryDialogEnded (dialogID, result); break;
+        case bootPortDialogID:      recoveryCommands->VdialogEnded (dialogID, result); break;
         default:
             // Every other ID belongs to someone else.
             break;
@@ -241,21 +242,13 @@ void Console::vrunStep1()
         settings.offline = true;
         VUtility::VlogMessage (1, "Console->timerCallback:  No network interface detected.");
 
-        if (! VshowYesNoQuestionBox (VUtility::VgetMessageText (230)))
+        if (! VConsoleStartUp::VacceptOfflineStart())
         {
-            VshowOkCancelQuestionBox (VUtility::VgetMessageText (24));
             VschedulePendingStep (quitStep, quitDelayMs);
             return;
         }
     }
-
-    // The PC's own identity on the network: "SystemDevice.xml", else built from the
-    // first adapter (none when offline) and the default address text.
-    juce::StringArray macTexts;
-    for (auto& address : addresses)
-        macTexts.add (address.toString ("-").toUpperCase());
-    VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
-                                      macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
+    VConsoleStartUp::VloadOwnIdentity (addresses);
 
     if (settings.displayStartup)
     {
@@ -465,70 +458,6 @@ juce::Rectangle<int> Console::VgetEditorArea() const noexcept { return sideLayou
 
 namespace
 {
-struct ConsoleCommandRow
-{
-    int id;
-    const char* shortName;
-    const char* description;
-    const char* category;
-};
-
-// The command table in the order getAllCommands lists it; the recent-file commands
-// 0x2002..0x200B share one row.
-const ConsoleCommandRow consoleCommandRows[] = {
-    { 0x2000, "Create a project", "Create New Project File", "File" },
-    { 0x2001, "Open a Project", "Open Project File", "File" },
-    { 0x2002, "Open a Recent Project", "Open Recent Project File", "File" },
-    { 0x2021, "Save a project", "Save Project File", "File" },
-    { 0x2022, "Save a Project as..", "Save Project File As", "File" },
-    { 0x2023, "Close a Project", "Close Project File", "File" },
-    { 0x2025, "Exit", "Exit Application", "File" },
-    { 0x2040, "Preferences ...", "System Preferences", "Settings" },
-    { 0x2050, "Set Project Information ...", "Set Project Info", "Project" },
-    { 0x2051, "Project Password ...", "Project Password", "Project" },
-    { 0x2052, "Manage Project Presets ...", "Manage Project Presets", "Project" },
-    { 0x2053, "Manage Project 3rd Party Control Elements ...", "Manage Project 3rd Party Control Elements", "Project" },
-    { 0x2054, "Print Project", "Print Project", "Project" },
-    { 0x2055, "Print Bill Of Material", "Print Bill Of Material", "Project" },
-    { 0x2056, "Backup Project to Site Manager ...", "Backup Project to Site Manager", "Project" },
-    { 0x2060, "Boreline USB firmware recovery", nullptr, "Device Management" },
-    { 0x2061, "Boreline USB firmware diagnostic", nullptr, "Device Management" },
-    { 0x2062, "Marwen USB Main board firmware recovery", nullptr, "Device Management" },
-    { 0x2063, "Marwen USB CPU board firmware recovery", nullptr, "Device Management" },
-    { 0x2064, "Marwen USB Logic board firmware recovery", nullptr, "Device Management" },
-    { 0x2065, "Marwen USB Front Panel firmware recovery", nullptr, "Device Management" },
-    { 0x2066, "Dorin firmware recovery", nullptr, "Device Management" },
-    { 0x2067, "Zuv BT firmware recovery", nullptr, "Device Management" },
-    { 0x2068, "Zuv USB firmware recovery", nullptr, "Device Management" },
-    { 0x2069, "Zuv XLR firmware recovery", nullptr, "Device Management" },
-    { 0x206A, "Tovil Amp firmware recovery", "Tovil Amp recovery", "Device Management" },
-    { 0x206B, "Marwen recovery boot", nullptr, "Device Management" },
-    { 0x206C, "Marwen quick diagnostic boot", nullptr, "Device Management" },
-    { 0x206D, "Marwen full diagnostic boot", nullptr, "Device Management" },
-    { 0x206E, "Device firmware upgrade manager", nullptr, "Device Management" },
-    { 0x206F, "Network View", "Network View", "View" },
-    { 0x2070, "Dante View", "Dante View", "View" },
-    { 0x2071, "Project View", "Project View", "View" },
-    { 0x2110, "Lua Editor", "Lua Editor", "Builder" },
-    { 0x2120, "Monitor", "Monitor", "Troubshooting" },
-    { 0x2121, "Capture", "Capture", "Troubshooting" },
-    { 0x2122, "Lua Debug", "Lua Debug", "Troubshooting" },
-    { 0x2130, "About", "About", "Abort" },
-    { 0x2140, "Help Marwen", "Help Marwen", "Help" },
-    { 0x2142, "Help Boreline", "Help Boreline", "Help" },
-    { 0x2144, "Update Help File", "Update Help File", "Help" },
-};
-
-const ConsoleCommandRow* findConsoleCommandRow (int id)
-{
-    if (id >= Console::cmdOpenRecentFirst && id <= Console::cmdOpenRecentLast)
-        id = Console::cmdOpenRecentFirst;
-    for (auto& row : consoleCommandRows)
-        if (row.id == id)
-            return &row;
-    return nullptr;
-}
-
 bool isExistingPlainFile (const juce::String& path)
 {
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
@@ -542,18 +471,12 @@ juce::ApplicationCommandTarget* Console::getNextCommandTarget()
 
 void Console::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    for (auto& row : consoleCommandRows)
-    {
-        commands.add (row.id);
-        if (row.id == cmdOpenRecentFirst)
-            for (int id = cmdOpenRecentFirst + 1; id <= cmdOpenRecentLast; ++id)
-                commands.add (id);
-    }
+    VConsoleCommandTable::VlistAll (commands);
 }
 
 void Console::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
-    const auto* row = findConsoleCommandRow (commandID);
+    const auto* row = VConsoleCommandTable::Vfind (commandID);
     if (row == nullptr)
         return;
 
@@ -598,7 +521,7 @@ void Console::getCommandInfo (juce::CommandID commandID, juce::ApplicationComman
 
 bool Console::perform (const InvocationInfo& info)
 {
-    if (findConsoleCommandRow (info.commandID) == nullptr)
+    if (VConsoleCommandTable::Vfind (info.commandID) == nullptr)
         return false;
     vperformCommand (info.commandID);
     return true;
@@ -618,7 +541,7 @@ bool Console::vperformCommand (int commandID)
     }
     if (commandID >= cmdRecoveryFirst && commandID <= cmdRecoveryLast)
     {
-        vstartRecovery (commandID);
+        recoveryCommands->VstartCommand (commandID);
         return true;
     }
 
@@ -721,7 +644,7 @@ juce::PopupMenu Console::getMenuForIndex (int menuIndex, const juce::String&)
             if (hasProject || VgetLuaDriver() != nullptr)
                 menu.addCommandItem (cm, cmdRecoveryFirst, caption (683));
             else
-                menu = vdeviceManagementMenu();
+                menu = VConsoleRecoveryCommands::VbuildDeviceManagementMenu (cm);
             break;
         case 5:
             if (hasProject)
@@ -755,58 +678,6 @@ juce::PopupMenu Console::getMenuForIndex (int menuIndex, const juce::String&)
     return menu;
 }
 
-juce::PopupMenu Console::vdeviceManagementMenu() const
-{
-    auto* cm = commandManager;
-    auto caption = [] (int number) { return VUtility::VgetCaptionText (number); };
-    const auto& settings = VSystemSettings::get();
-    const bool superUser = settings.superUser || settings.factoryMode;
-    const bool advanced = superUser || settings.advancedManagement;
-
-    juce::PopupMenu menu;
-    menu.addCommandItem (cm, cmdFirmwareManager, caption (701) + " ...");
-    menu.addSeparator();
-
-    juce::PopupMenu update;
-    update.addCommandItem (cm, 0x2062, caption (752));
-    if (superUser)
-    {
-        update.addCommandItem (cm, 0x2065, caption (830));
-        update.addCommandItem (cm, 0x2064, caption (754));
-    }
-    menu.addSubMenu (VUtility::VgetEditionText (VEditionTable::systemUpdateTitle), update);
-
-    if (advanced)
-    {
-        juce::PopupMenu advancedMenu;
-        juce::PopupMenu marwen;
-        marwen.addCommandItem (cm, 0x2063, caption (753));
-        marwen.addSeparator();
-        marwen.addCommandItem (cm, 0x206B, caption (765));
-        marwen.addCommandItem (cm, 0x206C, caption (766) + " (Quick Test)");
-        marwen.addCommandItem (cm, 0x206D, caption (766) + " (Full Test)");
-        advancedMenu.addSubMenu ("Marwen", marwen);
-        if (superUser)
-        {
-            juce::PopupMenu dorin, zuv, tovil;
-            dorin.addCommandItem (cm, 0x2066, caption (753));
-            zuv.addCommandItem (cm, 0x2067, "Zuv BT " + caption (753));
-            zuv.addCommandItem (cm, 0x2068, "Zuv USB " + caption (753));
-            zuv.addCommandItem (cm, 0x2069, "Zuv XLR " + caption (753));
-            tovil.addCommandItem (cm, 0x206A, caption (753));
-            advancedMenu.addSubMenu ("Dorin", dorin);
-            advancedMenu.addSubMenu ("Zuv", zuv);
-            advancedMenu.addSubMenu ("Tovil", tovil);
-        }
-        juce::PopupMenu secondLine;
-        secondLine.addCommandItem (cm, 0x2060, caption (753));
-        secondLine.addCommandItem (cm, 0x2061, caption (788));
-        advancedMenu.addSubMenu (VUtility::VgetEditionText (VEditionTable::secondLineRecoveryTitle), secondLine);
-        menu.addSubMenu ("Advanced (Recovery/Diagnostics)", advancedMenu);
-    }
-    return menu;
-}
-
 void Console::menuItemSelected (int, int) {}
 
 
@@ -827,6 +698,23 @@ bool Console::VcloseProject()                                     { return proje
 void Console::VcreateProjectFromDevicesHandler (const juce::Array<uint64_t>& deviceIDs) { projects->VcreateFromDevices (deviceIDs); }
 void Console::VpanelActivatedHandler (juce::Component* panel)    { projects->VpanelActivated (panel); }
 void Console::VpresetChangedHandler (int presetIndex)            { projects->VpresetChanged (presetIndex); }
+
+//==============================================================================
+// Device recovery
+
+VConsoleRecovery& Console::VgetRecovery()
+{
+    if (recovery == nullptr)
+        recovery = std::make_unique<VConsoleRecovery>();
+    return *recovery;
+}
+
+void Console::VrecoverBorelineFirmware()              { recoveryCommands->VrecoverBorelineFirmware(); }
+void Console::VloadBorelineDiagnosticFirmware()       { recoveryCommands->VloadBorelineDiagnosticFirmware(); }
+void Console::VrecoverMarwenBoard (int kind)          { recoveryCommands->VrecoverMarwenBoard (kind); }
+void Console::VrecoverPeripheralFirmware (int kind)   { recoveryCommands->VrecoverPeripheralFirmware (kind); }
+void Console::VbootMarwenRecovery()                   { recoveryCommands->VbootMarwenRecovery(); }
+void Console::VbootMarwenDiagnostic (bool fullTest)   { recoveryCommands->VbootMarwenDiagnostic (fullTest); }
 
 //==============================================================================
 // Lua driver editing

@@ -24,6 +24,7 @@ class VProjectEditorPanel;
 class VDanteConnectionViewPanel;
 class VNetworkViewDisplay;
 class VConsoleRecovery;
+class VConsoleRecoveryCommands;
 class VConsoleStartUp;
 class VConsoleProjects;
 class VConsoleLuaDriverEditor;
@@ -48,8 +49,9 @@ class VConsoleSideLayout;
     on to: the start-up questions (`VConsoleStartUp`), the open project
     (`VConsoleProjects`), the Lua driver editor (`VConsoleLuaDriverEditor`) and the
     driver downloads (`VConsoleLuaDriverDownloads`), Dante processing and its bridge
-    (`VConsoleDante`), the device services (`VConsoleServices`) and the recovery state
-    (`VConsoleRecovery`).
+    (`VConsoleDante`), the device services (`VConsoleServices`), the menu-bar buttons
+    (`VConsoleViewButtons`), the side panels (`VConsoleSideLayout`) and the recovery
+    commands with their state (`VConsoleRecoveryCommands`, `VConsoleRecovery`).
 
     Message thread only. The timer, the quit request and the adapter list can be
     replaced through `Options`, so that tests drive the steps without waiting and
@@ -285,8 +287,8 @@ public:
 
     //==============================================================================
     // Device recovery and diagnostic boots over a device's USB serial port
-    // (ConsoleRecovery.cpp). Each asks its questions, keeps what was chosen in the
-    // recovery state and goes on when its selection dialog closes (11 to 15).
+    // (`VConsoleRecoveryCommands`). Each asks its questions, keeps what was chosen in
+    // the recovery state and goes on when its selection dialog closes (11 to 15).
 
     /** Second-line USB firmware recovery (kind 0, "*.img"). */
     void VrecoverBorelineFirmware();
@@ -391,21 +393,6 @@ private:
 
     // Commands
     bool vperformCommand (int commandID);
-    juce::PopupMenu vdeviceManagementMenu() const;
-
-    // Device recovery (ConsoleRecovery.cpp)
-    void vstartRecovery (int commandID);
-    void vrecoveryDialogEnded (int dialogID, int result);
-    void vaskForRecoveryPort (int dialogID);
-    bool vchooseRecoveryFile (const juce::String& pattern, juce::File& chosen);
-    bool vchosenRecoveryPort (int result, juce::String& port);
-    void vrecoveryModelChosen (int result);
-    void vborelineRecoveryPortChosen (int result);
-    void vmarwenRecoveryPortChosen (int dialogID, int result);
-    void vbootPortChosen (int result);
-    void vstartRecoveryUpload (const juce::String& port);
-    void vshowRecoveryProgress();
-    void vmarwenFirmwareChosen (int kind, const juce::File& file);
 
     // Views
     void vsetViewMode (int mode);
@@ -448,7 +435,8 @@ private:
     std::unique_ptr<VConsoleServices> services;
     // The local Dante services, Dante processing and the bridge to the Dante proxies.
     std::unique_ptr<VConsoleDante> dante;
-    // The device recovery commands' state and their stand-alone device pair.
+    // The device recovery commands, their state and their stand-alone device pair.
+    std::unique_ptr<VConsoleRecoveryCommands> recoveryCommands;
     std::unique_ptr<VConsoleRecovery> recovery;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Console)

@@ -4,6 +4,8 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
@@ -128,6 +130,26 @@ int VConsoleStartUp::VchoiceOf (int result)
     }
     vshowText (true);
     return choice;
+}
+
+//==============================================================================
+// Step 1
+
+bool VConsoleStartUp::VacceptOfflineStart()
+{
+    if (VshowYesNoQuestionBox (VUtility::VgetMessageText (230)))
+        return true;
+    VshowOkCancelQuestionBox (VUtility::VgetMessageText (24));
+    return false;
+}
+
+void VConsoleStartUp::VloadOwnIdentity (const juce::Array<juce::MACAddress>& addresses)
+{
+    juce::StringArray macTexts;
+    for (auto& address : addresses)
+        macTexts.add (address.toString ("-").toUpperCase());
+    VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
+                                      macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
 }
 
 //==============================================================================

@@ -46,6 +46,13 @@ public:
     /** Lays the cover over the whole owner. */
     void VlayOut();
 
+    /** Step 1 found no network interface: the question whether to start offline
+        (message 230); on No the abort notice (message 24) and false. */
+    static bool VacceptOfflineStart();
+    /** The PC's own identity on the network: "SystemDevice.xml", else built from the
+        first adapter (none when offline) and the default address text. */
+    static void VloadOwnIdentity (const juce::Array<juce::MACAddress>& addresses);
+
     /** Step 2's libraries: the definition libraries, the official Lua driver list, the
         official drivers in the cache and the installed drivers the settings list; a
         failing driver load shows its text in a warning box. */

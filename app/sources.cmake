@@ -1,10 +1,12 @@
 list (APPEND PELORA_SOURCES
+    app/VConsoleCommandTable.cpp
     app/VConsoleDante.cpp
     app/VConsoleDialogs.cpp
     app/VConsoleLuaDriverDownloads.cpp
     app/VConsoleLuaDriverEditor.cpp
     app/VConsoleProjects.cpp
     app/VConsoleRecovery.cpp
+    app/VConsoleRecoveryCommands.cpp
     app/VConsoleServices.cpp
     app/VConsoleTroubleshooting.cpp
     app/VConsoleSidePanels.cpp
@@ -14,7 +16,6 @@ list (APPEND PELORA_SOURCES
     app/VJucePromptService.cpp
     app/VProjectFromDevices.cpp
     app/Console.cpp
-    app/ConsoleRecovery.cpp
     app/ConsoleWindow.cpp
     app/VDanteDeviceBridge.cpp
     app/MarwenRazozApplication.cpp
