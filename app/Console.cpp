@@ -12,30 +12,22 @@
 #include "app/VConsoleStartUp.h"
 #include "app/VConsoleTroubleshooting.h"
 #include "app/VConsoleViewButtons.h"
+#include "app/VConsoleWorkspaceViews.h"
 
-#include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VLuaDriverEditorPanel.h"
-#include "app/panels/VNetworkViewDisplay.h"
-#include "app/panels/VNetworkViewPanel.h"
-#include "app/panels/VObjectPropertyPanel.h"
 #include "app/panels/VProjectEditorPanel.h"
 #include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
 #include "core/VNetworkCaptureState.h"
 #include "core/VSystemSettings.h"
-#include "devices/VBorelineService.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
-#include "project/VProjectContainer.h"
-#include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "texts/VVersion.h"
-#include "ui/dante/VDanteConnectionViewPanel.h"
 #include "ui/dialogs/VAboutDialog.h"
-#include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VConsoleDocumentDataDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
@@ -59,6 +51,7 @@ constexpr int quitDelayMs = 50;
 //==============================================================================
 Console::Console (Options opts)
     : options (std::move (opts)),
+      views (std::make_unique<VConsoleWorkspaceViews> (*this)),
       sideLayout (std::make_unique<VConsoleSideLayout> (*this, *this)),
       selfReference (this),
       luaDriverDownloads (std::make_unique<VConsoleLuaDriverDownloads> (*this, options.luaDriverServerUrl, options.luaDriverLoaderClock)),
@@ -127,7 +120,12 @@ Console::~Console()
     // Each panel before what it shows.
     luaDriverEditor->VreleaseAll();
     projects->VreleaseAll();
-    vdeleteWorkspaceManagers();
+    // The shared side panels before the settings are saved; the views once Dante
+    // processing has stopped (no interface notice reaches the Dante view); then the
+    // device managers (serial-over-IP and Dante among them) and the Lua drivers.
+    sideLayout->VdeletePanels();
+    views->Vdelete();
+    services->VdeleteManagers();
     // After the panels and displays: no view draws with them any more.
     VreleaseSharedDrawingResources();
     // The Lua state the script modules share, once nothing runs them any more.
@@ -280,7 +278,13 @@ void Console::vrunStep2()
     VConsoleStartUp::VloadDefinitionLibraries();
     VConsoleServices::VjoinLuaDriverProcessors();
     luaDriverDownloads->VqueueMissingDrivers();
-    vcreateWorkspaceViews();
+    // The views fill the window; the buttons and the side panels join them.
+    views->Vcreate (*this, [this]() -> VBorelineService& { return services->VgetBorelineService(); }, viewMode == danteViewMode);
+    viewButtons = std::make_unique<VConsoleViewButtons> (menuBarComponent, *this);
+    // Shown only in the project and Lua driver views; Console places them and
+    // follows their collapsing and resizing.
+    sideLayout->VcreatePanels();
+    resized();
 
     if (! offlineMode)
     {
@@ -290,7 +294,7 @@ void Console::vrunStep2()
         services->VstartServices();
         dante->VattachBridge();
         services->VregisterDevices();
-        dante->VstartProcessing (danteViewPanel.get());
+        dante->VstartProcessing (views->VgetDanteViewPanel());
         services->VsendFirstDeviceInfoRequest();
     }
 
@@ -331,30 +335,19 @@ VVersionChecker& Console::vgetVersionChecker() const
     return options.versionChecker ? options.versionChecker() : VVersionChecker::VgetInstance();
 }
 
-// Called on the checker's thread: only the arguments travel, and the message thread
-// decides, touches the settings and saves them. A Console gone by then hears nothing.
+// Called on the checker's thread: a Console gone by the time the report is handled
+// hears nothing.
 void Console::VnewVersionDetectedHandler (bool newSoftware, bool newFirmwareList, const juce::String& softwareVersion,
                                           const juce::String& helpFileVersion, const juce::String& softwareUrl,
                                           const juce::String& releaseNote)
 {
-    juce::MessageManager::callAsync ([self = selfReference, newSoftware, newFirmwareList, softwareVersion,
-                                      helpFileVersion, softwareUrl, releaseNote] {
-        if (self != nullptr)
-            VConsoleDialogs::VversionReported (newSoftware, newFirmwareList, softwareVersion, helpFileVersion,
-                                               softwareUrl, releaseNote);
-    });
+    VConsoleDialogs::VpostVersionReport (selfReference.getComponent(), newSoftware, newFirmwareList, softwareVersion,
+                                         helpFileVersion, softwareUrl, releaseNote);
 }
 
-// Called on the checker's thread: the list is reloaded and the notice shown on the
-// message thread, where the libraries are read.
 void Console::VluaDriverListUpdatedHandler (const juce::String& luaDriverNote)
 {
-    juce::MessageManager::callAsync ([self = selfReference, luaDriverNote] {
-        if (self == nullptr)
-            return;
-        VDefinitionLibraryManager::VgetInstance().VloadLuaOfficalDriverListFromFile();
-        VshowInformationMessageBox (VUtility::VgetMessageText (439) + luaDriverNote);
-    });
+    VConsoleDialogs::VpostLuaDriverListNotice (selfReference.getComponent(), luaDriverNote);
 }
 
 // On the loader's thread: the drivers and the palette flag belong to the message thread.
@@ -404,42 +397,14 @@ bool Console::VrequestShutdown()
     return true;
 }
 
-void Console::vdeleteWorkspaceManagers()
-{
-    // The shared side panels before the settings are saved.
-    sideLayout->VdeletePanels();
-
-    if (networkViewPanel != nullptr)
-        removeChildComponent (networkViewPanel.get());
-    networkViewDisplay = nullptr;
-    networkViewPanel.reset();
-    // Dante processing has stopped by now: no interface notice reaches the panel.
-    if (danteViewPanel != nullptr)
-        removeChildComponent (danteViewPanel.get());
-    danteViewPanel.reset();
-
-    // The device managers (serial-over-IP and Dante among them) and the Lua drivers.
-    services->VdeleteManagers();
-}
-
 //==============================================================================
 void Console::resized()
 {
-    const int w = getWidth();
-    const int h = getHeight();
-
+    // The menu bar's buttons, the whole-window views, the side panels and the editor
+    // panels between them, then the covers over everything.
     if (viewButtons != nullptr)
-        viewButtons->VlayOut (w);
-
-    if (networkViewPanel != nullptr)
-    {
-        networkViewPanel->setBounds (0, 0, w, h);
-        if (networkViewDisplay != nullptr)
-            networkViewDisplay->VsetViewSize (w, h);
-    }
-    if (danteViewPanel != nullptr)
-        danteViewPanel->setBounds (0, 0, w, h);
-
+        viewButtons->VlayOut (getWidth());
+    views->VlayOut();
     sideLayout->VlayOut();
     const auto editorArea = VgetEditorArea();
     projects->VlayOut (editorArea);
@@ -759,58 +724,25 @@ void Console::VpanelCloseHandler (juce::Component* panel)
     });
 }
 
-void Console::VtopLevelPanelResizedHandler (int side)
-{
-    if (sideLayout->VpanelResized (side))
-        resized();
-}
+void Console::VtopLevelPanelResizedHandler (int side) { if (sideLayout->VpanelResized (side)) resized(); }
 
 
 //==============================================================================
 // Workspace views
 
-void Console::vcreateWorkspaceViews()
-{
-    // The network view panel owns its display (through its scroll window). The
-    // Dante view and the side panels join here.
-    // A tile's control-panel request reaches the panel through this opener.
-    VNetworkViewPanel::VsetControlPanelOpener (VNetworkViewPanel::VbuildDeviceControlPanel);
-    networkViewPanel = std::make_unique<VNetworkViewPanel>();
-    networkViewPanel->setName ("NetworkView");
-    networkViewPanel->VaddNetworkViewPanelListener (this);
-    networkViewPanel->VsetBorelineServiceSource ([this]() -> VBorelineService& { return services->VgetBorelineService(); });
-    networkViewDisplay = new VNetworkViewDisplay();
-    networkViewPanel->VsetNetworkViewDisplay (networkViewDisplay);
-    addAndMakeVisible (*networkViewPanel);
-    danteViewPanel = std::make_unique<VDanteConnectionViewPanel>();
-    addChildComponent (*danteViewPanel);
-    danteViewPanel->setVisible (viewMode == danteViewMode);
-    viewButtons = std::make_unique<VConsoleViewButtons> (menuBarComponent, *this);
-    // Shown only in the project and Lua driver views; Console places them and
-    // follows their collapsing and resizing.
-    sideLayout->VcreatePanels();
-    resized();
-}
+VNetworkViewPanel* Console::VgetNetworkViewPanel() const noexcept          { return views->VgetNetworkViewPanel(); }
+VDanteConnectionViewPanel* Console::VgetDanteViewPanel() const noexcept    { return views->VgetDanteViewPanel(); }
+VNetworkViewDisplay* Console::VgetNetworkViewDisplay() const noexcept      { return views->VgetNetworkViewDisplay(); }
 
-juce::Button* Console::VgetViewButton (int mode) const noexcept
-{
-    return viewButtons != nullptr ? viewButtons->VgetViewButton (mode) : nullptr;
-}
-
-juce::Label* Console::VgetStatusLabel() const noexcept
-{
-    return viewButtons != nullptr ? viewButtons->VgetStatusLabel() : nullptr;
-}
+juce::Button* Console::VgetViewButton (int mode) const noexcept { return viewButtons != nullptr ? viewButtons->VgetViewButton (mode) : nullptr; }
+juce::Label* Console::VgetStatusLabel() const noexcept { return viewButtons != nullptr ? viewButtons->VgetStatusLabel() : nullptr; }
 
 void Console::vsetViewMode (int mode)
 {
     viewMode = mode;
     const bool hasProject = VgetProject() != nullptr;
 
-    if (networkViewPanel != nullptr)
-        networkViewPanel->setVisible (mode == networkViewMode);
-    if (danteViewPanel != nullptr)
-        danteViewPanel->setVisible (mode == danteViewMode);
+    views->VshowViewMode (mode);
     if (auto* projectPanel = VgetProjectPanel())
         projectPanel->setVisible (mode == projectViewMode);
     if (auto* luaDriverPanel = VgetLuaDriverPanel())
@@ -827,12 +759,8 @@ void Console::vsetViewMode (int mode)
 void Console::VshowNetworkView()
 {
     // Lua drivers downloaded meanwhile reach the palette here.
-    if (paletteRefreshPending)
-        if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
-        {
-            paletteRefreshPending = false;
-            palette->VrebuildLibrary();
-        }
+    if (paletteRefreshPending && VConsoleSideLayout::VrebuildPalette())
+        paletteRefreshPending = false;
     vsetViewMode (networkViewMode);
 }
 void Console::VshowDanteView()    { vsetViewMode (danteViewMode); }

@@ -31,6 +31,7 @@ class VConsoleLuaDriverEditor;
 class VConsoleLuaDriverDownloads;
 class VConsoleDante;
 class VConsoleViewButtons;
+class VConsoleWorkspaceViews;
 class VConsoleSideLayout;
 
 /**
@@ -315,11 +316,11 @@ public:
     void VshowProjectView();
 
     /** The component the network view fills the window with (null before step 2). */
-    VNetworkViewPanel* VgetNetworkViewPanel() const noexcept     { return networkViewPanel.get(); }
+    VNetworkViewPanel* VgetNetworkViewPanel() const noexcept;
     /** The Dante connection view (null before step 2 and after shut-down). */
-    VDanteConnectionViewPanel* VgetDanteViewPanel() const noexcept { return danteViewPanel.get(); }
+    VDanteConnectionViewPanel* VgetDanteViewPanel() const noexcept;
     /** The network view's tile surface (owned by the network view panel). */
-    VNetworkViewDisplay* VgetNetworkViewDisplay() const noexcept { return networkViewDisplay; }
+    VNetworkViewDisplay* VgetNetworkViewDisplay() const noexcept;
     juce::Button* VgetViewButton (int viewMode) const noexcept;
     juce::Label* VgetStatusLabel() const noexcept;
     /** Marks the palette for a rebuild the next time the network view is shown. */
@@ -388,7 +389,6 @@ private:
 
     void vrunStep1();
     void vrunStep2();
-    void vcreateWorkspaceViews();
     void vcarryOutStartupChoice();
 
     // Commands
@@ -396,9 +396,6 @@ private:
 
     // Views
     void vsetViewMode (int mode);
-
-    // Shut-down
-    void vdeleteWorkspaceManagers();
 
     Options options;
     juce::ApplicationCommandManager* commandManager = nullptr;
@@ -412,9 +409,8 @@ private:
     bool step2Running = false;
     bool step2Done = false;
 
-    std::unique_ptr<VNetworkViewPanel> networkViewPanel;
-    std::unique_ptr<VDanteConnectionViewPanel> danteViewPanel;
-    VNetworkViewDisplay* networkViewDisplay = nullptr;
+    // The network view and the Dante view (made in step 2).
+    std::unique_ptr<VConsoleWorkspaceViews> views;
     // The view buttons, the status label and the capture stop button on the menu bar
     // (made in step 2).
     std::unique_ptr<VConsoleViewButtons> viewButtons;

@@ -15,6 +15,7 @@
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "ui/protocols/VConsole3rdPartyControlManagerDialog.h"
 #include "updates/VVersionReport.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "core/VDefaultBrowser.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/dialogs/VAlertBoxes.h"
@@ -85,6 +86,26 @@ void VversionReported (bool newSoftware, bool newFirmware, const juce::String& s
         settings.lastDetectedSWVersion = softwareVersion;
         settings.VsaveSettings();
     }
+}
+
+void VpostVersionReport (juce::Component* owner, bool newSoftware, bool newFirmware, const juce::String& softwareVersion,
+                         const juce::String& helpFileVersion, const juce::String& softwareUrl, const juce::String& releaseNote)
+{
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (owner), newSoftware, newFirmware,
+                                      softwareVersion, helpFileVersion, softwareUrl, releaseNote] {
+        if (self != nullptr)
+            VversionReported (newSoftware, newFirmware, softwareVersion, helpFileVersion, softwareUrl, releaseNote);
+    });
+}
+
+void VpostLuaDriverListNotice (juce::Component* owner, const juce::String& note)
+{
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (owner), note] {
+        if (self == nullptr)
+            return;
+        VDefinitionLibraryManager::VgetInstance().VloadLuaOfficalDriverListFromFile();
+        VshowInformationMessageBox (VUtility::VgetMessageText (439) + note);
+    });
 }
 
 void VopenHelpFile (bool secondProductLine, const std::function<bool (const juce::String& url)>& openUrl)

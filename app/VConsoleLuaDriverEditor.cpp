@@ -1,5 +1,6 @@
 #include "app/VConsoleLuaDriverEditor.h"
 #include "app/Console.h"
+#include "app/VConsoleSideLayout.h"
 
 #include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VLuaDriverEditorPanel.h"
@@ -39,11 +40,8 @@ void VConsoleLuaDriverEditor::VreleaseAll()
 
 void VConsoleLuaDriverEditor::vrebuildPalette()
 {
-    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
-    {
+    if (VConsoleSideLayout::VrebuildPalette())
         console.VsetPaletteRefreshPending (false);
-        palette->VrebuildLibrary();
-    }
 }
 
 //==============================================================================

@@ -87,6 +87,15 @@ void VConsoleSideLayout::VlayOut()
         properties->setBounds (owner.getWidth() - vsideWidth (true), 0, vsideWidth (true), h);
 }
 
+bool VConsoleSideLayout::VrebuildPalette()
+{
+    auto* palette = VComponentSelectionPanel::VgetExistingInstance();
+    if (palette == nullptr)
+        return false;
+    palette->VrebuildLibrary();
+    return true;
+}
+
 void VConsoleSideLayout::VdeletePanels()
 {
     for (VBaseSidePanel* panel : { (VBaseSidePanel*) VComponentSelectionPanel::VgetExistingInstance(),

@@ -35,6 +35,8 @@ public:
     juce::Rectangle<int> VgetEditorArea() const noexcept;
     /** Places both panels at the owner's sides. */
     void VlayOut();
+    /** Rebuilds the palette's library tree when the palette exists; false without one. */
+    static bool VrebuildPalette();
     /** Before the settings are saved (the palette writes the open branches of its trees
         into them as it goes): the panels leave the owner and are deleted, and the
         selection reach that was installed before comes back. */

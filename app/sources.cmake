@@ -13,6 +13,7 @@ list (APPEND PELORA_SOURCES
     app/VConsoleSideLayout.cpp
     app/VConsoleStartUp.cpp
     app/VConsoleViewButtons.cpp
+    app/VConsoleWorkspaceViews.cpp
     app/VJucePromptService.cpp
     app/VProjectFromDevices.cpp
     app/Console.cpp
