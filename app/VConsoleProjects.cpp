@@ -73,7 +73,8 @@ VConsoleProjects::VConsoleProjects (Console& owner)
 
 VConsoleProjects::~VConsoleProjects()
 {
-    VreleaseAll();
+    if (panel != nullptr || project != nullptr)
+        VreleaseAll();
 }
 
 void VConsoleProjects::VreleaseAll()
