@@ -17,16 +17,22 @@ class VGenericDSPService;
 class VIP232Service;
 class VLuaDriverContainer;
 class VLuaDriverEditorPanel;
-class VDanteDeviceBridge;
 class VConsoleServices;
 class VMarwenService;
 class VProjectContainer;
 class VProjectEditorPanel;
-class VConsoleSidePanels;
 class VDanteConnectionViewPanel;
-class VEditorSidePanels;
 class VNetworkViewDisplay;
 class VConsoleRecovery;
+class VConsoleRecoveryCommands;
+class VConsoleStartUp;
+class VConsoleProjects;
+class VConsoleLuaDriverEditor;
+class VConsoleLuaDriverDownloads;
+class VConsoleDante;
+class VConsoleViewButtons;
+class VConsoleWorkspaceViews;
+class VConsoleSideLayout;
 
 /**
     The main component: the content of the main window and the model of its menu
@@ -38,6 +44,15 @@ class VConsoleRecovery;
     state machine on its timer: a pending step is taken and cleared on every tick
     (1: network interfaces, own identity, start-up dialog; 2: libraries, views and
     services; 3: quit request). Its destructor saves the settings.
+
+    It keeps the window, the menus, the command table and the start-up and shut-down
+    order; its roles live in parts of their own that it owns and hands the reports
+    on to: the start-up questions (`VConsoleStartUp`), the open project
+    (`VConsoleProjects`), the Lua driver editor (`VConsoleLuaDriverEditor`) and the
+    driver downloads (`VConsoleLuaDriverDownloads`), Dante processing and its bridge
+    (`VConsoleDante`), the device services (`VConsoleServices`), the menu-bar buttons
+    (`VConsoleViewButtons`), the side panels (`VConsoleSideLayout`) and the recovery
+    commands with their state (`VConsoleRecoveryCommands`, `VConsoleRecovery`).
 
     Message thread only. The timer, the quit request and the adapter list can be
     replaced through `Options`, so that tests drive the steps without waiting and
@@ -217,7 +232,7 @@ public:
     bool VsaveProjectAs();
     bool VcloseProject();
 
-    VProjectContainer* VgetProject() const noexcept              { return project.get(); }
+    VProjectContainer* VgetProject() const noexcept;
     /** The panel that shows the open project (null without one). */
     VProjectEditorPanel* VgetProjectPanel() const noexcept;
 
@@ -268,13 +283,13 @@ public:
     /** Shows the open driver's panel beside the side panels (view mode 4). */
     void VshowLuaDriverView();
 
-    VLuaDriverContainer* VgetLuaDriver() const noexcept           { return luaDriver.get(); }
-    VLuaDriverEditorPanel* VgetLuaDriverPanel() const noexcept    { return luaDriverPanel.get(); }
+    VLuaDriverContainer* VgetLuaDriver() const noexcept;
+    VLuaDriverEditorPanel* VgetLuaDriverPanel() const noexcept;
 
     //==============================================================================
     // Device recovery and diagnostic boots over a device's USB serial port
-    // (ConsoleRecovery.cpp). Each asks its questions, keeps what was chosen in the
-    // recovery state and goes on when its selection dialog closes (11 to 15).
+    // (`VConsoleRecoveryCommands`). Each asks its questions, keeps what was chosen in
+    // the recovery state and goes on when its selection dialog closes (11 to 15).
 
     /** Second-line USB firmware recovery (kind 0, "*.img"). */
     void VrecoverBorelineFirmware();
@@ -301,16 +316,19 @@ public:
     void VshowProjectView();
 
     /** The component the network view fills the window with (null before step 2). */
-    VNetworkViewPanel* VgetNetworkViewPanel() const noexcept     { return networkViewPanel.get(); }
+    VNetworkViewPanel* VgetNetworkViewPanel() const noexcept;
     /** The Dante connection view (null before step 2 and after shut-down). */
-    VDanteConnectionViewPanel* VgetDanteViewPanel() const noexcept { return danteViewPanel.get(); }
+    VDanteConnectionViewPanel* VgetDanteViewPanel() const noexcept;
     /** The network view's tile surface (owned by the network view panel). */
-    VNetworkViewDisplay* VgetNetworkViewDisplay() const noexcept { return networkViewDisplay; }
+    VNetworkViewDisplay* VgetNetworkViewDisplay() const noexcept;
     juce::Button* VgetViewButton (int viewMode) const noexcept;
-    juce::Label* VgetStatusLabel() const noexcept                { return statusLabel.get(); }
+    juce::Label* VgetStatusLabel() const noexcept;
     /** Marks the palette for a rebuild the next time the network view is shown. */
     void VsetPaletteRefreshPending (bool pending) noexcept       { paletteRefreshPending = pending; }
     bool VisPaletteRefreshPending() const noexcept               { return paletteRefreshPending; }
+    /** The room between the side panels (collapsed ones 20 pixels wide) that the
+        project and Lua driver panels fill. */
+    juce::Rectangle<int> VgetEditorArea() const noexcept;
 
     /** A side panel collapsed, expanded or changed its width: side 0 the palette
         panel, 1 the property panel; the layout runs when the recorded state changed. */
@@ -348,9 +366,9 @@ public:
         palette for a rebuild; any other path changes nothing. */
     void VurlFileLoadedHandler (juce::String localFilePath, bool success) override;
     /** The loader of the missing drivers (null until something was queued). */
-    VURLFileLoader* VgetLuaDriverLoader() const noexcept { return luaDriverLoader.get(); }
+    VURLFileLoader* VgetLuaDriverLoader() const noexcept;
     /** True while the download into this driver cache path, queued here, has not ended. */
-    bool VisLuaDriverDownloadPending (const juce::String& localFilePath) const { return pendingLuaDriverDownloads.contains (localFilePath); }
+    bool VisLuaDriverDownloadPending (const juce::String& localFilePath) const;
     /** Where a driver's archive is unpacked before its driver file is checked. */
     static juce::File VgetLuaDriverStagingFolder (int driverID);
 
@@ -363,108 +381,27 @@ public:
     void VdanteSystemErrorHandler (int32_t errorCode, const juce::String& text) override;
 
     /** True while this run's Dante processing is started (until shut-down stops it). */
-    bool VisDanteStarted() const noexcept { return danteStarted; }
+    bool VisDanteStarted() const noexcept;
 
 private:
     VVersionChecker& vgetVersionChecker() const;
-
-    void vstartTimer (int delayMs);
     void vrequestQuit();
-
-    void vaskForRegion();
-    /** Shows or hides the start-up text ("Please Wait..."), hidden while a start-up
-        dialog is open. */
-    void vshowStartupText (bool show);
-    void vaskForLanguage();
-    void vregionChosen();
-    void vlanguageChosen();
-    void vstartUpDialogEnded (int result);
 
     void vrunStep1();
     void vrunStep2();
-
-    // Start-up work of subsystems that are not part of the shell yet; each is one
-    // call site that the owning subsystem fills in.
-    void vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>& addresses);
-    void vbuildSharedGuiResources();
-    void vprepareAboutDialog();
-    void vloadDefinitionLibrariesAndLuaDrivers();
-    void vqueueMissingLuaDriverDownloads();
-    void vluaDriverDownloadEnded (const juce::String& localFilePath);
-    static bool vinstallStagedLuaDriver (int driverID);
-    void vleaveLuaDriverLoader();
-    void vcreateWorkspaceViews();
-    void vstartDeviceServices();
-    void vstartDanteProcessing();
-    /** Starts the local Dante services on their own thread (not when Dante is skipped
-        or they run already); `vstartDanteProcessing` waits for them. */
-    void vbeginLocalDanteServices();
     void vcarryOutStartupChoice();
-    void vstartVersionChecker();
 
     // Commands
-    bool vhasOpenLuaDriver() const noexcept { return luaDriver != nullptr; }
     bool vperformCommand (int commandID);
-    void vexitCommand();
-    bool vsaveCheck();
-    void vopenHelpFile (bool secondProductLine);
-    juce::String vhelpVersionText() const;
-    juce::PopupMenu vdeviceManagementMenu() const;
-
-    // Dialog and subsystem commands: one call site each, for the owner to fill.
-    void vstartRecovery (int commandID);
-    void vrecoveryDialogEnded (int dialogID, int result);
-    void vaskForRecoveryPort (int dialogID);
-    bool vchooseRecoveryFile (const juce::String& pattern, juce::File& chosen);
-    bool vchosenRecoveryPort (int result, juce::String& port);
-    void vrecoveryModelChosen (int result);
-    void vborelineRecoveryPortChosen (int result);
-    void vmarwenRecoveryPortChosen (int dialogID, int result);
-    void vbootPortChosen (int result);
-    void vstartRecoveryUpload (const juce::String& port);
-    void vshowRecoveryProgress();
-    void vmarwenFirmwareChosen (int kind, const juce::File& file);
-    void vopenLuaDriverList();
-    void vluaDriverListEnded();
-    /** The driver list loaded a driver into the libraries: the palette follows. */
-    void vluaDriverInstalledFromList();
-    /** The panel's close button: closes the driver and shows the list again. */
-    bool vcloseLuaDriver();
-    bool visLuaDriverTesting() const;
-    void vlayoutLuaDriverPanel();
-
-    // Project opening and closing: call sites of the editor, palette, side panels and title bar.
-    void vcreateProjectPanel (const juce::String& title);
-    void vfeedSidePanels();
-    void vreleaseSidePanels();
-    bool visProjectPanelOnline() const;
-    void vclosePanel (juce::Component* panel);
-    void vsetProjectPanelSaved (bool saved);
-    bool vchooseProjectFile (bool forSaving, juce::File& chosen);
 
     // Views
     void vsetViewMode (int mode);
-    void vcreateViewButtons();
-    void vcreateSidePanels();
-    juce::TextButton* vmakeViewButton (const juce::String& text, const juce::String& tooltip, bool visible);
-
-    // Shut-down checks and work of subsystems that are not part of the shell yet.
-    bool vcloseOpenProject();
-    bool vcloseOpenLuaDriver();
-    void vstopDanteProcessing();
-    void vshowDanteSystemError (int32_t errorCode, const juce::String& text);
-    void vdeleteWorkspaceManagers();
-    /** Lets every dialog that is bound to a physical device go of it. */
-    void vreleaseDialogDevices();
-
-    std::unique_ptr<juce::Label> vmakeCoverLabel (const juce::String& name, const juce::String& text) const;
 
     Options options;
     juce::ApplicationCommandManager* commandManager = nullptr;
     juce::Component* menuBarComponent = nullptr;
 
     int pendingStep = noStep;
-    std::unique_ptr<juce::Label> startupLabel;
     std::unique_ptr<juce::Label> shutdownLabel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     int viewMode = networkViewMode;
@@ -472,47 +409,31 @@ private:
     bool step2Running = false;
     bool step2Done = false;
 
-    std::unique_ptr<VNetworkViewPanel> networkViewPanel;
-    std::unique_ptr<VDanteConnectionViewPanel> danteViewPanel;
-    VNetworkViewDisplay* networkViewDisplay = nullptr;
-    std::unique_ptr<juce::TextButton> networkViewButton;
-    std::unique_ptr<juce::TextButton> projectViewButton;
-    std::unique_ptr<juce::TextButton> danteViewButton;
-    std::unique_ptr<juce::TextButton> captureStopButton;
-    std::unique_ptr<juce::Label> statusLabel;
-    int leftSideWidth = 250;
-    bool leftSideCollapsed = false;
-    int rightSideWidth = 250;
-    bool rightSideCollapsed = false;
+    // The network view and the Dante view (made in step 2).
+    std::unique_ptr<VConsoleWorkspaceViews> views;
+    // The view buttons, the status label and the capture stop button on the menu bar
+    // (made in step 2).
+    std::unique_ptr<VConsoleViewButtons> viewButtons;
     bool paletteRefreshPending = false;
-    bool luaDriverListOpen = false;
-    // Fetches the official drivers missing from the cache; the cache paths it was
-    // given and has not reported yet.
-    std::unique_ptr<VURLFileLoader> luaDriverLoader;
-    juce::StringArray pendingLuaDriverDownloads;
-    // What the displays' selections reach while the side panels exist.
-    std::unique_ptr<VConsoleSidePanels> sidePanels;
-    VEditorSidePanels* replacedSidePanels = nullptr;
+    // The shared side panels and the room between them.
+    std::unique_ptr<VConsoleSideLayout> sideLayout;
 
-    // The panel after the project: deleted first, so it never shows a dead project.
-    std::unique_ptr<VProjectContainer> project;
-    std::unique_ptr<VProjectEditorPanel> projectPanel;
-    // The driver being edited and its panel: the panel is deleted first.
-    std::unique_ptr<VLuaDriverContainer> luaDriver;
-    std::unique_ptr<VLuaDriverEditorPanel> luaDriverPanel;
-    // The device services: which objects run, their start in step 2 and their stop.
-    std::unique_ptr<VConsoleServices> services;
-    // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
-    // by then.
-    bool danteStarted = false;
-    bool localDanteServicesBegun = false;   ///< their start was begun (step 2)
-    // Joins the Dante layer and the Dante proxies from the start of the device
-    // services until Dante processing is stopped.
-    std::unique_ptr<VDanteDeviceBridge> danteBridge;
-    // The device recovery commands' state and their stand-alone device pair.
-    std::unique_ptr<VConsoleRecovery> recovery;
     // Made on the message thread at construction; reports from other threads copy it.
     juce::Component::SafePointer<Console> selfReference;
+    // The start-up questions and the start-up cover (gone once step 2 begins).
+    std::unique_ptr<VConsoleStartUp> startUp;
+    // The missing official drivers' downloads: left first at shut-down.
+    std::unique_ptr<VConsoleLuaDriverDownloads> luaDriverDownloads;
+    // The open project and the open Lua driver, each with its panel.
+    std::unique_ptr<VConsoleProjects> projects;
+    std::unique_ptr<VConsoleLuaDriverEditor> luaDriverEditor;
+    // The device services: which objects run, their start in step 2 and their stop.
+    std::unique_ptr<VConsoleServices> services;
+    // The local Dante services, Dante processing and the bridge to the Dante proxies.
+    std::unique_ptr<VConsoleDante> dante;
+    // The device recovery commands, their state and their stand-alone device pair.
+    std::unique_ptr<VConsoleRecoveryCommands> recoveryCommands;
+    std::unique_ptr<VConsoleRecovery> recovery;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Console)
 };

@@ -15,6 +15,13 @@
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "ui/protocols/VConsole3rdPartyControlManagerDialog.h"
 #include "updates/VVersionReport.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "core/VDefaultBrowser.h"
+#include "ui/dante/VDanteDeviceSetupDialog.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VConsoleDeviceUSBUpgradeDialog.h"
+#include "ui/setup/VDeviceSetupDialogs.h"
+#include "ui/setup/VIP232DeviceSetupDialog.h"
 
 namespace VConsoleDialogs
 {
@@ -79,5 +86,66 @@ void VversionReported (bool newSoftware, bool newFirmware, const juce::String& s
         settings.lastDetectedSWVersion = softwareVersion;
         settings.VsaveSettings();
     }
+}
+
+void VpostVersionReport (juce::Component* owner, bool newSoftware, bool newFirmware, const juce::String& softwareVersion,
+                         const juce::String& helpFileVersion, const juce::String& softwareUrl, const juce::String& releaseNote)
+{
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (owner), newSoftware, newFirmware,
+                                      softwareVersion, helpFileVersion, softwareUrl, releaseNote] {
+        if (self != nullptr)
+            VversionReported (newSoftware, newFirmware, softwareVersion, helpFileVersion, softwareUrl, releaseNote);
+    });
+}
+
+void VpostLuaDriverListNotice (juce::Component* owner, const juce::String& note)
+{
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (owner), note] {
+        if (self == nullptr)
+            return;
+        VDefinitionLibraryManager::VgetInstance().VloadLuaOfficalDriverListFromFile();
+        VshowInformationMessageBox (VUtility::VgetMessageText (439) + note);
+    });
+}
+
+void VopenHelpFile (bool secondProductLine, const std::function<bool (const juce::String& url)>& openUrl)
+{
+    const auto& settings = VSystemSettings::get();
+    const auto name = VUtility::VgetHelpFileName (settings.language, secondProductLine);
+    const auto path = settings.VgetHelpFolder().getFullPathName() + "/" + name;
+    if (name.isEmpty() || ! juce::File (path).existsAsFile())
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (353));
+        return;
+    }
+    const auto url = "file://" + path.replace (" ", "%20");
+    if (openUrl)
+        openUrl (url);
+    else
+        VUtility::VopenInDefaultBrowser (url);
+}
+
+juce::String VhelpVersionText()
+{
+    const auto& settings = VSystemSettings::get();
+    if (settings.newHelpVersion.isNotEmpty())
+        return settings.newHelpVersion;
+    const int language = juce::jlimit (0, VSystemSettings::numLanguages - 1, settings.language);
+    return settings.currentHelpVersion[language];
+}
+
+void VreleaseDeviceDialogs()
+{
+    // The Dante setup dialog's device object and screen.
+    VreleaseDanteDeviceSetupDialog();
+    // The setup tabs (and the with-Dante dialog's detail device).
+    for (VDeviceSetupTabbedDialog* dialog : { (VDeviceSetupTabbedDialog*) VDeviceSetupDialog::VgetExistingInstance(),
+                                              (VDeviceSetupTabbedDialog*) VDeviceForceDanteSetupDialog::VgetExistingInstance(),
+                                              (VDeviceSetupTabbedDialog*) VDeviceWithDanteSetupDialog::VgetExistingInstance(),
+                                              (VDeviceSetupTabbedDialog*) VIP232DeviceSetupDialog::VgetExistingInstance() })
+        if (dialog != nullptr)
+            dialog->VreleaseShownDevice();
+    if (auto* usb = VConsoleDeviceUSBUpgradeDialog::VgetExistingInstance())
+        usb->VreleaseTarget();
 }
 } // namespace VConsoleDialogs

@@ -10,6 +10,11 @@
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VSystemDevice.h"
 #include "ui/dialogs/VAlertBoxes.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "devices/VProxyProcessorPool.h"
+#include "lua/VLuaDeviceDriverManager.h"
+#include "project/VThirdPartyServiceHooks.h"
 
 VConsoleServices::VConsoleServices (Sources s)
     : sources (std::move (s))
@@ -59,6 +64,40 @@ void VConsoleServices::VdeleteProxyManagers()
 {
     if (started)
         VDeviceServices::VdeleteProxyManagers();
+}
+
+void VConsoleServices::VjoinLuaDriverProcessors()
+{
+    auto& hooks = VThirdPartyServiceHooks::get();
+    hooks.registerLuaDriverProcessor = [] (const juce::String& address, std::shared_ptr<const VLuaDeviceDriverDefinition> driver,
+                                           const VDeviceGenericParameterID* parameters, juce::String& message)
+    { return VLuaDeviceDriverManager::VgetInstance()->VregisterProcessor (address, std::move (driver), parameters, message); };
+    hooks.unregisterAllLuaDriverProcessors = []
+    {
+        if (auto* drivers = VLuaDeviceDriverManager::VfindInstance())
+            drivers->VunregisterAllProcessors();
+    };
+}
+
+void VConsoleServices::VdeleteManagers()
+{
+    // The physical devices first: nothing listens to a deleted proxy manager. The proxy
+    // workers next: deleting their pool waits for the commands still running (the
+    // services are stopped, so they end soon), so none outlives the main component.
+    // The network view display brings the physical device manager up even offline.
+    VPhysicalDeviceManager::VdeleteInstance();
+    VProxyProcessorPool::VdeleteInstance();
+    VdeleteProxyManagers();
+    // The project editor makes the DSP proxy manager also when the services never
+    // started: it goes in either case.
+    VDSPProxyManager::VdeleteInstance();
+    // The Lua drivers last: the DSP proxy manager listened to them. The debug-logging
+    // command makes the manager even offline. Their processors stop with the manager,
+    // and no project starts one again.
+    auto& hooks = VThirdPartyServiceHooks::get();
+    hooks.registerLuaDriverProcessor = nullptr;
+    hooks.unregisterAllLuaDriverProcessors = nullptr;
+    VLuaDeviceDriverManager::VdeleteInstance();
 }
 
 void VConsoleServices::VsendFirstDeviceInfoRequest()

@@ -49,6 +49,12 @@ public:
     void VstopServices();
     /** Deletes the proxy managers when the services were started. */
     void VdeleteProxyManagers();
+    /** The devices of a project start their Lua drivers through the project when it is
+        loaded to the devices, and leaving online mode stops them all. */
+    static void VjoinLuaDriverProcessors();
+    /** The single instances, in this order: the physical devices, the proxy workers,
+        the proxy managers, the DSP proxy manager and last the Lua drivers. */
+    void VdeleteManagers();
     /** The second line's first device-information broadcast. */
     void VsendFirstDeviceInfoRequest();
 

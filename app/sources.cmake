@@ -1,14 +1,22 @@
 list (APPEND PELORA_SOURCES
+    app/VConsoleCommandTable.cpp
+    app/VConsoleDante.cpp
     app/VConsoleDialogs.cpp
+    app/VConsoleLuaDriverDownloads.cpp
+    app/VConsoleLuaDriverEditor.cpp
+    app/VConsoleProjects.cpp
     app/VConsoleRecovery.cpp
+    app/VConsoleRecoveryCommands.cpp
     app/VConsoleServices.cpp
     app/VConsoleTroubleshooting.cpp
     app/VConsoleSidePanels.cpp
+    app/VConsoleSideLayout.cpp
+    app/VConsoleStartUp.cpp
+    app/VConsoleViewButtons.cpp
+    app/VConsoleWorkspaceViews.cpp
     app/VJucePromptService.cpp
     app/VProjectFromDevices.cpp
     app/Console.cpp
-    app/ConsoleRecovery.cpp
-    app/ConsoleLuaDriverDownloads.cpp
     app/ConsoleWindow.cpp
     app/VDanteDeviceBridge.cpp
     app/MarwenRazozApplication.cpp

@@ -1,6 +1,4 @@
-// The Console's device recovery and diagnostic boot commands: a device connected to
-// the computer by USB gets firmware (or is booted into a recovery or diagnostic
-// mode) through a stand-alone proxy and physical device made for its model.
+#include "app/VConsoleRecoveryCommands.h"
 #include "app/Console.h"
 #include "app/VConsoleRecovery.h"
 
@@ -17,6 +15,7 @@
 #include "model/definitions/VDeviceModelDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
+#include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VAsyncUserSelectionDialog.h"
@@ -61,17 +60,66 @@ void makeRecoveryPair (VConsoleRecovery& recovery, const VSharedDefinition& defi
 }
 } // namespace
 
-VConsoleRecovery& Console::VgetRecovery()
+VConsoleRecoveryCommands::VConsoleRecoveryCommands (Console& owner)
+    : console (owner)
 {
-    if (recovery == nullptr)
-        recovery = std::make_unique<VConsoleRecovery>();
-    return *recovery;
 }
 
-void Console::vstartRecovery (int commandID)
+juce::PopupMenu VConsoleRecoveryCommands::VbuildDeviceManagementMenu (juce::ApplicationCommandManager* cm)
+{
+    auto caption = [] (int number) { return VUtility::VgetCaptionText (number); };
+    const auto& settings = VSystemSettings::get();
+    const bool superUser = settings.superUser || settings.factoryMode;
+    const bool advanced = superUser || settings.advancedManagement;
+
+    juce::PopupMenu menu;
+    menu.addCommandItem (cm, Console::cmdFirmwareManager, caption (701) + " ...");
+    menu.addSeparator();
+
+    juce::PopupMenu update;
+    update.addCommandItem (cm, 0x2062, caption (752));
+    if (superUser)
+    {
+        update.addCommandItem (cm, 0x2065, caption (830));
+        update.addCommandItem (cm, 0x2064, caption (754));
+    }
+    menu.addSubMenu (VUtility::VgetEditionText (VEditionTable::systemUpdateTitle), update);
+
+    if (advanced)
+    {
+        juce::PopupMenu advancedMenu;
+        juce::PopupMenu marwen;
+        marwen.addCommandItem (cm, 0x2063, caption (753));
+        marwen.addSeparator();
+        marwen.addCommandItem (cm, 0x206B, caption (765));
+        marwen.addCommandItem (cm, 0x206C, caption (766) + " (Quick Test)");
+        marwen.addCommandItem (cm, 0x206D, caption (766) + " (Full Test)");
+        advancedMenu.addSubMenu ("Marwen", marwen);
+        if (superUser)
+        {
+            juce::PopupMenu dorin, zuv, tovil;
+            dorin.addCommandItem (cm, 0x2066, caption (753));
+            zuv.addCommandItem (cm, 0x2067, "Zuv BT " + caption (753));
+            zuv.addCommandItem (cm, 0x2068, "Zuv USB " + caption (753));
+            zuv.addCommandItem (cm, 0x2069, "Zuv XLR " + caption (753));
+            tovil.addCommandItem (cm, 0x206A, caption (753));
+            advancedMenu.addSubMenu ("Dorin", dorin);
+            advancedMenu.addSubMenu ("Zuv", zuv);
+            advancedMenu.addSubMenu ("Tovil", tovil);
+        }
+        juce::PopupMenu secondLine;
+        secondLine.addCommandItem (cm, 0x2060, caption (753));
+        secondLine.addCommandItem (cm, 0x2061, caption (788));
+        advancedMenu.addSubMenu (VUtility::VgetEditionText (VEditionTable::secondLineRecoveryTitle), secondLine);
+        menu.addSubMenu ("Advanced (Recovery/Diagnostics)", advancedMenu);
+    }
+    return menu;
+}
+
+void VConsoleRecoveryCommands::VstartCommand (int commandID)
 {
     // The commands stand for devices outside any project.
-    if (project != nullptr)
+    if (console.VgetProject() != nullptr)
         return;
     switch (commandID)
     {
@@ -96,7 +144,7 @@ void Console::vstartRecovery (int commandID)
 //==============================================================================
 // Shared steps
 
-bool Console::vchooseRecoveryFile (const juce::String& pattern, juce::File& chosen)
+bool VConsoleRecoveryCommands::vchooseRecoveryFile (const juce::String& pattern, juce::File& chosen)
 {
     auto& settings = VSystemSettings::get();
     if (! VPromptService::get().VchooseFile (VUtility::VgetMessageText (215), settings.lastUsedFolder, pattern, false, chosen)
@@ -106,16 +154,16 @@ bool Console::vchooseRecoveryFile (const juce::String& pattern, juce::File& chos
     return true;
 }
 
-void Console::vaskForRecoveryPort (int dialogID)
+void VConsoleRecoveryCommands::vaskForRecoveryPort (int dialogID)
 {
-    const auto ports = recoveryPortTexts (VgetRecovery());
+    const auto ports = recoveryPortTexts (console.VgetRecovery());
     auto* dialog = VAsyncUserSelectionDialog::VgetInstance();
     dialog->VsetChoices (VUtility::VgetMessageText (245), ports);
-    VaddModalDialogResultListener (this);
+    VaddModalDialogResultListener (&console);
     VlaunchModalDialog (dialog, VUtility::VgetCaptionText (679), true, false, dialogID);
 }
 
-bool Console::vchosenRecoveryPort (int result, juce::String& port)
+bool VConsoleRecoveryCommands::vchosenRecoveryPort (int result, juce::String& port)
 {
     if (result != 0)
         return false;
@@ -123,25 +171,25 @@ bool Console::vchosenRecoveryPort (int result, juce::String& port)
     const int index = dialog != nullptr ? dialog->VgetSelectedIndex() : -1;
     // The list is read again: a device unplugged meanwhile takes its port along, and
     // the index then names another port or none.
-    const auto ports = recoveryPortTexts (VgetRecovery());
+    const auto ports = recoveryPortTexts (console.VgetRecovery());
     if (index < 0 || index >= ports.size())
         return false;
     port = ports[index];
     return true;
 }
 
-void Console::vshowRecoveryProgress()
+void VConsoleRecoveryCommands::vshowRecoveryProgress()
 {
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     auto* upgrade = VConsoleDeviceUSBUpgradeDialog::VgetInstance();
     upgrade->VsetUpgradeTarget (state.VgetDevice(), state.kind);
     // The dialog follows the device itself; its result is nobody's business here.
     VlaunchModalDialog (upgrade, VUtility::VgetCaptionText (681), true, false, VConsoleDeviceUSBUpgradeDialog::dialogID);
 }
 
-void Console::vstartRecoveryUpload (const juce::String& port)
+void VConsoleRecoveryCommands::vstartRecoveryUpload (const juce::String& port)
 {
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     auto* device = state.VgetDevice();
     if (device == nullptr || ! device->VhasCapability (VDeviceCapability::lineProtocol))
         return;
@@ -155,15 +203,15 @@ void Console::vstartRecoveryUpload (const juce::String& port)
     vshowRecoveryProgress();
 }
 
-void Console::vrecoveryDialogEnded (int dialogID, int result)
+void VConsoleRecoveryCommands::VdialogEnded (int dialogID, int result)
 {
     switch (dialogID)
     {
-        case recoveryModelDialogID:          vrecoveryModelChosen (result); break;
-        case recoveryPortDialogID:           vborelineRecoveryPortChosen (result); break;
-        case boardRecoveryPortDialogID:
-        case peripheralRecoveryPortDialogID: vmarwenRecoveryPortChosen (dialogID, result); break;
-        case bootPortDialogID:               vbootPortChosen (result); break;
+        case Console::recoveryModelDialogID:          vrecoveryModelChosen (result); break;
+        case Console::recoveryPortDialogID:           vborelineRecoveryPortChosen (result); break;
+        case Console::boardRecoveryPortDialogID:
+        case Console::peripheralRecoveryPortDialogID: vmarwenRecoveryPortChosen (dialogID, result); break;
+        case Console::bootPortDialogID:               vbootPortChosen (result); break;
         default: break;
     }
 }
@@ -171,7 +219,7 @@ void Console::vrecoveryDialogEnded (int dialogID, int result)
 //==============================================================================
 // Second line
 
-void Console::VrecoverBorelineFirmware()
+void VConsoleRecoveryCommands::VrecoverBorelineFirmware()
 {
     if (! VshowOkCancelQuestionBox (VUtility::VgetMessageText (244))
         || ! VshowOkCancelQuestionBox (VUtility::VgetMessageText (215)))
@@ -182,7 +230,7 @@ void Console::VrecoverBorelineFirmware()
     if (! file.existsAsFile() || file.getSize() <= 0 || ! file.hasReadAccess())
         return;
 
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     state.firmwarePath = file.getFullPathName();
     state.kind = VConsoleRecovery::borelineRecovery;
     uint16_t bootID = 0;
@@ -200,11 +248,11 @@ void Console::VrecoverBorelineFirmware()
         return;
     auto* dialog = VAsyncUserSelectionDialog::VgetInstance();
     dialog->VsetChoices (VUtility::VgetMessageText (258), state.modelList);
-    VaddModalDialogResultListener (this);
-    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (682), true, false, recoveryModelDialogID);
+    VaddModalDialogResultListener (&console);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (682), true, false, Console::recoveryModelDialogID);
 }
 
-void Console::VloadBorelineDiagnosticFirmware()
+void VConsoleRecoveryCommands::VloadBorelineDiagnosticFirmware()
 {
     if (! VshowOkCancelQuestionBox (VUtility::VgetMessageText (244))
         || ! VshowOkCancelQuestionBox (VUtility::VgetMessageText (221)))
@@ -215,7 +263,7 @@ void Console::VloadBorelineDiagnosticFirmware()
     if (! normal.existsAsFile() || normal.getSize() <= 0 || ! normal.hasReadAccess())
         return;
 
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     uint16_t bootID = 0;
     if (! VConsoleRecovery::VreadImageBootID (normal, bootID) || bootID == 0)
         return;
@@ -235,29 +283,29 @@ void Console::VloadBorelineDiagnosticFirmware()
         return;
     auto* dialog = VAsyncUserSelectionDialog::VgetInstance();
     dialog->VsetChoices (VUtility::VgetMessageText (258), state.modelList);
-    VaddModalDialogResultListener (this);
-    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (682), true, false, recoveryModelDialogID);
+    VaddModalDialogResultListener (&console);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (682), true, false, Console::recoveryModelDialogID);
 }
 
-void Console::vrecoveryModelChosen (int result)
+void VConsoleRecoveryCommands::vrecoveryModelChosen (int result)
 {
     if (result != 0)
         return;
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     auto* dialog = VAsyncUserSelectionDialog::VgetExistingInstance();
     const int index = dialog != nullptr ? dialog->VgetSelectedIndex() : -1;
     if (index < 0 || index >= state.modelList.size())
         return;
     state.modelName = state.modelList[index];
-    vaskForRecoveryPort (recoveryPortDialogID);
+    vaskForRecoveryPort (Console::recoveryPortDialogID);
 }
 
-void Console::vborelineRecoveryPortChosen (int result)
+void VConsoleRecoveryCommands::vborelineRecoveryPortChosen (int result)
 {
     juce::String port;
     if (! vchosenRecoveryPort (result, port))
         return;
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     if (state.firmwarePath.isEmpty() || ! juce::File (state.firmwarePath).existsAsFile())
     {
         VUtility::VlogMessageString (4, "Console->VmodalDialogResultCallback Cannot locate firmware file: " + state.firmwarePath);
@@ -278,7 +326,7 @@ void Console::vborelineRecoveryPortChosen (int result)
 //==============================================================================
 // First line: boards and peripherals
 
-void Console::VrecoverMarwenBoard (int kind)
+void VConsoleRecoveryCommands::VrecoverMarwenBoard (int kind)
 {
     if (kind < VConsoleRecovery::marwenMainBoard || kind > VConsoleRecovery::marwenFrontPanel)
         return;
@@ -293,9 +341,9 @@ void Console::VrecoverMarwenBoard (int kind)
     vmarwenFirmwareChosen (kind, file);
 }
 
-void Console::vmarwenFirmwareChosen (int kind, const juce::File& file)
+void VConsoleRecoveryCommands::vmarwenFirmwareChosen (int kind, const juce::File& file)
 {
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     state.firmwarePath = file.getFullPathName();
     state.kind = kind;
     state.deviceTypeID = VUtility::VreadFirmwareFileVersion (state.firmwarePath);
@@ -328,10 +376,10 @@ void Console::vmarwenFirmwareChosen (int kind, const juce::File& file)
         return;
     }
     makeRecoveryPair<VMarwenDeviceProxy, VMarwenDeviceID, VMarwenPhysicalDevice> (state, definition);
-    vaskForRecoveryPort (boardRecoveryPortDialogID);
+    vaskForRecoveryPort (Console::boardRecoveryPortDialogID);
 }
 
-void Console::VrecoverPeripheralFirmware (int kind)
+void VConsoleRecoveryCommands::VrecoverPeripheralFirmware (int kind)
 {
     if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (479))
         || ! VshowOkCancelQuestionBox (VUtility::VgetMessageText (215)))
@@ -340,7 +388,7 @@ void Console::VrecoverPeripheralFirmware (int kind)
     if (! vchooseRecoveryFile ("*.vfw", file) || ! file.existsAsFile())
         return;
 
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     state.firmwarePath = file.getFullPathName();
     state.kind = kind;
     state.deviceTypeID = VConsoleRecovery::VgetPeripheralTypeID (kind);
@@ -369,19 +417,19 @@ void Console::VrecoverPeripheralFirmware (int kind)
         makeRecoveryPair<VQDPDorinDeviceProxy, VMarwenDeviceID, VQDPDorinPhysicalDevice> (state, definition);
     else
         makeRecoveryPair<VMarwenQDPIODeviceProxy, VMarwenDeviceID, VMarwenQDPIOPhysicalDevice> (state, definition);
-    vaskForRecoveryPort (peripheralRecoveryPortDialogID);
+    vaskForRecoveryPort (Console::peripheralRecoveryPortDialogID);
 }
 
-void Console::vmarwenRecoveryPortChosen (int dialogID, int result)
+void VConsoleRecoveryCommands::vmarwenRecoveryPortChosen (int dialogID, int result)
 {
     juce::String port;
     if (! vchosenRecoveryPort (result, port))
         return;
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     if (state.firmwarePath.isEmpty() || ! juce::File (state.firmwarePath).existsAsFile() || state.VgetDevice() == nullptr)
     {
         VUtility::VlogMessageString (4, juce::String ("Console->VmodalDialogResultCallback Cannot locate ")
-                                            + (dialogID == boardRecoveryPortDialogID ? "Marwen" : "Dorin")
+                                            + (dialogID == Console::boardRecoveryPortDialogID ? "Marwen" : "Dorin")
                                             + " firmware file: " + state.firmwarePath);
         return;
     }
@@ -391,28 +439,28 @@ void Console::vmarwenRecoveryPortChosen (int dialogID, int result)
 //==============================================================================
 // First line: boots
 
-void Console::VbootMarwenRecovery()
+void VConsoleRecoveryCommands::VbootMarwenRecovery()
 {
     if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (493)))
         return;
-    VgetRecovery().kind = VConsoleRecovery::marwenRecoveryBoot;
-    vaskForRecoveryPort (bootPortDialogID);
+    console.VgetRecovery().kind = VConsoleRecovery::marwenRecoveryBoot;
+    vaskForRecoveryPort (Console::bootPortDialogID);
 }
 
-void Console::VbootMarwenDiagnostic (bool fullTest)
+void VConsoleRecoveryCommands::VbootMarwenDiagnostic (bool fullTest)
 {
     if (! VshowOkCancelQuestionBox (VUtility::VgetMessageText (333)))
         return;
-    VgetRecovery().kind = fullTest ? VConsoleRecovery::marwenFullDiagnostic : VConsoleRecovery::marwenQuickDiagnostic;
-    vaskForRecoveryPort (bootPortDialogID);
+    console.VgetRecovery().kind = fullTest ? VConsoleRecovery::marwenFullDiagnostic : VConsoleRecovery::marwenQuickDiagnostic;
+    vaskForRecoveryPort (Console::bootPortDialogID);
 }
 
-void Console::vbootPortChosen (int result)
+void VConsoleRecoveryCommands::vbootPortChosen (int result)
 {
     juce::String port;
     if (! vchosenRecoveryPort (result, port))
         return;
-    auto& state = VgetRecovery();
+    auto& state = console.VgetRecovery();
     state.VdeletePair();
     const auto definition = VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (VConsoleRecovery::marwenRecoveryModel);
     if (definition == nullptr)

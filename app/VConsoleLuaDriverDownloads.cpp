@@ -1,21 +1,29 @@
-// The official Lua drivers missing from the driver cache: queued on the Console's own
-// loader at start-up, installed when their download ends, and shown by the palette
-// once it is rebuilt (the next switch to the network view).
-#include "app/Console.h"
+#include "app/VConsoleLuaDriverDownloads.h"
 
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "model/definitions/VLuaDriverStaging.h"
+#include "updates/VURLFileLoader.h"
 
+VConsoleLuaDriverDownloads::VConsoleLuaDriverDownloads (VURLFileLoaderListener& loaderListener, juce::String url,
+                                                        std::shared_ptr<VNetworkClock> loaderClock)
+    : listener (loaderListener), serverUrl (std::move (url)), clock (std::move (loaderClock))
+{
+}
 
-juce::File Console::VgetLuaDriverStagingFolder (int driverID)
+VConsoleLuaDriverDownloads::~VConsoleLuaDriverDownloads()
+{
+    Vleave();
+}
+
+juce::File VConsoleLuaDriverDownloads::VgetStagingFolder (int driverID)
 {
     return VAppDataFolder::VgetDataFolder().getChildFile ("LuaDriverDownload").getChildFile ("start_" + juce::String (driverID));
 }
 
-void Console::vqueueMissingLuaDriverDownloads()
+void VConsoleLuaDriverDownloads::VqueueMissingDrivers()
 {
     auto& manager = VDefinitionLibraryManager::VgetInstance();
     auto& library = manager.VgetLuaDriverLibrary();
@@ -30,18 +38,16 @@ void Console::vqueueMissingLuaDriverDownloads()
         if (VDefinitionLibraryManager::VgetLuaDriverCacheFileName (driverID).isEmpty() || url.isEmpty())
             continue;
 
-        if (luaDriverLoader == nullptr)
+        if (loader == nullptr)
         {
-            luaDriverLoader = std::make_unique<VURLFileLoader> (options.luaDriverServerUrl, options.luaDriverLoaderClock);
-            luaDriverLoader->VaddListener (this);
+            loader = std::make_unique<VURLFileLoader> (serverUrl, clock);
+            loader->VaddListener (&listener);
         }
 
-        // The archive is unpacked apart from the cache; only the driver's own file, once
-        // checked, takes its place there.
         const auto path = VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID);
-        const auto staging = VgetLuaDriverStagingFolder (driverID);
+        const auto staging = VgetStagingFolder (driverID);
         staging.deleteRecursively();
-        if (! staging.createDirectory() || ! luaDriverLoader->VaddDownloadRequest (path, staging.getFullPathName(), url, true))
+        if (! staging.createDirectory() || ! loader->VaddDownloadRequest (path, staging.getFullPathName(), url, true))
         {
             VUtility::VlogMessageString (1, "Console->vqueueMissingLuaDriverDownloads: Cannot queue the download of driver "
                                                 + juce::String (driverID));
@@ -49,80 +55,66 @@ void Console::vqueueMissingLuaDriverDownloads()
             continue;
         }
         driver->VsetDownloadPending (true);
-        pendingLuaDriverDownloads.addIfNotAlreadyThere (path);
+        pending.addIfNotAlreadyThere (path);
         queued = true;
     }
 
     if (queued)
-        luaDriverLoader->Vstart();
+        loader->Vstart();
 }
 
-// On the loader's thread: the drivers and the palette flag belong to the message thread.
-void Console::VurlFileLoadedHandler (juce::String localFilePath, bool)
+bool VConsoleLuaDriverDownloads::VdownloadEnded (const juce::String& localFilePath)
 {
-    juce::MessageManager::callAsync ([self = selfReference, localFilePath] {
-        if (self != nullptr)
-            self->vluaDriverDownloadEnded (localFilePath);
-    });
-}
-
-void Console::vluaDriverDownloadEnded (const juce::String& localFilePath)
-{
-    // Matched by the whole cache path this Console queued, as the palette does.
-    if (! pendingLuaDriverDownloads.contains (localFilePath))
-        return;
-    pendingLuaDriverDownloads.removeString (localFilePath);
+    // Matched by the whole cache path queued here, as the palette does.
+    if (! pending.contains (localFilePath))
+        return false;
+    pending.removeString (localFilePath);
 
     const int driverID = VDefinitionLibraryManager::VgetDriverIDFromCacheFileName (juce::File (localFilePath).getFileName());
     if (driverID == 0 || VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID) != localFilePath)
-        return;
+        return false;
 
     auto& manager = VDefinitionLibraryManager::VgetInstance();
     auto* driver = manager.VgetLuaDriverLibrary().VgetDriver (driverID);
     if (driver == nullptr || ! driver->VisDownloadPending())
     {
-        VgetLuaDriverStagingFolder (driverID).deleteRecursively();
-        return;
+        VgetStagingFolder (driverID).deleteRecursively();
+        return false;
     }
     driver->VsetDownloadPending (false);
 
     // Whether the cache now holds the driver's checked file decides, not the job's result.
-    const bool installed = vinstallStagedLuaDriver (driverID);
+    const bool installed = VLuaDriverStaging::VinstallStagedDriver (VgetStagingFolder (driverID), driverID,
+                                                                    "Console->VurlFileLoadedHandler");
     driver->VupdateInstalledState();
     if (! installed || ! driver->VisInstalled())
-        return;
+        return false;
 
     juce::String errorText;
     if (! manager.VloadLuaDriverFromCache (driverID, errorText))
     {
         VUtility::VlogMessageString (1, "Console->VurlFileLoadedHandler: " + errorText.trimEnd());
-        return;
+        return false;
     }
-    paletteRefreshPending = true;
+    return true;
 }
 
-bool Console::vinstallStagedLuaDriver (int driverID)
+void VConsoleLuaDriverDownloads::Vleave()
 {
-    return VLuaDriverStaging::VinstallStagedDriver (VgetLuaDriverStagingFolder (driverID), driverID,
-                                                    "Console->VurlFileLoadedHandler");
-}
-
-void Console::vleaveLuaDriverLoader()
-{
-    if (luaDriverLoader == nullptr)
+    if (loader == nullptr)
         return;
-    // Waits for a report in flight; after this no download reaches this Console.
-    luaDriverLoader->VremoveListener (this);
+    // Waits for a report in flight; after this no download reaches the listener.
+    loader->VremoveListener (&listener);
     // Only the download running now is let finish (within the download time-out); the
     // ones still queued are dropped and queued again at the next start.
-    luaDriverLoader->VdropQueuedJobs();
-    luaDriverLoader.reset();
+    loader->VdropQueuedJobs();
+    loader.reset();
     // What the unheard downloads unpacked is not installed: their staging folders go.
-    for (const auto& path : pendingLuaDriverDownloads)
+    for (const auto& path : pending)
     {
         const int driverID = VDefinitionLibraryManager::VgetDriverIDFromCacheFileName (juce::File (path).getFileName());
         if (driverID != 0)
-            VgetLuaDriverStagingFolder (driverID).deleteRecursively();
+            VgetStagingFolder (driverID).deleteRecursively();
     }
-    pendingLuaDriverDownloads.clear();
+    pending.clear();
 }

@@ -1,0 +1,65 @@
+#include "app/VConsoleWorkspaceViews.h"
+#include "app/Console.h"
+
+#include "app/panels/VNetworkViewDisplay.h"
+#include "app/panels/VNetworkViewPanel.h"
+#include "ui/dante/VDanteConnectionViewPanel.h"
+
+VConsoleWorkspaceViews::VConsoleWorkspaceViews (juce::Component& ownerComponent)
+    : owner (ownerComponent)
+{
+}
+
+VConsoleWorkspaceViews::~VConsoleWorkspaceViews() = default;
+
+void VConsoleWorkspaceViews::Vcreate (VNetworkViewPanelListener& listener, std::function<VBorelineService&()> secondLineService,
+                                      bool danteShown)
+{
+    // The network view panel owns its display (through its scroll window).
+    // A tile's control-panel request reaches the panel through this opener.
+    VNetworkViewPanel::VsetControlPanelOpener (VNetworkViewPanel::VbuildDeviceControlPanel);
+    networkViewPanel = std::make_unique<VNetworkViewPanel>();
+    networkViewPanel->setName ("NetworkView");
+    networkViewPanel->VaddNetworkViewPanelListener (&listener);
+    networkViewPanel->VsetBorelineServiceSource (std::move (secondLineService));
+    networkViewDisplay = new VNetworkViewDisplay();
+    networkViewPanel->VsetNetworkViewDisplay (networkViewDisplay);
+    owner.addAndMakeVisible (*networkViewPanel);
+    danteViewPanel = std::make_unique<VDanteConnectionViewPanel>();
+    owner.addChildComponent (*danteViewPanel);
+    danteViewPanel->setVisible (danteShown);
+}
+
+void VConsoleWorkspaceViews::VshowViewMode (int viewMode)
+{
+    if (networkViewPanel != nullptr)
+        networkViewPanel->setVisible (viewMode == Console::networkViewMode);
+    if (danteViewPanel != nullptr)
+        danteViewPanel->setVisible (viewMode == Console::danteViewMode);
+}
+
+void VConsoleWorkspaceViews::VlayOut()
+{
+    const int w = owner.getWidth();
+    const int h = owner.getHeight();
+    if (networkViewPanel != nullptr)
+    {
+        networkViewPanel->setBounds (0, 0, w, h);
+        if (networkViewDisplay != nullptr)
+            networkViewDisplay->VsetViewSize (w, h);
+    }
+    if (danteViewPanel != nullptr)
+        danteViewPanel->setBounds (0, 0, w, h);
+}
+
+void VConsoleWorkspaceViews::Vdelete()
+{
+    if (networkViewPanel != nullptr)
+        owner.removeChildComponent (networkViewPanel.get());
+    networkViewDisplay = nullptr;
+    networkViewPanel.reset();
+    // Dante processing has stopped by now: no interface notice reaches the panel.
+    if (danteViewPanel != nullptr)
+        owner.removeChildComponent (danteViewPanel.get());
+    danteViewPanel.reset();
+}
