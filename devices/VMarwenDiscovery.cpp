@@ -146,7 +146,6 @@ void VMarwenDiscovery::VremoveControlCommandListener (VMarwenControlCommandListe
 }
 
 //==============================================================================
-//==============================================================================
 // Events
 
 void VMarwenDiscovery::vnotifyProgress (juce::int64 deviceID, bool started, bool finished, int caption, double fraction)
@@ -531,7 +530,7 @@ bool VMarwenDiscovery::vunscribeAllforUpdateTCPConnection (juce::int64 deviceID,
 }
 
 //==============================================================================
-// Request primitives
+// The update connection's requests
 
 bool VMarwenDiscovery::vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessage& message)
 {
@@ -554,7 +553,7 @@ bool VMarwenDiscovery::vtcpSendAysncCommand (VDeviceID* device, const VMarwenMes
 }
 
 //==============================================================================
-// Tests and settings
+// Network tests
 
 bool VMarwenDiscovery::VperformUdpTest (VDeviceID* device)
 {
@@ -594,7 +593,7 @@ bool VMarwenDiscovery::VperformUdpTestOnInterface (VDeviceID* device, const juce
 }
 
 //==============================================================================
-// Reads
+// Multiple reads
 
 bool VMarwenDiscovery::VsendDeviceCTLMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters)
 {
@@ -755,6 +754,9 @@ void VMarwenDiscovery::VobtainDSPWriteCommandString (const juce::String& target,
     message.VaddSegment (VMarwenMessage::commandSet, target, juce::String (value));
     text = innerText (message);
 }
+
+//==============================================================================
+// Device information and the update connection
 
 bool VMarwenDiscovery::VsendDeviceInfoRequest (VDeviceID* device)
 {

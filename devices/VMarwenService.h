@@ -1,13 +1,8 @@
 #pragma once
 
-#include "devices/VMarwenControlCommandListener.h"
-#include "devices/VMarwenDSPServiceListener.h"
 #include "devices/VMarwenDeviceFiles.h"
 #include "devices/VMarwenDeviceSettings.h"
-#include "devices/VMarwenDeviceServiceListener.h"
 #include "devices/VMarwenDiscovery.h"
-#include "net/VMarwenNumericMessage.h"
-#include "devices/VMarwenReplyReader.h"
 #include "devices/VMarwenRequestTransport.h"
 #include "devices/VServiceInstance.h"
 #include "model/identity/VMarwenDeviceID.h"
@@ -19,14 +14,8 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
 
 class VDeviceID;
-class VDSPParameterID;
-class VMarwenStringMessage;
-class VTCPMarwenClient;
-class VUDPClient;
-class VUDPMarwenServer;
 
 /**
     The network service of the first product line ("Marwen Network Service").
