@@ -592,6 +592,11 @@ bool VMarwenDiscovery::VperformUdpTestOnInterface (VDeviceID* device, const juce
     return true;
 }
 
+bool VMarwenDiscovery::VrunDeviceTcpTest (VDeviceID* device)
+{
+    return transport.VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Int/TcpTest", "1");
+}
+
 //==============================================================================
 // Multiple reads
 

@@ -69,6 +69,7 @@ public:
 
     bool VperformUdpTest (VDeviceID* device);
     bool VperformUdpTestOnInterface (VDeviceID* device, const juce::String& interfaceAddress);
+    bool VrunDeviceTcpTest (VDeviceID* device);
 
     //==============================================================================
     // Multiple reads (values go to the DSP listeners)

@@ -13,7 +13,6 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <functional>
 
 class VDeviceID;
 
@@ -25,10 +24,9 @@ class VDeviceID;
     information, the update connection per device and the DSP values pushed on it),
     the request transport (`VMarwenRequestTransport`: the TCP and UDP clients and the
     requests on them), files, presets and firmware (`VMarwenDeviceFiles`) and the device
-    settings (`VMarwenDeviceSettings`). The face itself is the thread, the listener the
-    UDP server and the TCP connections hand their messages to, the life cycle that
-    starts and stops the parts in order, and the reads of device information and the
-    device commands that fall back to a broadcast.
+    settings with their reads (`VMarwenDeviceSettings`). The face itself is the thread,
+    the listener the UDP server and the TCP connections hand their messages to, and
+    the life cycle that starts and stops the parts in order.
 
     Owns: its parts (they own the clients and the UDP server). Does not own: the PC
     identity and the listeners.
@@ -86,55 +84,11 @@ public:
     void VfilterMessage (int, const uint8_t*, int, bool&) override {}
 
     //==============================================================================
-    // Tests
-
-    bool VrunDeviceTcpTest (VDeviceID* device);
-
-    //==============================================================================
-    // Reads
-
-    bool VreadDeviceControllerInfo (VDeviceID* device, const juce::String& path, bool& enabled, juce::String& hash);
-    bool VreadDeviceSchedulerInfo (VDeviceID* device, const juce::String& path, bool& enabled, juce::String& hash);
-    bool VreadDeviceRTClock (VDeviceID* device, juce::String& clock);
-
-    //==============================================================================
-    // Device information reads (true when every request was acknowledged)
-
-    /** Outs 1 to 21 of the amplifier information are reset first; the rest keep their
-        values until the reply carries them. */
-    bool VreadDeviceAmpInfo (VDeviceID* device, VMarwenDeviceID::AmplifierInfo& info);
-    bool VreadDeviceUSBInfo (VDeviceID* device, VMarwenDeviceID::USBInfo& info);
-    bool VreadDeviceBluetoothInfo (VDeviceID* device, VMarwenDeviceID::BluetoothInfo& info);
-    bool VreadDeviceResourceInfo (VDeviceID* device, int32_t& temperature, int32_t& programMemory1,
-                                  int32_t& dataMemory1, int32_t& externalMemory1, int32_t& programMemory2,
-                                  int32_t& dataMemory2, int32_t& externalMemory2, int32_t& dspErrors);
-    bool VreadDeviceConfigInfo (VDeviceID* device, juce::String& projectID, juce::String& netlistHash,
-                                int32_t& netlistSize, juce::String& schematicHash, int32_t& schematicSize);
-
-    //==============================================================================
-    // Device commands
-
-    /** "Reset" over TCP; without an "Ok", broadcast over UDP (the broadcast's result). */
-    bool VsendRemoteResetRequest (VDeviceID* device);
-    /** The settings over TCP; without an "Ok", broadcast as "SetEthernet" (its result). */
-    bool VsendDeviceEthernetSetupRequest (VDeviceID* device, const uint8_t* ipAddress, const uint8_t* gateway,
-                                          const uint8_t* subnetMask, uint8_t dhcp, const uint8_t* dnsServer);
-
-    //==============================================================================
     /** Waits in 1000 ms steps until asked to exit or stopped; the work happens on the
         network threads. */
     void run() override;
 
 private:
-    //==============================================================================
-    // Shared steps of the reads
-    bool vreadEnableAndHash (VDeviceID* device, const char* enablePath, const juce::String& filePath, bool& enabled,
-                             juce::String& hash, const char* operation);
-    /** One or two requests listing targets; `store` gets each reply segment's target. */
-    bool vreadTargets (VDeviceID* device, const char* operation, const juce::StringArray& numericTargets,
-                       const juce::StringArray& stringTargets,
-                       const std::function<void (const juce::String& path, const uint8_t* value, int length)>& store);
-
     //==============================================================================
     std::atomic<bool> stopFlag { false };
 
