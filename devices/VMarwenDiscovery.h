@@ -26,9 +26,9 @@ class VUDPMarwenServer;
     with the DSP subscriptions, reads and values that go to the DSP listeners.
 
     Owns: the UDP server and the device-information request. Does not own: the PC
-    identity, the listeners, the transport the requests go through and the server
-    listener the UDP server hands datagrams to; the transport and the server listener
-    outlive it.
+    identity, the listeners, the transport the requests go through (it outlives this)
+    and the server listener the UDP server hands datagrams to (it stops the server,
+    `vstopDiscovery`, before it goes).
 
     Threads: the start, the stop and the listener lists belong to the message thread;
     the handlers run on the UDP server's processor threads and the TCP connections'
