@@ -382,3 +382,58 @@ bool VMarwenDeviceFiles::VsendDeviceNetlistInitRequest (VDeviceID* device)
 {
     return transport.VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1");
 }
+
+//==============================================================================
+// Controller and scheduler files
+
+bool VMarwenDeviceFiles::vreadEnableAndHash (VDeviceID* device, const char* enablePath, const juce::String& filePath,
+                                         bool& enabled, juce::String& hash, const char* operation)
+{
+    enabled = false;
+    hash = {};
+    VMarwenNumericMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandGet);
+    request.VaddSegment (VMarwenMessage::commandGet, enablePath, juce::String ("0"));
+
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, operation))
+        return false;
+    juce::MemoryBlock reply;
+    const int length = transport.vexchange (address, request, reply, VMarwenServiceTexts::writeError (operation));
+    if (length <= 0)
+        return false;
+
+    VMarwenNumericMessage parsed;
+    if (parsed.VinterpretMessageBuffer (reply.getData(), length))
+    {
+        const uint8_t* path = nullptr;
+        const uint8_t* value = nullptr;
+        int pathLength = 0, valueLength = 0;
+        while (parsed.VinterpretNextSegment (path, pathLength, value, valueLength))
+            if (value != nullptr && VMarwenReplyReader::VisPath (path, pathLength, enablePath))
+                enabled = VMarwenReplyReader::VisOne (value, valueLength);
+    }
+
+    if (enabled)
+    {
+        int32_t size = 0;
+        if (! VreadDeviceFileInfo (device, filePath, size, hash))
+        {
+            VUtility::VlogMessageString (1, "VMarwenService->" + juce::String (operation) + ": Error reading file hash");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VMarwenDeviceFiles::VreadDeviceControllerInfo (VDeviceID* device, const juce::String& path, bool& enabled,
+                                                juce::String& hash)
+{
+    return vreadEnableAndHash (device, "/Dev/Controller/Enable", path, enabled, hash, "VreadDeviceControllerInfo");
+}
+
+bool VMarwenDeviceFiles::VreadDeviceSchedulerInfo (VDeviceID* device, const juce::String& path, bool& enabled,
+                                               juce::String& hash)
+{
+    return vreadEnableAndHash (device, "/Dev/Scheduler/Enable", path, enabled, hash, "VreadDeviceSchedulerInfo");
+}

@@ -83,7 +83,15 @@ public:
     bool VsendDeviceNetlistRunRequest (VDeviceID* device);
     bool VsendDeviceNetlistInitRequest (VDeviceID* device);
 
+    //==============================================================================
+    // Controller and scheduler: whether the device runs them and the hash of their file
+
+    bool VreadDeviceControllerInfo (VDeviceID* device, const juce::String& path, bool& enabled, juce::String& hash);
+    bool VreadDeviceSchedulerInfo (VDeviceID* device, const juce::String& path, bool& enabled, juce::String& hash);
+
 private:
+    bool vreadEnableAndHash (VDeviceID* device, const char* enablePath, const juce::String& filePath, bool& enabled,
+                             juce::String& hash, const char* operation);
     /** `length`: the capacity in; for the current values also the block's length out. */
     bool vreadBlock (VDeviceID* device, const juce::String& target, int caption, void* buffer, uint32_t& length,
                      bool currentValue, const char* operation, const char* readBackText);

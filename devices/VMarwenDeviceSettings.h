@@ -1,6 +1,10 @@
 #pragma once
 
+#include "model/identity/VMarwenDeviceID.h"
+
 #include <juce_core/juce_core.h>
+
+#include <functional>
 
 class VDeviceID;
 class VMarwenRequestTransport;
@@ -8,7 +12,9 @@ class VMarwenRequestTransport;
 /**
     The device settings of the first-line service: clock, time zone and network time,
     the amplifier's channels and test, USB and Bluetooth, presets at power-on, name,
-    password and the other values a device keeps under one target each.
+    password and the other values a device keeps under one target each; the reads of
+    the clock, the amplifier, USB, Bluetooth, resource and design information; and the
+    reset and network settings, which fall back to a broadcast.
 
     Owns nothing. Does not own: the transport the requests go through; it outlives this.
 
@@ -79,7 +85,36 @@ public:
     bool VsetDeviceMute (VDeviceID* device, int enable);
     bool VsetDeviceFlash (VDeviceID* device, int enable);
 
+    //==============================================================================
+    // Reads (true when every request was acknowledged)
+
+    bool VreadDeviceRTClock (VDeviceID* device, juce::String& clock);
+    /** Outs 1 to 21 of the amplifier information are reset first; the rest keep their
+        values until the reply carries them. */
+    bool VreadDeviceAmpInfo (VDeviceID* device, VMarwenDeviceID::AmplifierInfo& info);
+    bool VreadDeviceUSBInfo (VDeviceID* device, VMarwenDeviceID::USBInfo& info);
+    bool VreadDeviceBluetoothInfo (VDeviceID* device, VMarwenDeviceID::BluetoothInfo& info);
+    bool VreadDeviceResourceInfo (VDeviceID* device, int32_t& temperature, int32_t& programMemory1,
+                                  int32_t& dataMemory1, int32_t& externalMemory1, int32_t& programMemory2,
+                                  int32_t& dataMemory2, int32_t& externalMemory2, int32_t& dspErrors);
+    bool VreadDeviceConfigInfo (VDeviceID* device, juce::String& projectID, juce::String& netlistHash,
+                                int32_t& netlistSize, juce::String& schematicHash, int32_t& schematicSize);
+
+    //==============================================================================
+    // Commands that fall back to a broadcast
+
+    /** "Reset" over TCP; without an "Ok", broadcast over UDP (the broadcast's result). */
+    bool VsendRemoteResetRequest (VDeviceID* device);
+    /** The settings over TCP; without an "Ok", broadcast as "SetEthernet" (its result). */
+    bool VsendDeviceEthernetSetupRequest (VDeviceID* device, const uint8_t* ipAddress, const uint8_t* gateway,
+                                          const uint8_t* subnetMask, uint8_t dhcp, const uint8_t* dnsServer);
+
 private:
+    /** One or two requests listing targets; `store` gets each reply segment's target. */
+    bool vreadTargets (VDeviceID* device, const char* operation, const juce::StringArray& numericTargets,
+                       const juce::StringArray& stringTargets,
+                       const std::function<void (const juce::String& path, const uint8_t* value, int length)>& store);
+
     VMarwenRequestTransport& transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceSettings)

@@ -18,6 +18,19 @@ VMarwenRequestTransport::VMarwenRequestTransport (const VMarwenServiceOptions& o
 {
 }
 
+std::unique_ptr<VMarwenMessage> VMarwenRequestTransport::vmakeMessage (int command)
+{
+    switch (VMarwenMessage::VgetCommandKind (command))
+    {
+        case VMarwenMessage::kindString:    return std::make_unique<VMarwenStringMessage>();
+        case VMarwenMessage::kindBinary:    return std::make_unique<VMarwenBinaryMessage>();
+        case VMarwenMessage::kindNone:
+        case VMarwenMessage::kindAny:
+        case VMarwenMessage::kindNumeric:
+        default:                            return std::make_unique<VMarwenNumericMessage>();
+    }
+}
+
 void VMarwenRequestTransport::vsetPCMacText (const juce::String& macText)
 {
     const juce::SpinLock::ScopedLockType sl (stateLock);

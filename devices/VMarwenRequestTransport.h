@@ -81,6 +81,10 @@ protected:
 
     friend class VMarwenDeviceFiles;
     friend class VMarwenDeviceSettings;
+    friend class VMarwenDiscovery;
+
+    /** A message object of the kind that carries the command ("Ok" is read as numeric). */
+    static std::unique_ptr<VMarwenMessage> vmakeMessage (int command);
 
     /** Where a first-line device is reached. */
     struct Address

@@ -64,6 +64,7 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenDSPPhysicalDesign.cpp
     devices/VMarwenDeviceFiles.cpp
     devices/VMarwenDeviceSettings.cpp
+    devices/VMarwenDiscovery.cpp
     devices/VMarwenDeviceProxyManager.cpp
     devices/VMarwenQDPIODeviceProxy.cpp
     devices/VMarwenReplyReader.cpp

@@ -60,9 +60,7 @@ VConsoleDeviceUSBUpgradeDialog::VConsoleDeviceUSBUpgradeDialog()
     progressBar->setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff808080));
     addAndMakeVisible (*progressBar);
 
-    button.setButtonText (VUtility::VgetCaptionText (79));
-    button.addListener (this);
-    addAndMakeVisible (button);
+    vaddButton (button, 79);
 
     setSize (dialogWidth, dialogHeight);
 }
@@ -71,7 +69,6 @@ VConsoleDeviceUSBUpgradeDialog::~VConsoleDeviceUSBUpgradeDialog()
 {
     // The device must not call a listener that is gone.
     vunbind();
-    button.removeListener (this);
 }
 
 juce::String VConsoleDeviceUSBUpgradeDialog::VgetComponentTitle (int32_t kind)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/devices/VPhysicalDeviceStatusListener.h"
-#include "ui/dialogs/VBaseDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/dialogs/VDialogShell.h"
 
 #include <memory>
 
@@ -23,10 +23,7 @@ class VPhysicalDevice;
 
     One instance; message thread only.
 */
-class VConsoleDeviceUSBUpgradeDialog : public VBaseDialog,
-                                       public VPhysicalDeviceStatusListener,
-                                       public juce::Component,
-                                       public juce::Button::Listener,
+class VConsoleDeviceUSBUpgradeDialog : public VDialogShell<juce::Component, VPhysicalDeviceStatusListener>,
                                        public VDialogInstance<VConsoleDeviceUSBUpgradeDialog, VDialogSlot::usbFirmwareRecovery>
 {
 public:

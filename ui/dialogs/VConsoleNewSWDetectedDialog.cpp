@@ -96,16 +96,13 @@ VConsoleNewSWDetectedDialog::VConsoleNewSWDetectedDialog (const juce::String& lo
     doNotShowToggle.setColour (juce::ToggleButton::textColourId, newSoftwareTextColour);
     addChildComponent (doNotShowToggle);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (newSoftwareOk));
-    softwareButton.setButtonText (VUtility::VgetCaptionText (newSoftwareSoftwareButton));
-    firmwareButton.setButtonText (VUtility::VgetCaptionText (newSoftwareFirmwareButton));
-    helpButton.setButtonText (VUtility::VgetCaptionText (newSoftwareHelpButton));
-    for (auto* b : { &okButton, &softwareButton, &firmwareButton, &helpButton })
-    {
-        b->addListener (this);
-        addChildComponent (b);
-    }
-    okButton.setVisible (true);
+    vaddButton (okButton, newSoftwareOk);
+    vaddButton (softwareButton, newSoftwareSoftwareButton);
+    vaddButton (firmwareButton, newSoftwareFirmwareButton);
+    vaddButton (helpButton, newSoftwareHelpButton);
+    // The actions show once `VsetUpdateInfo` says what is new.
+    for (auto* b : { &softwareButton, &firmwareButton, &helpButton })
+        b->setVisible (false);
 
     softwareLoader->VaddListener (this);
     helpLoader->VaddListener (this);

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "updates/VSoftwareLoader.h"
 #include "updates/VURLFileLoader.h"
 
 #include <memory>
-
-class VScrollWindow;
 
 /**
     Tells the user what is new (software, device firmware, the help file), shows the
@@ -23,11 +21,7 @@ class VScrollWindow;
     and the result box change. A result that arrives after the dialog was closed is
     still shown; once the dialog is destroyed nothing is. Message thread otherwise.
 */
-class VConsoleNewSWDetectedDialog : public VBaseDialog,
-                                    public VSoftwareLoaderListener,
-                                    public VURLFileLoaderListener,
-                                    public juce::Component,
-                                    public juce::Button::Listener,
+class VConsoleNewSWDetectedDialog : public VDialogShell<juce::Component, VSoftwareLoaderListener, VURLFileLoaderListener>,
                                     public VDialogInstance<VConsoleNewSWDetectedDialog, VDialogSlot::newSoftware>
 {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/dialogs/VDialogShell.h"
 
 #include <memory>
 
@@ -13,8 +13,7 @@ class VConsoleWanDeviceScreen;
     cancelled (code 3). Nobody acts on the result: the dialog's effect is the proxy
     and the query it sent. One instance; it owns its screen. Message thread only.
 */
-class VConsoleWanDeviceDialog : public VBaseDialog,
-                                public juce::Component,
+class VConsoleWanDeviceDialog : public VDialogFrame<>,
                                 public VDialogInstance<VConsoleWanDeviceDialog, VDialogSlot::remoteDevice>
 {
 public:

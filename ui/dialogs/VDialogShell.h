@@ -7,24 +7,59 @@
 #include <memory>
 
 /**
-    The shell of a console dialog: the dialog base, the JUCE component that is its
-    visible content (`Content`, a juce::Component unless the dialog is tabbed) and the
-    listener of its buttons, in that order, with what every dialog does to its frame:
-    buttons wired with their captions, the Ok and Cancel pair laid out under the
-    content, a screen shown in a scroll window and let go of before either goes.
-    A dialog derives from the shell, then from the other listeners it needs.
-    Message thread only.
+    The frame of a console dialog: the dialog base, the bases a dialog lists before
+    its content (`Earlier`, listeners that must be there before the content is built
+    and stay until it has gone), and the JUCE component that is its visible content
+    (`Content`, a juce::Component unless the dialog is tabbed), in that order, with
+    what every dialog does to its frame: a screen shown in a scroll window and let go
+    of before either goes. A dialog without buttons of its own derives from the frame;
+    one with buttons from `VDialogShell`. Message thread only.
 */
-template <class Content = juce::Component>
-class VDialogShell : public VBaseDialog,
-                     public Content,
+template <class Content = juce::Component, class... Earlier>
+class VDialogFrame : public VBaseDialog,
+                     public Earlier...,
+                     public Content
+{
+public:
+    ~VDialogFrame() override = default;
+
+protected:
+    using Content::Content;
+    VDialogFrame() = default;
+
+    /** Shows `screen` in `window`, the window a child of the dialog. */
+    void vshowInScrollWindow (VScrollWindow& window, juce::Component& screen)
+    {
+        window.setViewedComponent (&screen, false);
+        this->addAndMakeVisible (window);
+    }
+
+    /** The window lets go of the screen; the screen goes, then the window. */
+    template <class Screen>
+    static void vdropScrolledScreen (std::unique_ptr<VScrollWindow>& window, std::unique_ptr<Screen>& screen)
+    {
+        window->setViewedComponent (nullptr, false);
+        screen.reset();
+        window.reset();
+    }
+};
+
+//==============================================================================
+/**
+    The shell of a console dialog with buttons: the frame (`VDialogFrame`), then the
+    listener of its buttons, with the buttons wired with their captions and the Ok
+    and Cancel pair laid out under the content. A dialog derives from the shell, then
+    from the other listeners it needs. Message thread only.
+*/
+template <class Content = juce::Component, class... Earlier>
+class VDialogShell : public VDialogFrame<Content, Earlier...>,
                      public juce::Button::Listener
 {
 public:
     ~VDialogShell() override = default;
 
 protected:
-    using Content::Content;
+    using VDialogFrame<Content, Earlier...>::VDialogFrame;
     VDialogShell() = default;
 
     /** Shows the button with this dialog as its listener. */
@@ -47,22 +82,6 @@ protected:
     {
         ok.setBounds (centre - 110, top, 70, 30);
         cancel.setBounds (centre + 40, top, 70, 30);
-    }
-
-    /** Shows `screen` in `window`, the window a child of the dialog. */
-    void vshowInScrollWindow (VScrollWindow& window, juce::Component& screen)
-    {
-        window.setViewedComponent (&screen, false);
-        this->addAndMakeVisible (window);
-    }
-
-    /** The window lets go of the screen; the screen goes, then the window. */
-    template <class Screen>
-    static void vdropScrolledScreen (std::unique_ptr<VScrollWindow>& window, std::unique_ptr<Screen>& screen)
-    {
-        window->setViewedComponent (nullptr, false);
-        screen.reset();
-        window.reset();
     }
 };
 
