@@ -20,6 +20,7 @@
 #include "devices/VQDPDorinDeviceProxy.h"
 #include "model/object/VXmlAttribute.h"
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -52,6 +53,38 @@ void physicalManagerCall (juce::Array<VPhysicalDeviceListener*>& list, Call&& ca
 bool physicalManagerIsEntry (const juce::XmlElement& element)
 {
     return element.getTagName().startsWith ("DEVICE");
+}
+
+/** Whether an element anywhere below holds an element right after a text. The window
+    library's one-line writer indents such an element and then writes a line break it
+    does not have (a null text), so these entries take a writer with an empty one. */
+bool physicalManagerHasElementAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+        if (afterText || physicalManagerHasElementAfterText (*child))
+            return true;
+        afterText = false;
+    }
+    return false;
+}
+
+/** A kept entry on one line as it was read; see physicalManagerHasElementAfterText. */
+juce::String physicalManagerKeptEntryText (const juce::XmlElement& entry)
+{
+    auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    if (physicalManagerHasElementAfterText (entry))
+    {
+        format.newLineChars = "";
+        format.lineWrapLength = std::numeric_limits<int>::max();
+    }
+    return entry.toString (format);
 }
 
 /** Creates a physical device of the object type with the proxy as context. */
@@ -651,7 +684,6 @@ bool VPhysicalDeviceManager::vupdateDeviceListXML()
         {
             // The known devices and the kept entries of the file, together in ID order.
             const juce::ScopedLock sl (mapLock);
-            const auto singleLine = juce::XmlElement::TextFormat().singleLine().withoutHeader();
             auto device = devices.begin();
             auto kept = keptEntries.begin();
             while (device != devices.end() || kept != keptEntries.end())
@@ -667,7 +699,7 @@ bool VPhysicalDeviceManager::vupdateDeviceListXML()
                 }
                 else
                 {
-                    if (! VUtility::VwriteToStream (stream, "\n" + kept->second->toString (singleLine)))
+                    if (! VUtility::VwriteToStream (stream, "\n" + physicalManagerKeptEntryText (*kept->second)))
                         return false;
                     ++kept;
                 }

@@ -149,6 +149,40 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOthe
     EXPECT_EQ (registerManager()->VgetDeviceCount(), 0);
 }
 
+TEST_F (VPhysicalDeviceManagerTest, AKeptEntryWithAnElementAfterTextIsWrittenBackWithoutCrashing)
+{
+    // The one-line writer of the window library writes a null line break for an element
+    // that follows a text; such an entry, read from a damaged or hand-edited file, took
+    // the process down at the next write of the list.
+    juce::MemoryOutputStream xml;
+    VUtility::VwriteXMLHeader (xml, 4);
+    xml << "\n<DEVICES>"
+        << "\n<DEVICE_GRENMOOR ID=\"88\" NAME=\"Platform\" MODEL_NAME=\"X\">note<INNER A=\"1\"><DEEP/></INNER>tail</DEVICE_GRENMOOR>"
+        << "\n<DEVICE_GRENMOOR ID=\"89\" NAME=\"Plain\" MODEL_NAME=\"X\"><INNER A=\"2\"><DEEP/></INNER></DEVICE_GRENMOOR>"
+        << "\n</DEVICES>";
+    VUtility::VwriteXMLFooter (xml);
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
+    ASSERT_TRUE (VTestFiles::Vwrite (file, xml.getData(), xml.getDataSize()));
+
+    auto* manager = registerManager();
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 2);
+    announceHall (true);
+    const auto text = deviceList();
+    EXPECT_TRUE (text.contains ("NAME=\"Hall\""));
+    // The ordinary entry keeps its bytes; the other keeps its texts and elements.
+    EXPECT_TRUE (text.contains ("<DEVICE_GRENMOOR ID=\"89\" NAME=\"Plain\" MODEL_NAME=\"X\"><INNER A=\"2\"><DEEP/></INNER></DEVICE_GRENMOOR>"));
+    auto reread = juce::parseXML (text);
+    ASSERT_NE (reread, nullptr);
+    auto* devicesElement = reread->getChildByName ("DEVICES");
+    ASSERT_NE (devicesElement, nullptr);
+    auto* mixed = devicesElement->getChildByAttribute ("ID", "88");
+    ASSERT_NE (mixed, nullptr);
+    EXPECT_EQ (mixed->getAllSubText(), "notetail");
+    ASSERT_NE (mixed->getChildByName ("INNER"), nullptr);
+    EXPECT_EQ (mixed->getChildByName ("INNER")->getStringAttribute ("A"), "1");
+    EXPECT_NE (mixed->getChildByName ("INNER")->getChildByName ("DEEP"), nullptr);
+}
+
 TEST_F (VPhysicalDeviceManagerTest, RememberedDevicesOfEveryKindSurviveAStartANewDeviceAndAShutDown)
 {
     // A second-line processor remembered by the second line's own model name and a
