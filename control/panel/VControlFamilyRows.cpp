@@ -53,16 +53,31 @@ template <typename Parameter>
 bool VControlBaseComponent::FamilyRows::vupdateShownValue (VControlBaseComponent& control, int row, const juce::var& value,
                                                            Parameter& parameter)
 {
+    // The control keeps its value; the text it shows follows the new format.
+    auto reshowText = [&control, &parameter]
+    {
+        auto& shown = control.attachment.VgetValue();
+        shown.text = control.vownRange().withUnit (parameter.VgetDSPValueText (shown.current), parameter.VgetDSPUnit());
+    };
+
     if (row == VControlRow::decimals)
     {
         bool changed = false;
-        return parameter.VsetDSPDecimal ((int) value - 1, changed);
+        if (! parameter.VsetDSPDecimal ((int) value - 1, changed))
+            return false;
+        if (changed)
+        {
+            auto& shown = control.attachment.VgetValue();
+            shown.scaled = shown.display = parameter.VgetDSPValueAsDouble (shown.current);
+            reshowText();
+        }
+        return true;
     }
     const auto text = value.toString();
     if (row != VControlRow::unit || text == parameter.VgetDSPUnit())
         return false;
     parameter.VsetDSPUnit (text);
-    control.attachment.VgetValue().text = control.vownRange().withUnit (parameter.VgetDSPValueText (control.attachment.VgetValue().current), text);
+    reshowText();
     return true;
 }
 

@@ -39,13 +39,16 @@
 #include "support/VSkipUnlessCI.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleGoOnlineDialog.h"
+#include "ui/editors/VControlPanelEditor.h"
 #include "ui/panels/VComponentSelectionDisplay.h"
+#include "ui/panels/VObjectPropertyDisplay.h"
 #include "ui/views/controls/VGUIControlComponent.h"
 #include "ui/views/controls/VGUIControlDialComponent.h"
 #include "ui/views/core/VGUIComponent.h"
 #include "ui/views/core/VGUIConnectivityComponent.h"
 #include "ui/views/wiring/VGUIIO.h"
 #include "ui/widgets/VClickableLabel.h"
+#include "ui/widgets/VPropertyInputBox.h"
 #include "ui/widgets/VProjectTitleBar.h"
 #include "ui/widgets/VTitleBar.h"
 #include "net/VNetTestSupport.h"
@@ -740,4 +743,133 @@ TEST_F (ConsoleWholeWindowTest, SecondLineUnitsBecomeAProjectWhoseAWModulesOpenT
         input.Vclick (VScreenInput::VcentreOf (*findFirst<VTitleBar> (*panel)->VgetButton (VTitleBar::closeButtonID)));
         EXPECT_TRUE (waitFor ([&] { return ! panel->isShowing(); }, 3000));
     }
+}
+
+// A third-party dial placed from the palette on a touch-screen controller's page is
+// given a range, a unit and then one decimal in the property panel, as a user gives
+// them: the rows and the value the dial shows take the new format at once, without
+// waiting for a value to arrive.
+TEST_F (ConsoleWholeWindowTest, AThirdPartyDialShowsItsValueInTheDecimalsJustChosen)
+{
+    if (ranInChild)
+        return;
+    makeNotFirstRun();
+    VSystemSettings::get().displayStartup = false;
+    window = std::make_unique<ConsoleWindow> (options());
+    VSystemSettings::get().skipDante = true;
+    auto* console = window->VgetConsole();
+    console->timerCallback();
+    console->timerCallback();
+    capture = std::make_unique<VLogCapture> (4);
+    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+    window->toFront (true);
+    window->getPeer()->grabFocus();
+    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+
+    // File > New Project.
+    auto* menuBar = window->getMenuBarComponent();
+    ASSERT_NE (menuBar, nullptr);
+    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
+    juce::Component* item = nullptr;
+    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
+    chooseMenuItem (*item);
+    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
+    auto* project = console->VgetProject();
+    auto* projectEditor = console->VgetProjectPanel()->VgetEditor();
+    ASSERT_NE (projectEditor, nullptr);
+
+    // The controller from the palette, its page opened by a double-click on its block.
+    dragFromPalette ("MTC-10", "MTC-10", projectEditor->localPointToGlobal (juce::Point<int> (260, 180)));
+    if (HasFatalFailure())
+        return;
+    VComponent* controller = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        for (int i = 0; i < project->VgetChildCount() && controller == nullptr; ++i)
+            if (auto* child = dynamic_cast<VComponent*> (project->VgetChild (i));
+                child != nullptr && child->VgetDefinition() != nullptr && child->VgetDefinition()->VgetName() == "MTC-10")
+                controller = child;
+        return controller != nullptr;
+    }, 3000)) << logText();
+    endSearch();
+    auto* block = viewOf (*projectEditor, controller);
+    ASSERT_NE (block, nullptr);
+    input.VdoubleClick (headOf (*block));
+    VControlPanelEditor* page = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        page = findFirst<VControlPanelEditor> (screen(), [] (VControlPanelEditor& e) { return e.isShowing(); });
+        return page != nullptr;
+    }, 3000)) << logText();
+
+    // A third-party dial from the palette onto the page; the drop selects it.
+    dragFromPalette ("3RD_PARTY_DIAL", "3RD_PARTY_DIAL", page->localPointToGlobal (juce::Point<int> (60, 60)));
+    if (HasFatalFailure())
+        return;
+    VControlBaseComponent* dial = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        for (int i = 0; i < page->VgetContainer()->VgetChildCount() && dial == nullptr; ++i)
+            if (auto* control = dynamic_cast<VControlBaseComponent*> (page->VgetContainer()->VgetChild (i));
+                control != nullptr && control->VisThirdPartyControl())
+                dial = control;
+        return dial != nullptr;
+    }, 3000)) << logText();
+    endSearch();
+    auto* properties = findFirst<VObjectPropertyDisplay> (screen());
+    ASSERT_NE (properties, nullptr);
+    ASSERT_TRUE (waitFor ([&] { return properties->VisKindShown (144) && properties->VisKindShown (145); }, 3000));
+
+    const auto rowComponent = [&] (int kind) -> juce::Component* {
+        auto* box = properties->VgetPropertyEditor (kind);
+        return box != nullptr ? box->VgetComponent() : nullptr;
+    };
+    // A text row: the old text selected whole, the new one typed and entered.
+    const auto typeRow = [&] (int kind, const juce::String& text) {
+        auto* row = rowComponent (kind);
+        ASSERT_NE (row, nullptr) << kind;
+        input.VdoubleClick (VScreenInput::VcentreOf (*row));
+        VScreenInput::Vpump (200);
+        input.Vkey (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+        input.Vtype (text);
+        input.Vkey (juce::KeyPress (juce::KeyPress::returnKey));
+        VScreenInput::Vpump (200);
+    };
+    // A choice row: its list opened and the item clicked.
+    const auto chooseRow = [&] (int kind, const juce::String& text) {
+        auto* row = rowComponent (kind);
+        ASSERT_NE (row, nullptr) << kind;
+        input.Vclick (VScreenInput::VcentreOf (*row));
+        juce::Component* choice = nullptr;
+        ASSERT_TRUE (waitFor ([&] { return (choice = menuItem (text)) != nullptr; }, 3000)) << text;
+        chooseMenuItem (*choice);
+    };
+    const auto rowText = [&] (int kind) {
+        auto* editor = dynamic_cast<juce::TextEditor*> (rowComponent (kind));
+        return editor != nullptr ? editor->getText() : juce::String();
+    };
+    // The text the dial's view shows (its widgets are made again when the style changes).
+    const auto shownText = [&] {
+        auto* view = viewOf (*page, dial);
+        auto* label = view != nullptr ? findFirst<VClickableLabel> (*view) : nullptr;
+        return label != nullptr ? label->getText() : juce::String ("(no label)");
+    };
+
+    chooseRow (86, "Text Dial");
+    if (HasFatalFailure())
+        return;
+    typeRow (23, "100");
+    typeRow (24, "0");
+    typeRow (25, "5");
+    typeRow (145, "%");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitFor ([&] { return shownText() == "0%"; }, 3000)) << shownText();
+
+    chooseRow (144, "1");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitFor ([&] { return rowText (25) == "0.5"; }, 3000)) << rowText (25);
+    EXPECT_EQ (rowText (23), "10.0");
+    EXPECT_EQ (rowText (24), "0.0");
+    EXPECT_TRUE (waitFor ([&] { return shownText() == "0.0%"; }, 3000)) << shownText();
+    EXPECT_EQ (dial->VgetCurrentValueText(), "0.0%");
 }

@@ -1119,6 +1119,37 @@ TEST_F (VControlBaseComponentTest, ThirdPartyRowsCheckPortAndAddress)
     EXPECT_EQ (prompts.service.prompts.size(), 4u);
 }
 
+TEST_F (VControlBaseComponentTest, NewDecimalsReformatTheShownValueAtOnce)
+{
+    // A control ranged 0 to 100 in steps of 5 showing "%", holding 5.
+    struct Case { const char* flag; const char* child; };
+    const Case cases[] = {
+        { "THIRD_PARTY", "<THIRD_PARTY_CONTROL IP=\"127.0.0.1\" PORT=\"5003\" DSP_MIN=\"0\" DSP_MAX=\"100\" DSP_UNIT=\"%\"/>" },
+        { "GENERIC", "<GENERIC_CONTROL PROTOCOL=\"2500001\" IP=\"10.0.0.73\" DSP_MIN=\"0\" DSP_MAX=\"100\" DSP_UNIT=\"%\"/>" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* control = load (juce::String (c.flag) + "=\"TRUE\" MIN=\"0\" MAX=\"100\" STEP=\"5\"", c.child);
+        ASSERT_EQ (control->VgetNumParameterIDs(), 1) << c.flag;
+        ASSERT_TRUE (control->VupdateNetworkDSPValue (5)) << c.flag;
+        EXPECT_EQ (control->VgetCurrentValueText(), "5%") << c.flag;
+
+        // One decimal: the rows and the value the control shows read alike at once.
+        EXPECT_TRUE (control->VupdateObjectProperty (144, 2)) << c.flag;
+        VObjectPropertyTable table;
+        filledRows (*control, table, false);
+        EXPECT_EQ (table.VgetEntry (23).VgetValue().toString(), "10.0") << c.flag;
+        EXPECT_EQ (table.VgetEntry (25).VgetValue().toString(), "0.5") << c.flag;
+        EXPECT_EQ (control->VgetCurrentValueText(), "0.5%") << c.flag;
+        EXPECT_EQ (control->VgetDisplayValue(), 0.5) << c.flag;
+        EXPECT_EQ (control->VgetCurrentValue(), 5) << c.flag << ": the value itself stays";
+
+        // A refused choice keeps both the format and the text.
+        EXPECT_FALSE (control->VupdateObjectProperty (144, 9)) << c.flag;
+        EXPECT_EQ (control->VgetCurrentValueText(), "0.5%") << c.flag;
+    }
+}
+
 TEST_F (VControlBaseComponentTest, GenericRowsForTheSuperUserOnly)
 {
     std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
