@@ -211,6 +211,12 @@ void VBenchRatios::VprintRatios() const
     else
         std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
                      "not measured (see above)\n");
-    benchPrintRatio ("start-up with Dante off/bare window", Vfind ("BM_ConsoleStartupDanteOff"), Vfind ("BM_BareWindow"),
-                     "not set");
+    const auto* startupOff = Vfind ("BM_ConsoleStartupDanteOff");
+    benchPrintRatio ("start-up with Dante off/bare window", startupOff, Vfind ("BM_BareWindow"), "not set");
+    // Each case first starts once untimed: the process's one-time work, which only
+    // the first start of a process does, is shown here and in neither ratio.
+    for (const auto* r : { startup, startupOff })
+        if (r != nullptr && r->counters.count ("first_start_ms") != 0)
+            std::printf ("ratio start-up with Dante %s, the first start of its case (untimed): %.1f ms\n",
+                         r == startup ? "on" : "off", r->counters.at ("first_start_ms"));
 }
