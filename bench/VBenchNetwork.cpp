@@ -4,6 +4,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VSystemSettings.h"
+#include "devices/VMarwenBinaryMessage.h"
 #include "devices/VMarwenService.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "peers/VSimulatedMarwenDevice.h"
@@ -161,6 +162,53 @@ void BM_DesignUpload (benchmark::State& state)
     benchStopService (service);
 }
 
+/** The floor of any send path with this device: the same pieces stuffed before the
+    clock starts and written whole, each with a blocking write, to the same simulated
+    device, which unstuffs and stores each before it acknowledges it. What the upload
+    takes beyond this is the send path's; what this takes beyond the plain copy is the
+    device's. */
+void BM_PrestuffedUpload (benchmark::State& state)
+{
+    VBenchChildPeer device (VBenchNetwork::uploadPeerArgument, "127.0.0.2");
+    if (device.ports.size() < 3)
+        return state.SkipWithError ("the simulated device did not start");
+    juce::StreamingSocket client;
+    if (! client.connect ("127.0.0.2", device.ports[0], 2000))
+        return state.SkipWithError ("no connection");
+    const auto& block = benchUploadBlock();
+    const juce::String path ("/CPU/File/Design.bin");
+    std::vector<juce::MemoryBlock> pieces;
+    for (size_t at = 0; at < block.getSize(); at += VMarwenService::pieceSize)
+    {
+        const auto end = juce::jmin (block.getSize(), at + (size_t) VMarwenService::pieceSize);
+        VMarwenBinaryMessage message;
+        message.VinitializeMessage (VMarwenMessage::commandUploadFile);
+        message.VaddSegment (VMarwenMessage::commandUploadFile,
+                             path + "[" + juce::String ((juce::int64) at) + " " + juce::String ((juce::int64) end) + " "
+                                 + juce::String ((juce::int64) block.getSize()) + "]",
+                             static_cast<const uint8_t*> (block.getData()) + at, (int) (end - at));
+        int length = 0;
+        const auto* bytes = message.VgetMessageBuffer (length);
+        pieces.emplace_back (bytes, (size_t) length);
+    }
+    const auto ok = VSimulatedMarwenDevice::Vframe ("Ok");
+    VBenchCpuPerMiB cpu;
+    cpu.start();
+    for (auto _ : state)
+    {
+        for (const auto& piece : pieces)
+        {
+            std::string reply (ok.size(), '\0');
+            if (client.write (piece.getData(), (int) piece.getSize()) != (int) piece.getSize()
+                || client.read (reply.data(), (int) reply.size(), true) != (int) reply.size() || reply != ok)
+                return state.SkipWithError ("no acknowledgement");
+        }
+    }
+    cpu.report (state, block.getSize());
+    client.close();
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
+}
+
 /** The same bytes in the same 1 MiB pieces to a plain reader in a process of its own,
     which acknowledges each piece with one byte, as the device acknowledges each. */
 void BM_PlainLoopbackCopy (benchmark::State& state)
@@ -192,6 +240,7 @@ void BM_PlainLoopbackCopy (benchmark::State& state)
 
 BENCHMARK (BM_PlainLoopbackCopy)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
 BENCHMARK (BM_DesignUpload)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+BENCHMARK (BM_PrestuffedUpload)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
 
 //==============================================================================
 /** Counts heartbeats and, as a proxy manager does for devices it already holds,

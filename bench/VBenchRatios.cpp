@@ -162,18 +162,25 @@ void VBenchRatios::VprintRatios() const
                         "<= 1.05, linear");
     printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", { 32, 64, 128, 256 }, "", "<= 1.05, linear");
 
+    // The upload's time beside the plain copy's, and beside the same stuffed pieces
+    // written whole to the same device (the floor of any send path with it), with the
+    // processor time each spent per MiB on the sending side.
     const auto* upload = Vfind ("BM_DesignUpload");
     const auto* copy = Vfind ("BM_PlainLoopbackCopy");
+    const auto* prestuffed = Vfind ("BM_PrestuffedUpload");
     const auto cpuPerMiB = [] (const Result* r)
     { return r != nullptr && r->counters.count ("cpu_ms_per_mib") ? r->counters.at ("cpu_ms_per_mib") : -1.0; };
     if (upload != nullptr && copy != nullptr && upload->seconds > 0)
         std::printf ("ratio upload/raw loopback throughput: %.2f (target >= 0.5; the device and the plain reader each in a "
-                     "process of their own, each 1 MiB piece acknowledged)\n", copy->seconds / upload->seconds);
+                     "process of their own, each 1 MiB piece acknowledged), processor time per MiB sent: %.2f ms "
+                     "(raw loopback: %.2f ms)\n", copy->seconds / upload->seconds, cpuPerMiB (upload), cpuPerMiB (copy));
     else
         std::printf ("ratio upload/raw loopback throughput: not measured (target >= 0.5)\n");
-    if (upload != nullptr && copy != nullptr)
-        std::printf ("ratio upload processor time per MiB sent: %.2f ms (raw loopback: %.2f ms)\n", cpuPerMiB (upload),
-                     cpuPerMiB (copy));
+    if (upload != nullptr && copy != nullptr && prestuffed != nullptr && upload->seconds > 0 && prestuffed->seconds > 0)
+        std::printf ("ratio upload/pre-stuffed pieces written whole to the same device: %.2f (the send path's share; the "
+                     "pre-stuffed pieces/raw loopback: %.2f, the most the ratio above can reach with this device; "
+                     "processor time per MiB sent: %.2f ms)\n", prestuffed->seconds / upload->seconds,
+                     copy->seconds / prestuffed->seconds, cpuPerMiB (prestuffed));
 
     for (const int devices : { 1000, 5000 })
     {
@@ -204,6 +211,12 @@ void VBenchRatios::VprintRatios() const
     else
         std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
                      "not measured (see above)\n");
-    benchPrintRatio ("start-up with Dante off/bare window", Vfind ("BM_ConsoleStartupDanteOff"), Vfind ("BM_BareWindow"),
-                     "not set");
+    const auto* startupOff = Vfind ("BM_ConsoleStartupDanteOff");
+    benchPrintRatio ("start-up with Dante off/bare window", startupOff, Vfind ("BM_BareWindow"), "not set");
+    // Each case first starts once untimed: the process's one-time work, which only
+    // the first start of a process does, is shown here and in neither ratio.
+    for (const auto* r : { startup, startupOff })
+        if (r != nullptr && r->counters.count ("first_start_ms") != 0)
+            std::printf ("ratio start-up with Dante %s, the first start of its case (untimed): %.1f ms\n",
+                         r == startup ? "on" : "off", r->counters.at ("first_start_ms"));
 }

@@ -69,6 +69,15 @@ void BM_BareWindow (benchmark::State& state)
 {
     if (! VTestEnvironment::VopenTestDisplay())
         return state.SkipWithError ("no display (run under xvfb-run)");
+    // The first window of the process is made and painted untimed, as each Console case
+    // first starts once untimed: every case measures starts that find the process's
+    // one-time work done.
+    {
+        VBenchWindow first (nullptr);
+        if (! benchWaitForPaint (first))
+            return state.SkipWithError ("the window was never painted");
+    }
+    VTestEnvironment::VrunMessageLoop (20);
     for (auto _ : state)
     {
         auto window = std::make_unique<VBenchWindow> (nullptr);
@@ -93,6 +102,9 @@ struct VBenchConsoleParts
         VAppDataFolder::VgetDataFolder().createDirectory();
         VSystemSettings::get().displayStartup = false;
         VSystemSettings::get().skipDante = ! dante;
+        // The Console reads the settings file as it starts, and the one before wrote its
+        // own there as it ended: the file says what this start is to do.
+        VSystemSettings::get().VsaveSettings();
         auto& conmon = VDanteConmonProcessor::VgetInstance();
         serverPort = freePort();
         managerPort = freePort();
@@ -183,43 +195,45 @@ struct VBenchServicesWatch
     std::thread thread;
 };
 
-/** Start-up to the first paint of the main window, with Dante processing on or off.
-    With it on, `dante_ready_ms` is the median time from the start until Dante processing
-    has started (it runs inside the second start-up step) and both local services
-    answer; the alerts counter says how many questions came up (none expected). */
-void benchConsoleStartup (benchmark::State& state, bool dante)
+/** One start of the Console in its window, from its making to the first paint, then
+    what came after it and its end. */
+struct VBenchConsoleStart
 {
-    if (! VTestEnvironment::VopenTestDisplay())
-        return state.SkipWithError ("no display (run under xvfb-run)");
-    int alerts = 0;
-    std::vector<double> readyMs;
-    for (auto _ : state)
+    explicit VBenchConsoleStart (bool withDante) : dante (withDante)
     {
-        state.PauseTiming();
-        auto parts = std::make_unique<VBenchConsoleParts> (dante);
+        parts = std::make_unique<VBenchConsoleParts> (dante);
         VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
-        std::unique_ptr<VBenchServicesWatch> watch;
         if (dante)
             watch = std::make_unique<VBenchServicesWatch> (parts->serverPort, parts->managerPort);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        state.ResumeTiming();
+    }
 
+    /** The start: false when the window was never painted. */
+    bool Vrun()
+    {
+        start = juce::Time::getMillisecondCounterHiRes();
         // Both start-up steps run at once here; the application runs them on its timer.
-        auto console = std::make_unique<Console> (parts->options());
-        auto window = std::make_unique<VBenchWindow> (console.get());
+        console = std::make_unique<Console> (parts->options());
+        window = std::make_unique<VBenchWindow> (console.get());
         console->timerCallback();
         console->timerCallback();
-        const auto processingMs = juce::Time::getMillisecondCounterHiRes() - start;
-        if (! benchWaitForPaint (*window))
-            return state.SkipWithError ("the main window was never painted");
+        processingMs = juce::Time::getMillisecondCounterHiRes() - start;
+        const bool painted = benchWaitForPaint (*window);
+        paintedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        return painted;
+    }
 
-        state.PauseTiming();
+    /** Outside the timed part: the time until Dante processing had started and both
+        local services answered (-1: they never did, or no Dante), the alerts shown,
+        then the end of the Console. */
+    double Vend (int& alerts)
+    {
+        double readyMs = -1;
         if (dante)
         {
             const auto answered = watch->VwaitForAnswer (5000);
             const auto offset = watch->start - start;   // the watch started first: negative
             if (answered >= 0)
-                readyMs.push_back (juce::jmax (processingMs, answered + offset));
+                readyMs = juce::jmax (processingMs, answered + offset);
         }
         watch.reset();
         // A question would come once the start-up is over.
@@ -231,6 +245,52 @@ void benchConsoleStartup (benchmark::State& state, bool dante)
         VNetworkTimerManager::VresetForTests();
         parts.reset();
         VTestEnvironment::VrunMessageLoop (20);
+        return readyMs;
+    }
+
+    const bool dante;
+    std::unique_ptr<VBenchConsoleParts> parts;
+    std::unique_ptr<VBenchServicesWatch> watch;
+    std::unique_ptr<Console> console;
+    std::unique_ptr<VBenchWindow> window;
+    double start = 0, processingMs = 0, paintedMs = 0;
+};
+
+/** Start-up to the first paint of the main window, with Dante processing on or off.
+    With it on, `dante_ready_ms` is the median time from the start until Dante processing
+    has started (it runs inside the second start-up step) and both local services
+    answer; the alerts counter says how many questions came up (none expected).
+
+    The first Console of the process also does what every later one finds done (the
+    system's fonts are scanned as the look-and-feel is first made, the first paint fills
+    the glyph caches): it starts once untimed, its time kept as `first_start_ms`, so
+    that neither case carries that work for the other. */
+void benchConsoleStartup (benchmark::State& state, bool dante)
+{
+    if (! VTestEnvironment::VopenTestDisplay())
+        return state.SkipWithError ("no display (run under xvfb-run)");
+    int alerts = 0;
+    {
+        VBenchConsoleStart first (dante);
+        if (! first.Vrun())
+            return state.SkipWithError ("the main window was never painted");
+        first.Vend (alerts);
+        state.counters["first_start_ms"] = first.paintedMs;
+    }
+    std::vector<double> readyMs;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto run = std::make_unique<VBenchConsoleStart> (dante);
+        state.ResumeTiming();
+
+        if (! run->Vrun())
+            return state.SkipWithError ("the main window was never painted");
+
+        state.PauseTiming();
+        if (const auto ready = run->Vend (alerts); ready >= 0)
+            readyMs.push_back (ready);
+        run.reset();
         state.ResumeTiming();
     }
     state.counters["alerts"] = alerts;

@@ -26,6 +26,20 @@ public:
         returns the encoded length. */
     static int vencodeInto (const uint8_t* input, int length, uint8_t* output) noexcept;
 
+    /** The most bytes one group takes encoded: its code and 254 data bytes. */
+    static constexpr int maximumGroupLength = 255;
+
+    /** Encodes the value a part at a time: whole groups from `read` on into `output`
+        while one more group surely fits in `room` bytes (`maximumGroupLength`). Returns
+        the bytes written; `read` moves on and `finished` is set once the last group is
+        out. The parts of successive calls, joined, are exactly `vencodeInto`'s bytes.
+        Start with `read` 0 and `finished` false; `input` stays the same throughout. */
+    static int vencodeGroups (const uint8_t* input, int length, int& read, bool& finished, uint8_t* output,
+                              int room) noexcept;
+
+    /** The length `vencodeInto` gives for these bytes, found without writing them. */
+    static int vgetEncodedLength (const uint8_t* input, int length) noexcept;
+
     /** Decodes an encoded value into `output` (resized to the value); false when the
         encoded bytes are cut short or malformed. */
     static bool vdecodeBuffer (const uint8_t* input, int length, juce::MemoryBlock& output);

@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "devices/VMarwenBinaryMessage.h"
+#include "devices/VMarwenBinaryMessageStream.h"
 #include "devices/VMarwenRequestTransport.h"
 #include "devices/VMarwenServiceTexts.h"
 #include "devices/VMarwenStringMessage.h"
@@ -62,23 +63,22 @@ bool VMarwenDeviceFiles::VloadDeviceFile (VDeviceID* device, const juce::String&
     if (! VMarwenRequestTransport::vgetAddress (device, address, {}) || (data == nullptr && size > 0))
         return false;
 
-    VMarwenBinaryMessage message;
-    message.VinitializeMessage (VMarwenMessage::commandUploadFile);
     const auto* bytes = static_cast<const uint8_t*> (data);
     const auto count = pieceCount (size);
+    // Each piece is stuffed on its way into the socket, a chunk at a time; a repeated
+    // attempt stuffs it again from its first byte.
+    VMarwenBinaryMessageStream message (VMarwenMessage::commandUploadFile);
 
     progress (address.id, true, false, captionLoadingFile, 0.0);
     for (juce::int64 i = 0; i < count; ++i)
     {
         const auto first = i * pieceSize;
         const auto end = juce::jmin ((juce::int64) size, first + pieceSize);
-        message.VresetMessage (VMarwenMessage::commandUploadFile);
+        message.VsetSegment (pieceTarget (path, first, end, size), bytes + first, (int) (end - first));
         juce::MemoryBlock reply;
         int replyLength = 0;
         // The next piece goes only once the device acknowledged this one.
-        if (message.VaddSegment (VMarwenMessage::commandUploadFile, pieceTarget (path, first, end, size), bytes + first,
-                                 (int) (end - first)) == 0
-            || ! transport.vtcpSendControlCommandAndGetReply (device, message, reply, replyLength))
+        if (! message.VisValid() || ! transport.vtcpSendControlCommandAndGetReply (device, message, reply, replyLength))
         {
             VUtility::VlogMessage (1, "VMarwenService->VloadDeviceFile: Error sending message");
             return false;

@@ -151,25 +151,36 @@ bool VMarwenRequestTransport::vgetAddress (VDeviceID* device, Address& address, 
 int VMarwenRequestTransport::vexchange (const Address& address, const void* request, int requestLength, int port,
                                juce::MemoryBlock& reply, const juce::String& failureText)
 {
+    if (request == nullptr || requestLength <= 0)
+        return vexchangeFailed (failureText);
+    VTCPClientSocket::BytesSource message (request, requestLength);
+    return vexchange (address, message, port, reply, failureText);
+}
+
+int VMarwenRequestTransport::vexchange (const Address& address, VTCPClientSocket::Source& request, int port,
+                                        juce::MemoryBlock& reply, const juce::String& failureText)
+{
     int result = -1;
-    if (auto client = vgetControlClient(); client != nullptr && request != nullptr && requestLength > 0)
+    if (auto client = vgetControlClient(); client != nullptr)
     {
         if (reply.getSize() < (size_t) VMarwenServiceTexts::replyBufferSize)
             reply.setSize ((size_t) VMarwenServiceTexts::replyBufferSize);
         int replyLength = 0;
-        result = client->VsendMessageAndGetReply (address.id, address.ipAddress, port, request, requestLength, reply,
-                                                  replyLength);
+        result = client->VsendMessageAndGetReply (address.id, address.ipAddress, port, request, reply, replyLength);
         // Never trust a count beyond what the buffer holds.
         result = juce::jmin (result, replyLength, (int) reply.getSize());
     }
 
     if (result <= 0 || VMarwenMessage::VextractMessageCommand (reply.getData(), result) != VMarwenMessage::commandOk)
-    {
-        if (failureText.isNotEmpty())
-            VUtility::VlogMessageString (1, failureText);
-        return 0;
-    }
+        return vexchangeFailed (failureText);
     return result;
+}
+
+int VMarwenRequestTransport::vexchangeFailed (const juce::String& failureText)
+{
+    if (failureText.isNotEmpty())
+        VUtility::VlogMessageString (1, failureText);
+    return 0;
 }
 
 int VMarwenRequestTransport::vexchange (const Address& address, const VMarwenMessage& request, juce::MemoryBlock& reply,
@@ -187,6 +198,20 @@ bool VMarwenRequestTransport::vtcpSendControlCommandAndGetReply (VDeviceID* devi
     if (! vgetAddress (device, address, "vtcpSendControlCommandAndGetReply"))
         return false;
     const int length = vexchange (address, message, reply, VMarwenServiceTexts::writeError ("vtcpSendControlCommandAndGetReply"));
+    if (length <= 0)
+        return false;
+    replyLength = length;
+    return true;
+}
+
+bool VMarwenRequestTransport::vtcpSendControlCommandAndGetReply (VDeviceID* device, VTCPClientSocket::Source& message,
+                                                                  juce::MemoryBlock& reply, int& replyLength)
+{
+    Address address;
+    if (! vgetAddress (device, address, "vtcpSendControlCommandAndGetReply"))
+        return false;
+    const int length = vexchange (address, message, address.controlPort, reply,
+                                  VMarwenServiceTexts::writeError ("vtcpSendControlCommandAndGetReply"));
     if (length <= 0)
         return false;
     replyLength = length;

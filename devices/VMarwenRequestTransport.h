@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/VMarwenNumericMessage.h"
+#include "net/VTCPClientSocket.h"
 #include "net/VTCPMarwenTimings.h"
 
 #include <juce_core/juce_core.h>
@@ -59,6 +60,10 @@ public:
         length (never more than `reply` holds) goes to `replyLength`. */
     bool vtcpSendControlCommandAndGetReply (VDeviceID* device, const VMarwenMessage& message, juce::MemoryBlock& reply,
                                             int& replyLength);
+    /** The same for a request made as it is written (a file piece stuffed on the way
+        out); a repeated attempt sends it again whole. */
+    bool vtcpSendControlCommandAndGetReply (VDeviceID* device, VTCPClientSocket::Source& message,
+                                            juce::MemoryBlock& reply, int& replyLength);
     bool vtcpSendControlCommandNoReply (VDeviceID* device, const VMarwenMessage& message);
 
     bool VsendTCPCommand (VDeviceID* device, const juce::String& path, const juce::String& value);
@@ -117,6 +122,8 @@ protected:
                    const juce::String& failureText);
     int vexchange (const Address& address, const void* request, int requestLength, int port,
                    juce::MemoryBlock& reply, const juce::String& failureText);
+    int vexchange (const Address& address, VTCPClientSocket::Source& request, int port, juce::MemoryBlock& reply,
+                   const juce::String& failureText);
 
     bool vsendBuilt (const char* operation, bool built, VDeviceID* device, const VMarwenMessage& message, bool reply);
     /** One segment (value "0") with a reply: true with the reply parsed into `parsed`,
@@ -130,6 +137,7 @@ protected:
     static juce::String vflag (int value)     { return value != 0 ? "1" : "0"; }
 
 private:
+    static int vexchangeFailed (const juce::String& failureText);
     bool vsendBroadcastToUniverse (const VMarwenMessage& message);
 
     const VMarwenServiceOptions options;

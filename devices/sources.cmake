@@ -54,6 +54,7 @@ list (APPEND PELORA_SOURCES
     devices/VGrenmoorService.cpp
     devices/VMarwen3rdPartyControlService.cpp
     devices/VMarwenBinaryMessage.cpp
+    devices/VMarwenBinaryMessageStream.cpp
     devices/VMarwenControlDeviceProxy.cpp
     devices/VMarwenControllerProxy.cpp
     devices/VMarwenDeviceProxy.cpp

@@ -72,49 +72,78 @@ int VTCPClientSocket::Vreceive (void* buffer, int maximum, int waitMs)
 
 bool VTCPClientSocket::VwriteMessage (const void* data, int length, const WriteSettings& settings, Owner& owner)
 {
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    const int total = juce::jmax (0, length);
+    BytesSource message (data, length);
+    return VwriteMessage (message, settings, owner);
+}
+
+int VTCPClientSocket::vsendChunk (const uint8_t* bytes, int length, int writeWaitMs, int& lastResult)
+{
+    // The send never blocks: it goes first, and only when the socket is full does the
+    // write wait, at most the writable wait, for room. A peer that stops reading holds
+    // the caller no longer than that per wait.
+    int done = 0;
+    int ready = 1;
+    while (done < length)
+    {
+        if (! VisConnected())
+        {
+            lastResult = -1;
+            break;
+        }
+        const int result = VSocketUtil::VsendOnSocket (vhandle(), bytes + done, length - done);
+        if (result >= 0)
+        {
+            lastResult = result;
+            done += result;
+            ready = 1;
+            continue;
+        }
+        const int error = errno;
+        if ((error == EAGAIN || error == EWOULDBLOCK) && ready >= 0)
+        {
+            // Room came (1) or the socket broke (-1: the next send says how); none came
+            // within the wait (0) ends the attempt.
+            ready = VSocketUtil::VwaitForSocket (vhandle(), false, writeWaitMs);
+            if (ready == 0)
+                break;
+            continue;
+        }
+        lastResult = -1;
+        if (VSocketUtil::VisConnectionLostError (error))
+            dropped = true;
+        break;
+    }
+    return done;
+}
+
+bool VTCPClientSocket::VwriteMessage (Source& message, const WriteSettings& settings, Owner& owner)
+{
     int attemptsLeft = 3;
     while (attemptsLeft > 0)
     {
         --attemptsLeft;
         const bool firstAttempt = attemptsLeft == 2;
+        // The trace records the message whole: its chunks are kept only while it is on.
+        const bool tracing = VNetworkTrace::VisOn();
+        juce::MemoryBlock traced;
         int lastResult = 0;
-        int remaining = total;
+        juce::int64 sent = 0;
         bool written = true;
         bool exception = false;
         try
         {
-            // Every chunk waits at most the writable wait and the send itself never
-            // blocks, so a peer that stops reading holds the caller no longer than that.
-            while (remaining > 0)
+            message.Vrewind();
+            const uint8_t* chunk = nullptr;
+            int chunkLength = 0;
+            while (written && message.VnextChunk (chunk, chunkLength))
             {
-                if (! VisConnected())
-                {
-                    lastResult = -1;
-                    written = false;
-                    break;
-                }
-                const int ready = VSocketUtil::VwaitForSocket (vhandle(), false, settings.writeWaitMs);
-                if (ready == 0)
-                {
-                    written = false;
-                    break;
-                }
-                const int result = VSocketUtil::VsendOnSocket (vhandle(), bytes + (total - remaining), remaining);
-                if (result < 0)
-                {
-                    const int error = errno;
-                    if ((error == EAGAIN || error == EWOULDBLOCK) && ready == 1)
-                        continue;
-                    lastResult = -1;
-                    if (VSocketUtil::VisConnectionLostError (error))
-                        dropped = true;
-                    written = false;
-                    break;
-                }
-                lastResult = result;
-                remaining -= result;
+                if (chunkLength <= 0)
+                    continue;
+                const int done = vsendChunk (chunk, chunkLength, settings.writeWaitMs, lastResult);
+                sent += done;
+                written = done == chunkLength;
+                if (tracing && written)
+                    traced.append (chunk, (size_t) chunkLength);
             }
         }
         catch (...)
@@ -125,21 +154,20 @@ bool VTCPClientSocket::VwriteMessage (const void* data, int length, const WriteS
 
         if (written)
         {
-            if (VNetworkTrace::VisOn())
+            if (tracing)
                 VNetworkTrace::Vrecord (address, port, firstAttempt ? VNetworkTrace::kindSend : VNetworkTrace::kindResend,
-                                        data, total);
+                                        traced.getData(), (int) traced.getSize());
             return true;
         }
 
         // Part of the message is in the stream already: writing it again from its
         // first byte into the same stream would corrupt the peer's framing, so the
         // stream is closed and the next attempt starts a new one.
-        const int sent = total - remaining;
         if (sent > 0 && VisConnected())
         {
             VUtility::VlogMessageString (1, settings.className + "->VsendMessage: Write to " + settings.target
-                                                + " stopped after " + juce::String (sent) + " of " + juce::String (total)
-                                                + " bytes. Closing the stream.");
+                                                + " stopped after " + juce::String (sent) + " of "
+                                                + juce::String (message.VgetTotalLength()) + " bytes. Closing the stream.");
             socket->close();
             owner.vstreamReplaced();
         }

@@ -7,8 +7,10 @@
     The socket of one TCP client connection, and the one write that every TCP client
     connection uses: the whole message, with up to three attempts.
 
-    - A write never blocks: every chunk waits at most the writable wait, then goes out
-      with a non-blocking send (never SIGPIPE).
+    - A write never blocks: each non-blocking send (never SIGPIPE) that finds the
+      socket full waits at most the writable wait for room.
+    - A message may come whole or a chunk at a time (`Source`), so that a large one
+      is made as it goes out; an attempt asks for it again from its first byte.
     - An attempt that fails after part of the message went out closes the socket: the
       next attempt connects anew and writes the whole message into the new stream. A
       peer never receives a message begun again inside one stream.
@@ -34,6 +36,45 @@ public:
         virtual void vstreamReplaced() = 0;
         /** Give the connection up for good (it closes the socket, `Vclose`). */
         virtual void vgiveUpConnection() = 0;
+    };
+
+    /** A message handed to the write a chunk at a time, so that it need never exist
+        whole in memory (a file piece stuffed as it goes out). Each attempt starts it
+        again from its first byte, and it must give the same bytes every time. */
+    class Source
+    {
+    public:
+        virtual ~Source() = default;
+        /** Back to the message's first byte. */
+        virtual void Vrewind() = 0;
+        /** The next bytes, valid until the next call; false once the message is out. */
+        virtual bool VnextChunk (const uint8_t*& bytes, int& length) = 0;
+        /** The whole message's length, without moving on (for a log line). */
+        virtual int VgetTotalLength() = 0;
+    };
+
+    /** A message that lies whole in memory: one chunk. */
+    class BytesSource : public Source
+    {
+    public:
+        BytesSource (const void* data, int length) noexcept
+            : bytes (static_cast<const uint8_t*> (data)), length (juce::jmax (0, length)) {}
+        void Vrewind() override                { given = false; }
+        bool VnextChunk (const uint8_t*& chunk, int& chunkLength) override
+        {
+            if (given || length == 0)
+                return false;
+            given = true;
+            chunk = bytes;
+            chunkLength = length;
+            return true;
+        }
+        int VgetTotalLength() override         { return length; }
+
+    private:
+        const uint8_t* const bytes;
+        const int length;
+        bool given = false;
     };
 
     /** The log texts and waits of one connection's writes. */
@@ -64,12 +105,17 @@ public:
 
     /** Writes every byte of the message (see the class comment); true when it went out whole. */
     bool VwriteMessage (const void* data, int length, const WriteSettings& settings, Owner& owner);
+    /** The same for a message given a chunk at a time: every attempt rewinds it. */
+    bool VwriteMessage (Source& message, const WriteSettings& settings, Owner& owner);
 
     const juce::String& VgetAddress() const noexcept    { return address; }
     int VgetPort() const noexcept                        { return port; }
 
 private:
     int vhandle() const;
+    /** Sends one chunk within the writes' waits: the bytes that went out (all of them,
+        or fewer when the attempt must end); `lastResult` as the log line wants it. */
+    int vsendChunk (const uint8_t* bytes, int length, int writeWaitMs, int& lastResult);
 
     const juce::String address;
     const int port;

@@ -171,6 +171,14 @@ int VTCPMarwenClient::VsendMessageAndGetReply (juce::int64 deviceID, const juce:
                                                const void* request, int requestLength, juce::MemoryBlock& reply,
                                                int& replyLength)
 {
+    VTCPClientSocket::BytesSource message (request, requestLength);
+    return VsendMessageAndGetReply (deviceID, ipAddress, port, message, reply, replyLength);
+}
+
+int VTCPMarwenClient::VsendMessageAndGetReply (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                               VTCPClientSocket::Source& request, juce::MemoryBlock& reply,
+                                               int& replyLength)
+{
     bool created = false;
     auto* connection = vgetConnection (deviceID, ipAddress, port, false, true, created);
     if (connection == nullptr)
@@ -181,13 +189,13 @@ int VTCPMarwenClient::VsendMessageAndGetReply (juce::int64 deviceID, const juce:
         return -1;
     }
 
-    int result = connection->VsendMessageAndGetReply (request, requestLength, reply, replyLength, timings.replyIdleLimitMs);
+    int result = connection->VsendMessageAndGetReply (request, reply, replyLength, timings.replyIdleLimitMs);
     if (result > 0 && VisBusyReply (reply.getData(), replyLength))
     {
         VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Detect device busy and temperory not accepting command. IP:"
                                             + ipAddress + ":" + juce::String (port));
         timings.VgetClock().Vsleep (timings.busyRetryDelayMs);
-        result = connection->VsendMessageAndGetReply (request, requestLength, reply, replyLength, timings.replyIdleLimitMs);
+        result = connection->VsendMessageAndGetReply (request, reply, replyLength, timings.replyIdleLimitMs);
     }
 
     vreleaseConnection (connection);

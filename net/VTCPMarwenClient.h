@@ -51,6 +51,9 @@ public:
     /** One request and its reply: the reply length (> 0) or -1. */
     int VsendMessageAndGetReply (juce::int64 deviceID, const juce::String& ipAddress, int port, const void* request,
                                  int requestLength, juce::MemoryBlock& reply, int& replyLength);
+    /** The same for a request given a chunk at a time; a repeat sends it again whole. */
+    int VsendMessageAndGetReply (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                 VTCPClientSocket::Source& request, juce::MemoryBlock& reply, int& replyLength);
 
     /** One write without reply. */
     bool VsendMessage (juce::int64 deviceID, const juce::String& ipAddress, int port, bool closeWhenIdle,

@@ -80,6 +80,12 @@ void VTCPMarwenClientConnection::vtrace (int kind, const void* data, int length)
 //==============================================================================
 bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
 {
+    VTCPClientSocket::BytesSource message (data, length);
+    return VsendMessage (message);
+}
+
+bool VTCPMarwenClientConnection::VsendMessage (VTCPClientSocket::Source& message)
+{
     const juce::ScopedLock sl (connectionLock);
     if (! active.load())
     {
@@ -90,7 +96,7 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
     idleCounter = 0;
     const VTCPClientSocket::WriteSettings settings { "VTCPMarwenClientConnection", vdescribe(), timings.writeWaitMs,
                                                      timings.connectTimeoutMs };
-    return stream.VwriteMessage (data, length, settings, *this);
+    return stream.VwriteMessage (message, settings, *this);
 }
 
 void VTCPMarwenClientConnection::vstreamReplaced()
@@ -104,6 +110,13 @@ void VTCPMarwenClientConnection::vgiveUpConnection()
 }
 
 int VTCPMarwenClientConnection::VsendMessageAndGetReply (const void* request, int requestLength, juce::MemoryBlock& reply,
+                                                         int& replyLength, int idleLimitMs)
+{
+    VTCPClientSocket::BytesSource message (request, requestLength);
+    return VsendMessageAndGetReply (message, reply, replyLength, idleLimitMs);
+}
+
+int VTCPMarwenClientConnection::VsendMessageAndGetReply (VTCPClientSocket::Source& request, juce::MemoryBlock& reply,
                                                          int& replyLength, int idleLimitMs)
 {
     replyLength = 0;
@@ -122,7 +135,7 @@ int VTCPMarwenClientConnection::VsendMessageAndGetReply (const void* request, in
 
     try
     {
-        if (! VsendMessage (request, requestLength))
+        if (! VsendMessage (request))
         {
             VinactivateConnection();
             VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!");

@@ -44,9 +44,13 @@ public:
 
     /** True when every byte was written (see the class comment). */
     bool VsendMessage (const void* data, int length);
+    /** The same for a message given a chunk at a time (see `VTCPClientSocket::Source`). */
+    bool VsendMessage (VTCPClientSocket::Source& message);
 
     /** The reply's length (> 0) or -1; a failure inactivates the connection. */
     int VsendMessageAndGetReply (const void* request, int requestLength, juce::MemoryBlock& reply, int& replyLength,
+                                 int idleLimitMs);
+    int VsendMessageAndGetReply (VTCPClientSocket::Source& request, juce::MemoryBlock& reply, int& replyLength,
                                  int idleLimitMs);
 
     /** The next whole message into `output` (grown when needed): its length, or -1

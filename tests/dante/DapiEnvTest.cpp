@@ -2,6 +2,7 @@
 #include "dante/library/aud/aud_event_loop.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/dapi/dapi_msg.h"
+#include "dante/library/tls/tls_tcp_client.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,23 @@ TEST (DapiEnv, FreshEnvironmentHasRuntimeAndIdleDomainHandler)
     EXPECT_EQ (dapi_env_get_connection_status (e.env), DAPI_DOMAIN_MODE_ADHOC);
     EXPECT_EQ (dapi_domain_handler_get_permissions (nullptr), 0u);
     EXPECT_EQ (dapi_env_get_runtime (nullptr), nullptr);
+}
+
+TEST (DapiDomainHandler, TlsContextIsMadeOnceAndOnlyWhenAConnectionNeedsIt)
+{
+    // A start that never joins a managed domain reads no certificate: the first
+    // connection makes the context, and a later one finds it made.
+    Env e;
+    aud_socket_array sockets {};
+    EXPECT_EQ (tls_tcp_client_add_fds (e.handler()->tls, &sockets), AUD_ERR_INVALIDSTATE);
+    EXPECT_EQ (sockets.count, 0u);
+    for (int connection = 0; connection < 2; ++connection)
+    {
+        ASSERT_EQ (dapi_domain_handler_prepare_tls (e.handler()), AUD_SUCCESS);
+        ASSERT_EQ (tls_tcp_client_add_fds (e.handler()->tls, &sockets), AUD_SUCCESS);
+        EXPECT_EQ (sockets.count, 1u);
+    }
+    EXPECT_EQ (dapi_domain_handler_prepare_tls (nullptr), AUD_ERR_INVALIDPARAMETER);
 }
 
 TEST (AudRuntime, TimeoutTimersAndReentry)

@@ -1,6 +1,7 @@
 #include "../net/VNetTestSupport.h"
 
 #include "devices/VMarwenBinaryMessage.h"
+#include "devices/VMarwenBinaryMessageStream.h"
 #include "devices/VMarwenReplyReader.h"
 #include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenStringMessage.h"
@@ -174,6 +175,79 @@ TEST_F (VMarwenMessageTest, GroupedStuffingMatchesTheByteAtATimeForm)
         ASSERT_TRUE (VMarwenBinaryMessage::vdecodeBuffer (reinterpret_cast<const uint8_t*> (encoded.data()), (int) encoded.size(), decoded));
         ASSERT_EQ (std::string (static_cast<const char*> (decoded.getData()), decoded.getSize()), raw);
     }
+}
+
+TEST_F (VMarwenMessageTest, ValueStuffedInChunksGivesTheWholeMessageBytes)
+{
+    // The chunks of a message stuffed as it is written, joined, against the message
+    // built whole: values whose zeros, runs of 254 and final groups fall on and beside
+    // the chunks' edges, from the smallest chunk (one group beside the head) up.
+    const std::string path = "/root/tmp/Firmware.zip[0 1048576 1048577]";
+    juce::Random random (77);
+    const auto randomBytes = [&random] (int length, int zeroOneIn)
+    {
+        std::string raw ((size_t) length, '\0');
+        for (auto& byte : raw)
+            byte = random.nextInt (zeroOneIn) == 0 ? '\0' : (char) (1 + random.nextInt (255));
+        return raw;
+    };
+    std::vector<std::string> values = { "", std::string (1, '\0'), "\x41", std::string (3000, '\0'),
+                                        std::string (3000, '\x0D'), randomBytes (70000, 256), randomBytes (5000, 3) };
+    for (const int length : { 253, 254, 255, 508, 509, 762 })
+    {
+        values.push_back (std::string ((size_t) length, '\x07'));
+        values.push_back (std::string ((size_t) length, '\x07') + '\0');
+        values.push_back (std::string (1, '\0') + std::string ((size_t) length, '\x07'));
+    }
+    // Zeros at each distance from where a chunk of the smallest size ends.
+    for (int shift = 0; shift < 6; ++shift)
+    {
+        auto raw = std::string (2000, '\x33');
+        for (size_t at = (size_t) (250 + shift); at < raw.size(); at += 251)
+            raw[at] = '\0';
+        values.push_back (raw);
+    }
+
+    for (const auto& value : values)
+    {
+        VMarwenBinaryMessage message;
+        message.VinitializeMessage (VMarwenMessage::commandUploadFile);
+        message.VaddSegment (VMarwenMessage::commandUploadFile, path, value.data(), (int) value.size());
+        const auto whole = bytesOf (message);
+
+        for (const int chunkSize : { 1, 300, 509, 4096, VMarwenBinaryMessageStream::defaultChunkSize })
+        {
+            SCOPED_TRACE (juce::String (value.size()) + " bytes in chunks of " + juce::String (chunkSize));
+            VMarwenBinaryMessageStream stream (VMarwenMessage::commandUploadFile, chunkSize);
+            stream.VsetSegment (path, value.data(), (int) value.size());
+            ASSERT_TRUE (stream.VisValid());
+            // Each attempt of a write starts again and must give the same bytes.
+            for (int attempt = 0; attempt < 2; ++attempt)
+            {
+                stream.Vrewind();
+                std::string joined;
+                const uint8_t* chunk = nullptr;
+                int length = 0;
+                int chunks = 0;
+                while (stream.VnextChunk (chunk, length) && ++chunks < 100000)
+                {
+                    ASSERT_GT (length, 0);
+                    ASSERT_LE (length, juce::jmax (chunkSize, (int) path.size() + 13 + 256));
+                    joined.append (reinterpret_cast<const char*> (chunk), (size_t) length);
+                }
+                ASSERT_TRUE (joined == whole) << "attempt " << attempt;
+            }
+            EXPECT_EQ (stream.VgetTotalLength(), (int) whole.size());
+        }
+    }
+
+    // A command of another kind gives nothing.
+    VMarwenBinaryMessageStream wrongKind (VMarwenMessage::commandSet);
+    wrongKind.VsetSegment (path, "abc", 3);
+    const uint8_t* chunk = nullptr;
+    int length = 0;
+    EXPECT_FALSE (wrongKind.VisValid());
+    EXPECT_FALSE (wrongKind.VnextChunk (chunk, length));
 }
 
 TEST_F (VMarwenMessageTest, MalformedBinaryValuesAreRefused)

@@ -1,5 +1,6 @@
 #include "VMarwenServiceRig.h"
 
+#include "devices/VMarwenBinaryMessage.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
@@ -542,6 +543,42 @@ TEST_F (VMarwenServiceRequestTest, FileUploadGoesPieceByPieceEachAfterTheLastOk)
                                                                    "progress " + requestedID + " 00 Loading File 0.50",
                                                                    "progress " + requestedID + " 00 Loading File 1.00",
                                                                    "progress " + requestedID + " 01 Loading File 1.00" }));
+}
+
+TEST_F (VMarwenServiceRequestTest, UploadedPieceIsTheWholeStuffedMessageAlsoWhenABusyDeviceHasItRepeated)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening);
+    // Zero runs, runs of the stuffing byte itself and long non-zero runs, some of them
+    // across the places where the stuffing of a piece moves on to its next chunk.
+    auto file = pattern (1048576 + 300000);
+    for (size_t at : { (size_t) 4096, (size_t) 261000, (size_t) 523000, (size_t) 1048000, (size_t) 1300000 })
+        for (size_t i = 0; i < 3000 && at + i < file.size(); ++i)
+            file[at + i] = i < 700 ? '\0' : i < 1400 ? '\x0D' : (char) (1 + i % 200);
+    rig.device.VqueueResponse ("UploadFile", replyWith (Device::Vframe ("Error", "/Int/Error:10")));
+    ASSERT_TRUE (rig.service->VloadDeviceFile (&rig.target(), "/root/tmp/Firmware.zip", file.data(), (uint32_t) file.size()));
+
+    // What the message built whole, as it was before the stuffing went to the socket
+    // a chunk at a time, holds.
+    const auto whole = [&] (size_t first, size_t end)
+    {
+        VMarwenBinaryMessage message;
+        message.VinitializeMessage (VMarwenMessage::commandUploadFile);
+        message.VaddSegment (VMarwenMessage::commandUploadFile,
+                             "/root/tmp/Firmware.zip[" + juce::String ((juce::int64) first) + " " + juce::String ((juce::int64) end)
+                                 + " " + juce::String ((juce::int64) file.size()) + "]",
+                             file.data() + first, (int) (end - first));
+        int length = 0;
+        const auto* bytes = message.VgetMessageBuffer (length);
+        return std::string (reinterpret_cast<const char*> (bytes), (size_t) length);
+    };
+    const auto pieces = rig.received ("UploadFile");
+    ASSERT_EQ (pieces.size(), 3u);
+    EXPECT_TRUE (pieces[0].bytes == whole (0, 1048576));
+    EXPECT_TRUE (pieces[1].bytes == pieces[0].bytes);   // sent again whole after the busy answer
+    EXPECT_TRUE (pieces[2].bytes == whole (1048576, file.size()));
+    EXPECT_EQ (rig.clock->VgetSleptMs(), 5000);
+    EXPECT_EQ (rig.device.VgetFile ("/root/tmp/Firmware.zip"), file);
 }
 
 TEST_F (VMarwenServiceRequestTest, UnacknowledgedPieceEndsTheUploadWithoutFinishing)

@@ -40,6 +40,28 @@ struct ProtocolListener : VMarwenProtocolListener
     std::vector<std::string> messages;
 };
 
+/** A message handed to the write a few bytes at a time, as a file piece stuffed on its
+    way out is. */
+struct ChunkedSource : VTCPClientSocket::Source
+{
+    ChunkedSource (const std::string& bytes, size_t chunkSize) : message (bytes), chunk (chunkSize) {}
+    void Vrewind() override    { at = 0; }
+    bool VnextChunk (const uint8_t*& bytes, int& length) override
+    {
+        if (at >= message.size())
+            return false;
+        bytes = reinterpret_cast<const uint8_t*> (message.data()) + at;
+        length = (int) std::min (chunk, message.size() - at);
+        at += (size_t) length;
+        return true;
+    }
+    int VgetTotalLength() override    { return (int) message.size(); }
+
+    const std::string message;
+    const size_t chunk;
+    size_t at = 0;
+};
+
 /** A simulated device and a started client with short waits and a hand-moved clock. */
 struct Rig
 {
@@ -71,12 +93,16 @@ struct Rig
         client->VstopClient();
     }
 
-    int request (juce::int64 id, const std::string& message, std::string& reply)
+    /** One exchange; with `chunkSize` the request goes as a source of chunks that size. */
+    int request (juce::int64 id, const std::string& message, std::string& reply, size_t chunkSize = 0)
     {
         juce::MemoryBlock block;
         int length = 0;
-        const int result = client->VsendMessageAndGetReply (id, "127.0.0.1", device.VgetPort(), message.data(),
-                                                            (int) message.size(), block, length);
+        ChunkedSource chunked (message, chunkSize);
+        const int result = chunkSize > 0
+                               ? client->VsendMessageAndGetReply (id, "127.0.0.1", device.VgetPort(), chunked, block, length)
+                               : client->VsendMessageAndGetReply (id, "127.0.0.1", device.VgetPort(), message.data(),
+                                                                  (int) message.size(), block, length);
         reply = result > 0 ? std::string (static_cast<const char*> (block.getData()), (size_t) result) : std::string();
         return result;
     }
@@ -96,12 +122,12 @@ struct Rig
     "Get", the clock moves past the limit until the request returns. Bytes the device
     sends are read first whenever they come, so the outcome does not hang on the
     machine's speed. */
-int requestUntilIdledOut (Rig& rig, std::string& reply, int gets = 1)
+int requestUntilIdledOut (Rig& rig, std::string& reply, int gets = 1, size_t chunkSize = 0)
 {
     std::atomic<bool> done { false };
     int result = 0;
     std::thread caller ([&] {
-        result = rig.request (42, rig.get(), reply);
+        result = rig.request (42, rig.get(), reply, chunkSize);
         done = true;
     });
     EXPECT_TRUE (VwaitUntil ([&] { return done.load() || rig.device.VcountReceived ("Get") >= gets; }));
@@ -181,14 +207,18 @@ TEST_F (VTCPMarwenClientTest, BusyReplyIsRepeatedOnceAfterFiveSeconds)
         { { { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Error", "/Int/Error:"), 0, 0 } }, 1, MarwenDevice::Vframe ("Error", "/Int/Error:"), 1, 0 },
         { { { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Error", "/Int/TcpTest:10"), 0, 0 } }, 1, MarwenDevice::Vframe ("Error", "/Int/TcpTest:10"), 1, 0 },
     };
+    // The request whole, and given a few bytes at a time: a repeat sends it again whole.
+    for (const size_t chunkSize : { (size_t) 0, (size_t) 3 })
     for (auto& c : cases)
     {
+        SCOPED_TRACE ((int) chunkSize);
         Rig rig;
         for (auto& answer : c.answers)
             rig.device.VqueueResponse ("Get", answer);
 
         std::string reply;
-        const int result = c.result > 0 ? rig.request (42, rig.get(), reply) : requestUntilIdledOut (rig, reply, c.requests);
+        const int result = c.result > 0 ? rig.request (42, rig.get(), reply, chunkSize)
+                                        : requestUntilIdledOut (rig, reply, c.requests, chunkSize);
         EXPECT_EQ (result > 0 ? 1 : -1, c.result) << c.answers.size();
         EXPECT_EQ (reply, c.reply);
         EXPECT_EQ (rig.device.VcountReceived ("Get"), c.requests);
@@ -199,13 +229,15 @@ TEST_F (VTCPMarwenClientTest, BusyReplyIsRepeatedOnceAfterFiveSeconds)
         for (auto& message : received)
             if (MarwenDevice::VgetWord (message.bytes) == "Get")
                 gets.push_back (message);
+        ASSERT_FALSE (gets.empty());
+        EXPECT_EQ (gets[0].bytes, rig.get());
         if (gets.size() == 2)
         {
             EXPECT_EQ (gets[0].bytes, gets[1].bytes);
             EXPECT_GE (gets[1].clockTime - gets[0].clockTime, 5000);
         }
     }
-    EXPECT_EQ (VcountInLog ("VTCPMarwenClient->VsendMessageAndGetReply: Detect device busy and temperory not accepting command. IP:127.0.0.1:"), 3);
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClient->VsendMessageAndGetReply: Detect device busy and temperory not accepting command. IP:127.0.0.1:"), 6);
 }
 
 TEST_F (VTCPMarwenClientTest, RefusedAddressGetsNoNewAttemptForThirtyTicks)
@@ -404,18 +436,24 @@ TEST_F (VTCPMarwenClientTest, WriteToAResetPeerReconnectsAndResends)
 {
     // A peer that went away must not end the process through SIGPIPE.
     auto* previous = std::signal (SIGPIPE, SIG_DFL);
+    // The request whole, and given a few bytes at a time: the new stream gets it whole.
+    for (const size_t chunkSize : { (size_t) 0, (size_t) 3 })
     {
+        SCOPED_TRACE ((int) chunkSize);
         VTraceRecorder trace;
         Rig rig;
+        // Each round's device has a port of its own, so its log line is its own.
+        const juce::String retryLine ("VTCPMarwenClientConnection->VsendMessage: Error writing TCP message to 42@127.0.0.1:"
+                                      + juce::String (rig.device.VgetPort()) + " : error =-1. Retry 2...");
         std::string reply;
-        ASSERT_GT (rig.request (42, rig.get(), reply), 0);
+        ASSERT_GT (rig.request (42, rig.get(), reply, chunkSize), 0);
         ASSERT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Ok") == 1; }));   // the first KeepAlive is answered
 
         rig.device.VresetAll();
         ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; }));
         juce::Thread::sleep (50);
 
-        EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+        EXPECT_GT (rig.request (42, rig.get(), reply, chunkSize), 0);
         EXPECT_EQ (reply, MarwenDevice::Vframe ("Ok", "/Sys/Ip:1"));
         EXPECT_EQ (rig.device.VgetAcceptedCount(), 2);
         EXPECT_EQ (trace.VcountKind (VNetworkTrace::kindResend), 1);
@@ -423,8 +461,10 @@ TEST_F (VTCPMarwenClientTest, WriteToAResetPeerReconnectsAndResends)
         auto resend = std::find_if (entries.begin(), entries.end(), [] (auto& e) { return e.kind == VNetworkTrace::kindResend; });
         ASSERT_NE (resend, entries.end());
         EXPECT_EQ (std::string (static_cast<const char*> (resend->bytes.getData()), resend->bytes.getSize()), rig.get());
-        EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessage: Error writing TCP message to 42@127.0.0.1:"
-                                + juce::String (rig.device.VgetPort()) + " : error =-1. Retry 2..."), 1);
+        EXPECT_EQ (VcountInLog (retryLine), 1);
+        for (auto& message : rig.device.VgetReceived())
+            if (MarwenDevice::VgetWord (message.bytes) == "Get")
+                EXPECT_EQ (message.bytes, rig.get()) << message.connection;
     }
     std::signal (SIGPIPE, previous);
 }

@@ -216,6 +216,11 @@ namespace
                     const char* embedded = dapi_embedded_pin();
                     const bool isEmbedded = pin != nullptr && embedded != nullptr && std::strlen (embedded) == pinLength
                                             && std::memcmp (pin, embedded, pinLength) == 0;
+                    if (dapi_domain_handler_prepare_tls (h) != AUD_SUCCESS)
+                    {
+                        failLogin (h, "CA Certificate Error.\n", AUD_ERR_CONNREFUSED);
+                        break;
+                    }
                     tls_tcp_client_set_pinned_public_key (h->tls, version == 1 && isEmbedded ? "" : pin);
                     tls_tcp_client_connect (h->tls, h->host.data != nullptr ? (const char*) h->host.data : "", port);
                     dapi_domain_handler_set_state (h, 7);
@@ -442,8 +447,6 @@ aud_error dapi_domain_handler_new (aud_env* env, const dapi_domain_handler_callb
         result = tls_tcp_client_new (env, &h->tls);
     }
     if (result == AUD_SUCCESS)
-        result = tls_tcp_client_init (h->tls, dapi_embedded_ca_certificate());
-    if (result == AUD_SUCCESS)
         result = listReserve (&h->known, kInitialCapacity);
     if (result == AUD_SUCCESS)
         result = listReserve (&h->incoming, kInitialCapacity);
@@ -461,6 +464,15 @@ aud_error dapi_domain_handler_new (aud_env* env, const dapi_domain_handler_callb
     h->current = h->known.items[0];
     *handler = h;
     return AUD_SUCCESS;
+}
+
+aud_error dapi_domain_handler_prepare_tls (dapi_domain_handler* handler)
+{
+    if (handler == nullptr || handler->tls == nullptr)
+        return AUD_ERR_INVALIDPARAMETER;
+    if (! handler->tls_ready)
+        handler->tls_ready = tls_tcp_client_init (handler->tls, dapi_embedded_ca_certificate()) == AUD_SUCCESS;
+    return handler->tls_ready ? AUD_SUCCESS : AUD_ERR_FAULT;
 }
 
 void dapi_domain_handler_delete (dapi_domain_handler* handler)

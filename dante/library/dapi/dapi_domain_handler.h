@@ -105,6 +105,7 @@ struct dapi_domain_handler
     void* discovery;             // never made in this system
     dapi_auth* login;
     tls_tcp_client* tls;
+    bool tls_ready;              // its context made (see dapi_domain_handler_prepare_tls)
     bool local_close;
     uint32_t interval;           // keepalive, seconds
     aud_timer* keepalive;
@@ -121,6 +122,10 @@ void dapi_domain_make_none (dapi_domain* domain);
 
 aud_error dapi_domain_handler_new (aud_env* env, const dapi_domain_handler_callbacks* callbacks,
                                    const uint32_t* interval, dapi_domain_handler** handler);
+/** Makes the TLS client's context (the embedded certificate authority read into it)
+    and its event socket, once: the connection to a domain manager needs them, and most
+    starts never make one, so the handler makes them only before its first connect. */
+aud_error dapi_domain_handler_prepare_tls (dapi_domain_handler* handler);
 void dapi_domain_handler_delete (dapi_domain_handler* handler);
 
 aud_error dapi_domain_handler_get_current (const dapi_domain_handler* handler, dapi_domain* domain);
