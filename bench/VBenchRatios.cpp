@@ -72,7 +72,7 @@ double benchFittedExponent (const std::vector<std::pair<double, double>>& points
 } // namespace
 
 void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
-                               const char* exponentTarget) const
+                               const char* exponentTarget, const char* shortReason) const
 {
     // Time per module at each size, and the exponent k of time ~ n^k fitted over every
     // size that ran. The work runs on the benchmark's thread alone: the fit takes its
@@ -120,7 +120,7 @@ void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* wh
         std::printf ("ratio %s growth exponent: %.2f over %d sizes of processor time, the largest %.0f ms at %d modules "
                      "(target %s; the largest >= 100 ms%s; over wall time: %.2f)\n", what, benchFittedExponent (cpuPoints),
                      (int) cpuPoints.size(), largest * 1e3, largestSize, exponentTarget,
-                     largest >= 0.1 ? "" : ", NOT met: too short to mean anything", benchFittedExponent (wallPoints));
+                     largest >= 0.1 ? "" : shortReason, benchFittedExponent (wallPoints));
 }
 
 void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
@@ -200,8 +200,10 @@ void VBenchRatios::VprintRatios() const
     benchPrintRatio ("project save/write", Vfind ("BM_ProjectSave"), Vfind ("BM_PlainXmlWrite"), "<= 1.8");
     printMemory();
 
-    printGrowth ("BM_SchematicCompile", "compile", { 125, 250, 500, 750, 1000, 2000 }, "<= 1.1");
-    printGrowth ("BM_SchematicPreCompile", "pre-compile", { 1000, 2000, 4000, 8000, 16000, 32000, 64000 }, "<= 1.15");
+    printGrowth ("BM_SchematicCompile", "compile", { 125, 250, 500, 750, 1000, 2000 }, "<= 1.1",
+                 ", NOT met: the device takes no larger design, the project compile-all measures the growth past it");
+    printGrowth ("BM_SchematicPreCompile", "pre-compile", { 1000, 2000, 4000, 8000, 16000, 32000, 64000 }, "<= 1.15",
+                 ", NOT met: too short to mean anything");
     printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", { 4, 8, 16, 32 }, " (target < 1.5 s)",
                         "<= 1.05, linear");
     printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", { 32, 64, 128, 256 }, "", "<= 1.05, linear");

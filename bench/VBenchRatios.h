@@ -30,8 +30,9 @@ public:
 
 private:
     void printMemory() const;
+    /** `shortReason` follows the largest time when that is under 100 ms. */
     void printGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
-                      const char* exponentTarget) const;
+                      const char* exponentTarget, const char* shortReason) const;
     void printProjectGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
                              const char* largestTarget, const char* exponentTarget) const;
 
