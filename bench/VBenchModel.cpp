@@ -82,8 +82,13 @@ void BM_PlainXmlWrite (benchmark::State& state)
     target.deleteFile();
 }
 
-BENCHMARK (BM_PlainXmlParse)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK (BM_ProjectLoad)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+// The parse of the same bytes by the same code swings by a fifth from run to run on
+// a busy machine (other processes take the memory bandwidth it lives on), and so the
+// ratio with it: both run five times and the medians make the figure.
+BENCHMARK (BM_PlainXmlParse)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)
+    ->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (BM_ProjectLoad)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)
+    ->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (BM_PlainXmlWrite)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (BM_ProjectSave)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
@@ -151,9 +156,20 @@ void BM_SchematicPreCompile (benchmark::State& state)
     }
 }
 
-BENCHMARK (BM_SchematicPreCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
+// The pre-compile takes about a microsecond a module: its sizes go up to where the
+// largest run lasts over 100 ms (64,000 modules; at twice that it refuses the design,
+// not every module placed), so that the growth fitted to their processor time
+// measures the work and not the timer.
+BENCHMARK (BM_SchematicPreCompile)->Arg (1000)->Arg (2000)->Arg (4000)->Arg (8000)->Arg (16000)->Arg (32000)->Arg (64000)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
-BENCHMARK (BM_SchematicCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
+// One device takes what one processor core's pins and its fixed-size netlist hold:
+// about 900 modules (1,000 exceed the 1,536 pins of the core; 2,000 overflow the
+// netlist, as on the device itself). The largest compile lasts a few milliseconds;
+// the other line's two cores and twice the netlist hold about twice the modules, still
+// far from a compile of 100 ms: the growth over many modules is the project
+// compile-all's, over many devices. The sizes the device refuses run still, so that
+// the figure says why they are missing.
+BENCHMARK (BM_SchematicCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (750)->Arg (1000)->Arg (2000)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
 
 /** The hostile control-list reply kept with the fuzz regressions: one module of

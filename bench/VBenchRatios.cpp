@@ -13,14 +13,19 @@ void VBenchRatios::ReportRuns (const std::vector<Run>& runs)
     ConsoleReporter::ReportRuns (runs);
     for (const auto& run : runs)
     {
-        if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
+        if (run.error_occurred)
+            errors[run.benchmark_name()] = run.error_message;
+        // With --benchmark_repetitions the median of the repetitions makes the figure,
+        // not whichever repetition came last.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.error_occurred || (run.run_type != Run::RT_Iteration && ! median) || run.iterations == 0)
             continue;
         Result result;
         result.seconds = run.real_accumulated_time / (double) run.iterations;
         result.cpuSeconds = run.cpu_accumulated_time / (double) run.iterations;
         for (const auto& [name, counter] : run.counters)
             result.counters[name] = counter.value;
-        results[run.benchmark_name()] = result;
+        results[median ? run.run_name.str() : run.benchmark_name()] = result;
     }
 }
 
@@ -41,6 +46,18 @@ void benchPrintRatio (const char* what, const VBenchRatios::Result* a, const VBe
     else
         std::printf ("ratio %s: %.2f (target %s)\n", what, a->seconds / b->seconds, target);
 }
+/** The ratio of processor times, the wall-clock ratio beside it: for work on the
+    benchmark's thread alone, which other processes delay on the wall clock. */
+void benchPrintProcessorRatio (const char* what, const VBenchRatios::Result* a, const VBenchRatios::Result* b,
+                               const char* target)
+{
+    if (a == nullptr || b == nullptr || b->cpuSeconds <= 0 || b->seconds <= 0)
+        std::printf ("ratio %s: not measured (target %s)\n", what, target);
+    else
+        std::printf ("ratio %s: %.2f of processor time, the medians of the repetitions (target %s; %.3f s against "
+                     "%.3f s; over wall time: %.2f)\n", what, a->cpuSeconds / b->cpuSeconds, target, a->cpuSeconds,
+                     b->cpuSeconds, a->seconds / b->seconds);
+}
 /** The exponent k of time ~ n^k fitted by least squares over (log n, log time). */
 double benchFittedExponent (const std::vector<std::pair<double, double>>& points)
 {
@@ -54,29 +71,56 @@ double benchFittedExponent (const std::vector<std::pair<double, double>>& points
 }
 } // namespace
 
-void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* what, const char* exponentTarget) const
+void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
+                               const char* exponentTarget, const char* shortReason) const
 {
     // Time per module at each size, and the exponent k of time ~ n^k fitted over every
-    // size that ran.
-    std::vector<std::pair<double, double>> points;
-    for (const int size : { 125, 250, 500, 1000, 2000, 4000 })
+    // size that ran. The work runs on the benchmark's thread alone: the fit takes its
+    // processor time, which the other processes of a busy machine disturb far less
+    // than the wall clock (that fit is printed beside it). It means something only
+    // when the largest run lasts 100 ms.
+    std::vector<std::pair<double, double>> cpuPoints, wallPoints;
+    double largest = 0;
+    int largestSize = 0;
+    for (const int size : sizes)
     {
-        if (const auto* r = Vfind (benchmarkName + "/" + std::to_string (size) + "/"))
+        const auto name = benchmarkName + "/" + std::to_string (size) + "/";
+        if (const auto* r = Vfind (name))
         {
-            points.emplace_back (std::log ((double) size), std::log (r->seconds));
-            std::printf ("ratio %s time per module at %d modules: %.1f us (whole: %.3f s%s)\n", what, size,
-                         r->seconds * 1e6 / size, r->seconds, size == 2000 ? ", target < 1 s" : "");
+            cpuPoints.emplace_back (std::log ((double) size), std::log (r->cpuSeconds));
+            wallPoints.emplace_back (std::log ((double) size), std::log (r->seconds));
+            if (r->cpuSeconds > largest)
+            {
+                largest = r->cpuSeconds;
+                largestSize = size;
+            }
+            std::printf ("ratio %s time per module at %d modules: %.2f us of processor time (whole: %.4f s, wall %.4f s%s)\n",
+                         what, size, r->cpuSeconds * 1e6 / size, r->cpuSeconds, r->seconds,
+                         size == 2000 ? ", target < 1 s" : "");
+            continue;
         }
-        else
-        {
-            std::printf ("ratio %s time per module at %d modules: not measured (see above)\n", what, size);
-        }
+        std::string why = "see above";
+        for (const auto& [key, message] : errors)
+            if (key.rfind (name, 0) == 0)
+                why = message;
+        std::printf ("ratio %s time per module at %d modules: not measured (%s)\n", what, size,
+                     juce::String (why).replace ("\n", " ").trim().toRawUTF8());
     }
-    if (points.size() >= 2)
+    // The exponent between each size and the next: a step where the design outgrows a
+    // cache rises once and flattens again, a walk over every module per module keeps
+    // rising.
+    if (cpuPoints.size() >= 3)
     {
-        std::printf ("ratio %s growth exponent: %.2f over %d sizes (target %s)\n", what,
-                     benchFittedExponent (points), (int) points.size(), exponentTarget);
+        std::printf ("ratio %s growth exponent between successive sizes:", what);
+        for (size_t i = 1; i < cpuPoints.size(); ++i)
+            std::printf (" %.2f", benchFittedExponent ({ cpuPoints[i - 1], cpuPoints[i] }));
+        std::printf ("\n");
     }
+    if (cpuPoints.size() >= 2)
+        std::printf ("ratio %s growth exponent: %.2f over %d sizes of processor time, the largest %.0f ms at %d modules "
+                     "(target %s; the largest >= 100 ms%s; over wall time: %.2f)\n", what, benchFittedExponent (cpuPoints),
+                     (int) cpuPoints.size(), largest * 1e3, largestSize, exponentTarget,
+                     largest >= 0.1 ? "" : shortReason, benchFittedExponent (wallPoints));
 }
 
 void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
@@ -152,12 +196,14 @@ void VBenchRatios::VprintRatios() const
     const auto loadAverage = juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
     std::printf ("\nmachine: %u cores, load average %s (1 minute) at the end of the run\n",
                  std::thread::hardware_concurrency(), loadAverage.isNotEmpty() ? loadAverage.toRawUTF8() : "unknown");
-    benchPrintRatio ("project load/parse", Vfind ("BM_ProjectLoad"), Vfind ("BM_PlainXmlParse"), "<= 1.8");
+    benchPrintProcessorRatio ("project load/parse", Vfind ("BM_ProjectLoad"), Vfind ("BM_PlainXmlParse"), "<= 1.8");
     benchPrintRatio ("project save/write", Vfind ("BM_ProjectSave"), Vfind ("BM_PlainXmlWrite"), "<= 1.8");
     printMemory();
 
-    printGrowth ("BM_SchematicCompile", "compile", "<= 1.1");
-    printGrowth ("BM_SchematicPreCompile", "pre-compile", "<= 1.15");
+    printGrowth ("BM_SchematicCompile", "compile", { 125, 250, 500, 750, 1000, 2000 }, "<= 1.1",
+                 ", NOT met: the device takes no larger design, the project compile-all measures the growth past it");
+    printGrowth ("BM_SchematicPreCompile", "pre-compile", { 1000, 2000, 4000, 8000, 16000, 32000, 64000 }, "<= 1.15",
+                 ", NOT met: too short to mean anything");
     printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", { 4, 8, 16, 32 }, " (target < 1.5 s)",
                         "<= 1.05, linear");
     printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", { 32, 64, 128, 256 }, "", "<= 1.05, linear");

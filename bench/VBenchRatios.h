@@ -30,9 +30,12 @@ public:
 
 private:
     void printMemory() const;
-    void printGrowth (const std::string& benchmarkName, const char* what, const char* exponentTarget) const;
+    /** `shortReason` follows the largest time when that is under 100 ms. */
+    void printGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
+                      const char* exponentTarget, const char* shortReason) const;
     void printProjectGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
                              const char* largestTarget, const char* exponentTarget) const;
 
     std::map<std::string, Result> results;
+    std::map<std::string, std::string> errors;   ///< why a run measured nothing, by benchmark name
 };
