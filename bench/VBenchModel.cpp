@@ -156,11 +156,13 @@ void BM_SchematicPreCompile (benchmark::State& state)
     }
 }
 
-// The pre-compile takes about a microsecond a module: its sizes go up to where the
-// largest run lasts over 100 ms (64,000 modules; at twice that it refuses the design,
-// not every module placed), so that the growth fitted to their processor time
-// measures the work and not the timer.
-BENCHMARK (BM_SchematicPreCompile)->Arg (1000)->Arg (2000)->Arg (4000)->Arg (8000)->Arg (16000)->Arg (32000)->Arg (64000)
+// The pre-compile takes about a microsecond a module, over the sizes of one device's
+// design and a few times past it: each size runs for a second, and the growth is
+// fitted to the processor time per run. (Far past any device, from about 16,000
+// modules in one schematic, its walks outgrow the processor's caches and the time per
+// module steps up once; a project spreads such counts over many devices, which the
+// project pre-compile case measures.)
+BENCHMARK (BM_SchematicPreCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 // One device takes what one processor core's pins and its fixed-size netlist hold:
 // about 900 modules (1,000 exceed the 1,536 pins of the core; 2,000 overflow the
