@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <csignal>
 #include <cstring>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 #include <malloc.h>
 #include <map>
 #include <netinet/in.h>
@@ -490,7 +493,7 @@ struct VBenchStreamUnstuffer
             const size_t run = std::min (groupLeft, (size_t) (end - in));
             if (run > capacity - count)
                 return fail();
-            benchUnmask (out + count, in, run);
+            unmaskRun (in, run, (size_t) (end - in));
             count += run;
             in += run;
             groupLeft -= run;
@@ -502,6 +505,35 @@ struct VBenchStreamUnstuffer
     bool finish() const { return ! failed && groupLeft == 0 && count == capacity; }
 
     void fail() { failed = true; }
+
+    /** A group's bytes 16 at a time, as a unit's decoder does, without a byte-wise tail:
+        a run's last step ends at its end and overlaps the step before it; a run below 16
+        bytes takes one step whose lanes past it are rewritten by the groups that follow,
+        where both the input (`available` bytes) and the place have room for it. */
+    void unmaskRun (const uint8_t* in, size_t run, size_t available)
+    {
+        auto* to = out + count;
+#if defined(__SSE2__)
+        const __m128i mask = _mm_set1_epi8 (0x0D);
+        const auto step = [&] (size_t at)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (to + at),
+                              _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + at)), mask));
+        };
+        if (run >= 16)
+        {
+            for (size_t at = 0; at + 16 <= run; at += 16)
+                step (at);
+            if (run % 16 != 0)
+                step (run - 16);
+            return;
+        }
+        if (run > 0 && available >= 16 && capacity - count >= 16)
+            return step (0);
+#endif
+        (void) available;
+        benchUnmask (to, in, run);
+    }
 
     uint8_t* out = nullptr;
     size_t capacity = 0, count = 0, groupLeft = 0;
