@@ -6,6 +6,7 @@
 #include "core/VSystemSettings.h"
 #include "devices/VMarwenBinaryMessage.h"
 #include "devices/VMarwenService.h"
+#include "devices/VMarwenStringMessage.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "peers/VSimulatedMarwenDevice.h"
 
@@ -19,8 +20,13 @@
 #include <cstdio>
 #include <csignal>
 #include <cstring>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 #include <malloc.h>
 #include <map>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -45,6 +51,12 @@ const juce::MemoryBlock& benchUploadBlock()
         return b;
     }();
     return block;
+}
+
+/** The hash the device gives for a file that holds exactly the upload block. */
+juce::String benchUploadHash()
+{
+    return juce::MD5 (benchUploadBlock()).toHexString();
 }
 
 /** The first-line service on free loopback ports, as the application starts it. */
@@ -156,7 +168,8 @@ void BM_DesignUpload (benchmark::State& state)
     cpu.report (state, block.getSize());
     int32_t size = 0;
     juce::String hash;
-    if (! service->VreadDeviceFileInfo (&target, path, size, hash) || (size_t) size != block.getSize())
+    if (! service->VreadDeviceFileInfo (&target, path, size, hash) || (size_t) size != block.getSize()
+        || hash != benchUploadHash())
         state.SkipWithError ("the device holds another file than was sent");
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
     benchStopService (service);
@@ -205,6 +218,19 @@ void BM_PrestuffedUpload (benchmark::State& state)
         }
     }
     cpu.report (state, block.getSize());
+    // The device must hold exactly what was sent: its file information names the hash.
+    VMarwenStringMessage query;
+    query.VinitializeMessage (VMarwenMessage::commandGetFileInfo);
+    query.VaddSegment (VMarwenMessage::commandGetFileInfo, path, juce::String ("0"));
+    int queryLength = 0;
+    const auto* queryBytes = query.VgetMessageBuffer (queryLength);
+    std::string info;
+    char c = 0;
+    if (client.write (queryBytes, queryLength) == queryLength)
+        while (info.size() < 4096 && client.read (&c, 1, true) == 1 && (info += c, c != '\x0D'))
+            continue;
+    if (info.find (benchUploadHash().toStdString()) == std::string::npos)
+        state.SkipWithError ("the device holds another file than was sent");
     client.close();
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
 }
@@ -428,44 +454,120 @@ inline void benchUnmask (uint8_t* __restrict out, const uint8_t* __restrict in, 
         out[i] = (uint8_t) (in[i] ^ 0x0D);
 }
 
-/** Unstuffs a piece straight into its place in the file: false when it does not fill
-    exactly `capacity` bytes or is malformed. */
-bool benchUnstuffInto (const uint8_t* in, size_t length, uint8_t* out, size_t capacity)
+/** Unstuffs a value as its bytes arrive, straight into its place in the file, as a
+    unit does: each received chunk is decoded once, while the rest is still on its way,
+    so that at the frame's end only the last chunk is left to do. Groups, and the zero
+    between two of them, may fall across chunks. */
+struct VBenchStreamUnstuffer
 {
-    size_t position = 0, count = 0;
-    while (position < length)
+    void start (uint8_t* place, size_t size)
     {
-        const size_t code = (size_t) (in[position] ^ 0x0D);
-        if (code == 0 || position + code > length || count + code - 1 > capacity)
-            return false;
-        benchUnmask (out + count, in + position + 1, code - 1);
-        count += code - 1;
-        position += code;
-        // A group below 255 ends in a zero, except the last, whose zero is no data.
-        if (code < 255 && position < length)
+        out = place;
+        capacity = size;
+        count = groupLeft = 0;
+        zeroPending = failed = false;
+    }
+
+    /** Decodes the next bytes of the value; none is the frame's end byte (0x0D), which
+        no stuffed byte equals. */
+    void add (const uint8_t* in, size_t length)
+    {
+        const auto* end = in + length;
+        while (in < end && ! failed)
         {
-            if (count == capacity)
-                return false;
-            out[count++] = 0;
+            if (groupLeft == 0)
+            {
+                // A group below 255 ends in a zero, written once the next group shows
+                // that it was not the last.
+                if (zeroPending)
+                {
+                    if (count == capacity)
+                        return fail();
+                    out[count++] = 0;
+                }
+                const size_t code = (size_t) (*in++ ^ 0x0D);
+                groupLeft = code - 1;
+                zeroPending = code < 255;
+                continue;
+            }
+            const size_t run = std::min (groupLeft, (size_t) (end - in));
+            if (run > capacity - count)
+                return fail();
+            unmaskRun (in, run, (size_t) (end - in));
+            count += run;
+            in += run;
+            groupLeft -= run;
         }
     }
-    return count == capacity;
-}
 
-/** One connection of the upload peer: what came and how far it was searched. */
+    /** At the frame's end: whether the value filled exactly its place, its last group
+        whole (that group's zero is no data). */
+    bool finish() const { return ! failed && groupLeft == 0 && count == capacity; }
+
+    void fail() { failed = true; }
+
+    /** A group's bytes 16 at a time, as a unit's decoder does, without a byte-wise tail:
+        a run's last step ends at its end and overlaps the step before it; a run below 16
+        bytes takes one step whose lanes past it are rewritten by the groups that follow,
+        where both the input (`available` bytes) and the place have room for it. */
+    void unmaskRun (const uint8_t* in, size_t run, size_t available)
+    {
+        auto* to = out + count;
+#if defined(__SSE2__)
+        const __m128i mask = _mm_set1_epi8 (0x0D);
+        const auto step = [&] (size_t at)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (to + at),
+                              _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + at)), mask));
+        };
+        if (run >= 16)
+        {
+            for (size_t at = 0; at + 16 <= run; at += 16)
+                step (at);
+            if (run % 16 != 0)
+                step (run - 16);
+            return;
+        }
+        if (run > 0 && available >= 16 && capacity - count >= 16)
+            return step (0);
+#endif
+        (void) available;
+        benchUnmask (to, in, run);
+    }
+
+    uint8_t* out = nullptr;
+    size_t capacity = 0, count = 0, groupLeft = 0;
+    bool zeroPending = false, failed = false;
+};
+
+/** One connection of the upload peer and where it is in the frame that is arriving. */
 struct VBenchUploadConnection
 {
+    enum class Stage
+    {
+        seek,    // before a frame's start byte (0x1B)
+        head,    // the start byte, the command word and the path, up to ':' or the end
+        frame,   // the rest of a small frame of another command, kept whole
+        value,   // an upload's value, unstuffed as it comes
+        skip     // the rest of a frame that is answered with an error at its end
+    };
+
     int fd = -1;
-    std::vector<uint8_t> held;
-    size_t fill = 0, searched = 0;
+    Stage stage = Stage::seek;
+    std::string kept;   // the frame so far, in the head and frame stages
+    VBenchStreamUnstuffer value;
 };
+
+/** The most a frame's head or a small frame may hold; beyond it the frame is refused. */
+constexpr size_t benchMostKept = 64 * 1024;
 } // namespace
 
 int VBenchNetwork::VrunUploadPeer (const char* address, int seconds)
 {
     // A unit as far as an upload goes, and no further: it takes each frame, unstuffs a
-    // file piece into its place and acknowledges it; it answers the file information
-    // (so that the bench can check what it holds) and "Ok" to anything else.
+    // file piece into its place as the bytes arrive and acknowledges it at its end; it
+    // answers the file information (so that the bench can check what it holds) and
+    // "Ok" to anything else.
     prctl (PR_SET_PDEATHSIG, SIGTERM);
     const auto open = [address] (int type)
     {
@@ -491,36 +593,22 @@ int VBenchNetwork::VrunUploadPeer (const char* address, int seconds)
     std::vector<VBenchUploadConnection> connections;
     const auto ok = VSimulatedMarwenDevice::Vframe ("Ok");
     const auto error = VSimulatedMarwenDevice::Vframe ("Error", "/Int/Error:1");
-    const auto answer = [&] (const uint8_t* frame, size_t length) -> std::string
+    const std::string uploadHead ("\x1BUploadFile ");
+
+    // The answer to a whole small frame of a command other than an upload.
+    const auto answer = [&] (const std::string& frame) -> std::string
     {
-        const auto* space = static_cast<const uint8_t*> (std::memchr (frame, ' ', length));
-        if (space == nullptr)
+        const auto space = frame.find (' ');
+        if (space == std::string::npos)
             return error;
-        const std::string word ((const char*) frame + 1, (size_t) (space - frame - 1));
-        const auto* body = space + 1;
-        const auto* last = frame + length - 1;   // the 0x0D
+        const auto word = frame.substr (1, space - 1);
         if (word == "UploadFile")
-        {
-            const auto* colon = static_cast<const uint8_t*> (std::memchr (body, ':', (size_t) (last - body)));
-            if (colon == nullptr)
-                return error;
-            const std::string target ((const char*) body, (size_t) (colon - body));
-            const auto open = target.rfind ('[');
-            long long first = 0, end = 0, total = 0;
-            if (open == std::string::npos
-                || std::sscanf (target.c_str() + open, "[%lld %lld %lld]", &first, &end, &total) != 3
-                || first < 0 || first > end || end > total || total > (1LL << 30))
-                return error;
-            auto& file = files[target.substr (0, open)];
-            file.resize ((size_t) total);
-            return benchUnstuffInto (colon + 1, (size_t) (last - colon - 1), file.data() + first, (size_t) (end - first))
-                       ? ok : error;
-        }
+            return error;   // one without its path and value
         if (word == "GetFileInfo")
         {
             // A string segment: the path up to its ':' (the value, empty, follows).
-            const auto* colon = static_cast<const uint8_t*> (std::memchr (body, ':', (size_t) (last - body)));
-            const std::string path ((const char*) body, (size_t) ((colon != nullptr ? colon : last) - body));
+            const auto colon = frame.find (':', space + 1);
+            const auto path = frame.substr (space + 1, (colon != std::string::npos ? colon : frame.size() - 1) - space - 1);
             const auto found = files.find (path);
             if (found == files.end())
                 return error;
@@ -532,10 +620,109 @@ int VBenchNetwork::VrunUploadPeer (const char* address, int seconds)
         return ok;
     };
 
+    // An upload's head "path[first end total]" gives the value its place in the file.
+    const auto startValue = [&] (VBenchUploadConnection& c)
+    {
+        const auto target = c.kept.substr (uploadHead.size(), c.kept.size() - uploadHead.size() - 1);
+        const auto open = target.rfind ('[');
+        long long first = 0, end = 0, total = 0;
+        if (open == std::string::npos
+            || std::sscanf (target.c_str() + open, "[%lld %lld %lld]", &first, &end, &total) != 3
+            || first < 0 || first > end || end > total || total > (1LL << 30))
+            return false;
+        auto& file = files[target.substr (0, open)];
+        file.resize ((size_t) total);
+        c.value.start (file.data() + first, (size_t) (end - first));
+        return true;
+    };
+    const auto reply = [] (const VBenchUploadConnection& c, const std::string& bytes)
+    { ::send (c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); };
+
+    // Takes what one read brought, frame by frame: nothing is kept of an upload's value
+    // beyond its place in the file.
+    const auto take = [&] (VBenchUploadConnection& c, const uint8_t* in, size_t length)
+    {
+        const auto* end = in + length;
+        while (in < end)
+        {
+            using Stage = VBenchUploadConnection::Stage;
+            const auto find = [&] (uint8_t byte) { return static_cast<const uint8_t*> (std::memchr (in, byte, (size_t) (end - in))); };
+            switch (c.stage)
+            {
+                case Stage::seek:
+                {
+                    const auto* start = find (0x1B);
+                    if (start == nullptr)
+                        return;
+                    c.kept.assign (1, '\x1B');
+                    c.stage = Stage::head;
+                    in = start + 1;
+                    break;
+                }
+                case Stage::head:
+                case Stage::frame:
+                {
+                    // The end byte is looked for only before the head's ':', so that an
+                    // upload's value is searched once, in its own stage.
+                    const auto* colon = c.stage == Stage::head ? find (':') : nullptr;
+                    const auto* stop = static_cast<const uint8_t*> (
+                        std::memchr (in, 0x0D, (size_t) ((colon != nullptr ? colon : end) - in)));
+                    const auto* to = stop != nullptr ? stop : colon;
+                    const auto* taken = to != nullptr ? to + 1 : end;
+                    if (c.kept.size() + (size_t) (taken - in) > benchMostKept)
+                    {
+                        c.stage = Stage::skip;
+                        break;
+                    }
+                    c.kept.append ((const char*) in, (size_t) (taken - in));
+                    in = taken;
+                    if (to == nullptr)
+                        return;
+                    if (to == stop)
+                    {
+                        reply (c, answer (c.kept));
+                        c.stage = Stage::seek;
+                    }
+                    else if (c.kept.compare (0, uploadHead.size(), uploadHead) != 0)
+                        c.stage = Stage::frame;
+                    else
+                        c.stage = startValue (c) ? Stage::value : Stage::skip;
+                    break;
+                }
+                case Stage::value:
+                {
+                    const auto* stop = find (0x0D);
+                    c.value.add (in, (size_t) ((stop != nullptr ? stop : end) - in));
+                    if (stop == nullptr)
+                        return;
+                    reply (c, c.value.finish() ? ok : error);
+                    c.stage = Stage::seek;
+                    in = stop + 1;
+                    break;
+                }
+                case Stage::skip:
+                {
+                    const auto* stop = find (0x0D);
+                    if (stop == nullptr)
+                        return;
+                    reply (c, error);
+                    c.stage = Stage::seek;
+                    in = stop + 1;
+                    break;
+                }
+            }
+        }
+    };
+
+    // Read as the plain reader reads: its socket options (those its socket library
+    // sets on an accepted connection) and up to 1 MiB a read, one read each time the
+    // connection is ready.
+    std::vector<uint8_t> buffer (1u << 20);
+    std::vector<pollfd> fds;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
     while (juce::Time::getMillisecondCounter() < end)
     {
-        std::vector<pollfd> fds { { listener, POLLIN, 0 } };
+        fds.assign (1, { listener, POLLIN, 0 });
         for (auto& connection : connections)
             fds.push_back ({ connection.fd, POLLIN, 0 });
         if (::poll (fds.data(), (nfds_t) fds.size(), 100) <= 0)
@@ -544,16 +731,21 @@ int VBenchNetwork::VrunUploadPeer (const char* address, int seconds)
         {
             const int fd = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0)
-                connections.push_back ({ fd, std::vector<uint8_t> (4u << 20), 0, 0 });
+            {
+                const int bufferSize = 65536, noDelay = 1;
+                ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof (bufferSize));
+                ::setsockopt (fd, SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof (bufferSize));
+                ::setsockopt (fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof (noDelay));
+                connections.emplace_back();
+                connections.back().fd = fd;
+            }
         }
         for (size_t i = 1; i < fds.size(); ++i)
         {
             auto& c = connections[i - 1];
             if (fds[i].revents == 0)
                 continue;
-            if (c.fill == c.held.size())
-                c.held.resize (c.held.size() * 2);
-            const auto got = ::recv (c.fd, c.held.data() + c.fill, c.held.size() - c.fill, MSG_DONTWAIT);
+            const auto got = ::recv (c.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (got <= 0)
             {
                 if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
@@ -563,26 +755,7 @@ int VBenchNetwork::VrunUploadPeer (const char* address, int seconds)
                 }
                 continue;
             }
-            c.fill += (size_t) got;
-            for (;;)
-            {
-                const auto* stop = static_cast<const uint8_t*> (std::memchr (c.held.data() + c.searched, 0x0D, c.fill - c.searched));
-                if (stop == nullptr)
-                {
-                    c.searched = c.fill;
-                    break;
-                }
-                const auto* start = static_cast<const uint8_t*> (std::memchr (c.held.data(), 0x1B, (size_t) (stop - c.held.data())));
-                const size_t used = (size_t) (stop - c.held.data()) + 1;
-                if (start != nullptr)
-                {
-                    const auto reply = answer (start, (size_t) (stop - start) + 1);
-                    ::send (c.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-                }
-                std::memmove (c.held.data(), c.held.data() + used, c.fill - used);
-                c.fill -= used;
-                c.searched = 0;
-            }
+            take (c, buffer.data(), (size_t) got);
         }
         connections.erase (std::remove_if (connections.begin(), connections.end(),
                                            [] (const VBenchUploadConnection& c) { return c.fd < 0; }),
