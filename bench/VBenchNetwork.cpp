@@ -28,6 +28,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -95,6 +96,42 @@ double benchCpuSeconds()
          + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1e6;
 }
 
+/** A device is a machine of its own: the upload cases' peers run on the last core and
+    the sending side (this thread and the threads it starts meanwhile) on the others,
+    so that the figures do not swing with where the scheduler happens to put the two
+    (on one core they share, on two they overlap). Nothing changes on one core. */
+bool benchPeerCore (cpu_set_t& set)
+{
+    const auto cores = (int) std::thread::hardware_concurrency();
+    CPU_ZERO (&set);
+    if (cores < 2)
+        return false;
+    CPU_SET (cores - 1, &set);
+    return true;
+}
+
+struct VBenchSenderCores
+{
+    VBenchSenderCores()
+    {
+        const auto cores = (int) std::thread::hardware_concurrency();
+        if (cores < 2 || sched_getaffinity (0, sizeof (before), &before) != 0)
+            return;
+        cpu_set_t senders;
+        CPU_ZERO (&senders);
+        for (int core = 0; core < cores - 1; ++core)
+            CPU_SET (core, &senders);
+        pinned = sched_setaffinity (0, sizeof (senders), &senders) == 0;
+    }
+    ~VBenchSenderCores()
+    {
+        if (pinned)
+            sched_setaffinity (0, sizeof (before), &before);
+    }
+    cpu_set_t before {};
+    bool pinned = false;
+};
+
 /** A peer of the upload cases in a child process of this binary, so that its work is
     not counted as ours: it prints its ports on one line, then serves until it is
     killed or its lifetime ends. */
@@ -136,6 +173,7 @@ struct VBenchCpuPerMiB
 
 void BM_DesignUpload (benchmark::State& state)
 {
+    VBenchSenderCores senderCores;
     // The simulated device runs in a process of its own: its parse and store are the
     // device's cost, not the send path's.
     VBenchChildPeer device (VBenchNetwork::uploadPeerArgument, "127.0.0.2");
@@ -182,6 +220,7 @@ void BM_DesignUpload (benchmark::State& state)
     device's. */
 void BM_PrestuffedUpload (benchmark::State& state)
 {
+    VBenchSenderCores senderCores;
     VBenchChildPeer device (VBenchNetwork::uploadPeerArgument, "127.0.0.2");
     if (device.ports.size() < 3)
         return state.SkipWithError ("the simulated device did not start");
@@ -239,6 +278,7 @@ void BM_PrestuffedUpload (benchmark::State& state)
     which acknowledges each piece with one byte, as the device acknowledges each. */
 void BM_PlainLoopbackCopy (benchmark::State& state)
 {
+    VBenchSenderCores senderCores;
     VBenchChildPeer reader (VBenchNetwork::plainReaderArgument, "127.0.0.3");
     if (reader.ports.isEmpty())
         return state.SkipWithError ("the plain reader did not start");
@@ -569,6 +609,8 @@ int VBenchNetwork::VrunUploadPeer (const char* address, int seconds)
     // answers the file information (so that the bench can check what it holds) and
     // "Ok" to anything else.
     prctl (PR_SET_PDEATHSIG, SIGTERM);
+    if (cpu_set_t peerCore; benchPeerCore (peerCore))
+        sched_setaffinity (0, sizeof (peerCore), &peerCore);
     const auto open = [address] (int type)
     {
         const int fd = ::socket (AF_INET, type | SOCK_CLOEXEC, 0);
@@ -767,6 +809,8 @@ int VBenchNetwork::VrunUploadPeer (const char* address, int seconds)
 int VBenchNetwork::VrunPlainReader (const char* address, int seconds)
 {
     prctl (PR_SET_PDEATHSIG, SIGTERM);
+    if (cpu_set_t peerCore; benchPeerCore (peerCore))
+        sched_setaffinity (0, sizeof (peerCore), &peerCore);
     juce::StreamingSocket listener;
     if (! listener.createListener (0, address))
         return 1;
