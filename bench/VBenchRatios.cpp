@@ -221,7 +221,7 @@ void VBenchRatios::VprintRatios() const
     { return r != nullptr && r->counters.count ("cpu_ms_per_mib") ? r->counters.at ("cpu_ms_per_mib") : -1.0; };
     if (upload != nullptr && copy != nullptr && upload->seconds > 0)
         std::printf ("ratio upload/raw loopback throughput: %.2f (target >= 0.5; the device and the plain reader each in a "
-                     "process of their own, each 1 MiB piece acknowledged), processor time per MiB sent: %.2f ms "
+                     "process of their own on a core the sender does not use, each 1 MiB piece acknowledged), processor time per MiB sent: %.2f ms "
                      "(raw loopback: %.2f ms)\n", copy->seconds / upload->seconds, cpuPerMiB (upload), cpuPerMiB (copy));
     else
         std::printf ("ratio upload/raw loopback throughput: not measured (target >= 0.5)\n");
