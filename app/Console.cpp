@@ -20,7 +20,7 @@
 #include "core/VLog.h"
 #include "core/VNetworkCaptureState.h"
 #include "core/VSystemSettings.h"
-#include "devices/VPhysicalDeviceManager.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "net/VNetworkThreadCleanupManager.h"

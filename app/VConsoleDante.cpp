@@ -6,7 +6,7 @@
 #include "dante/VDanteBase.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/services/VLocalDanteServices.h"
-#include "devices/VDeviceServices.h"
+#include "devices/families/VDeviceServices.h"
 #include "texts/VTextTables.h"
 #include "ui/dante/VDanteConnectionViewPanel.h"
 #include "ui/dialogs/VAlertBoxes.h"

@@ -1,8 +1,8 @@
 #include "app/VConsoleRecovery.h"
 
 #include "core/VFirmwareImage.h"
-#include "devices/VBorelineDeviceProxy.h"
-#include "devices/VPhysicalDevice.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VManufacturerDefinition.h"
 #include "net/VSerialPort.h"

@@ -5,7 +5,7 @@
 #include "core/VNetworkCaptureState.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
-#include "devices/VDeviceServices.h"
+#include "devices/families/VDeviceServices.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 

@@ -2,7 +2,7 @@
 
 #include "dante/VDanteBase.h"
 #include "dante/VDanteProcessDevice.h"
-#include "devices/VDanteProxyUpdateFace.h"
+#include "devices/dante/VDanteProxyUpdateFace.h"
 
 namespace
 {

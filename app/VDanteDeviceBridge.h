@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dante/VDanteListeners.h"
-#include "devices/VDanteConfigurationFace.h"
+#include "devices/dante/VDanteConfigurationFace.h"
 
 class VDanteBase;
 class VDanteProxyUpdateFace;

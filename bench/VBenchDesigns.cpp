@@ -6,7 +6,7 @@
 #include "core/VLog.h"
 #include "project/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 
 namespace VBenchDesigns
 {

@@ -7,7 +7,7 @@
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "project/VProjectContainer.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "model/params/VGrenmoorControlList.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VSystemSettings.h"
-#include "devices/VMarwenBinaryMessage.h"
-#include "devices/VMarwenService.h"
-#include "devices/VMarwenStringMessage.h"
+#include "devices/marwen/VMarwenBinaryMessage.h"
+#include "devices/marwen/VMarwenService.h"
+#include "devices/marwen/VMarwenStringMessage.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "peers/VSimulatedMarwenDevice.h"
 

@@ -6,7 +6,7 @@
 
 #include "compiler/VSchematicContainer.h"
 #include "model/devices/VOfflineFirstLineDSPUnit.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
 #include "support/VScriptedPromptService.h"
 

@@ -5,8 +5,8 @@
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
 #include "model/connectivity/VConnectivityComponent.h"
-#include "model/devices/VBaseDevice.h"
-#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/frame/VBaseDevice.h"
+#include "model/devices/frame/VPhysicalDeviceFace.h"
 #include "model/system/VSystemIO.h"
 
 /** One device of the connection view: its device face (the bound unit, the listener

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/containers/VNamedContainer.h"
-#include "model/devices/VDanteConnectionListener.h"
+#include "model/devices/dante/VDanteConnectionListener.h"
 
 #include <vector>
 

@@ -4,9 +4,9 @@
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/containers/VProjectPresetSource.h"
 #include "project/VProjectScheduleContainer.h"
-#include "model/devices/VDesignCompileProject.h"
-#include "model/devices/VDeviceProject.h"
-#include "model/devices/VSiteMasterProject.h"
+#include "model/devices/frame/VDesignCompileProject.h"
+#include "model/devices/frame/VDeviceProject.h"
+#include "model/devices/boreline/VSiteMasterProject.h"
 
 #include <future>
 #include <memory>

@@ -10,8 +10,8 @@
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericProtocolDefinitionLibrary.h"
 #include "project/VThirdPartyServiceHooks.h"
-#include "model/devices/VBaseDevice.h"
-#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/frame/VBaseDevice.h"
+#include "model/devices/frame/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
 
 bool VProjectContainer::VgetCompilePreset (int number, juce::String& name, bool& noMute) const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/containers/VNamedContainer.h"
-#include "model/devices/VSiteMasterScheduler.h"
+#include "model/devices/boreline/VSiteMasterScheduler.h"
 
 /**
     One planned preset recall (`SCHEDULE_OBJECT`, object type 78103): the project

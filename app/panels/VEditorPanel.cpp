@@ -10,7 +10,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/connectivity/VSizableComponent.h"
 #include "model/containers/VProjectPresetContainer.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "project/VProjectContainer.h"
 #include "project/VProjectScheduleContainer.h"
 #include "ui/editors/VBaseEditor.h"

@@ -7,7 +7,7 @@
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/panel/VExpandableControlPanelContainer.h"
 #include "model/containers/VBaseContainer.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "ui/editors/VBaseEditor.h"
 #include "ui/editors/VSelectableDisplay.h"
 

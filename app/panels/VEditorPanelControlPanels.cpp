@@ -15,7 +15,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/connectivity/VSizableComponent.h"
 #include "model/containers/VProjectPresetContainer.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "project/VProjectContainer.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/editors/VBaseEditor.h"

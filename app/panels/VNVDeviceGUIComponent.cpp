@@ -2,9 +2,9 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VSystemSettings.h"
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VDeviceProxy.h"
-#include "devices/VPhysicalDevice.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "model/identity/VDeviceID.h"
 #include "model/object/VObjectTypeTable.h"
 #include "texts/VTextTables.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/devices/VPhysicalDeviceStatusListener.h"
+#include "model/devices/frame/VPhysicalDeviceStatusListener.h"
 #include "ui/views/core/VGUINamedComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

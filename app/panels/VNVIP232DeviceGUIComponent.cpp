@@ -1,7 +1,7 @@
 #include "app/panels/VNVIP232DeviceGUIComponent.h"
 
-#include "devices/VDeviceProxy.h"
-#include "devices/VPhysicalDevice.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/setup/VDeviceSetupChoice.h"
 

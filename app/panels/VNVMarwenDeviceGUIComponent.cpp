@@ -3,7 +3,7 @@
 #include "core/VLog.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
-#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/setup/VDeviceSetupChoice.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/panels/VNVDeviceGUIComponent.h"
-#include "devices/VPhysicalDeviceListener.h"
+#include "devices/physical/VPhysicalDeviceListener.h"
 #include "model/containers/VBaseContainer.h"
 #include "ui/views/core/VGUIComponentListener.h"
 

@@ -3,8 +3,8 @@
 #include "app/panels/VEditorPanel.h"
 #include "compiler/VSchematicContainer.h"
 #include "core/VLog.h"
-#include "devices/VDantePhysicalDevice.h"
-#include "devices/VDeviceProxy.h"
+#include "devices/physical/VDantePhysicalDevice.h"
+#include "devices/frame/VDeviceProxy.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 
 void VNetworkViewPanel::vopenPlatformDesignView (VGrenmoorDSPPhysicalDevice& device,

@@ -2,7 +2,7 @@
 
 #include "app/panels/VEditorPanel.h"
 #include "model/containers/VProjectPresetContainer.h"
-#include "model/devices/VPhysicalDeviceStatusListener.h"
+#include "model/devices/frame/VPhysicalDeviceStatusListener.h"
 #include "project/VProjectContainer.h"
 #include "ui/dialogs/VModalDialogResultListener.h"
 

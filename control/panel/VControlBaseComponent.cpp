@@ -9,7 +9,7 @@
 #include "core/VXmlEnvelope.h"
 #include "project/VProjectContainer.h"
 #include "model/definitions/VParameterDefinition.h"
-#include "model/devices/VControlPanelPage.h"
+#include "model/devices/frame/VControlPanelPage.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "model/params/VGraphControlParameter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/containers/VUndoableContainer.h"
-#include "model/devices/VControlPanelPage.h"
+#include "model/devices/frame/VControlPanelPage.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "compiler/data/VBorelineMiniPanelConfig.h"
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VMiniPanelControl.h"
-#include "model/devices/VDeviceMaps.h"
+#include "model/devices/frame/VDeviceMaps.h"
 #include "texts/VTextTables.h"
 
 namespace

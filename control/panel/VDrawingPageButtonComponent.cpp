@@ -4,7 +4,7 @@
 #include "core/VLog.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
-#include "model/devices/VBorelineSMDevice.h"
+#include "model/devices/boreline/VBorelineSMDevice.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 

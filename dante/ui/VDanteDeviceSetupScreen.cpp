@@ -1,6 +1,6 @@
 #include "dante/ui/VDanteDeviceSetupScreen.h"
 
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "model/object/VComponent.h"
 
 VDanteDeviceSetupScreen::VDanteDeviceSetupScreen() = default;

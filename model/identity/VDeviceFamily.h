@@ -3,7 +3,7 @@
 #include <cstdint>
 
 /** The product families the program speaks to. Each has one row in the family table
-    (`devices/VDeviceFamilies.h`); device proxies and physical devices name their
+    (`devices/frame/VDeviceFamilies.h`); device proxies and physical devices name their
     family so that callers ask it instead of testing classes. */
 enum class VDeviceFamily : uint8_t
 {

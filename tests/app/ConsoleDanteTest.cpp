@@ -12,7 +12,7 @@
 #include "dante/library/conmon/conmon_client.h"
 #include "dante/library/db/db_browse.h"
 #include "dante/services/VLocalDanteServices.h"
-#include "devices/VDanteConfigurationFace.h"
+#include "devices/dante/VDanteConfigurationFace.h"
 #include "peers/VSimulatedConMonManager.h"
 #include "peers/VSimulatedConMonServer.h"
 #include "support/VLogCapture.h"

@@ -6,19 +6,19 @@
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "app/panels/VNetworkViewPanel.h"
-#include "devices/VDSPProxyManager.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "lua/VLuaDeviceDriverManager.h"
-#include "devices/VDeviceProxy.h"
-#include "devices/VPhysicalDevice.h"
-#include "devices/VProxyProcessorPool.h"
-#include "devices/VMarwenDeviceProxyManager.h"
-#include "devices/VMarwenDeviceServiceListener.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/physical/VPhysicalDevice.h"
+#include "devices/frame/VProxyProcessorPool.h"
+#include "devices/marwen/VMarwenDeviceProxyManager.h"
+#include "devices/marwen/VMarwenDeviceServiceListener.h"
 #include "net/VNetworkClock.h"
 #include "net/VNetworkTimerManager.h"
 
 #include <atomic>
 #include <thread>
-#include "devices/VPhysicalDeviceManager.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 #include "peers/VSimulatedMarwenDevice.h"
 
 using namespace VConsoleTesting;

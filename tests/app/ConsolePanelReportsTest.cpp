@@ -6,7 +6,7 @@
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VCompilableComponent.h"
 #include "model/containers/VProjectPresetContainer.h"
-#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/frame/VDSPBaseDevice.h"
 #include "ui/editors/VProjectEditor.h"
 #include "ui/views/core/VGUIComponent.h"
 #include "ui/views/core/VGUIPresetDeviceFace.h"

@@ -4,8 +4,8 @@
 #include "app/VConsoleTestRig.h"
 #include "app/VQuitSignals.h"
 #include "core/VAddressUtil.h"
-#include "devices/VMarwenDeviceProxyManager.h"
-#include "devices/VPhysicalDeviceManager.h"
+#include "devices/marwen/VMarwenDeviceProxyManager.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 #include "model/identity/VMarwenDeviceID.h"
 
 #include <csignal>

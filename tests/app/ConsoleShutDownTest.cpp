@@ -6,8 +6,8 @@
 // delete the devices.
 #include "VConsoleTestRig.h"
 
-#include "devices/VPhysicalDevice.h"
-#include "devices/VPhysicalDeviceManager.h"
+#include "devices/physical/VPhysicalDevice.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 #include "project/VProjectContainer.h"
 #include "support/VLogCapture.h"
 #include "support/VTestFiles.h"

@@ -1,7 +1,7 @@
 // The main component's start-up: first run, the pending-step state machine, the
 // start-up dialog's results and the shut-down request. The timer, the quit request
 // and the adapter list are replaced, so that no test waits or quits for real.
-#include "devices/VDSPProxyManager.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "app/Console.h"
 #include "support/VTestFiles.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
@@ -25,14 +25,14 @@
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/editors/VEditorClipboard.h"
 #include "model/connectivity/VNamedComponent.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "updates/VVersionChecker.h"
 
-#include "devices/VBorelineDeviceProxyManager.h"
-#include "devices/VBorelineService.h"
-#include "devices/VMarwenService.h"
+#include "devices/boreline/VBorelineDeviceProxyManager.h"
+#include "devices/boreline/VBorelineService.h"
+#include "devices/marwen/VMarwenService.h"
 #include "devices/VBorelineTestFrames.h"
 #include "peers/VSimulatedBorelineDevice.h"
 

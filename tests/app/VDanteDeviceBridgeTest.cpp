@@ -5,9 +5,9 @@
 #include "dante/VDanteRoutingRig.h"
 
 #include "app/VDanteDeviceBridge.h"
-#include "devices/VDanteDeviceProxy.h"
-#include "devices/VDanteDeviceProxyManager.h"
-#include "devices/VDantePhysicalDevice.h"
+#include "devices/dante/VDanteDeviceProxy.h"
+#include "devices/dante/VDanteDeviceProxyManager.h"
+#include "devices/physical/VDantePhysicalDevice.h"
 #include "model/identity/VDeviceID.h"
 #include "support/VLogCapture.h"
 

@@ -15,7 +15,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 #include "model/containers/VProjectPresetSource.h"
-#include "model/devices/V3rdPartyDevice.h"
+#include "model/devices/thirdparty/V3rdPartyDevice.h"
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"
 

@@ -2,7 +2,7 @@
 // simulated on loopback; no processing thread runs, so each entry's work runs at once.
 #include "VDanteRoutingRig.h"
 
-#include "devices/VDanteConfigurationFace.h"
+#include "devices/dante/VDanteConfigurationFace.h"
 #include "support/VLogCapture.h"
 
 #include <functional>

@@ -6,12 +6,12 @@
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
-#include "devices/V3rdPartyService.h"
-#include "devices/VDSP3rdPartyTestProcessor.h"
-#include "devices/VDSPProxy.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VDSPServices.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/thirdparty/V3rdPartyService.h"
+#include "devices/thirdparty/VDSP3rdPartyTestProcessor.h"
+#include "devices/values/VDSPProxy.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/values/VDSPServices.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "net/VNetTestSupport.h"
 

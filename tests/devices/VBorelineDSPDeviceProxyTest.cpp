@@ -5,8 +5,8 @@
 
 #include "VBorelineDSPRig.h"
 #include "core/VSystemSettings.h"
-#include "devices/VBorelineDSPDeviceProxy.h"
-#include "devices/VDSPProxyManager.h"
+#include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 
 #include "VBorelineDSPRig.h"
 #include "VProxyTestSupport.h"
-#include "devices/VBorelineDSPDeviceProxy.h"
-#include "devices/VDSPPeloraProxy.h"
-#include "devices/VMarwenService.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/values/VDSPPeloraProxy.h"
+#include "devices/marwen/VMarwenService.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
 
 using namespace VBorelineDSPRigs;

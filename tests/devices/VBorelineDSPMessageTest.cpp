@@ -2,7 +2,7 @@
 // flag, the multi counts and what a received answer reads back.
 #include "VBorelineTestFrames.h"
 
-#include "devices/VBorelineDSPMessage.h"
+#include "devices/boreline/VBorelineDSPMessage.h"
 #include "model/params/VDSPPeloraParameterID.h"
 
 #include <gtest/gtest.h>

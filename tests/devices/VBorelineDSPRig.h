@@ -6,7 +6,7 @@
 #include "compiler/data/VDSPBorelinePreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
-#include "devices/VBaseProxy.h"
+#include "devices/frame/VBaseProxy.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "peers/VSimulatedBorelineDSPDevice.h"
 

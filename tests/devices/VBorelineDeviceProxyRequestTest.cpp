@@ -4,7 +4,7 @@
 #include "support/VTestFiles.h"
 
 #include "VBorelineDSPRig.h"
-#include "devices/VBorelineDeviceProxy.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
 #include "firmware/VPeloraFirmware.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "model/identity/VPeloraNetworkConfig.h"

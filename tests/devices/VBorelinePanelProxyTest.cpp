@@ -11,9 +11,9 @@
 #include "core/VChecksum.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VSystemSettings.h"
-#include "devices/VBorelineMiniDeviceProxy.h"
-#include "devices/VBorelinePanelDeviceProxy.h"
-#include "devices/VBorelineSMDeviceProxy.h"
+#include "devices/boreline/VBorelineMiniDeviceProxy.h"
+#include "devices/boreline/VBorelinePanelDeviceProxy.h"
+#include "devices/boreline/VBorelineSMDeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 
 #include <gtest/gtest.h>

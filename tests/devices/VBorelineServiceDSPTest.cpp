@@ -2,7 +2,7 @@
 #include "net/VNetTestSupport.h"
 
 #include "VBorelineDSPRig.h"
-#include "devices/VBorelineService.h"
+#include "devices/boreline/VBorelineService.h"
 
 #include <gtest/gtest.h>
 

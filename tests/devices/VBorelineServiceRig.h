@@ -3,8 +3,8 @@
 #include "net/VNetTestSupport.h"
 
 #include "VBorelineTestFrames.h"
-#include "devices/VBorelineMessage.h"
-#include "devices/VBorelineService.h"
+#include "devices/boreline/VBorelineMessage.h"
+#include "devices/boreline/VBorelineService.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "peers/VSimulatedBorelineDevice.h"
 

@@ -2,8 +2,8 @@
 
 #include "VBorelineServiceRig.h"
 #include "VBorelineTestFrames.h"
-#include "devices/VBorelineMessage.h"
-#include "devices/VBorelineService.h"
+#include "devices/boreline/VBorelineMessage.h"
+#include "devices/boreline/VBorelineService.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "peers/VSimulatedBorelineDevice.h"

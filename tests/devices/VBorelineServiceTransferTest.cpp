@@ -5,8 +5,8 @@
 
 #include "VBorelineServiceRig.h"
 #include "core/VSystemSettings.h"
-#include "devices/VBorelineCPUDataLoadMessage.h"
-#include "devices/VBorelineCPUPCDataLoadMessage.h"
+#include "devices/boreline/VBorelineCPUDataLoadMessage.h"
+#include "devices/boreline/VBorelineCPUPCDataLoadMessage.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "net/VTCPServer.h"
 #include "peers/VSimulatedBorelineTCPDevice.h"

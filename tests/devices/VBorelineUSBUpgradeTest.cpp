@@ -2,7 +2,7 @@
 #include "support/VTestFiles.h"
 #include "VSerialTestClock.h"
 
-#include "devices/VBorelineDeviceProxy.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
 #include "firmware/VPeloraFirmware.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "peers/VSimulatedBorelineUSBDevice.h"

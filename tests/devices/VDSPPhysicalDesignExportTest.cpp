@@ -1,6 +1,6 @@
 // Writing the design a DSP unit's proxy holds to a design file: a proxy of another
 // class or one without the device's design writes nothing and says why.
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "model/devices/VSecondLineUnits.h"
 
 #include "support/VLogCapture.h"

@@ -1,6 +1,6 @@
 #include "compiler/modules/VCompilableTestSupport.h"
 
-#include "devices/VDSPProxyManager.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 

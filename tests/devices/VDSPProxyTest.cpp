@@ -1,8 +1,8 @@
 #include "VMarwenServiceRig.h"
 
-#include "devices/VDSPPeloraProxy.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPPeloraProxy.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"

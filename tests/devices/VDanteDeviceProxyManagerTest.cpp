@@ -5,9 +5,9 @@
 #include "VProxyTestSupport.h"
 
 #include "core/VHeartbeatMonitorLog.h"
-#include "devices/VDSPProxy.h"
-#include "devices/VDanteDeviceProxy.h"
-#include "devices/VPhysicalDevice.h"
+#include "devices/values/VDSPProxy.h"
+#include "devices/dante/VDanteDeviceProxy.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "support/VLogCapture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/VDanteConfigurationFace.h"
-#include "devices/VDanteDeviceProxy.h"
+#include "devices/dante/VDanteConfigurationFace.h"
+#include "devices/dante/VDanteDeviceProxy.h"
 #include "model/identity/VDanteDeviceID.h"
 #include "support/VTestEnvironment.h"
 

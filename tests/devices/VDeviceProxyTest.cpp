@@ -2,7 +2,7 @@
 
 #include "core/VHeartbeatMonitorLog.h"
 #include "model/identity/VBorelineDeviceID.h"
-#include "devices/VMarwenDeviceProxy.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
 #include "support/VLogCapture.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include "peers/VSimulatedProtocolDevice.h"
 #include "support/VLogCapture.h"
 
-#include "devices/VDSPProxy.h"
-#include "devices/VDSPProxyManager.h"
+#include "devices/values/VDSPProxy.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "net/VUDPGenericServer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "protocols/VGenericMessageDefinition.h"

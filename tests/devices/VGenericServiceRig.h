@@ -3,7 +3,7 @@
 // Helpers of the generic-protocol service tests: protocol descriptions written as
 // XML here, a listener that records what the service reports, and a service whose
 // loop a test moves pass by pass on a clock of its own.
-#include "devices/VGenericDSPService.h"
+#include "devices/thirdparty/VGenericDSPService.h"
 #include "net/VNetTestSupport.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericProtocolDescription.h"

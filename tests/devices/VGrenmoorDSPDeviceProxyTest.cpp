@@ -4,11 +4,11 @@
 // way offline.
 #include "VProxyTestSupport.h"
 
-#include "devices/VDSPGrenmoorProxy.h"
-#include "devices/VDSPServices.h"
-#include "devices/VGrenmoorDSPDeviceProxy.h"
-#include "devices/VGrenmoorDeviceProxyManager.h"
-#include "devices/VGrenmoorService.h"
+#include "devices/grenmoor/VDSPGrenmoorProxy.h"
+#include "devices/values/VDSPServices.h"
+#include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
+#include "devices/grenmoor/VGrenmoorDeviceProxyManager.h"
+#include "devices/grenmoor/VGrenmoorService.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VGrenmoorDeviceID.h"
 #include "model/params/VDSPGrenmoorParameterID.h"

@@ -3,11 +3,11 @@
 // answer tells the platform proxy manager that a device is there.
 #include "VProxyTestSupport.h"
 
-#include "devices/VDSPServices.h"
-#include "devices/VGrenmoorDeviceServiceListener.h"
-#include "devices/VGrenmoorDSPDeviceProxy.h"
-#include "devices/VGrenmoorDeviceProxyManager.h"
-#include "devices/VGrenmoorService.h"
+#include "devices/values/VDSPServices.h"
+#include "devices/grenmoor/VGrenmoorDeviceServiceListener.h"
+#include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
+#include "devices/grenmoor/VGrenmoorDeviceProxyManager.h"
+#include "devices/grenmoor/VGrenmoorService.h"
 #include "model/identity/VGrenmoorDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VNetTestSupport.h"

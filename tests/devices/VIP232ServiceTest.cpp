@@ -7,10 +7,10 @@
 #include "support/VTestEnvironment.h"
 
 #include "core/VSystemSettings.h"
-#include "devices/VDeviceProxy.h"
-#include "devices/VIP232DeviceProxyManager.h"
-#include "devices/VIP232Service.h"
-#include "devices/VPhysicalDeviceManager.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/ip232/VIP232DeviceProxyManager.h"
+#include "devices/ip232/VIP232Service.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "net/VNetTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The control service as the owner of a TCP server of the control kind on loopback,
 // with simulated outside controllers: its connection table, and the commands with
 // the replies its listeners give.
-#include "devices/VMarwen3rdPartyControlService.h"
+#include "devices/thirdparty/VMarwen3rdPartyControlService.h"
 #include "net/VNetTestSupport.h"
 #include "net/VTCPServer.h"
 #include "peers/VSimulatedControlClient.h"

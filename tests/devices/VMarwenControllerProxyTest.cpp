@@ -7,8 +7,8 @@
 #include "compiler/data/VBorelinePanelConfig.h"
 #include "compiler/data/VBorelineMiniPanelConfig.h"
 #include "core/VSystemSettings.h"
-#include "devices/VMarwenControlDeviceProxy.h"
-#include "devices/VMarwenControllerProxy.h"
+#include "devices/marwen/VMarwenControlDeviceProxy.h"
+#include "devices/marwen/VMarwenControllerProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // design fails every attempt, so the check pauses 5 s after each.
 #include "VMarwenServiceRig.h"
 
-#include "devices/VDSPProxyManager.h"
-#include "devices/VMarwenDeviceProxy.h"
-#include "devices/VMarwenDeviceProxyManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/marwen/VMarwenDeviceProxyManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "support/VLogCapture.h"
 

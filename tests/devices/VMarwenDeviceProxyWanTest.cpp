@@ -4,8 +4,8 @@
 #include "VMarwenServiceRig.h"
 
 #include "../model/definitions/VDefinitionTestSupport.h"
-#include "devices/VMarwenDeviceProxy.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "support/VTestEnvironment.h"

@@ -1,10 +1,10 @@
 #include "../net/VNetTestSupport.h"
 
-#include "devices/VMarwenBinaryMessage.h"
-#include "devices/VMarwenBinaryMessageStream.h"
-#include "devices/VMarwenReplyReader.h"
+#include "devices/marwen/VMarwenBinaryMessage.h"
+#include "devices/marwen/VMarwenBinaryMessageStream.h"
+#include "devices/marwen/VMarwenReplyReader.h"
 #include "net/VMarwenNumericMessage.h"
-#include "devices/VMarwenStringMessage.h"
+#include "devices/marwen/VMarwenStringMessage.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "peers/VSimulatedMarwenDevice.h"
 

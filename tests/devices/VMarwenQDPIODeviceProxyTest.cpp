@@ -8,9 +8,9 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VEmbeddedResources.h"
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "support/VLogCapture.h"
 

@@ -1,6 +1,6 @@
 #include "VMarwenServiceRig.h"
 
-#include "devices/VMarwenBinaryMessage.h"
+#include "devices/marwen/VMarwenBinaryMessage.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"

@@ -4,7 +4,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VSystemSettings.h"
-#include "devices/VMarwenService.h"
+#include "devices/marwen/VMarwenService.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "peers/VSimulatedMarwenDevice.h"
 

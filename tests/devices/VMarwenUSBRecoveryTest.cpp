@@ -1,8 +1,8 @@
 #include "VProxyTestSupport.h"
 
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VMarwenDeviceProxy.h"
-#include "devices/VMarwenSerialExchange.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/boreline/VMarwenSerialExchange.h"
 #include "firmware/VMarwenRecoveryFirmware.h"
 #include "net/VNetTestSupport.h"
 #include "net/VNetworkClock.h"

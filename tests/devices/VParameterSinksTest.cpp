@@ -1,10 +1,10 @@
 #include "compiler/modules/VCompilableTestSupport.h"
 
 #include "compiler/modules/VModuleValueSink.h"
-#include "devices/VDSPProxy.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VDSPProxySink.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPProxy.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/values/VDSPProxySink.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/params/VDSPPeloraParameterID.h"
 
 namespace

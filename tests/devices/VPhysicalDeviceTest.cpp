@@ -1,9 +1,9 @@
 #include "VProxyTestSupport.h"
 
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VDanteDeviceProxy.h"
-#include "devices/VDantePhysicalDevice.h"
-#include "devices/VMarwenDeviceProxy.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/dante/VDanteDeviceProxy.h"
+#include "devices/physical/VDantePhysicalDevice.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
 #include "support/VLogCapture.h"
 
 namespace

@@ -1,5 +1,5 @@
-#include "devices/VDeviceProxy.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 

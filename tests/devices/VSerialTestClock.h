@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/VBorelineDeviceProxy.h"
-#include "devices/VMarwenSerialExchange.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
+#include "devices/boreline/VMarwenSerialExchange.h"
 #include "net/VNetworkClock.h"
 
 #include <chrono>

@@ -11,10 +11,10 @@
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "model/connectivity/VIO.h"
 #include "core/VEmbeddedResources.h"
-#include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "model/definitions/VDeviceProcessorDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "support/VScriptedPromptService.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include "model/devices/VDanteDeviceSupport.h"
 
-#include "devices/VDanteDeviceProxy.h"
-#include "devices/VDantePhysicalDevice.h"
+#include "devices/dante/VDanteDeviceProxy.h"
+#include "devices/physical/VDantePhysicalDevice.h"
 #include "model/connectivity/VLink.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "model/identity/VDanteDeviceID.h"
 #include "model/system/VSystemIO.h"
 #include "project/VDanteConnectionDetailContainer.h"

@@ -6,7 +6,7 @@
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "model/connectivity/VIO.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestFiles.h"

@@ -1,6 +1,6 @@
 #include "ui/dante/VDVDanteIOLabelGUIComponent.h"
 
-#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/frame/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VRotatableLabel.h"
 

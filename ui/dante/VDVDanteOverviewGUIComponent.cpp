@@ -1,8 +1,8 @@
 #include "ui/dante/VDVDanteOverviewGUIComponent.h"
 
 #include "core/VAddressUtil.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
-#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
+#include "model/devices/frame/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/editors/VSelectableDisplay.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/devices/VDanteConnectionListener.h"
+#include "model/devices/dante/VDanteConnectionListener.h"
 #include "ui/dante/VDanteViewItem.h"
 
 /**

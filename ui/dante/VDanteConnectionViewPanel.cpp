@@ -4,9 +4,9 @@
 
 #include "core/VLog.h"
 #include "dante/VDanteBase.h"
-#include "devices/VPhysicalDevice.h"
-#include "devices/VPhysicalDeviceManager.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "devices/physical/VPhysicalDevice.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "project/VDanteConnectionDetailContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/dante/VDanteEditors.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dante/VDanteListeners.h"
-#include "devices/VPhysicalDeviceListener.h"
+#include "devices/physical/VPhysicalDeviceListener.h"
 #include "model/containers/VBaseContainer.h"
-#include "model/devices/VPhysicalDanteDeviceStatusListener.h"
-#include "model/devices/VPhysicalDeviceStatusListener.h"
+#include "model/devices/frame/VPhysicalDanteDeviceStatusListener.h"
+#include "model/devices/frame/VPhysicalDeviceStatusListener.h"
 #include "ui/dante/VDanteConnectionPanelListener.h"
 #include "ui/widgets/VScrollWindow.h"
 

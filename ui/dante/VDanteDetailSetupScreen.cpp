@@ -1,6 +1,6 @@
 #include "ui/dante/VDanteDetailSetupScreen.h"
 
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "model/object/VComponent.h"
 
 VDanteDetailSetupScreen::VDanteDetailSetupScreen() = default;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dante/ui/VDanteDeviceSetupScreen.h"
-#include "model/devices/VDanteConnectionListener.h"
+#include "model/devices/dante/VDanteConnectionListener.h"
 
 
 /**

@@ -1,9 +1,9 @@
 #include "ui/dante/VDanteDeviceSetupChannelScreen.h"
 
 #include "core/VLog.h"
-#include "model/devices/VBaseDevice.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
-#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/frame/VBaseDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
+#include "model/devices/frame/VPhysicalDeviceFace.h"
 #include "model/object/VComponent.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "ui/dante/VDanteDeviceSetupConfigScreen.h"
 
-#include "model/devices/VBaseDevice.h"
-#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/frame/VBaseDevice.h"
+#include "model/devices/frame/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include "ui/dante/VDanteDeviceSetupNetworkScreen.h"
 
 #include "core/VAddressUtil.h"
-#include "devices/VPhysicalDevice.h"
-#include "model/devices/VBaseDevice.h"
-#include "model/devices/VPhysicalDeviceFace.h"
+#include "devices/physical/VPhysicalDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
+#include "model/devices/frame/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 

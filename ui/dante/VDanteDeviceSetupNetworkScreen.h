@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/devices/VPhysicalDeviceStatusListener.h"
+#include "model/devices/frame/VPhysicalDeviceStatusListener.h"
 #include "ui/dante/VDanteDetailSetupScreen.h"
 
 #include <array>

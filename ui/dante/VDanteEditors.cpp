@@ -3,7 +3,7 @@
 #include "core/VLog.h"
 #include "core/VTextUtil.h"
 #include "model/connectivity/VIO.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "ui/dante/VDVDanteIOLabelGUIComponent.h"
 #include "ui/dante/VDVDanteOverviewGUIComponent.h"
 #include "ui/views/system/VGUISystemDanteConnectionDetailIO.h"

@@ -1,7 +1,7 @@
 #include "ui/dialogs/VConsoleDesignTemplateSelectionDialog.h"
 
 #include "model/connectivity/VNamedComponent.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VScrollWindow.h"
 

@@ -1,8 +1,8 @@
 #include "ui/dialogs/VConsoleDeviceUSBUpgradeDialog.h"
 
 #include "ui/dialogs/VAlertBoxes.h"
-#include "devices/VDeviceProxy.h"
-#include "devices/VPhysicalDevice.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VLookAndFeel.h"
 

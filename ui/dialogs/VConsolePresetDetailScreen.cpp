@@ -3,8 +3,8 @@
 #include "compiler/modules/VDSPValue.h"
 #include "core/VLog.h"
 #include "project/VProjectContainer.h"
-#include "model/devices/VBaseDevice.h"
-#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
+#include "model/devices/frame/VDSPBaseDevice.h"
 #include "texts/VTextTables.h"
 
 namespace

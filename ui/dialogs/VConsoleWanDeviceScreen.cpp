@@ -2,8 +2,8 @@
 
 #include "ui/dialogs/VAlertBoxes.h"
 #include "core/VAddressUtil.h"
-#include "devices/VMarwenDeviceProxy.h"
-#include "devices/VMarwenService.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/marwen/VMarwenService.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VLookAndFeel.h"

@@ -7,8 +7,8 @@
 #include "core/VRealPath.h"
 #include "core/VSystemSettings.h"
 #include "model/connectivity/VNamedComponent.h"
-#include "model/devices/VBaseDevice.h"
-#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
+#include "model/devices/frame/VDSPBaseDevice.h"
 #include "texts/VTextTables.h"
 
 const juce::String VDesignTemplateSection::blankDesignText { "Blank Design" };

@@ -2,7 +2,7 @@
 
 #include "ui/dialogs/VAlertBoxes.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VScrollWindow.h"
 

@@ -13,7 +13,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VNamedContainer.h"
 #include "project/VProjectContainer.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/editors/VEditorClipboard.h"

@@ -5,7 +5,7 @@
 #include "core/VTextUtil.h"
 #include "model/definitions/VControlDefinition.h"
 #include "model/definitions/VParameterDefinition.h"
-#include "model/devices/VProjectThirdPartyControlContainer.h"
+#include "model/devices/frame/VProjectThirdPartyControlContainer.h"
 #include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"

@@ -11,7 +11,7 @@
 #include "model/connectivity/VSizableComponent.h"
 #include "model/containers/VUndoableContainer.h"
 #include "model/containers/VProjectPresetContainer.h"
-#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/frame/VDSPBaseDevice.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "project/VProjectContainer.h"
 #include "ui/editors/VEditorSidePanels.h"

@@ -4,7 +4,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VNumberText.h"
 #include "core/VTextUtil.h"
-#include "devices/VDSP3rdPartyTestProcessor.h"
+#include "devices/thirdparty/VDSP3rdPartyTestProcessor.h"
 #include "model/params/VParamXml.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"

@@ -1,6 +1,6 @@
 #include "ui/protocols/VConsole3rdPartyTestScreen.h"
 
-#include "devices/VDSP3rdPartyTestProcessor.h"
+#include "devices/thirdparty/VDSP3rdPartyTestProcessor.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"

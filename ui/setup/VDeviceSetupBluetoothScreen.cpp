@@ -1,7 +1,7 @@
 #include "ui/setup/VDeviceSetupBluetoothScreen.h"
 
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 

@@ -1,6 +1,6 @@
 #include "ui/setup/VDeviceSetupCardConfigScreen.h"
 
-#include "devices/VPhysicalDevice.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VIOBoardDefinition.h"
 #include "texts/VTextTables.h"

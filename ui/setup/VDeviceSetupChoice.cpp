@@ -2,9 +2,9 @@
 
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VLog.h"
-#include "devices/VDeviceProxy.h"
-#include "devices/VDantePhysicalDevice.h"
-#include "devices/VPhysicalDevice.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/physical/VDantePhysicalDevice.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "texts/VTextTables.h"
 #include "ui/setup/VDeviceSetupDialogs.h"

@@ -2,8 +2,8 @@
 
 #include "core/VLog.h"
 #include "dante/ui/VDanteDeviceSetupScreen.h"
-#include "devices/VPhysicalDevice.h"
-#include "model/devices/VBaseDevice.h"
+#include "devices/physical/VPhysicalDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "model/object/VBaseObject.h"
 #include "texts/VTextTables.h"
 #include "ui/dante/VDanteDeviceSetupChannelScreen.h"

@@ -6,9 +6,9 @@
 #include "core/VSystemSettings.h"
 #include "core/VTimeUtil.h"
 #include "core/VTimeZoneTable.h"
-#include "devices/VBorelineDeviceProxy.h"
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VMarwenDeviceProxy.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
 #include "texts/VTextTables.h"
 #include "ui/setup/VNetworkInterfaceSelectionDialog.h"
 

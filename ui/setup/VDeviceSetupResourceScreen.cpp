@@ -1,7 +1,7 @@
 #include "ui/setup/VDeviceSetupResourceScreen.h"
 
-#include "devices/VDeviceProxy.h"
-#include "devices/VPhysicalDevice.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "texts/VTextTables.h"
 
 namespace

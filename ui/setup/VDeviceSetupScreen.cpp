@@ -1,7 +1,7 @@
 #include "ui/setup/VDeviceSetupScreen.h"
 
-#include "devices/VDeviceProxy.h"
-#include "devices/VPhysicalDevice.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/physical/VPhysicalDevice.h"
 
 VDeviceSetupScreen::VDeviceSetupScreen() = default;
 

@@ -1,7 +1,7 @@
 #include "ui/setup/VDeviceSetupTovilAmpScreen.h"
 
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 

@@ -1,6 +1,6 @@
 #include "ui/setup/VDeviceSetupUSBScreen.h"
 
-#include "devices/VPhysicalDevice.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 

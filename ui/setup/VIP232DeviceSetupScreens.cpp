@@ -1,9 +1,9 @@
 #include "ui/setup/VIP232DeviceSetupScreens.h"
 
 #include "core/VAddressUtil.h"
-#include "devices/VDantePhysicalDevice.h"
-#include "devices/VIP232DeviceProxy.h"
-#include "devices/VPhysicalDeviceManager.h"
+#include "devices/physical/VDantePhysicalDevice.h"
+#include "devices/ip232/VIP232DeviceProxy.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 

@@ -10,7 +10,7 @@
 #include "control/logic/VControlSchematicContainer.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/containers/VProjectPresetContainer.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "model/devices/VDeviceTestSupport.h"
 #include "project/VProjectContainer.h"
 #include "ui/editors/VControlPanelEditor.h"

@@ -5,10 +5,10 @@
 #include "app/panels/VMultiPageEditorPanel.h"
 
 #include "compiler/modules/VDSPModuleComponent.h"
-#include "devices/VDSPProxyManager.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "model/connectivity/VSizableComponent.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/devices/VGenericDevice.h"
+#include "model/devices/thirdparty/VGenericDevice.h"
 
 #include "control/panel/VCANControllerContainer.h"
 #include "control/panel/VControlPanelCANContainer.h"

@@ -1,7 +1,7 @@
 // The serial-over-IP adapter, Dante device and platform DSP tiles.
 #include "app/panels/VNVIP232DeviceGUIComponent.h"
 #include "app/panels/VNetworkViewTestDevices.h"
-#include "devices/VDantePhysicalDevice.h"
+#include "devices/physical/VDantePhysicalDevice.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"

@@ -5,9 +5,9 @@
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
 #include "core/VSystemSettings.h"
-#include "devices/VPhysicalDevice.h"
-#include "devices/VDanteDeviceProxyManager.h"
-#include "devices/VPhysicalDeviceManager.h"
+#include "devices/physical/VPhysicalDevice.h"
+#include "devices/dante/VDanteDeviceProxyManager.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 #include "texts/VTextTables.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 // Devices for network-view tests: proxy-less devices, devices with a plain proxy and
 // product-line devices whose proxy records the remote commands instead of sending them.
-#include "devices/VBorelineDeviceProxy.h"
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VPhysicalDevice.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VDeviceID.h"
 

@@ -5,10 +5,10 @@
 
 #include "app/panels/VNetworkViewTestDevices.h"
 #include "core/VSystemSettings.h"
-#include "devices/VDSPProxyManager.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "model/containers/VContainerTestDoubles.h"
-#include "model/devices/V3rdPartyDevice.h"
-#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/thirdparty/V3rdPartyDevice.h"
+#include "model/devices/frame/VDSPBaseDevice.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"

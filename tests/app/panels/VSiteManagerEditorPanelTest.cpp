@@ -4,10 +4,10 @@
 #include "app/panels/VSiteManagerEditorPanel.h"
 
 #include "app/panels/VComponentSelectionPanel.h"
-#include "model/devices/VBorelineSMDevice.h"
+#include "model/devices/boreline/VBorelineSMDevice.h"
 #include "model/devices/VMarwenDSPDeviceSupport.h"
-#include "model/devices/VProjectThirdPartyControlContainer.h"
-#include "model/devices/VProjectWebServerContainer.h"
+#include "model/devices/frame/VProjectThirdPartyControlContainer.h"
+#include "model/devices/frame/VProjectWebServerContainer.h"
 #include "project/VProjectContainer.h"
 #include "ui/editors/VControlPanelEditor.h"
 #include "ui/editors/VSM3rdPartyControlEditor.h"

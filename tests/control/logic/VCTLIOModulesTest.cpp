@@ -3,9 +3,9 @@
 
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "control/panel/VControlBaseComponent.h"
-#include "devices/VDSPProxy.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPProxy.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/params/VDSPPeloraParameterID.h"
 
 #include <atomic>

@@ -2,8 +2,8 @@
 #include "support/VTestEnvironment.h"
 
 #include "control/panel/VControlDialComponent.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/object/VBaseObject.h"

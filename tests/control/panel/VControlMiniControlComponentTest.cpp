@@ -4,7 +4,7 @@
 #include "control/panel/VControlCANControlComponent.h"
 #include "control/panel/VControlMiniControlComponent.h"
 #include "control/panel/VControlPanelMiniContainer.h"
-#include "model/devices/VDeviceMaps.h"
+#include "model/devices/frame/VDeviceMaps.h"
 #include "texts/VTextTables.h"
 
 namespace

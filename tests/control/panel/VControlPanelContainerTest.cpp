@@ -4,7 +4,7 @@
 #include "control/panel/VExpandableControlPanelContainer.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VSystemSettings.h"
-#include "model/devices/VDeviceMaps.h"
+#include "model/devices/frame/VDeviceMaps.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "texts/VTextTables.h"

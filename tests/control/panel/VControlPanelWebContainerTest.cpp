@@ -1,7 +1,7 @@
 #include "VWebPanelTestSupport.h"
 #include "support/VTestFiles.h"
 
-#include "model/devices/VControlPanelPage.h"
+#include "model/devices/frame/VControlPanelPage.h"
 #include "texts/VEditionTable.h"
 
 namespace

@@ -4,8 +4,8 @@
 // the log captured and one DSP module in the library, and the factory building
 // items from their kinds.
 #include "control/panel/VControlBaseComponent.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/connectivity/VSizableComponentWebPageMap.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"

@@ -5,9 +5,9 @@
 #include "support/VTestFiles.h"
 #include "VWebPanelTestSupport.h"
 
-#include "model/devices/VBorelineSMDevice.h"
-#include "model/devices/VDeviceMaps.h"
-#include "model/devices/VSiteMasterProject.h"
+#include "model/devices/boreline/VBorelineSMDevice.h"
+#include "model/devices/frame/VDeviceMaps.h"
+#include "model/devices/boreline/VSiteMasterProject.h"
 
 #include <regex>
 

@@ -10,8 +10,8 @@
 #include "core/VSystemSettings.h"
 #include "core/VWebPanelFiles.h"
 #include "core/VXmlEnvelope.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 

@@ -8,9 +8,9 @@
 #include "fuzz/VFuzzTarget.h"
 
 #include "compiler/data/VDSPBorelineNetlist.h"
-#include "devices/VBorelineDSPDeviceProxy.h"
-#include "devices/VBorelineDSPMessage.h"
-#include "devices/VDSPProxyManager.h"
+#include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/boreline/VBorelineDSPMessage.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 

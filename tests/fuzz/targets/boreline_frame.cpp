@@ -1,10 +1,10 @@
 #include "fuzz/VFuzzTarget.h"
 
-#include "devices/VBorelineCPUDataLoadMessage.h"
-#include "devices/VBorelineCPUDeviceInfoMessage.h"
-#include "devices/VBorelineCPUMessage.h"
-#include "devices/VBorelineCPUPCDataLoadMessage.h"
-#include "devices/VBorelineCPUPresetInfoMessage.h"
+#include "devices/boreline/VBorelineCPUDataLoadMessage.h"
+#include "devices/boreline/VBorelineCPUDeviceInfoMessage.h"
+#include "devices/boreline/VBorelineCPUMessage.h"
+#include "devices/boreline/VBorelineCPUPCDataLoadMessage.h"
+#include "devices/boreline/VBorelineCPUPresetInfoMessage.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
 

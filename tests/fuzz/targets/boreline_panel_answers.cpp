@@ -9,8 +9,8 @@
 
 #include "compiler/data/VBorelineMiniPanelConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
-#include "devices/VBorelineDSPDeviceProxy.h"
-#include "devices/VBorelineMiniDeviceProxy.h"
+#include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/boreline/VBorelineMiniDeviceProxy.h"
 #include "model/identity/VBorelineDeviceID.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "fuzz/VFuzzTarget.h"
 
-#include "devices/VBorelineService.h"
+#include "devices/boreline/VBorelineService.h"
 #include "model/params/VDSPPeloraParameterID.h"
 
 #include <vector>

@@ -15,7 +15,7 @@
 // A request without a record left gets no reply.
 #include "fuzz/VFuzzTarget.h"
 
-#include "devices/VBorelineService.h"
+#include "devices/boreline/VBorelineService.h"
 #include "devices/VBorelineTestFrames.h"
 #include "model/identity/VBorelineDeviceID.h"
 

@@ -5,14 +5,14 @@
 #include "core/VXmlEnvelope.h"
 
 #include "core/VSystemSettings.h"
-#include "devices/VBorelineDeviceProxyManager.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VDanteDeviceProxyManager.h"
-#include "devices/VGrenmoorDeviceProxyManager.h"
-#include "devices/VIP232DeviceProxyManager.h"
-#include "devices/VMarwenDeviceProxyManager.h"
-#include "devices/VPhysicalDeviceManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/boreline/VBorelineDeviceProxyManager.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/dante/VDanteDeviceProxyManager.h"
+#include "devices/grenmoor/VGrenmoorDeviceProxyManager.h"
+#include "devices/ip232/VIP232DeviceProxyManager.h"
+#include "devices/marwen/VMarwenDeviceProxyManager.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 
 namespace

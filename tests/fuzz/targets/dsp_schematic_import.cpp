@@ -12,7 +12,7 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/connectivity/VConnectivityComponent.h"
 #include "model/containers/VBaseContainer.h"
-#include "model/devices/VDSPSchematicSet.h"
+#include "model/devices/frame/VDSPSchematicSet.h"
 #include "project/VProjectContainer.h"
 
 namespace

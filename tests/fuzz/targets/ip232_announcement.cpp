@@ -6,7 +6,7 @@
 #include "fuzz/VFuzzTarget.h"
 
 #include "core/VAddressUtil.h"
-#include "devices/VIP232Service.h"
+#include "devices/ip232/VIP232Service.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "protocols/VIP232ConfigMessage.h"
 

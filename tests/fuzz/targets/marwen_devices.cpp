@@ -7,9 +7,9 @@
 #include "fuzz/VFuzzTarget.h"
 
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/devices/VMarwenControlDevice.h"
-#include "model/devices/VMarwenDSPDevice.h"
-#include "model/devices/VPendrelDevice.h"
+#include "model/devices/marwen/VMarwenControlDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
+#include "model/devices/marwen/VPendrelDevice.h"
 #include "model/object/VXmlAttribute.h"
 
 namespace

@@ -4,9 +4,9 @@
 // segments.
 #include "fuzz/VFuzzTarget.h"
 
-#include "devices/VMarwenBinaryMessage.h"
+#include "devices/marwen/VMarwenBinaryMessage.h"
 #include "net/VMarwenNumericMessage.h"
-#include "devices/VMarwenStringMessage.h"
+#include "devices/marwen/VMarwenStringMessage.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "fuzz/VFuzzTarget.h"
 
-#include "devices/VMarwenBinaryMessage.h"
-#include "devices/VMarwenReplyReader.h"
+#include "devices/marwen/VMarwenBinaryMessage.h"
+#include "devices/marwen/VMarwenReplyReader.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "fuzz/VFuzzTarget.h"
 
-#include "devices/VMarwenBinaryMessage.h"
+#include "devices/marwen/VMarwenBinaryMessage.h"
 #include "net/VMarwenNumericMessage.h"
-#include "devices/VMarwenReplyReader.h"
-#include "devices/VMarwenService.h"
-#include "devices/VMarwenStringMessage.h"
+#include "devices/marwen/VMarwenReplyReader.h"
+#include "devices/marwen/VMarwenService.h"
+#include "devices/marwen/VMarwenStringMessage.h"
 #include "model/identity/VMarwenDeviceID.h"
 
 #include <cstdlib>

@@ -11,8 +11,8 @@
 #include "control/panel/VControlGraphComponent.h"
 #include "control/panel/VControlLedComponent.h"
 #include "control/panel/VControlMeterComponent.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 
 namespace
 {

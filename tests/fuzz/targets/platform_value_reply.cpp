@@ -4,7 +4,7 @@
 #include "fuzz/VFuzzTarget.h"
 
 #include "core/VVarConversion.h"
-#include "devices/VGrenmoorService.h"
+#include "devices/grenmoor/VGrenmoorService.h"
 #include "net/VURLClientConnection.h"
 
 #include <cstdlib>

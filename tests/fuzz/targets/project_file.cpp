@@ -5,8 +5,8 @@
 // back as XML with the control's name (padded) in it, whatever the name holds.
 #include "fuzz/VFuzzTarget.h"
 
-#include "model/devices/VBorelineSMDevice.h"
-#include "model/devices/VProjectThirdPartyControlContainer.h"
+#include "model/devices/boreline/VBorelineSMDevice.h"
+#include "model/devices/frame/VProjectThirdPartyControlContainer.h"
 #include "project/VProjectContainer.h"
 
 VFUZZ_TARGET (project_file) (const uint8_t* data, size_t size)

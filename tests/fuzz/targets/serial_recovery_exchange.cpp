@@ -13,8 +13,8 @@
 //   3  the buffer forgotten.
 #include "fuzz/VFuzzTarget.h"
 
-#include "devices/VMarwenDeviceProxy.h"
-#include "devices/VMarwenSerialExchange.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/boreline/VMarwenSerialExchange.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VNetworkClock.h"
 

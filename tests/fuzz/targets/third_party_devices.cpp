@@ -7,9 +7,9 @@
 #include "fuzz/VFuzzTarget.h"
 
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/devices/VDanteDevice.h"
-#include "model/devices/VDevicePanelPages.h"
-#include "model/devices/VGenericDevice.h"
+#include "model/devices/dante/VDanteDevice.h"
+#include "model/devices/frame/VDevicePanelPages.h"
+#include "model/devices/thirdparty/VGenericDevice.h"
 #include "model/object/VXmlAttribute.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "model/devices/VDeviceTestSupport.h"
 
-#include "model/devices/VDeviceMaps.h"
+#include "model/devices/frame/VDeviceMaps.h"
 
 using VBaseDeviceTest = VDeviceTest;
 

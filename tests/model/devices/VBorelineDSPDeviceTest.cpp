@@ -11,7 +11,7 @@
 #include "core/VLog.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VProjectPresetContainer.h"
-#include "model/devices/VBorelineDSPDevice.h"
+#include "model/devices/boreline/VBorelineDSPDevice.h"
 #include "model/object/VModelLogCapture.h"
 #include "texts/VTextTables.h"
 

@@ -1,6 +1,6 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 
-#include "model/devices/VBorelineBaseDevice.h"
+#include "model/devices/boreline/VBorelineBaseDevice.h"
 #include "export/dxf/VDXFExportState.h"
 
 #include "../../export/dxf/VDXFTestSupport.h"

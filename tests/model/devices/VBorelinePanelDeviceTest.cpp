@@ -7,9 +7,9 @@
 #include "core/VChecksum.h"
 #include "core/VLog.h"
 #include "model/connectivity/VNamedComponent.h"
-#include "model/devices/VBorelineMiniDevice.h"
-#include "model/devices/VBorelinePanelDevice.h"
-#include "model/devices/VControlPanelPage.h"
+#include "model/devices/boreline/VBorelineMiniDevice.h"
+#include "model/devices/boreline/VBorelinePanelDevice.h"
+#include "model/devices/frame/VControlPanelPage.h"
 #include "model/object/VModelLogCapture.h"
 #include "texts/VTextTables.h"
 

@@ -8,7 +8,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
-#include "model/devices/VGrenmoorBasedDevice.h"
+#include "model/devices/grenmoor/VGrenmoorBasedDevice.h"
 #include "support/VLogCapture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "core/VChecksum.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/devices/VControlDeviceDesign.h"
+#include "model/devices/frame/VControlDeviceDesign.h"
 #include "model/object/VModelLogCapture.h"
 #include "protocols/VGenericProtocolDefinition.h"
 

@@ -1,6 +1,6 @@
 #include "model/devices/VDanteDeviceSupport.h"
 
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 
 #include <functional>
 

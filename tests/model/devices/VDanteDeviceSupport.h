@@ -5,8 +5,8 @@
 
 #include "core/VSystemSettings.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
-#include "model/devices/VDanteDevice.h"
-#include "model/devices/VDevicePanelPages.h"
+#include "model/devices/dante/VDanteDevice.h"
+#include "model/devices/frame/VDevicePanelPages.h"
 #include "project/VProjectContainer.h"
 #include "project/VThirdPartyServiceHooks.h"
 #include "protocols/VGenericProtocolDefinition.h"

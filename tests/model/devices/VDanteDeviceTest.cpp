@@ -4,7 +4,7 @@
 #include "core/VEmbeddedResources.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "lua/VLuaDeviceDriverProcessor.h"
-#include "model/devices/VDanteBrandImages.h"
+#include "model/devices/dante/VDanteBrandImages.h"
 #include "model/params/VDeviceGenericParameterID.h"
 
 namespace

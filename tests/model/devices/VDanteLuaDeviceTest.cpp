@@ -3,8 +3,8 @@
 
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlPanelContainer.h"
-#include "model/devices/VDanteLuaDevice.h"
-#include "model/devices/VGenericDevice.h"
+#include "model/devices/dante/VDanteLuaDevice.h"
+#include "model/devices/thirdparty/VGenericDevice.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "core/VXmlEnvelope.h"
 #include "texts/VTextTables.h"

@@ -3,9 +3,9 @@
 #include "model/cards/VCardTestSupport.h"
 #include "model/connectivity/VConnectivityTestDoubles.h"
 
-#include "model/devices/V3rdPartyDevice.h"
-#include "model/devices/VPhysicalDeviceFace.h"
-#include "model/devices/VPhysicalDeviceLookup.h"
+#include "model/devices/thirdparty/V3rdPartyDevice.h"
+#include "model/devices/frame/VPhysicalDeviceFace.h"
+#include "model/devices/frame/VPhysicalDeviceLookup.h"
 #include "net/VListenerCalls.h"
 
 #include <map>

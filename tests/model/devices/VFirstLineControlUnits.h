@@ -8,10 +8,10 @@
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "core/VXmlEnvelope.h"
-#include "devices/VMarwenControlDeviceProxy.h"
-#include "devices/VMarwenControllerProxy.h"
-#include "model/devices/VMarwenControlDevice.h"
-#include "model/devices/VPendrelDevice.h"
+#include "devices/marwen/VMarwenControlDeviceProxy.h"
+#include "devices/marwen/VMarwenControllerProxy.h"
+#include "model/devices/marwen/VMarwenControlDevice.h"
+#include "model/devices/marwen/VPendrelDevice.h"
 #include "protocols/VDSPGenericParameterID.h"
 
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 #include "model/devices/VDeviceTestSupport.h"
 
 #include "core/VEmbeddedResources.h"
-#include "model/devices/VDeviceMaps.h"
-#include "model/devices/VGrenmoorDSPDevice.h"
+#include "model/devices/frame/VDeviceMaps.h"
+#include "model/devices/grenmoor/VGrenmoorDSPDevice.h"
 
 namespace
 {

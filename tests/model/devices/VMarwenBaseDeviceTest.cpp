@@ -1,6 +1,6 @@
 #include "model/devices/VDeviceTestSupport.h"
 
-#include "model/devices/VDeviceMaps.h"
+#include "model/devices/frame/VDeviceMaps.h"
 #include "model/object/VBOMData.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "export/dxf/VDXFExportState.h"

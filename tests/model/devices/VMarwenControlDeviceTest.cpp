@@ -3,8 +3,8 @@
 
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlPanelContainer.h"
-#include "model/devices/VControlPanelPage.h"
-#include "model/devices/VDeviceMaps.h"
+#include "model/devices/frame/VControlPanelPage.h"
+#include "model/devices/frame/VDeviceMaps.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"

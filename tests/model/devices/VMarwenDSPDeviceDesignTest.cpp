@@ -3,8 +3,8 @@
 #include "core/VSystemSettings.h"
 #include "project/VProjectContainer.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
-#include "model/devices/VDeviceMaps.h"
-#include "model/devices/VFirstLineDSPPhysicalFace.h"
+#include "model/devices/frame/VDeviceMaps.h"
+#include "model/devices/marwen/VFirstLineDSPPhysicalFace.h"
 #include "texts/VTextTables.h"
 
 namespace

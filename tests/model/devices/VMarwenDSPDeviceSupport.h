@@ -7,10 +7,10 @@
 #include "core/VEmbeddedResources.h"
 #include "model/containers/VDocumentContainer.h"
 #include "model/definitions/VDSPModuleDefinition.h"
-#include "model/devices/VBorelineSMDevice.h"
-#include "model/devices/VDeviceProject.h"
-#include "model/devices/VMarwenControlDevice.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/boreline/VBorelineSMDevice.h"
+#include "model/devices/frame/VDeviceProject.h"
+#include "model/devices/marwen/VMarwenControlDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 
 /** Device type IDs of the first-line DSP fixture. */
 namespace VTestDSPDevices

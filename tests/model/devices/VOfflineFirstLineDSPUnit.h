@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/devices/VDeviceTestSupport.h"
-#include "model/devices/VFirstLineDSPPhysicalFace.h"
+#include "model/devices/marwen/VFirstLineDSPPhysicalFace.h"
 
 /** A first-line processor's unit that is off line: a compile runs whole and compares
     no hashes, and a load is refused. */

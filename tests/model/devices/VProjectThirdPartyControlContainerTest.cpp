@@ -1,6 +1,6 @@
 // The third-party control table's list operations: the check before adding,
 // renaming and removal by parameter, and the sorted views.
-#include "model/devices/VProjectThirdPartyControlContainer.h"
+#include "model/devices/frame/VProjectThirdPartyControlContainer.h"
 
 #include "support/VTestEnvironment.h"
 #include "texts/VTextTables.h"

@@ -3,15 +3,15 @@
 // Second-line units for the device-model tests: the real physical devices with
 // proxies of their real classes that record the remote commands they are asked to
 // start instead of sending them, found by the model through an installed look-up.
-#include "devices/VBorelineDSPDeviceProxy.h"
-#include "devices/VBorelineMiniDeviceProxy.h"
-#include "devices/VBorelinePanelDeviceProxy.h"
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VMarwenDeviceProxy.h"
+#include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/boreline/VBorelineMiniDeviceProxy.h"
+#include "devices/boreline/VBorelinePanelDeviceProxy.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/devices/VBaseDevice.h"
-#include "model/devices/VDeviceMaps.h"
-#include "model/devices/VPhysicalDeviceLookup.h"
+#include "model/devices/frame/VBaseDevice.h"
+#include "model/devices/frame/VDeviceMaps.h"
+#include "model/devices/frame/VPhysicalDeviceLookup.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "project/VProjectContainer.h"

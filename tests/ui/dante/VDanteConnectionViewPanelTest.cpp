@@ -3,9 +3,9 @@
 #include "model/devices/VDanteDeviceSupport.h"
 
 #include "dante/VDanteBase.h"
-#include "devices/VDantePhysicalDevice.h"
-#include "devices/VPhysicalDeviceManager.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "devices/physical/VDantePhysicalDevice.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "project/VDanteConnectionDetailContainer.h"
 #include "support/VScriptedPromptService.h"
 #include "ui/dante/VDanteConnectionViewPanel.h"

@@ -3,7 +3,7 @@
 // prompts answered by the scripted prompt service.
 #include "model/devices/VDanteDeviceSupport.h"
 
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VViewRenderHarness.h"

@@ -2,7 +2,7 @@
 // devices bound to test units that record every Dante command.
 #include "model/devices/VDanteDeviceSupport.h"
 
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "ui/dante/VDanteDeviceSetupChannelScreen.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"

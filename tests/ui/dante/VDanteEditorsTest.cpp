@@ -2,7 +2,7 @@
 // devices are bound to test units.
 #include "model/devices/VDanteDeviceSupport.h"
 
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "project/VDanteConnectionDetailContainer.h"
 #include "ui/dante/VDVDanteIOLabelGUIComponent.h"
 #include "ui/dante/VDVDanteOverviewGUIComponent.h"

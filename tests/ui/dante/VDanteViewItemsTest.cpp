@@ -2,7 +2,7 @@
 // receiver-column blocks and the matrix layer, over test units.
 #include "model/devices/VDanteDeviceSupport.h"
 
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "project/VDanteConnectionDetailContainer.h"
 #include "support/VViewRenderHarness.h"
 #include "ui/dante/VDVDanteIOLabelGUIComponent.h"

@@ -6,7 +6,7 @@
 #include "compiler/modules/VAWDSPModuleComponent.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "project/VProjectContainer.h"
-#include "model/devices/VMarwenControlDevice.h"
+#include "model/devices/marwen/VMarwenControlDevice.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "ui/dialogs/VConsoleDocumentDataDialog.h"

@@ -10,7 +10,7 @@
 #include "control/panel/VDrawingPageButtonComponent.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VControlDefinition.h"
-#include "model/devices/VMarwenControlDevice.h"
+#include "model/devices/marwen/VMarwenControlDevice.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "model/params/VDSPParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"

@@ -8,7 +8,7 @@
 #include "core/VDSPDesignInfo.h"
 #include "core/VSystemSettings.h"
 #include "model/definitions/VPlainDefinitions.h"
-#include "model/devices/VGrenmoorBasedDevice.h"
+#include "model/devices/grenmoor/VGrenmoorBasedDevice.h"
 #include "model/system/VSystemComponent.h"
 #include "project/VProjectContainer.h"
 #include "support/VScriptedDialogLauncher.h"

@@ -1,13 +1,13 @@
 // The third-party control editor: the table of a device's control points, their
 // names edited in place, and control views dragged out of a control panel.
 #include "model/devices/VMarwenDSPDeviceSupport.h"
-#include "model/devices/VProjectWebServerContainer.h"
+#include "model/devices/frame/VProjectWebServerContainer.h"
 
 #include "control/panel/VControlBaseComponent.h"
-#include "devices/VDSPProxyManager.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "model/definitions/VControlDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/devices/VProjectThirdPartyControlContainer.h"
+#include "model/devices/frame/VProjectThirdPartyControlContainer.h"
 #include "project/VProjectContainer.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"

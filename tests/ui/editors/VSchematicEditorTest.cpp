@@ -2,7 +2,7 @@
 // palette, the device's checks of every dropped or pasted module (processor, rate,
 // instance limits, modules that exclude each other, fixed architecture), placement,
 // linked modules pasted, and the card guards of the sampling-rate property.
-#include "model/devices/VBorelineDSPDevice.h"
+#include "model/devices/boreline/VBorelineDSPDevice.h"
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 
 #include "compiler/modules/VDSPCompilableComponent.h"

@@ -6,7 +6,7 @@
 #include "peers/VSimulatedProtocolDevice.h"
 #include "ui/protocols/VRawCommandTestSupport.h"
 
-#include "devices/VDSP3rdPartyTestProcessor.h"
+#include "devices/thirdparty/VDSP3rdPartyTestProcessor.h"
 #include "net/VNetTestSupport.h"
 
 #include <atomic>

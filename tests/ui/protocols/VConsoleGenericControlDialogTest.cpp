@@ -1,8 +1,8 @@
 // The generic control binding editor over a library of two generic protocols, one of
 // them with three key parameters, and panel controls loaded from their XML.
 #include "control/panel/VControlBaseComponent.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericProtocolDefinition.h"

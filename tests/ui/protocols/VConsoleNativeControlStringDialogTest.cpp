@@ -1,9 +1,9 @@
 // The native control string viewer over panel controls bound to first-line DSP
 // parameters, with the value proxies the controls take when they load.
 #include "control/panel/VControlBaseComponent.h"
-#include "devices/VDSPPeloraProxy.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/values/VDSPPeloraProxy.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/identity/VDeviceID.h"

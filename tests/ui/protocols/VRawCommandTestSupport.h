@@ -5,10 +5,10 @@
 // the test threads. Warnings go to a scripted prompt service, dialogs to a scripted
 // launcher.
 #include "control/panel/VControlBaseComponent.h"
-#include "devices/V3rdPartyService.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VDSPServices.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/thirdparty/V3rdPartyService.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/values/VDSPServices.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"

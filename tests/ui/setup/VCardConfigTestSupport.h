@@ -2,11 +2,11 @@
 
 #include "support/VTestEnvironment.h"
 
-#include "devices/VBaseProxy.h"
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VMarwenDeviceProxy.h"
-#include "devices/VPhysicalDeviceManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/frame/VBaseProxy.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "ui/dialogs/VDialogRegistry.h"

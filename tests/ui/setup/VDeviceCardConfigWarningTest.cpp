@@ -3,7 +3,7 @@
 #include "model/cards/VCardDeviceTestSupport.h"
 #include "ui/setup/VCardConfigTestSupport.h"
 
-#include "model/devices/VMarwenDevice.h"
+#include "model/devices/marwen/VMarwenDevice.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "texts/VTextTables.h"
 #include "ui/setup/VDeviceCardConfigWarningDialog.h"

@@ -5,7 +5,7 @@
 #include "devices/VMarwenServiceRig.h"
 #include "ui/setup/VCardConfigTestSupport.h"
 
-#include "devices/VBorelineDeviceProxy.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "support/VScriptedDialogLauncher.h"

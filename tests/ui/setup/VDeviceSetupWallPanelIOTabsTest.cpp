@@ -3,11 +3,11 @@
 // switches and "Apply" send and in which order, and what it refuses.
 #include "devices/VMarwenServiceRig.h"
 
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VDSPProxyManager.h"
-#include "devices/VMarwenQDPIODeviceProxy.h"
-#include "devices/VPhysicalDeviceManager.h"
-#include "devices/VProxyProcessorPool.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "devices/marwen/VMarwenQDPIODeviceProxy.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"

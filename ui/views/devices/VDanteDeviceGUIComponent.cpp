@@ -2,9 +2,9 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
-#include "model/devices/VDanteDevice.h"
-#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteDevice.h"
+#include "model/devices/frame/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VModalDialogLauncher.h"

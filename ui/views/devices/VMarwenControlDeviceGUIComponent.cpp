@@ -6,9 +6,9 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VBaseContainer.h"
 #include "model/definitions/VObjectDefinition.h"
-#include "model/devices/VDeviceProject.h"
-#include "model/devices/VMarwenControlDevice.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/frame/VDeviceProject.h"
+#include "model/devices/marwen/VMarwenControlDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 

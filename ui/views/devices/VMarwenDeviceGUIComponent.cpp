@@ -2,7 +2,7 @@
 
 #include "core/VLog.h"
 #include "model/connectivity/VNamedComponent.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/views/devices/VPopupMenuChoice.h"
 

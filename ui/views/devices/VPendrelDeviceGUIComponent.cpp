@@ -1,7 +1,7 @@
 #include "ui/views/devices/VPendrelDeviceGUIComponent.h"
 
 #include "core/VLog.h"
-#include "model/devices/VPendrelDevice.h"
+#include "model/devices/marwen/VPendrelDevice.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/views/devices/VPendrelLogo.h"

@@ -1,6 +1,6 @@
 #include "ui/views/devices/VPhysicalDeviceDirectory.h"
 
-#include "devices/VPhysicalDeviceManager.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 
 namespace
 {

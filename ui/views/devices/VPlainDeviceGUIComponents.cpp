@@ -1,7 +1,7 @@
 #include "ui/views/devices/VPlainDeviceGUIComponents.h"
 
 #include "core/VLog.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 
 VBaseObject* VcreateGrenmoorDSPDeviceGUIComponentObject (void* context)
 {

@@ -2,7 +2,7 @@
 
 #include "core/VLog.h"
 #include "model/connectivity/VIO.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "model/system/VSystemIO.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"

@@ -2,7 +2,7 @@
 
 #include "core/VLog.h"
 #include "model/connectivity/VIO.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "model/system/VSystemIO.h"
 #include "model/system/VSystemLink.h"
 #include "ui/views/core/VGUIConnectivityComponent.h"

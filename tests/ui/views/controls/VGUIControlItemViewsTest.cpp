@@ -10,7 +10,7 @@
 #include "control/panel/VControlMiniControlComponent.h"
 #include "control/panel/VControlPendrelControlComponent.h"
 #include "control/panel/VControlPresetButtonComponent.h"
-#include "devices/VDSPProxy.h"
+#include "devices/values/VDSPProxy.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "support/VRecordingViewListener.h"

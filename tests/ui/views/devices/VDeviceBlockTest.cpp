@@ -1,7 +1,7 @@
 // Device blocks: the option-card slot labels, the block base (sizes, body, status
 // lines, common menu, mapping) and the second-line block's presets, card check,
 // design import and export and its dialogs.
-#include "model/devices/VBaseDevice.h"
+#include "model/devices/frame/VBaseDevice.h"
 #include "model/devices/VSecondLineUnits.h"
 
 #include "compiler/VSchematicContainer.h"
@@ -10,14 +10,14 @@
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
-#include "devices/VMarwenDeviceProxy.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "model/connectivity/VIO.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
-#include "model/devices/VBorelineDSPDevice.h"
-#include "model/devices/VBorelineMiniDevice.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/boreline/VBorelineDSPDevice.h"
+#include "model/devices/boreline/VBorelineMiniDevice.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "support/VLogCapture.h"
 #include "support/VRecordingViewListener.h"
 #include "support/VScriptedDialogLauncher.h"

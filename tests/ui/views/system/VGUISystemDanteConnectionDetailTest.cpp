@@ -2,7 +2,7 @@
 // a Dante connection detail container whose devices are bound to test units.
 #include "model/devices/VDanteDeviceSupport.h"
 
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "model/system/VSystemIO.h"
 #include "model/system/VSystemLink.h"
 #include "project/VDanteConnectionDetailContainer.h"

@@ -1,0 +1,124 @@
+#include "devices/boreline/VBorelineDeviceProxyManager.h"
+
+#include "core/VLog.h"
+#include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
+#include "model/definitions/VBorelineDeviceDefinition.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
+#include "model/identity/VBorelineDeviceID.h"
+
+namespace
+{
+/** The first line's definition of a device that reports its model by the second
+    line's own name ("BDP-1208" for "BDP-1208M"): the one of the same physical model
+    and boot ID. Null when the name is no second-line model or none matches. */
+VSharedDefinition borelineFirstLineCounterpart (const juce::String& modelName)
+{
+    auto& libraries = VDefinitionLibraryManager::VgetInstance();
+    const auto named = libraries.VgetSharedDefinition (modelName);
+    const auto* second = named != nullptr ? named->VasSecondLineDeviceDefinition() : nullptr;
+    if (second == nullptr || second->VgetPhysicalModel().isEmpty())
+        return {};
+    auto& firstLine = libraries.VgetMarwenDeviceLibrary();
+    for (const int id : firstLine.VgetDefinitionIDList())
+    {
+        auto candidate = firstLine.VfindDefinitionByID (id);
+        const auto* first = candidate != nullptr ? candidate->VasFirstLineDeviceDefinition() : nullptr;
+        if (first != nullptr && first->VgetPhysicalModel() == second->VgetPhysicalModel()
+            && first->VgetBootID() == second->VgetBootID())
+            return candidate;
+    }
+    return {};
+}
+} // namespace
+
+VBorelineDeviceProxyManager::VBorelineDeviceProxyManager()
+    : VFamilyProxyManager ("VBorelineDeviceProxyManager", true, VDeviceFamily::secondLine)
+{
+}
+
+VBorelineDeviceProxyManager::~VBorelineDeviceProxyManager() = default;
+
+void VBorelineDeviceProxyManager::VsetDeviceInfoRequester (std::function<void()> requester)
+{
+    const juce::ScopedLock sl (lock);
+    deviceInfoRequester = std::move (requester);
+}
+
+VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
+{
+    auto shared = vfindDeviceDefinition (identity.VgetModelName());
+    if (shared == nullptr)
+        shared = borelineFirstLineCounterpart (identity.VgetModelName());
+    return vcreateLineProxy (identity, shared, std::make_unique<VBorelineDeviceID>());
+}
+
+void VBorelineDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online)
+{
+    vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, {});
+}
+
+void VBorelineDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity)
+{
+    VDeviceInfoReceived ((juce::int64) deviceID, identity, false);
+}
+
+void VBorelineDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t stateWord)
+{
+    // A device that reports bit 0x1 is not taken for online while its proxy is offline.
+    const auto beat = vbookHeartBeat ((uint64_t) deviceID, BeatRule::counted, (stateWord & 0x1) != 0);
+    if (beat.proxy != nullptr)
+    {
+        beat.proxy->VsetDeviceStateWord (stateWord);
+        beat.proxy->VsetDeviceOnlineStatus (true);
+        VBaseProxy::VreleaseProxyUse (beat.proxy);
+        return;
+    }
+
+    std::function<void()> requester;
+    {
+        const juce::ScopedLock sl (lock);
+        requester = deviceInfoRequester;
+    }
+    const auto count = beat.missed;
+    const bool powerOfTwo = count <= 128 && (count & (count - 1)) == 0;
+    if (powerOfTwo)
+        VUtility::VlogMessage (1, "VBorelineDeviceProxyManager::VDeviceHeartBeatReceived: *** Sending missed device info request!");
+    if ((powerOfTwo || count % 128 == 0) && requester)
+        requester();
+}
+
+void VBorelineDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 deviceID, bool, bool finished,
+                                                              const juce::String& caption, double fraction)
+{
+    vprogressUpdate ((uint64_t) deviceID, finished, caption, fraction);
+}
+
+bool VBorelineDeviceProxyManager::VDeviceNotification8002 (juce::int64 deviceID)
+{
+    // The device asks for its values to be read now; the read runs on this thread.
+    bool read = false;
+    vwithProxy ((uint64_t) deviceID, [&read] (VDeviceProxy& proxy)
+    {
+        auto* dsp = proxy.VasSecondLineDSPProxy();
+        read = dsp != nullptr && dsp->vreadDeviceCurrentValue();
+    });
+    return read;
+}
+
+void VBorelineDeviceProxyManager::VDeviceNotification8035 (juce::int64 deviceID)
+{
+    // The device asks for an online check, which runs on a pooled worker.
+    vwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy)
+    {
+        if (proxy.VhasCapability (VDeviceCapability::secondLineDSP))
+            proxy.VprocessRemoteCommand (0, 8);
+    });
+}
+
+void VBorelineDeviceProxyManager::VDeviceUDPTestResponseReceived (juce::int64 deviceID)
+{
+    vudpTestResponse ((uint64_t) deviceID);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "devices/boreline/VBorelineDeviceServiceListener.h"
+#include "devices/frame/VFamilyProxyManager.h"
+
+class VBorelineDeviceID;
+
+/**
+    The proxy manager of the second product line. It creates the proxies from the
+    model definitions, keeps their online state from heartbeats and asks the
+    second-line service to broadcast a device-information request when an unknown
+    or offline device keeps sending heartbeats (at the 1st, 2nd, 4th ... 128th, then
+    every 128th).
+
+    It is the second-line service's device listener: the service calls the
+    operations below on its receiving or requesting thread. `VsetDeviceInfoRequester`
+    is how the service lends its broadcast. A singleton like the other managers.
+*/
+class VBorelineDeviceProxyManager : public VFamilyProxyManager<VBorelineDeviceProxyManager, VBorelineDeviceServiceListener>
+{
+public:
+    VBorelineDeviceProxyManager();
+    ~VBorelineDeviceProxyManager() override;
+
+    /** The second-line service's device-information broadcast. */
+    void VsetDeviceInfoRequester (std::function<void()> requester);
+
+    void VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity);
+
+    void VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t stateWord) override;
+    void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished, const juce::String& caption,
+                                     double fraction) override;
+    void VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online) override;
+    /** Reads the device's current values now, on the calling thread (its DSP proxy's
+        work); false when no proxy of the device can. */
+    bool VDeviceNotification8002 (juce::int64 deviceID) override;
+    /** The device asks for an online check: command 8 of its DSP proxy on a worker. */
+    void VDeviceNotification8035 (juce::int64 deviceID) override;
+    void VPCPanelDataReceived() override {}
+    void VPCFirmwareReceived() override {}
+    void VidentifyRequestReceived (bool) override {}
+    void VDeviceUDPTestResponseReceived (juce::int64 deviceID) override;
+
+protected:
+    VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
+
+private:
+    std::function<void()> deviceInfoRequester;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceProxyManager)
+};

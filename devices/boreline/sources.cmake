@@ -1,0 +1,25 @@
+list (APPEND PELORA_SOURCES
+    devices/boreline/VBorelineCPUDataLoadMessage.cpp
+    devices/boreline/VBorelineCPUDeviceInfoMessage.cpp
+    devices/boreline/VBorelineCPUMessage.cpp
+    devices/boreline/VBorelineCPUPCDataLoadMessage.cpp
+    devices/boreline/VBorelineCPUPresetInfoMessage.cpp
+    devices/boreline/VBorelineDSPAddress.cpp
+    devices/boreline/VBorelineDSPMessage.cpp
+    devices/boreline/VBorelineDSPDesignLoad.cpp
+    devices/boreline/VBorelineDSPDeviceProxy.cpp
+    devices/boreline/VBorelineDeviceProxy.cpp
+    devices/boreline/VBorelineDeviceProxyRequests.cpp
+    devices/boreline/VBorelineDeviceProxyManager.cpp
+    devices/boreline/VBorelineMessage.cpp
+    devices/boreline/VBorelineMiniDeviceProxy.cpp
+    devices/boreline/VBorelinePanelDeviceProxy.cpp
+    devices/boreline/VBorelineService.cpp
+    devices/boreline/VBorelineServiceDeviceRole.cpp
+    devices/boreline/VBorelineServiceSequences.cpp
+    devices/boreline/VBorelineServiceDSP.cpp
+    devices/boreline/VBorelineServiceRequests.cpp
+    devices/boreline/VBorelineSMDeviceProxy.cpp
+    devices/boreline/VMarwenSerialExchange.cpp
+    devices/boreline/VBorelineDeviceProxySerial.cpp
+)

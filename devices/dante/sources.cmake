@@ -1,0 +1,5 @@
+list (APPEND PELORA_SOURCES
+    devices/dante/VDanteConfigurationFace.cpp
+    devices/dante/VDanteDeviceProxy.cpp
+    devices/dante/VDanteDeviceProxyManager.cpp
+)

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "devices/frame/VDeviceFamilies.h"
+
+#include <juce_core/juce_core.h>
+#include <functional>
+#include <map>
+
+class V3rdPartyService;
+class VDanteProxyUpdateFace;
+class VGenericDSPService;
+
+/**
+    The device services and the families' proxy managers over their life: started,
+    joined, listed and stopped by walking the family table (`VDeviceFamilies`), with
+    the raw-command and generic-protocol services that every family's value proxies use
+    beside them.
+
+    Start-up: `VstartServices` starts each family service that runs a thread, in the
+    table's order, then the two protocol services, installs the value proxies' routes
+    and lets the managers join their services in their managers' order;
+    `VregisterDevices` then lets the physical devices follow the managers (they read
+    the known-device file) and starts the DSP parameter proxies. Shut-down runs the
+    other way round in `VstopServices`: the managers leave first, so that no worker
+    calls into a manager that is about to go; `VdeleteProxyManagers` deletes them once
+    nothing uses them.
+
+    Message thread only. A test hands in its own service objects (`VsetService`);
+    a family without one uses the application's (its row's `service`).
+*/
+class VDeviceServices
+{
+public:
+    VDeviceServices();
+    ~VDeviceServices();
+
+    /** The service object the family runs on instead of the application's (null: the
+        application's). It must be of the family's service class and outlive this. */
+    void VsetService (VDeviceFamily family, juce::Thread* service);
+    void VsetThirdPartyService (V3rdPartyService* service) noexcept  { thirdPartyService = service; }
+    void VsetGenericService (VGenericDSPService* service) noexcept    { genericService = service; }
+
+    /** The family's service object (null for a family without one, Dante). */
+    juce::Thread* VgetService (VDeviceFamily family) const;
+    V3rdPartyService& VgetThirdPartyService() const;
+    VGenericDSPService& VgetGenericService() const;
+
+    /** Starts the services and lets the managers join them; each family service's
+        ports it could not open are handed to `warnAboutPorts` when there are any. */
+    void VstartServices (VDeviceID* ownIdentity, const std::function<void (const juce::Array<int>&)>& warnAboutPorts);
+    /** The physical devices follow the managers (reading the known-device file); the
+        DSP parameter proxies become the current-value source and their manager's tick starts. */
+    void VregisterDevices();
+    /** True from `VstartServices` until `VstopServices`. */
+    bool VisStarted() const noexcept { return started; }
+    /** The managers leave their services, the physical devices and the DSP parameter
+        proxies let go, the value proxies' routes are cleared and the services stop:
+        those with a thread of their own first, the protocol services next, the rest last. */
+    void VstopServices();
+
+    /** Deletes every family's manager with its proxies, in the managers' order. */
+    static void VdeleteProxyManagers();
+    /** Writes one heartbeat-monitor line for each online device of the families that
+        report heartbeats. */
+    static void VreportHeartbeatStatus();
+    /** The Dante family's manager as the receiver of the Dante layer's reports (made
+        when missing). */
+    static VDanteProxyUpdateFace& VgetDanteReports();
+
+private:
+    juce::Thread& vserviceOf (const VDeviceFamilyRow& family) const;
+
+    std::map<VDeviceFamily, juce::Thread*> services;
+    V3rdPartyService* thirdPartyService = nullptr;
+    VGenericDSPService* genericService = nullptr;
+    bool started = false;
+
+    JUCE_DECLARE_NON_COPYABLE (VDeviceServices)
+};

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "devices/frame/VDeviceProxy.h"
+#include "model/definitions/VObjectDefinition.h"
+
+#include <juce_events/juce_events.h>
+#include <functional>
+#include <map>
+#include <memory>
+
+class VMarwenDeviceDefinition;
+
+/**
+    What the proxy managers of the device families share: one proxy per 64-bit device
+    ID, the name table that notices two devices with one name, the per-device times
+    or counts of the heartbeat handling, and two listener lists (`VProxyListener`)
+    told of added and updated proxies and of removed ones.
+
+    Locks: `lock` guards the tables and is held for table work only. Listener calls,
+    the message-manager lock, identity updates, online changes and the start of
+    remote commands all happen after it is released; a proxy used outside the lock is
+    held (`VacquireProxyUse`) so a concurrent removal cannot free it. Listener calls
+    from other threads are made under the JUCE message-manager lock and skipped when
+    it cannot be had (the thread is being stopped).
+
+    Removing a proxy calls the removal listeners, tells the DSP proxy manager to
+    forget the device, and gives the proxy up; it is deleted when no worker still runs
+    one of its commands.
+*/
+class VDeviceProxyManager
+{
+public:
+    /** `className` begins the manager's log lines. */
+    VDeviceProxyManager (const char* className, bool keepsNameTable);
+    virtual ~VDeviceProxyManager();
+
+    /** The proxy of the ID, or null. The pointer is valid on the message thread until
+        the proxy's removal is reported. */
+    VDeviceProxy* VfindDeviceProxy (uint64_t deviceID) const;
+    /** The identity of the ID's proxy, or null. */
+    VDeviceID* VgetDeviceIdentity (uint64_t deviceID) const;
+    int VgetProxyCount() const;
+
+    /** Removes the proxy of an offline device (the network view's removal); false
+        (logged) when there is none or it is online. */
+    virtual bool VremoveOfflineProxy (uint64_t deviceID);
+
+    void VaddProxyListener (VProxyListener* listener);
+    void VremoveProxyListener (VProxyListener* listener);
+    void VaddProxyRemovalListener (VProxyListener* listener);
+    void VremoveProxyRemovalListener (VProxyListener* listener);
+    bool VhasProxyListener (VProxyListener* listener) const;
+    bool VhasProxyRemovalListener (VProxyListener* listener) const;
+
+    /** While the heartbeat monitor runs: one ONLINE line per online proxy. */
+    void VreportHeartbeatStatus();
+
+    /** Whether listener calls take the message-manager lock (the default). A caller
+        that is the only thread using the managers while the message thread waits for
+        it (the fuzz driver) turns it off. */
+    static void VsetListenerCallsLockMessageThread (bool lockMessageThread) noexcept;
+
+    /** Milliseconds of the manager's clock (tests move it by hand). */
+    using Clock = std::function<int64_t()>;
+    void VsetClock (Clock clock);
+
+protected:
+    struct Found
+    {
+        VDeviceProxy* proxy = nullptr;  ///< held: release with VBaseProxy::VreleaseProxyUse
+        bool added = false;
+    };
+
+    /** Steps common to every family's device information: find the proxy, replace an
+        offline one of another model (unless `alwaysKeep`), or create one with
+        `vcreateProxy` and add it. The result is held, or null when nothing was created. */
+    Found vfindOrCreateProxy (uint64_t deviceID, const VDeviceID& identity, bool alwaysKeep);
+
+    /** Builds the family's proxy for an identity (under `lock`); null (logged) for an
+        unknown model. */
+    virtual VDeviceProxy* vcreateProxy (const VDeviceID& identity) = 0;
+
+    /** Stores the proxy under its ID (and name); see the log lines of duplicates. */
+    void vaddDeviceProxy (uint64_t deviceID, const juce::String& name, VDeviceProxy* proxy, bool& added);
+    /** Removes the ID's proxy with its listener calls; logged when there is none. */
+    void vremoveDeviceProxy (uint64_t deviceID);
+    /** Under `lock`: takes the proxy out of every table; null when there is none. */
+    VDeviceProxy* vdetachDeviceProxy (uint64_t deviceID);
+    /** Outside `lock`: removal listeners, DSP proxies forget the device, proxy given up. */
+    void vfinishRemoval (VDeviceProxy* proxy, uint64_t deviceID);
+    /** The proxy held, or null. */
+    VDeviceProxy* vholdProxy (uint64_t deviceID) const;
+    /** Runs `work` on the ID's proxy, held outside `lock`; false when there is none. */
+    template <typename Work>
+    bool vwithProxy (uint64_t deviceID, Work&& work) const
+    {
+        auto* proxy = vholdProxy (deviceID);
+        if (proxy == nullptr)
+            return false;
+        work (*proxy);
+        VBaseProxy::VreleaseProxyUse (proxy);
+        return true;
+    }
+
+    //==============================================================================
+    // What every family's service listener does the same way
+
+    /** How a family keeps `deviceTimes` for heartbeats. */
+    enum class BeatRule
+    {
+        timed,   ///< the time of the last accepted heartbeat; one within 100 ms of it is a duplicate
+        counted  ///< the number of heartbeats of a device without a (fitting) proxy
+    };
+    struct Beat
+    {
+        VDeviceProxy* proxy = nullptr;  ///< held: release with VBaseProxy::VreleaseProxyUse
+        bool duplicate = false;
+        int64_t now = 0;                ///< the manager's clock at the heartbeat
+        int64_t missed = 0;             ///< counted: this heartbeat's number, 0 when a proxy was found
+    };
+    /** The one bookkeeping of a heartbeat, under `lock`: the duplicate test or the
+        count of `rule`, and the device's proxy (held). `onlineProxyOnly`: an offline
+        proxy counts as none. */
+    Beat vbookHeartBeat (uint64_t deviceID, BeatRule rule, bool onlineProxyOnly);
+
+    /** The steps of device information that differ between the families. */
+    struct InfoSteps
+    {
+        bool alwaysKeep = false;    ///< an existing proxy is never replaced
+        bool tellUpdated = false;   ///< an existing proxy's update is told to the listeners
+        std::function<void (VDeviceProxy&)> beforeUpdate;   ///< before the identity update
+        std::function<void (VDeviceProxy&)> beforeOnline;   ///< after the listeners, before the online change
+        std::function<void (VDeviceProxy&)> afterOnline;
+    };
+    /** A device's information: find, replace or create its proxy, update an existing
+        one's identity, tell the listeners, then set its online state. */
+    void vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online, const InfoSteps& steps);
+    /** Progress of a transfer for the ID's proxy; logged when there is none. */
+    void vprogressUpdate (uint64_t deviceID, bool finished, const juce::String& caption, double fraction);
+    /** The device answered: its proxy goes online with the state word. */
+    void vstatusReceived (uint64_t deviceID, uint32_t stateWord);
+    /** The ID's proxy is told that its device answered a UDP test. */
+    void vudpTestResponse (uint64_t deviceID);
+    /** A heard device's identity: the ID, its MAC (the ID's 48 low bits), the
+        addresses that parse and the DHCP flag. */
+    static void vfillHeardIdentity (VDeviceID& identity, uint64_t deviceID, const juce::String& ipAddress,
+                                    const juce::String& gateway, const juce::String& subnetMask, bool dhcp);
+
+    void vcallAdded (VDeviceProxy* proxy);
+    void vcallUpdated (VDeviceProxy* proxy);
+    void vcallRemoved (VDeviceProxy* proxy);
+
+    /** The device definition of a model name when it is a device definition. */
+    static VSharedDefinition vfindDeviceDefinition (const juce::String& modelName);
+    /** Creates a proxy of the object type with the identity (taken over); null when
+        the type is not a device proxy type or has no class yet. */
+    static VDeviceProxy* vcreateProxyObject (int32_t objectType, VDeviceID* identity);
+    /** "<Class>::VDeviceInfoReceived: Unknown device model proxy object NOT created! ..." */
+    void vlogUnknownModel (const VDeviceID& identity) const;
+    /** True (logged) when a product line's model names the proxy type of the
+        processor platform, which speaks HTTP and could not talk to such a device. */
+    bool vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const;
+    /** The device definition held by `shared`, or null (logged as an unknown model). */
+    const VMarwenDeviceDefinition* vdeviceDefinitionOf (const VSharedDefinition& shared, const VDeviceID& identity) const;
+    /** A product line's proxy: the class the definition names, made with
+        `newIdentity` (empty, of the family's class) as a copy of `identity`.
+        `prepare` completes the new identity, `equip` the proxy before it takes its
+        definition. Null (logged) for an unknown model or a platform proxy class. */
+    VDeviceProxy* vcreateLineProxy (const VDeviceID& identity, const VSharedDefinition& shared,
+                                    std::unique_ptr<VDeviceID> newIdentity,
+                                    const std::function<void (const VMarwenDeviceDefinition&)>& prepare = {},
+                                    const std::function<void (VDeviceProxy&)>& equip = {});
+
+    int64_t vnow() const;
+    virtual bool vclearsDSPProxies() const               { return true; }
+    /** Under `lock`, as the proxy leaves the tables: a family's own tables forget it. */
+    virtual void vforgetProxy (VDeviceProxy*)            {}
+    /** The line logged when a proxy to remove is not found; it names the family
+        (`familyName`) of a family's manager. */
+    juce::String vmissingProxyText() const;
+    /** The family's product name, set by a family's manager; empty for none. */
+    juce::String familyName;
+
+    const juce::String className;
+    const bool keepsNameTable;
+    mutable juce::CriticalSection lock;
+    std::map<uint64_t, VDeviceProxy*> proxyTable;
+    std::map<int32_t, VDeviceProxy*> nameTable;
+    std::map<uint64_t, int64_t> deviceTimes;
+    juce::Array<VProxyListener*, juce::CriticalSection> proxyListeners;
+    juce::Array<VProxyListener*, juce::CriticalSection> proxyRemovalListeners;
+    Clock clock;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceProxyManager)
+};

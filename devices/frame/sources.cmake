@@ -1,0 +1,6 @@
+list (APPEND PELORA_SOURCES
+    devices/frame/VBaseProxy.cpp
+    devices/frame/VDeviceDesignSteps.cpp
+    devices/frame/VDeviceProxy.cpp
+    devices/frame/VProxyProcessorPool.cpp
+)

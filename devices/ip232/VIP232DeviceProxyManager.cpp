@@ -1,0 +1,31 @@
+#include "devices/ip232/VIP232DeviceProxyManager.h"
+
+#include "devices/ip232/VIP232DeviceProxy.h"
+#include "model/identity/VIP232DeviceID.h"
+
+VIP232DeviceProxyManager::VIP232DeviceProxyManager()
+    : VFamilyProxyManager ("VIP232DeviceProxyManager", false, VDeviceFamily::serialBridge)
+{
+}
+
+VIP232DeviceProxyManager::~VIP232DeviceProxyManager() = default;
+
+VDeviceProxy* VIP232DeviceProxyManager::vcreateProxy (const VDeviceID& identity)
+{
+    auto* newIdentity = new VIP232DeviceID();
+    newIdentity->VcopyFrom (identity, false);
+    return vcreateProxyObject (proxyObjectType, newIdentity);
+}
+
+void VIP232DeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online)
+{
+    InfoSteps steps;
+    steps.alwaysKeep = true;
+    steps.afterOnline = [online] (VDeviceProxy& proxy) { proxy.VsetSyncState (online ? 1 : 0); };
+    vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, steps);
+}
+
+void VIP232DeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VIP232DeviceID& identity)
+{
+    VDeviceInfoReceived ((juce::int64) deviceID, identity, false);
+}

@@ -1,0 +1,138 @@
+#include "devices/marwen/VMarwenDeviceProxyManager.h"
+
+#include "core/VLog.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/marwen/VMarwenService.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/identity/VMarwenDeviceID.h"
+
+namespace
+{
+/** Known devices are asked for their device information this often. */
+constexpr int64_t informationIntervalMs = 10000;
+} // namespace
+
+VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
+    : VServedProxyManager ("VMarwenDeviceProxyManager", true, VDeviceFamily::firstLine)
+{
+}
+
+//==============================================================================
+VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
+{
+    auto newIdentity = std::make_unique<VMarwenDeviceID>();
+    auto& firstLineIdentity = *newIdentity;
+    return vcreateLineProxy (identity, vfindDeviceDefinition (identity.VgetModelName()), std::move (newIdentity),
+                             [&firstLineIdentity] (const VMarwenDeviceDefinition& definition)
+                             { VMarwenDeviceProxy::VderiveCardTypes (firstLineIdentity, definition); },
+                             [this] (VDeviceProxy& proxy)
+                             {
+                                 proxy.VsetService (vchosenService());
+                                 proxy.VsetWaitClock (vwaitClock());
+                             });
+}
+
+void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online,
+                                                     bool queried)
+{
+    const bool remote = queried;
+    identity.VsetRemote (remote);
+
+    InfoSteps steps;
+    steps.tellUpdated = true;
+    steps.beforeUpdate = [remote] (VDeviceProxy& proxy)
+    {
+        if (remote)
+            proxy.VresetOnlineCountdown();
+        else
+            proxy.VsetCountdownBase (0);
+    };
+    steps.beforeOnline = [online] (VDeviceProxy& proxy)
+    {
+        if (online && proxy.VisProxyOnline() && proxy.VgetSyncState() == 2)
+            proxy.VprocessRemoteCommand (0, 6);
+    };
+    vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, steps);
+}
+
+void VMarwenDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity)
+{
+    VDeviceInfoReceived ((juce::int64) deviceID, identity, false, identity.VisRemote());
+}
+
+void VMarwenDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, bool& skip, bool& networkInfoWanted,
+                                                          bool& deviceInfoWanted)
+{
+    const auto beat = vbookHeartBeat ((uint64_t) deviceID, BeatRule::timed, false);
+    if (beat.duplicate)
+    {
+        skip = true;
+        return;
+    }
+    if (beat.proxy == nullptr)
+    {
+        networkInfoWanted = true;
+        deviceInfoWanted = true;
+        return;
+    }
+
+    if (beat.proxy->VclaimInformationRequest (beat.now, informationIntervalMs))
+        deviceInfoWanted = true;
+    VBaseProxy::VreleaseProxyUse (beat.proxy);
+}
+
+void VMarwenDeviceProxyManager::VDeviceNetworkInfoReceived (juce::int64 deviceID, const juce::String& model,
+                                                            const juce::String& ipAddress, const juce::String& gateway,
+                                                            const juce::String& subnetMask, bool dhcp)
+{
+    VMarwenDeviceID identity;
+    identity.VsetModelName (model);
+    // A heard device's first name is its model text until its information arrives.
+    identity.VsetDeviceName (model);
+    if (identity.VgetDeviceName().isEmpty())
+        return;
+
+    vfillHeardIdentity (identity, (uint64_t) deviceID, ipAddress, gateway, subnetMask, dhcp);
+    VDeviceInfoReceived (deviceID, identity, false, false);
+}
+
+void VMarwenDeviceProxyManager::VDeviceInfoRequestFailed (juce::int64 deviceID, const juce::String& ipAddress,
+                                                          const juce::String& gateway, const juce::String& subnetMask,
+                                                          bool dhcp)
+{
+    vwithProxy ((uint64_t) deviceID, [&] (VDeviceProxy& proxy)
+    {
+        proxy.VupdateNetworkSettings (ipAddress, gateway, subnetMask, dhcp);
+        proxy.VsetSyncState (2);
+    });
+}
+
+void VMarwenDeviceProxyManager::VDeviceStatusReceived (juce::int64 deviceID, int32_t status)
+{
+    vstatusReceived ((uint64_t) deviceID, (uint32_t) status);
+}
+
+void VMarwenDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 deviceID, bool, bool finished,
+                                                            const juce::String& caption, double fraction)
+{
+    vprogressUpdate ((uint64_t) deviceID, finished, caption, fraction);
+}
+
+void VMarwenDeviceProxyManager::VDeviceUdpTestResponseReceived (juce::int64 deviceID)
+{
+    vudpTestResponse ((uint64_t) deviceID);
+}
+
+void VMarwenDeviceProxyManager::VDeviceUpdateReceived (juce::int64 deviceID)
+{
+    vwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy) { proxy.VwaitForDesignOperation(); });
+}
+
+bool VMarwenDeviceProxyManager::VgetDSPDeviceProxyList (juce::Array<VMarwenDSPDeviceProxy*>& list) const
+{
+    const juce::ScopedLock sl (lock);
+    for (auto& entry : proxyTable)
+        if (auto* dsp = entry.second->VasFirstLineDSPProxy())
+            list.add (dsp);
+    return ! list.isEmpty();
+}

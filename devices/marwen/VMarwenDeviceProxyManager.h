@@ -1,0 +1,62 @@
+#pragma once
+
+#include "devices/frame/VFamilyProxyManager.h"
+#include "devices/marwen/VMarwenDeviceServiceListener.h"
+
+class VMarwenDeviceID;
+class VMarwenDSPDeviceProxy;
+class VMarwenService;
+
+/**
+    The proxy manager of the first product line: the first-line service's device
+    listener. It drops heartbeats that come within 100 ms of the previous one of the
+    same device, asks for the device information of unknown devices and, every
+    10 seconds, of known ones, creates the proxies (the model definition's `PROXY_ID`)
+    and keeps their online state. A device reported as reached across networks
+    (`queried`, stored as `REMOTE`) counts down from 10 + `OFFLINE_TORANCE`.
+
+    The proxies it creates use its service (the application's unless one is set) and
+    its wait clock for the DSP proxies' retry pauses (the system's unless one is
+    set), so that a test rig's loopback service and hand-moved clock reach them.
+
+    A singleton: `VgetInstance` creates it, `VdeleteInstance` takes it off its
+    service and deletes it.
+*/
+class VMarwenDeviceProxyManager : public VServedProxyManager<VMarwenDeviceProxyManager, VMarwenDeviceServiceListener,
+                                                          VMarwenService>
+{
+public:
+    VMarwenDeviceProxyManager();
+
+    /** A device known before it was heard: its information, offline, remote from `REMOTE`. */
+    void VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity);
+    /** Appends every first-line DSP proxy; true when the list is not empty. */
+    bool VgetDSPDeviceProxyList (juce::Array<VMarwenDSPDeviceProxy*>& list) const;
+
+    //==============================================================================
+    // VMarwenDeviceServiceListener
+
+    /** Duplicate heartbeats are skipped; unknown devices want their network and device
+        information; known ones their device information every 10 s. */
+    void VDeviceHeartBeatReceived (juce::int64 deviceID, bool& skip, bool& networkInfoWanted,
+                                   bool& deviceInfoWanted) override;
+    /** A heard device: its information, offline, with the reported model. */
+    void VDeviceNetworkInfoReceived (juce::int64 deviceID, const juce::String& model, const juce::String& ipAddress,
+                                     const juce::String& gateway, const juce::String& subnetMask, bool dhcp) override;
+    /** The proxy takes the reported network settings and must be checked again. */
+    void VDeviceInfoRequestFailed (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& gateway,
+                                   const juce::String& subnetMask, bool dhcp) override;
+    void VDeviceStatusReceived (juce::int64 deviceID, int32_t status) override;
+    void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished, const juce::String& caption,
+                                     double fraction) override;
+    void VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online, bool queried) override;
+    void VDeviceUdpTestResponseReceived (juce::int64 deviceID) override;
+    /** Waits until a running design operation of the device's DSP proxy has ended. */
+    void VDeviceUpdateReceived (juce::int64 deviceID) override;
+
+protected:
+    VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceProxyManager)
+};

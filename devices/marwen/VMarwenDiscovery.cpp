@@ -1,0 +1,809 @@
+#include "devices/marwen/VMarwenDiscovery.h"
+
+#include "core/VAddressUtil.h"
+#include "core/VLog.h"
+#include "core/VMemoryUtil.h"
+#include "core/VSystemSettings.h"
+#include "devices/marwen/VMarwenReplyReader.h"
+#include "devices/marwen/VMarwenRequestTransport.h"
+#include "devices/marwen/VMarwenServiceTexts.h"
+#include "devices/marwen/VMarwenStringMessage.h"
+#include "model/params/VDSPPeloraParameterID.h"
+#include "net/VListenerCalls.h"
+#include "net/VMarwenNumericMessage.h"
+#include "net/VSocketUtil.h"
+#include "net/VTCPMarwenClient.h"
+#include "net/VUDPClient.h"
+#include "net/VUDPMarwenServer.h"
+#include "texts/VTextTables.h"
+
+#include <exception>
+
+namespace
+{
+const uint8_t* bytesOf (const juce::MemoryBlock& block)
+{
+    return static_cast<const uint8_t*> (block.getData());
+}
+
+/** A (un)subscription of every target, each with an empty value. */
+void loadTargets (VMarwenNumericMessage& message, int command, const juce::StringArray& targets)
+{
+    message.VinitializeMessage (command);
+    for (auto& target : targets)
+        message.VaddSegment (command, target, juce::String());
+}
+
+/** The UDP "Run" message from this PC to one device, with its one flag set. */
+void loadRunFlag (VMarwenStringMessage& message, const juce::String& sourceMac, const juce::String& destinationMac,
+                  const char* flagPath)
+{
+    message.VinitializeMessage (VMarwenMessage::commandRun);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", sourceMac);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", destinationMac);
+    message.VaddSegment (VMarwenMessage::commandRun, flagPath, juce::String ("1"));
+}
+} // namespace
+
+//==============================================================================
+/** Counts a handler in, unless the service is going away. */
+struct VMarwenDiscovery::HandlerGuard
+{
+    HandlerGuard (const std::atomic<bool>& alive, std::atomic<int>& running)
+        : counter (running)
+    {
+        ++counter;
+        entered = alive.load();
+    }
+    ~HandlerGuard() { --counter; }
+
+    std::atomic<int>& counter;
+    bool entered = false;
+};
+
+VMarwenDiscovery::VMarwenDiscovery (VMarwenRequestTransport& transportToUse, VServerListener& listener)
+    : transport (transportToUse)
+    , datagramListener (listener)
+{
+}
+
+bool VMarwenDiscovery::vstartDiscovery (VDeviceID* identity, juce::Array<int>& failedPorts)
+{
+    pcIdentity = identity;
+    const auto macText = identity != nullptr ? VUtility::VgetMACAddressString (identity->VgetMAC()) : juce::String();
+
+    VMarwenStringMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandDevInfo);
+    request.VaddSegment (VMarwenMessage::commandDevInfo, "/Int/SrcMac", macText);
+    request.VaddSegment (VMarwenMessage::commandDevInfo, "/Int/DestMac", juce::String (VMarwenReplyReader::anyMACText));
+    int length = 0;
+    const auto* bytes = request.VgetMessageBuffer (length);
+    transport.vsetPCMacText (macText);
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        deviceInfoRequest.replaceAll (bytes, (size_t) length);
+    }
+
+    deviceInfoEnabled = true;
+
+    bool bound = false;
+    auto server = std::make_unique<VUDPMarwenServer> (bound, transport.vgetOptions().udpServerPort);
+    if (! bound)
+    {
+        failedPorts.add (transport.vgetOptions().udpServerPort);
+        return false;
+    }
+    server->VaddServerListener (&datagramListener);
+    server->startThread();
+    udpServer = std::move (server);
+    return true;
+}
+
+void VMarwenDiscovery::vstopDiscovery()
+{
+    if (udpServer != nullptr)
+    {
+        udpServer->VstopServer();
+        udpServer->stopThread (120000);
+        udpServer.reset();
+    }
+}
+
+int VMarwenDiscovery::VgetUDPServerPort() const
+{
+    return udpServer != nullptr ? udpServer->VgetBoundPort() : 0;
+}
+
+//==============================================================================
+void VMarwenDiscovery::VaddDeviceServiceListener (VMarwenDeviceServiceListener* listener)
+{
+    VUtility::VaddListenerOnce (deviceListeners, listener);
+}
+
+void VMarwenDiscovery::VremoveDeviceServiceListener (VMarwenDeviceServiceListener* listener)
+{
+    VUtility::VremoveListener (deviceListeners, listener);
+}
+
+void VMarwenDiscovery::VaddDSPServiceListener (VMarwenDSPServiceListener* listener)
+{
+    VUtility::VaddListenerOnce (dspListeners, listener);
+}
+
+void VMarwenDiscovery::VremoveDSPServiceListener (VMarwenDSPServiceListener* listener)
+{
+    VUtility::VremoveListener (dspListeners, listener);
+}
+
+void VMarwenDiscovery::VaddControlCommandListener (VMarwenControlCommandListener* listener)
+{
+    VUtility::VaddListenerOnce (controlListeners, listener);
+}
+
+void VMarwenDiscovery::VremoveControlCommandListener (VMarwenControlCommandListener* listener)
+{
+    VUtility::VremoveListener (controlListeners, listener);
+}
+
+//==============================================================================
+// Events
+
+void VMarwenDiscovery::vnotifyProgress (juce::int64 deviceID, bool started, bool finished, int caption, double fraction)
+{
+    const auto text = VUtility::VgetCaptionText (caption);
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { listener.VDeviceLocalProgressUpdate (deviceID, started, finished, text, fraction); });
+}
+
+void VMarwenDiscovery::vnotifyValues (juce::int64 deviceID, VMarwenMessage& reply)
+{
+    const uint8_t* path = nullptr;
+    const uint8_t* value = nullptr;
+    int pathLength = 0, valueLength = 0;
+    while (reply.VinterpretNextSegment (path, pathLength, value, valueLength))
+    {
+        juce::uint64 key = 0;
+        VMarwenMessage::VdetermineTargetID (path, pathLength, key);
+        const auto text = VMarwenReplyReader::VgetValueText (value, valueLength);
+        VUtility::VcallListenersNewestFirst (dspListeners, [&] (VMarwenDSPServiceListener& listener)
+                                             { listener.VDSPDataUpdated (deviceID, (juce::int64) key, text); });
+    }
+}
+
+juce::StringArray VMarwenDiscovery::vgetSubscriptionList (juce::int64 deviceID)
+{
+    juce::StringArray targets;
+    VUtility::VcallListenersNewestFirst (dspListeners, [&] (VMarwenDSPServiceListener& listener)
+                                         { listener.VgetDeviceSubscriptionList (deviceID, targets); });
+    return targets;
+}
+
+//==============================================================================
+// Entry points
+
+void VMarwenDiscovery::vwaitForMessageHandlers() const
+{
+    while (handlersRunning.load() > 0)
+        juce::Thread::sleep (5);
+}
+
+void VMarwenDiscovery::vreceiveDatagram (const juce::MemoryBlock& message, int messageLength)
+{
+    const HandlerGuard guard (alive, handlersRunning);
+    if (! guard.entered)
+        return;
+    try
+    {
+        vhandleUdpMessage (bytesOf (message), juce::jlimit (0, (int) message.getSize(), messageLength));
+    }
+    catch (const std::exception& e)
+    {
+        VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Exception detected! Skipping message... "
+                                            + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Exception detected! Skipping message...");
+    }
+}
+
+void VMarwenDiscovery::vreceiveConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                                  const juce::MemoryBlock& block, int length)
+{
+    const HandlerGuard guard (alive, handlersRunning);
+    if (! guard.entered)
+        return;
+    try
+    {
+        vhandleConnectionMessage (deviceID, ipAddress, port, bytesOf (block),
+                                  juce::jlimit (0, (int) block.getSize(), length));
+    }
+    catch (const std::exception& e)
+    {
+        VUtility::VlogMessageString (1, "VMarwenService->VmarwenMessageHandler: Exception detected! Skipping message... "
+                                            + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        VUtility::VlogMessage (1, "VMarwenService->VmarwenMessageHandler: Exception detected! Skipping message...");
+    }
+}
+
+void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length)
+{
+    const int command = VMarwenMessage::VextractMessageCommand (bytes, length);
+    if (command == VMarwenMessage::commandNone)
+    {
+        VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Invalid command. Skipping message");
+        return;
+    }
+
+    // The datagrams a device or another PC may send, each with its handler and what a failure is called.
+    struct UdpHandler
+    {
+        int command;
+        bool (VMarwenDiscovery::*handle) (VMarwenMessage&);
+        const char* what;
+    };
+    static const UdpHandler handlers[] = {
+        { VMarwenMessage::commandHeartBeat, &VMarwenDiscovery::vhandleHeartBeatMessage, "heartbeat message" },
+        { VMarwenMessage::commandRun, &VMarwenDiscovery::vhandleUdpRunMessage, "UDP Run message" },
+        { VMarwenMessage::commandReset, &VMarwenDiscovery::vhandleUdpResetMessage, "UDP device reset message" },
+        { VMarwenMessage::commandSetEthernet, &VMarwenDiscovery::vhandleUdpEthernetSetupMessage, "UDP device ethernet setup message" },
+    };
+    for (const auto& handler : handlers)
+    {
+        if (handler.command != command)
+            continue;
+        auto message = VMarwenRequestTransport::vmakeMessage (command);
+        if (! message->VinterpretMessageBuffer (bytes, length) || ! (this->*handler.handle) (*message))
+            VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Error processing " + juce::String (handler.what));
+        return;
+    }
+    VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:"
+                                        + juce::String (command));
+}
+
+void VMarwenDiscovery::vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                               const uint8_t* bytes, int length)
+{
+    const int command = VMarwenMessage::VextractMessageCommand (bytes, length);
+    if (command == VMarwenMessage::commandNone)
+    {
+        VUtility::VlogMessage (1, "VMarwenService->VmarwenMessageHandler: Invalid command. Skipping message");
+        return;
+    }
+
+    auto message = VMarwenRequestTransport::vmakeMessage (command);
+    if (command == VMarwenMessage::commandKeepAlive)
+    {
+        // Only the device's answer to the control connection's keep-alive says anything.
+        if (port != transport.vgetOptions().deviceControlPort || ! message->VinterpretMessageBuffer (bytes, length))
+            return;
+
+        int updatePort = 0;
+        int32_t status = 0;
+        bool statusRead = false;
+        const uint8_t* path = nullptr;
+        const uint8_t* value = nullptr;
+        int pathLength = 0, valueLength = 0;
+        while (message->VinterpretNextSegment (path, pathLength, value, valueLength))
+        {
+            if (VMarwenReplyReader::VisPath (path, pathLength, "/Sys/UpdatePort"))
+            {
+                updatePort = VMarwenReplyReader::VreadPort (value, valueLength);
+            }
+            else if (VMarwenReplyReader::VisPath (path, pathLength, "/Sys/Status"))
+            {
+                status = VMarwenReplyReader::VreadInteger (value, valueLength);
+                statusRead = true;
+                // Bit 0x20: the device does not want an update connection now.
+                if ((status & 0x20) == 0 && deviceID != 99)
+                    vcheckAndCreateUpdateTCPConnection (deviceID, ipAddress, updatePort);
+            }
+        }
+        if (statusRead)
+            VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                                 { listener.VDeviceStatusReceived (deviceID, status); });
+        return;
+    }
+
+    if (command == VMarwenMessage::commandUpdate || command == VMarwenMessage::commandUpdateStr)
+    {
+        if (! message->VinterpretMessageBuffer (bytes, length))
+            return;
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceUpdateReceived (deviceID); });
+        vnotifyValues (deviceID, *message);
+        return;
+    }
+
+    VUtility::VlogMessageString (1, "VMarwenService->VmarwenMessageHandler: Error Invalid message command detected. Command:"
+                                        + juce::String (command));
+}
+
+//==============================================================================
+// Announcements
+
+bool VMarwenDiscovery::vparseSourceMacAddress (const juce::String& text, juce::int64& deviceID) const
+{
+    return VMarwenReplyReader::VparseSourceMacAddress (text, transport.vgetPCMacText(), deviceID);
+}
+
+bool VMarwenDiscovery::visAddressedToThisPC (const juce::String& text) const
+{
+    return VMarwenReplyReader::VisAddressedTo (text, transport.vgetPCMacText());
+}
+
+bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message)
+{
+    const auto beat = VMarwenReplyReader::VreadHeartBeat (message, transport.vgetPCMacText());
+    if (! beat.VisComplete())
+        return true;
+
+    const auto id = beat.sender.deviceID;
+    bool skip = false, networkInfoWanted = false, deviceInfoWanted = false;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { listener.VDeviceHeartBeatReceived (id, skip, networkInfoWanted, deviceInfoWanted); });
+    if (skip)
+        return true;
+
+    if (networkInfoWanted)
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceNetworkInfoReceived (id, beat.model, beat.ipAddress, beat.gateway,
+                                                                                    beat.subnetMask, beat.dhcp); });
+
+    auto control = transport.vgetControlClient();
+    if (deviceInfoWanted && deviceInfoEnabled.load() && control != nullptr
+        && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort)
+        && ! vrequestDeviceInfo (id, beat.ipAddress, beat.controlPort, nullptr))
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceInfoRequestFailed (id, beat.ipAddress, beat.gateway,
+                                                                                  beat.subnetMask, beat.dhcp); });
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceStatusReceived (id, beat.status); });
+        return false;
+    }
+
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { listener.VDeviceStatusReceived (id, beat.status); });
+    return true;
+}
+
+bool VMarwenDiscovery::vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                         VMarwenDeviceID* queried)
+{
+    juce::MemoryBlock request;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        VUtility::VcopyMemoryBlock (request, deviceInfoRequest);
+    }
+
+    VMarwenRequestTransport::Address address;
+    address.id = deviceID;
+    address.ipAddress = ipAddress;
+    juce::MemoryBlock reply;
+    // Only an "Ok" carries device information; an "Error" reply is a failed request.
+    const int length = transport.vexchange (address, request.getData(), (int) request.getSize(), port, reply, {});
+    VMarwenStringMessage message;
+    if (length <= 0 || ! message.VinterpretMessageBuffer (reply.getData(), length))
+        return false;
+    return queried != nullptr ? vhandleQueriedDeviceInfoMessage (message, deviceID, *queried)
+                              : vhandleDeviceInfoMessage (message);
+}
+
+bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message)
+{
+    VMarwenDeviceID identity;
+    juce::int64 id = 0;
+    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id))
+    {
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceInfoReceived (id, identity, true, false); });
+        vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+    }
+    return true;
+}
+
+bool VMarwenDiscovery::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message, juce::int64 expectedID,
+                                                      VMarwenDeviceID& identity)
+{
+    juce::int64 id = 0;
+    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && id == expectedID)
+    {
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceInfoReceived (id, identity, true, true); });
+        vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+    }
+    return true;
+}
+
+bool VMarwenDiscovery::vhandleUdpRunMessage (VMarwenMessage& message)
+{
+    const auto run = VMarwenReplyReader::VreadUdpRun (message, transport.vgetPCMacText());
+    if (run.testRequest)
+        vsendUdpTestResponse (run.sender.sourceText);
+    if (run.testAnswer && run.sender.deviceID != 0)
+    {
+        const auto id = run.sender.deviceID;
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceUdpTestResponseReceived (id); });
+    }
+    return true;
+}
+
+bool VMarwenDiscovery::vhandleUdpResetMessage (VMarwenMessage& message)
+{
+    const auto sender = VMarwenReplyReader::VwalkSegments (message, transport.vgetPCMacText(),
+                                                           [] (int, const uint8_t*, int, const uint8_t*, int) { return true; });
+    bool expected = false;
+    if (sender.deviceID != 0 && sender.addressed && resetting.compare_exchange_strong (expected, true))
+        VUtility::VcallListenersNewestFirst (controlListeners, [] (VMarwenControlCommandListener& listener)
+                                             { listener.VresetRequested(); });
+    return resetting.load();
+}
+
+bool VMarwenDiscovery::vhandleUdpEthernetSetupMessage (VMarwenMessage& message)
+{
+    const auto setup = VMarwenReplyReader::VreadEthernetSetup (message, transport.vgetPCMacText());
+    if (! setup.valid || setup.sender.deviceID == 0 || ! setup.sender.addressed)
+        return false;
+    VUtility::VcallListenersNewestFirst (controlListeners, [&] (VMarwenControlCommandListener& listener)
+                                         { listener.VethernetSetupRequested (setup.ipAddress, setup.gateway, setup.subnetMask,
+                                                                            setup.dhcp, setup.dnsServer); });
+    return true;
+}
+
+bool VMarwenDiscovery::vsendUdpTestResponse (const juce::String& requesterMacText)
+{
+    if (requesterMacText.isEmpty())
+        return true;
+    VMarwenStringMessage answer;
+    loadRunFlag (answer, transport.vgetPCMacText(), requesterMacText, "/Int/UdpTestResp");
+    transport.vudpSendBroadcastCommandToAllInterfaces (answer);
+    return true;
+}
+
+bool VMarwenDiscovery::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress,
+                                                         int updatePort)
+{
+    auto update = transport.vgetUpdateClientFor (deviceID, "vcheckAndCreateUpdateTCPConnection");
+    if (update == nullptr)
+        return false;
+    if (updatePort < 1 || updatePort > 65535)
+    {
+        VUtility::VlogMessageString (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: No valid update port: "
+                                            + juce::String (updatePort));
+        return false;
+    }
+    if (update->VhasConnection (deviceID, ipAddress, updatePort))
+        return false;
+
+    const auto targets = vgetSubscriptionList (deviceID);
+    if (targets.isEmpty())
+    {
+        int length = 0;
+        const auto* keepAlive = transport.vgetKeepAliveMessage().VgetMessageBuffer (length);
+        if (! update->VsendMessage (deviceID, ipAddress, updatePort, false, keepAlive, length))
+        {
+            VUtility::VlogMessage (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: Error connectin update TCP connection");
+            return false;
+        }
+        return true;
+    }
+
+    VMarwenNumericMessage subscribe;
+    loadTargets (subscribe, VMarwenMessage::commandSubscribe, targets);
+    int length = 0;
+    const auto* bytes = subscribe.VgetMessageBuffer (length);
+    // A connection that could not be opened or written is no opened connection: callers
+    // that report the opening must not report it as done.
+    if (! update->VsendStartupMessage (deviceID, ipAddress, updatePort, bytes, length))
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: Error sending initial startup subscription message");
+        return false;
+    }
+    return true;
+}
+
+bool VMarwenDiscovery::vunscribeAllforUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress,
+                                                         int updatePort)
+{
+    auto update = transport.vgetUpdateClientFor (deviceID, "vunscribeAllforUpdateTCPConnection");
+    if (update == nullptr)
+        return false;
+    // Without a connection there is nothing subscribed to end.
+    const auto targets = update->VhasConnection (deviceID, ipAddress, updatePort) ? vgetSubscriptionList (deviceID)
+                                                                                   : juce::StringArray();
+    if (targets.isEmpty())
+        return true;
+
+    VMarwenNumericMessage unsubscribe;
+    loadTargets (unsubscribe, VMarwenMessage::commandUnsubscribe, targets);
+    int length = 0;
+    const auto* bytes = unsubscribe.VgetMessageBuffer (length);
+    if (! update->VsendMessage (deviceID, ipAddress, updatePort, false, bytes, length))
+        VUtility::VlogMessage (1, "VMarwenService::vunscribeAllforUpdateTCPConnection: Error sending unsubscribe all message");
+    return true;
+}
+
+//==============================================================================
+// The update connection's requests
+
+bool VMarwenDiscovery::vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessage& message)
+{
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, "vtcpSendAysncCommand"))
+        return false;
+    auto update = transport.vgetUpdateClientFor (address.id, "vtcpSendAysncCommand");
+    if (update == nullptr)
+        return false;
+
+    vcheckAndCreateUpdateTCPConnection (address.id, address.ipAddress, address.updatePort);
+    int length = 0;
+    const auto* bytes = message.VgetMessageBuffer (length);
+    if (bytes == nullptr || ! update->VsendMessage (address.id, address.ipAddress, address.updatePort, false, bytes, length))
+    {
+        VUtility::VlogMessageString (1, VMarwenServiceTexts::asyncWriteError ("vtcpSendAysncCommand"));
+        return false;
+    }
+    return true;
+}
+
+//==============================================================================
+// Network tests
+
+bool VMarwenDiscovery::VperformUdpTest (VDeviceID* device)
+{
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, "VperformUdpTest"))
+        return false;
+    VMarwenStringMessage message;
+    loadRunFlag (message, transport.vgetPCMacText(), address.macText, "/Int/UdpTest");
+    transport.vudpSendBroadcastCommandToAllInterfaces (message);
+    return true;
+}
+
+bool VMarwenDiscovery::VperformUdpTestOnInterface (VDeviceID* device, const juce::String& interfaceAddress)
+{
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, "VperformUdpTestOnInterface"))
+        return false;
+    VMarwenStringMessage message;
+    loadRunFlag (message, transport.vgetPCMacText(), address.macText, "/Int/UdpTest");
+
+    int length = 0;
+    const auto* bytes = message.VgetMessageBuffer (length);
+    if (bytes == nullptr || length <= 0)
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToSpecificInterfaces: empty message. Abort!");
+        return true;
+    }
+
+    const auto known = VSystemSettings::get().VgetLocalInterfaceAddresses().contains (interfaceAddress);
+    auto udp = transport.vgetUDPClient();
+    if (udp == nullptr
+        || ! udp->VsendMessageToInterface (VSocketUtil::limitedBroadcastAddress, known ? interfaceAddress : juce::String(),
+                                           transport.vgetOptions().udpDestinationPort, bytes, (unsigned int) length))
+        VUtility::VlogMessageString (1, "VMarwenService::vudpSendBroadcastCommandToSpecificInterfaces: *** Error writing UDP message to interface :"
+                                            + interfaceAddress);
+    return true;
+}
+
+bool VMarwenDiscovery::VrunDeviceTcpTest (VDeviceID* device)
+{
+    return transport.VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Int/TcpTest", "1");
+}
+
+//==============================================================================
+// Multiple reads
+
+bool VMarwenDiscovery::VsendDeviceCTLMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters)
+{
+    return vsendMultipleRead (device, parameters, true);
+}
+
+bool VMarwenDiscovery::VsendDeviceDSPMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters)
+{
+    return vsendMultipleRead (device, parameters, false);
+}
+
+bool VMarwenDiscovery::vsendMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters, bool control)
+{
+    if (parameters.isEmpty())
+        return true;
+
+    const juce::String operation (control ? "VsendDeviceCTLMultipleRead" : "VsendDeviceDSPMultipleRead");
+    if (! control)
+        VUtility::VlogMessageString (1, "VMarwenService::VsendDeviceDSPMultipleRead: ************ Using DSP Periodic Sync ************ Trying to sync number of parameters : "
+                                            + juce::String (parameters.size()));
+
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, operation))
+        return false;
+
+    // The control parameters go in one request; DSP parameters in batches of 20 entries.
+    const int command = control ? VMarwenMessage::commandGetStr : VMarwenMessage::commandGet;
+    const int batch = control ? parameters.size() : readBatchSize;
+    for (int start = 0; start < parameters.size(); start += batch)
+    {
+        auto request = VMarwenRequestTransport::vmakeMessage (command);
+        request->VinitializeMessage (command);
+        for (int i = start; i < juce::jmin (start + batch, parameters.size()); ++i)
+            if (auto* parameter = dynamic_cast<VDSPPeloraParameterID*> (parameters[i]))
+                if (parameter->VgetParameterPath().isNotEmpty())
+                    request->VaddSegment (command, parameter->VgetParameterPath(), juce::String());
+
+        juce::MemoryBlock reply;
+        const int length = transport.vexchange (address, *request, reply, VMarwenServiceTexts::sendError (operation));
+        if (length <= 0)
+            return false;
+
+        auto parsed = VMarwenRequestTransport::vmakeMessage (command);
+        if (! parsed->VinterpretMessageBuffer (reply.getData(), length))
+            return false;
+        vnotifyValues (address.id, *parsed);
+
+        if (! control)
+            transport.vgetOptions().timings.VgetClock().Vsleep (readBatchPauseMs);
+    }
+    return true;
+}
+
+//==============================================================================
+// DSP subscription, reads and writes
+
+bool VMarwenDiscovery::vsendSubscription (VDeviceID* device, const juce::StringArray& targets, int command,
+                                        const char* operation)
+{
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, operation))
+        return false;
+    if (targets.isEmpty())
+    {
+        VUtility::VlogMessageString (1, "VMarwenService::" + juce::String (operation)
+                                            + ": empty subscription list! Operation aborted!");
+        return false;
+    }
+    VMarwenNumericMessage message;
+    loadTargets (message, command, targets);
+    return vtcpSendAysncCommand (device, message);
+}
+
+bool VMarwenDiscovery::VsendDSPSubscriptionMessage (VDeviceID* device, const juce::StringArray& targets)
+{
+    return vsendSubscription (device, targets, VMarwenMessage::commandSubscribe, "VsendDSPSubscriptionMessage");
+}
+
+bool VMarwenDiscovery::VsendDSPUnsubscriptionMessage (VDeviceID* device, const juce::StringArray& targets)
+{
+    return vsendSubscription (device, targets, VMarwenMessage::commandUnsubscribe, "VsendDSPUnsubscriptionMessage");
+}
+
+bool VMarwenDiscovery::vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey,
+                                      bool control, const std::function<void (const uint8_t*, int)>& readValue)
+{
+    const int command = control ? VMarwenMessage::commandGetStr : VMarwenMessage::commandGet;
+    const juce::String operation (control ? "VsendCTLRead" : "VsendDSPRead");
+    auto request = VMarwenRequestTransport::vmakeMessage (command);
+    request->VinitializeMessage (command);
+    request->VaddSegment (command, target, juce::String());
+
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, operation))
+        return false;
+    juce::MemoryBlock reply;
+    const int replyLength = transport.vexchange (address, *request, reply, VMarwenServiceTexts::sendError (operation));
+    auto parsed = VMarwenRequestTransport::vmakeMessage (command);
+    if (replyLength <= 0 || ! parsed->VinterpretMessageBuffer (reply.getData(), replyLength))
+        return false;
+    // A late reply of another request names another target: no value for this one.
+    const uint8_t* value = nullptr;
+    int length = 0;
+    if (! VMarwenReplyReader::VreadKeyedValue (*parsed, expectedKey, value, length))
+        return false;
+    readValue (value, length);
+    return true;
+}
+
+bool VMarwenDiscovery::VsendDSPRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, int32_t& value)
+{
+    return vsendSingleRead (device, target, expectedKey, false, [&value] (const uint8_t* bytes, int length)
+                            { value = VMarwenReplyReader::VreadInteger (bytes, length); });
+}
+
+bool VMarwenDiscovery::VsendCTLRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey,
+                                   juce::String& value)
+{
+    return vsendSingleRead (device, target, expectedKey, true, [&value] (const uint8_t* bytes, int length)
+                            { value = VMarwenReplyReader::VgetValueText (bytes, length); });
+}
+
+bool VMarwenDiscovery::VsendDSPWrite (VDeviceID* device, const juce::String& target, int32_t value)
+{
+    return transport.VsendTCPCommand (device, target, juce::String (value));
+}
+
+bool VMarwenDiscovery::VsendCTLWrite (VDeviceID* device, const juce::String& target, const juce::String& value)
+{
+    return transport.VsendTCPStringCommand (device, VMarwenMessage::commandSetStr, target, value);
+}
+
+namespace
+{
+/** The message without its start and end byte: "Get /Dev/Mute:". */
+juce::String innerText (const VMarwenMessage& message)
+{
+    int length = 0;
+    const auto* bytes = message.VgetMessageBuffer (length);
+    if (bytes == nullptr || length < 3)
+        return {};
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 1), length - 2);
+}
+} // namespace
+
+void VMarwenDiscovery::VobtainDSPReadCommandString (const juce::String& target, juce::String& text)
+{
+    VMarwenNumericMessage message;
+    message.VinitializeMessage (VMarwenMessage::commandGet);
+    message.VaddSegment (VMarwenMessage::commandGet, target, juce::String());
+    text = innerText (message);
+}
+
+void VMarwenDiscovery::VobtainDSPWriteCommandString (const juce::String& target, int32_t value, juce::String& text)
+{
+    VMarwenNumericMessage message;
+    message.VinitializeMessage (VMarwenMessage::commandSet);
+    message.VaddSegment (VMarwenMessage::commandSet, target, juce::String (value));
+    text = innerText (message);
+}
+
+//==============================================================================
+// Device information and the update connection
+
+bool VMarwenDiscovery::VsendDeviceInfoRequest (VDeviceID* device)
+{
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, {}))
+        return false;
+    if (vrequestDeviceInfo (address.id, address.ipAddress, address.controlPort, nullptr))
+        return true;
+    VUtility::VlogMessage (1, "VMarwenService::VsendDeviceInfoRequest: Error getting device info from device");
+    return false;
+}
+
+bool VMarwenDiscovery::VsendWanDeviceInfoQueryRequest (juce::int64 deviceID, const juce::String& ipAddress,
+                                                     VMarwenDeviceID& identity)
+{
+    if (vrequestDeviceInfo (deviceID, ipAddress, transport.vgetOptions().deviceControlPort, &identity))
+        return true;
+    VUtility::VlogMessage (1, "VMarwenService::VsendWanDeviceInfoQueryRequest: Error getting device info from device");
+    return false;
+}
+
+bool VMarwenDiscovery::VopenDeviceUpdateConnection (VDeviceID* device)
+{
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, {}))
+        return false;
+    return vcheckAndCreateUpdateTCPConnection (address.id, address.ipAddress, address.updatePort);
+}
+
+bool VMarwenDiscovery::VcloseDeviceUpdateConnection (VDeviceID* device, bool alsoControl)
+{
+    VMarwenRequestTransport::Address address;
+    if (! transport.vgetAddress (device, address, {}))
+        return false;
+    if (alsoControl)
+        if (auto control = transport.vgetControlClient())
+            control->VinactivateConnection (address.id, address.ipAddress, address.controlPort);
+    if (auto update = transport.vgetUpdateClient())
+    {
+        vunscribeAllforUpdateTCPConnection (address.id, address.ipAddress, address.updatePort);
+        update->VinactivateConnection (address.id, address.ipAddress, address.updatePort);
+    }
+    return true;
+}
+

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "devices/marwen/VMarwenControlCommandListener.h"
+#include "devices/values/VMarwenDSPServiceListener.h"
+#include "devices/marwen/VMarwenDeviceServiceListener.h"
+#include "devices/marwen/VMarwenRequestTransport.h"
+#include "model/identity/VMarwenDeviceID.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class VDeviceID;
+class VDSPParameterID;
+class VMarwenMessage;
+class VServerListener;
+class VUDPMarwenServer;
+
+/**
+    Discovery and heartbeats of the first-line service: the UDP server that receives
+    what devices broadcast to port 19153, the heartbeats it turns into device events,
+    the device information fetched over TCP when a listener wants it, the commands a
+    device or another PC addresses to this PC, and the update connection per device
+    with the DSP subscriptions, reads and values that go to the DSP listeners.
+
+    Owns: the UDP server and the device-information request. Does not own: the PC
+    identity, the listeners, the transport the requests go through (it outlives this)
+    and the server listener the UDP server hands datagrams to (it stops the server,
+    `vstopDiscovery`, before it goes).
+
+    Threads: the start, the stop and the listener lists belong to the message thread;
+    the handlers run on the UDP server's processor threads and the TCP connections'
+    threads; requests run on any thread and block it until the device answered or the
+    transport gave up. No lock is held while a listener or a client is called. A
+    message that fails is logged and dropped; no exception leaves a handler.
+*/
+class VMarwenDiscovery
+{
+public:
+    VMarwenDiscovery (VMarwenRequestTransport& transport, VServerListener& datagramListener);
+    ~VMarwenDiscovery() = default;
+
+    static constexpr int readBatchSize = 20;    ///< DSP multiple reads go in requests of 20 entries
+    static constexpr int readBatchPauseMs = 20; ///< pause after each of those requests
+
+    /** The port the UDP server is bound to (0 without server). */
+    int VgetUDPServerPort() const;
+
+    //==============================================================================
+    // Listeners (message thread, at start-up and shut-down; null and duplicates ignored)
+
+    void VaddDeviceServiceListener (VMarwenDeviceServiceListener* listener);
+    void VremoveDeviceServiceListener (VMarwenDeviceServiceListener* listener);
+    void VaddDSPServiceListener (VMarwenDSPServiceListener* listener);
+    void VremoveDSPServiceListener (VMarwenDSPServiceListener* listener);
+    void VaddControlCommandListener (VMarwenControlCommandListener* listener);
+    void VremoveControlCommandListener (VMarwenControlCommandListener* listener);
+
+    //==============================================================================
+    // Requests on the update connection (the control connection's are the transport's)
+
+    /** The message on the device's update connection, opened first when missing. */
+    bool vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessage& message);
+
+    //==============================================================================
+    // Network tests
+
+    bool VperformUdpTest (VDeviceID* device);
+    bool VperformUdpTestOnInterface (VDeviceID* device, const juce::String& interfaceAddress);
+    bool VrunDeviceTcpTest (VDeviceID* device);
+
+    //==============================================================================
+    // Multiple reads (values go to the DSP listeners)
+
+    /** The control parameters of the list in one "GetStr" request. */
+    bool VsendDeviceCTLMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters);
+    /** The DSP parameters in "Get" requests of 20 list entries, pausing 20 ms after each. */
+    bool VsendDeviceDSPMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters);
+
+    //==============================================================================
+    // DSP subscription, reads and writes
+
+    bool VsendDSPSubscriptionMessage (VDeviceID* device, const juce::StringArray& targets);
+    bool VsendDSPUnsubscriptionMessage (VDeviceID* device, const juce::StringArray& targets);
+    /** True with the value when the reply's first segment has the expected key. */
+    bool VsendDSPRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, int32_t& value);
+    bool VsendCTLRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, juce::String& value);
+    bool VsendDSPWrite (VDeviceID* device, const juce::String& target, int32_t value);
+    bool VsendCTLWrite (VDeviceID* device, const juce::String& target, const juce::String& value);
+    /** "Get <target>:" */
+    static void VobtainDSPReadCommandString (const juce::String& target, juce::String& text);
+    /** "Set <target>:<value>" */
+    static void VobtainDSPWriteCommandString (const juce::String& target, int32_t value, juce::String& text);
+
+    //==============================================================================
+    // Device information and the update connection
+
+    bool VsendDeviceInfoRequest (VDeviceID* device);
+    /** Asks a device known by its address (control port 19150); `identity` is filled and
+        reported only when the reply comes from `deviceID`. */
+    bool VsendWanDeviceInfoQueryRequest (juce::int64 deviceID, const juce::String& ipAddress,
+                                         VMarwenDeviceID& identity);
+    bool VopenDeviceUpdateConnection (VDeviceID* device);
+    bool VcloseDeviceUpdateConnection (VDeviceID* device, bool alsoControl);
+
+protected:
+    //==============================================================================
+    // The service's steps (message thread, network threads at the entry points)
+
+    /** Stores the PC identity (not owned; its MAC names this PC), builds the
+        device-information request and binds the UDP server. False, with the port in
+        `failedPorts`, when it cannot be bound. */
+    bool vstartDiscovery (VDeviceID* pcIdentity, juce::Array<int>& failedPorts);
+    /** Stops and deletes the UDP server. */
+    void vstopDiscovery();
+
+    /** One datagram from UDP port 19153. */
+    void vreceiveDatagram (const juce::MemoryBlock& message, int messageLength);
+    /** A message a device connection read on its own: a keep-alive reply or a pushed update. */
+    void vreceiveConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                    const juce::MemoryBlock& block, int length);
+
+    /** Entry points called from now on return at once. */
+    void vrefuseMessages()    { alive = false; }
+    /** Waits until the entry points that are still running have returned. */
+    void vwaitForMessageHandlers() const;
+
+    /** A transfer's progress to the device listeners. */
+    void vnotifyProgress (juce::int64 deviceID, bool started, bool finished, int caption, double fraction);
+
+private:
+    struct HandlerGuard;
+
+    //==============================================================================
+    // Handlers
+    void vhandleUdpMessage (const uint8_t* bytes, int length);
+    void vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                   const uint8_t* bytes, int length);
+    bool vhandleHeartBeatMessage (VMarwenMessage& message);
+    bool vhandleDeviceInfoMessage (VMarwenMessage& message);
+    bool vhandleQueriedDeviceInfoMessage (VMarwenMessage& message, juce::int64 expectedID, VMarwenDeviceID& identity);
+    bool vhandleUdpRunMessage (VMarwenMessage& message);
+    bool vhandleUdpResetMessage (VMarwenMessage& message);
+    bool vhandleUdpEthernetSetupMessage (VMarwenMessage& message);
+    bool vsendUdpTestResponse (const juce::String& requesterMacText);
+    bool vparseSourceMacAddress (const juce::String& text, juce::int64& deviceID) const;
+    bool visAddressedToThisPC (const juce::String& text) const;
+    bool vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress, int updatePort);
+    bool vunscribeAllforUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress, int updatePort);
+    /** Asks for a device's information and reads the reply: as a queried device into
+        `queried` when given, else as a device announced by a heartbeat. */
+    bool vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port, VMarwenDeviceID* queried);
+
+    //==============================================================================
+    // Events (no lock held)
+    void vnotifyValues (juce::int64 deviceID, VMarwenMessage& reply);
+    juce::StringArray vgetSubscriptionList (juce::int64 deviceID);
+
+    //==============================================================================
+    // Shared steps of the requests
+    bool vsendMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters, bool control);
+    bool vsendSubscription (VDeviceID* device, const juce::StringArray& targets, int command, const char* operation);
+    bool vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, bool control,
+                          const std::function<void (const uint8_t*, int)>& readValue);
+
+    //==============================================================================
+    VMarwenRequestTransport& transport;
+    VServerListener& datagramListener;
+
+    mutable juce::SpinLock requestLock;        // the device information request, for a copy
+    juce::MemoryBlock deviceInfoRequest;
+
+    std::unique_ptr<VUDPMarwenServer> udpServer;
+    VDeviceID* pcIdentity = nullptr;
+
+    std::atomic<bool> deviceInfoEnabled { false };
+    std::atomic<bool> resetting { false };
+    std::atomic<bool> alive { true };
+    std::atomic<int> handlersRunning { 0 };
+
+    juce::Array<VMarwenDeviceServiceListener*, juce::CriticalSection> deviceListeners;
+    juce::Array<VMarwenDSPServiceListener*, juce::CriticalSection> dspListeners;
+    juce::Array<VMarwenControlCommandListener*, juce::CriticalSection> controlListeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDiscovery)
+};

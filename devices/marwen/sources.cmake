@@ -1,0 +1,22 @@
+list (APPEND PELORA_SOURCES
+    devices/marwen/VMarwenBinaryMessage.cpp
+    devices/marwen/VMarwenBinaryMessageStream.cpp
+    devices/marwen/VMarwenControlDeviceProxy.cpp
+    devices/marwen/VMarwenControllerProxy.cpp
+    devices/marwen/VMarwenDeviceProxy.cpp
+    devices/marwen/VMarwenDeviceProxyEquipment.cpp
+    devices/marwen/VMarwenDeviceProxyFirmware.cpp
+    devices/marwen/VMarwenDSPDeviceProxy.cpp
+    devices/marwen/VMarwenDSPDesignLoad.cpp
+    devices/marwen/VMarwenDeviceFiles.cpp
+    devices/marwen/VMarwenDeviceSettings.cpp
+    devices/marwen/VMarwenDiscovery.cpp
+    devices/marwen/VMarwenDeviceProxyManager.cpp
+    devices/marwen/VMarwenQDPIODeviceProxy.cpp
+    devices/marwen/VMarwenReplyReader.cpp
+    devices/marwen/VMarwenRequestTransport.cpp
+    devices/marwen/VMarwenService.cpp
+    devices/marwen/VMarwenStringMessage.cpp
+    devices/marwen/VQDPDorinDeviceProxy.cpp
+    devices/marwen/VMarwenDeviceProxySerial.cpp
+)

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "devices/frame/VBaseProxy.h"
+#include "devices/physical/VPhysicalDeviceListener.h"
+#include "model/devices/frame/VPhysicalDeviceLookup.h"
+
+#include "net/VNetworkClock.h"
+
+#include <juce_events/juce_events.h>
+#include <atomic>
+#include <limits>
+#include <map>
+#include <memory>
+
+class VPhysicalDevice;
+class VDanteDeviceProxy;
+class VDeviceProxy;
+
+/**
+    The one owner of every physical device, keyed by the device's 64-bit ID. It
+    listens to the first-line, second-line, serial-bridge, processor-platform and
+    Dante proxy managers:
+    for every new proxy it creates the matching physical device, binds Dante proxies
+    to the device whose Dante interface they are (also when the Dante proxy shows up
+    first: it waits in a pending table), tells its own listeners, and keeps
+    "Devices.xml" in the data folder, which remembers every device seen and is read
+    once at registration to recreate the remembered devices offline. An entry of the
+    file that does not become a physical device (a kind this build has no proxy or
+    device for, a model it does not know) is kept as read and written back in its
+    place until a device of that ID is known again, so nothing the file remembers,
+    stored passwords included, is lost by a rewrite.
+
+    "Devices.xml" holds device passwords: it is written owner-only through a
+    temporary file that is renamed into place. Changes of the devices are written
+    together: the file is rewritten on the message thread at most once a second
+    (`deviceListWriteGapMs`, on the manager's clock), always after the last change,
+    and at once when the manager unregisters or goes; a burst of announcements thus
+    costs a few writes, not one per device.
+
+    Threads: the proxy managers call the three proxy-listener operations under the
+    JUCE message-manager lock from their own thread; look-ups from the message thread
+    take `mapLock`. `mapLock` is taken before `pendingLock`; no listener is called
+    under either. Also the model's physical-device look-up while it exists.
+*/
+class VPhysicalDeviceManager : public VProxyListener,
+                               public juce::ActionListener,
+                               public juce::ActionBroadcaster,
+                               public VPhysicalDeviceLookup
+{
+public:
+    static constexpr const char* deviceListName = "Devices.xml";
+    static constexpr int deviceListXMLType = 4;
+
+    static VPhysicalDeviceManager* VgetInstance();
+    static VPhysicalDeviceManager* VfindInstance();
+    static void VdeleteInstance();
+
+    VPhysicalDeviceManager();
+    ~VPhysicalDeviceManager() override;
+
+    /** Joins the proxy managers' listener lists (creating the Dante manager), then
+        reads the device list. */
+    void VregisterWithProxyManagers();
+    void VunregisterFromProxyManagers();
+
+    void VproxyAddedHandler (VDeviceProxy* proxy) override;
+    void VproxyRemovedHandler (VDeviceProxy* proxy) override;
+    void VproxyUpdatedHandler (VDeviceProxy* proxy) override;
+    /** "P" tells the listeners of the devices added since; letters of stored changes
+        rewrite the device list. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    VPhysicalDevice* VgetPhysicalDevice (uint64_t deviceID) const;
+    VPhysicalDeviceFace* VfindPhysicalDevice (uint64_t deviceID) override;
+    bool VgetDeviceIDsByModelName (const juce::String& modelName, juce::Array<uint64_t>& ids) const;
+    bool VgetDanteDeviceIDsByChannelCount (int32_t inputs, int32_t outputs, juce::Array<uint64_t>& ids) const;
+    /** Appends the IDs of the Dante devices whose Dante identity carries this
+        manufacturer ID and this model ID; true when any was found. An identifier of
+        0 is unknown and matches nothing (identities without them report 0). */
+    bool VgetDanteDeviceIDs (uint64_t manufacturerID, uint64_t modelID, juce::Array<uint64_t>& ids) const;
+    /** Appends the IDs of every Dante device; true when any was found. */
+    bool VgetAllDanteDeviceIDs (juce::Array<uint64_t>& ids) const;
+    bool VisDeviceNameUnique (const juce::String& name) const;
+    /** Removes an offline device's proxy through whichever manager holds it. */
+    bool VremoveOfflineProxy (uint64_t deviceID);
+    int VgetDeviceCount() const;
+    /** Dante proxies waiting for their device (tests). */
+    int VgetPendingDanteCount() const;
+
+    void VaddPhysicalDeviceListener (VPhysicalDeviceListener* listener);
+    void VremovePhysicalDeviceListener (VPhysicalDeviceListener* listener);
+    void VaddPhysicalDeviceRemovalListener (VPhysicalDeviceListener* listener);
+    void VremovePhysicalDeviceRemovalListener (VPhysicalDeviceListener* listener);
+
+    /** Writes "Devices.xml" (the known devices and the entries kept from the file,
+        in device-ID order) now; true on success. */
+    bool vupdateDeviceListXML();
+
+    /** The least time between two writes of the device list after changes. */
+    static constexpr int deviceListWriteGapMs = 1000;
+    /** The clock the gap is measured on (tests; the system clock otherwise). */
+    void VsetClock (std::shared_ptr<VNetworkClock> clock);
+    /** Writes the device list when a change waits and the last write is at least the
+        gap ago (the write timer's step); true when it wrote. */
+    bool VwriteDeviceListIfDue();
+    /** Writes the device list now when a change waits; true when it wrote. */
+    bool VflushDeviceList();
+    /** Writes of the device list so far (tests). */
+    int VgetDeviceListWriteCount() const noexcept   { return deviceListWrites.load(); }
+    /** Reads "Devices.xml", keeps every entry and hands each remembered device to its
+        proxy manager. */
+    bool vloadDeviceListXML();
+    /** Entries of the file kept because no device of their ID is known (tests). */
+    int VgetKeptEntryCount() const;
+    juce::File VgetDeviceListFile() const;
+
+private:
+    /** Leaves the listener lists of every proxy manager that exists. */
+    void vleaveProxyManagers();
+    /** Step 3 of an added proxy: binds the Dante proxy, gives it its own device or
+        lets it wait. */
+    void vaddDanteProxy (VDanteDeviceProxy* dante);
+    /** Adds a created device (steps 7 to 10); `boundDante` calls the updated listeners. */
+    void vaddDevice (VPhysicalDevice* device, VDeviceProxy* proxy, uint64_t key, bool boundDante);
+    /** Binds a waiting Dante proxy to the device of an own proxy; true when one was bound. */
+    bool vattachPendingDanteProxy (VDeviceProxy* proxy, VPhysicalDevice* device);
+    void vbindDante (VPhysicalDevice* device, VDanteDeviceProxy* dante);
+    /** Lets a Dante proxy wait for its device (by MAC for an own module, else by name). */
+    void vpendDante (VDanteDeviceProxy* dante);
+    /** Forgets a Dante proxy everywhere: pending tables and attached devices. */
+    void vforgetDanteProxy (const VDeviceProxy* dante);
+    void vcallUpdated (VPhysicalDevice* device);
+    /** Notes a change of what "Devices.xml" holds; the write timer writes it (any thread). */
+    void vdeviceListChanged();
+    bool vwriteChangedDeviceList();
+    /** A device of that ID is known again: its kept file entry goes. */
+    void vforgetKeptEntry (uint64_t deviceID);
+
+    static int64_t vtextKey (const juce::String& text);
+    static juce::String vmacText (uint64_t mac);
+
+    mutable juce::CriticalSection mapLock;
+    mutable juce::CriticalSection pendingLock;
+    juce::Array<VPhysicalDeviceListener*> deviceListeners;
+    juce::Array<VPhysicalDeviceListener*> removalListeners;
+    std::map<uint64_t, VPhysicalDevice*> devices;
+    std::map<int64_t, VDanteDeviceProxy*> pendingDanteByName;
+    std::map<int64_t, VDanteDeviceProxy*> pendingDanteByMac;
+    juce::Array<VPhysicalDevice*> newDevices;
+    std::map<uint64_t, std::unique_ptr<juce::XmlElement>> keptEntries;
+
+    /** Steps the coalesced writes on the message thread while a change waits. */
+    struct WriteTimer : juce::Timer
+    {
+        explicit WriteTimer (VPhysicalDeviceManager& m) : manager (m) {}
+        void timerCallback() override;
+        VPhysicalDeviceManager& manager;
+    };
+    std::shared_ptr<VNetworkClock> clock = VNetworkClock::VgetSharedSystemClock();
+    juce::CriticalSection writeLock;   ///< one writer of the file at a time; taken before `mapLock`
+    std::atomic<bool> deviceListDirty { false };
+    std::atomic<juce::int64> lastDeviceListWrite { std::numeric_limits<juce::int64>::min() / 2 };
+    std::atomic<int> deviceListWrites { 0 };
+    WriteTimer writeTimer { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhysicalDeviceManager)
+};

@@ -1,0 +1,3 @@
+list (APPEND PELORA_SOURCES
+    model/devices/console/VBorConsoleDevice.cpp
+)

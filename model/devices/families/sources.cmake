@@ -1,0 +1,3 @@
+list (APPEND PELORA_SOURCES
+    model/devices/families/VDeviceModelKinds.cpp
+)
