@@ -2,6 +2,8 @@
 
 #include "model/devices/frame/VBaseDevice.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 struct VBOMData;
 class VObjectPropertyTable;
 class VSystemNetworkAudioIO;
