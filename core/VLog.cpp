@@ -81,10 +81,19 @@ void VlogMessageString (int level, const juce::String& text)
     }
     // A long run (or a device that keeps failing) cannot fill the disk: the full file
     // moves aside, replacing the one before, and the line starts a new one.
-    std::rename (file.getFullPathName().toRawUTF8(), VgetPreviousLogFile().getFullPathName().toRawUTF8());
+    // Where the file cannot move aside (the name taken by a folder, no right to rename
+    // in the folder), the older lines go instead, so that the limit still holds.
+    const bool movedAside = std::rename (file.getFullPathName().toRawUTF8(),
+                                         VgetPreviousLogFile().getFullPathName().toRawUTF8()) == 0;
     juce::FileOutputStream out (file);
-    if (out.openedOk())
-        out.write (line.toRawUTF8(), (size_t) lineBytes);
+    if (! out.openedOk())
+        return;
+    if (! movedAside)
+    {
+        out.setPosition (0);
+        out.truncate();
+    }
+    out.write (line.toRawUTF8(), (size_t) lineBytes);
 }
 
 void VlogMessage (int level, const char* text)

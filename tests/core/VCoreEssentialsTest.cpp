@@ -126,6 +126,29 @@ TEST_F (VLogTest, LineFormatAndLevels)
     EXPECT_TRUE (text.endsWith ("*ERROR  * second\r\n"));
 }
 
+TEST_F (VLogTest, ALogThatCannotMoveAsideStillKeepsItsLimit)
+{
+    // A folder holding the name of the moved-aside file makes the move fail; the log
+    // then grew past its limit with every line.
+    VLogCapture log (1);
+    VUtility::VresetLogForTests();
+    const juce::int64 limit = 2000;
+    VUtility::VsetLogFileLimit (limit);
+    const auto previous = VUtility::VgetPreviousLogFile();
+    previous.deleteRecursively();
+    ASSERT_TRUE (previous.createDirectory());
+    ASSERT_TRUE (VTestFiles::VwriteText (previous.getChildFile ("kept"), "x"));
+
+    for (int i = 0; i < 60; ++i)
+        VUtility::VlogMessageString (1, "line " + juce::String (i).paddedLeft ('0', 2) + " " + juce::String::repeatedString ("x", 60));
+
+    const auto current = VUtility::VgetLogFile();
+    EXPECT_LE (current.getSize(), limit);
+    EXPECT_TRUE (current.loadFileAsString().contains ("line 59 "));
+    EXPECT_TRUE (previous.isDirectory()) << "what holds the name is left alone";
+    previous.deleteRecursively();
+}
+
 TEST_F (VLogTest, ALongRunKeepsAtMostTwoFilesUnderTheLimitAndTheNewestLines)
 {
     VLogCapture log (1);
