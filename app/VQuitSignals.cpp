@@ -13,6 +13,9 @@ namespace
 constexpr int quitSignals[] = { SIGTERM, SIGHUP, SIGINT };
 
 int quitSignalPipe[2] = { -1, -1 };
+// The handler's copy of the write end: atomic, so that a handler running while the
+// pipe is taken down writes to -1 (and fails) rather than to a closed descriptor.
+std::atomic<int> quitSignalWriteEnd { -1 };
 std::atomic<int> lastQuitSignal { 0 };
 struct sigaction earlierActions[3];
 std::function<void (int)> quitSignalCall;
@@ -23,7 +26,7 @@ extern "C" void quitSignalHandler (int signalNumber)
     const int savedErrno = errno;
     lastQuitSignal.store (signalNumber);
     const char byte = 1;
-    [[maybe_unused]] const auto written = ::write (quitSignalPipe[1], &byte, 1);
+    [[maybe_unused]] const auto written = ::write (quitSignalWriteEnd.load(), &byte, 1);
     errno = savedErrno;
 }
 
@@ -54,6 +57,7 @@ bool Vinstall (std::function<void (int)> onSignal)
         quitSignalPipe[0] = quitSignalPipe[1] = -1;
         return false;
     }
+    quitSignalWriteEnd.store (quitSignalPipe[1]);
     quitSignalCall = std::move (onSignal);
     juce::LinuxEventLoop::registerFdCallback (quitSignalPipe[0], readQuitSignals);
 
@@ -66,6 +70,7 @@ bool Vinstall (std::function<void (int)> onSignal)
         {
             for (size_t j = 0; j < i; ++j)
                 ::sigaction (quitSignals[j], &earlierActions[j], nullptr);
+            quitSignalWriteEnd.store (-1);
             juce::LinuxEventLoop::unregisterFdCallback (quitSignalPipe[0]);
             ::close (quitSignalPipe[0]);
             ::close (quitSignalPipe[1]);
@@ -82,6 +87,7 @@ void Vuninstall()
         return;
     for (size_t i = 0; i < std::size (quitSignals); ++i)
         ::sigaction (quitSignals[i], &earlierActions[i], nullptr);
+    quitSignalWriteEnd.store (-1);
     juce::LinuxEventLoop::unregisterFdCallback (quitSignalPipe[0]);
     ::close (quitSignalPipe[0]);
     ::close (quitSignalPipe[1]);
