@@ -81,6 +81,7 @@ VControlBaseComponent::~VControlBaseComponent()
     // The module link leaves its modules as it goes, and the binding goes before the
     // parameter IDs it reads.
     VreleaseDSPProxies();
+    attachment.Vunbind (controlType);
     parameterList.Vclear();
 }
 
