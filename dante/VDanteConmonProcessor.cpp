@@ -426,6 +426,11 @@ void VDanteConmonProcessor::vcheckRequestTimeOut()
     {
         auto* device = request.device;
         const int kind = request.kind;
+        // A statistics query that never got its answer is no longer in flight: left
+        // marked, a later request given the same id and refused would read as the
+        // statistics being unsupported and stop the poll for good.
+        if (device != nullptr && device->statisticsRequestId == request.requestId)
+            device->statisticsRequestId = 0;
         listeners.Vcall ([device, kind] (VDanteProcessorListener& l) { l.VdanteDeviceRequestTimeOutHandler (device, kind); });
     }
 }

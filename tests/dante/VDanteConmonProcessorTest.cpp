@@ -312,6 +312,27 @@ TEST_F (VDanteConmonProcessorTest, AnUnansweredRequestTimesOutOnTheEleventhSweep
     EXPECT_GT (id.getLargeIntValue(), 0);
 }
 
+TEST_F (VDanteConmonProcessorTest, AStatisticsQueryThatTimesOutIsNoLongerTakenForTheOneInFlight)
+{
+    start();
+    auto* stage = device();
+    const size_t before = server.Vreceived().size();
+    processor->VsendConMonStatistics (stage);
+    ASSERT_TRUE (server.VwaitForReceived (before + 1));
+    ASSERT_NE (stage->statisticsRequestId, (uintptr_t) 0);
+
+    for (int sweep = 1; sweep <= 11; ++sweep)
+        processor->vcheckRequestTimeOut();
+    EXPECT_EQ (listener.VgetCalls ("timeOut"), (std::vector<juce::String> { "timeOut 1" }));
+    EXPECT_EQ (stage->statisticsRequestId, (uintptr_t) 0);
+    EXPECT_EQ (stage->statisticsUnsupported, 0);
+
+    // The poll goes on: the next query is sent and marked as the one in flight.
+    processor->VsendConMonStatistics (stage);
+    ASSERT_TRUE (server.VwaitForReceived (before + 2));
+    EXPECT_NE (stage->statisticsRequestId, (uintptr_t) 0);
+}
+
 TEST_F (VDanteConmonProcessorTest, MessagesSentFromAnotherThreadGoOutOnTheProcessingThread)
 {
     VLogCapture log (4);
