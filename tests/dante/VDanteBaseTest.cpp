@@ -25,6 +25,7 @@
 #include "devices/values/VDSPProxyManager.h"
 #include "devices/dante/VDanteDeviceProxyManager.h"
 #include "devices/physical/VDantePhysicalDevice.h"
+#include "devices/grenmoor/VGrenmoorDeviceProxyManager.h"
 #include "devices/ip232/VIP232DeviceProxyManager.h"
 #include "devices/marwen/VMarwenDeviceProxyManager.h"
 #include "devices/physical/VPhysicalDevice.h"
@@ -537,6 +538,7 @@ TEST_F (VDanteBaseTest, AReportedDeviceIsAnnouncedFromTheProcessingThreadAndWrit
     VBorelineDeviceProxyManager::VdeleteInstance();
     VMarwenDeviceProxyManager::VdeleteInstance();
     VIP232DeviceProxyManager::VdeleteInstance();
+    VGrenmoorDeviceProxyManager::VdeleteInstance();
     VDSPProxyManager::VdeleteInstance();
 }
 
