@@ -7,6 +7,12 @@
 #include "dante/VDanteBase.h"
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/services/VLocalDanteServices.h"
+#include "devices/families/VDeviceServices.h"
+#include "devices/frame/VProxyProcessorPool.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
+#include "devices/values/VDSPProxyManager.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "ui/dialogs/VDialogRegistry.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VMissingTexts.h"
 #include "support/VTestEnvironment.h"
@@ -47,6 +53,20 @@ class VEndProcessServices : public testing::EmptyTestEventListener
             VLocalDanteServices::VdeleteInstance();
     }
 };
+
+/** What a run leaves in the process-wide managers goes before the process ends, in the
+    order the application's own shut-down uses, so that the leak check at exit reports
+    only what a test really lost, also when a filter runs a few tests alone. */
+void endProcessWideState()
+{
+    VdeleteAllDialogs();
+    VPhysicalDeviceManager::VdeleteInstance();
+    VProxyProcessorPool::VdeleteInstance();
+    VDeviceServices::VdeleteProxyManagers();
+    VDSPProxyManager::VdeleteInstance();
+    VEditorClipboard::VgetInstance().Vclear();
+    VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -67,6 +87,7 @@ int main (int argc, char** argv)
     VMissingTexts::VinstallFailingHandler();
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
+    endProcessWideState();
     VTestEnvironment::VremovePrivateHome();
     return result;
 }
