@@ -382,6 +382,9 @@ void Console::VquitSignalReceived()
 
 bool Console::VrequestShutdown()
 {
+    if (shutdownQuestionsOpen)
+        return false;
+    const juce::ScopedValueSetter<bool> asking (shutdownQuestionsOpen, true);
     if (! projects->VcloseForShutdown())
         return false;
     if (! luaDriverEditor->VcloseForShutdown())

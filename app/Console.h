@@ -200,7 +200,9 @@ public:
     void VsetMenuBarComponent (juce::Component* component) noexcept          { menuBarComponent = component; }
 
     /** Asks whether the application may quit now. On yes the window is covered with
-        the "Shutdown" label. Stops nothing: the destructor does that. */
+        the "Shutdown" label. Stops nothing: the destructor does that. A request that
+        arrives while its questions are on screen (a quit signal runs inside their
+        message loop) gets false at once: the questions shown answer it. */
     bool VrequestShutdown();
 
     /** The operating system asked the process to end (a quit signal): what a forced
@@ -408,6 +410,7 @@ private:
     bool firstRun = false;
     bool step2Running = false;
     bool step2Done = false;
+    bool shutdownQuestionsOpen = false;
 
     // The network view and the Dante view (made in step 2).
     std::unique_ptr<VConsoleWorkspaceViews> views;

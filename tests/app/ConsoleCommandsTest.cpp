@@ -274,6 +274,24 @@ TEST_F (ConsoleCommands, SaveAsWithABareNameWritesAProjectFileThatOpenLists)
     EXPECT_EQ (console->VgetProject()->VgetName(), "Hall B");
 }
 
+TEST_F (ConsoleCommands, AQuitRequestWhileTheQuitQuestionIsShownDoesNotAskAgain)
+{
+    ASSERT_TRUE (console->VnewEmptyProject());
+    const auto promptsBefore = prompts.service.prompts.size();
+    // A second request (a quit signal read by the box's message loop) meets the question
+    // already on screen: it is refused at once and asks nothing.
+    bool innerAnswer = true;
+    prompts.service.whileNextAlertIsShown = [&] { innerAnswer = console->VrequestShutdown(); };
+    prompts.service.VqueueAlertAnswer (1); // No: quit without saving
+    EXPECT_TRUE (console->VrequestShutdown());
+    EXPECT_FALSE (innerAnswer);
+    EXPECT_EQ (prompts.service.prompts.size(), promptsBefore + 1);
+    EXPECT_EQ (lastPromptText(), message (16));
+
+    // Once answered, a later request asks as before.
+    EXPECT_TRUE (console->VrequestShutdown());
+}
+
 TEST_F (ConsoleCommands, ClosingAModifiedProjectAsksAndCancelKeepsIt)
 {
     ASSERT_TRUE (console->VnewEmptyProject());
