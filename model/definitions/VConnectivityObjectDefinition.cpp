@@ -2,13 +2,21 @@
 
 #include "core/VLog.h"
 #include "core/VVarConversion.h"
+#include "model/definitions/VAttributeIndex.h"
 #include "model/definitions/VDefinitionXml.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace
 {
 struct NameTables
 {
     juce::StringArray dimensions, inputs, outputs;
+    // Each name's hash in the attribute index, and the texts of the numbers 0 to 256.
+    std::vector<uint32_t> dimensionHashes, inputHashes, outputHashes;
+    juce::StringArray numberTexts;
 
     NameTables()
     {
@@ -25,6 +33,14 @@ struct NameTables
             inputs.add (n <= 128 ? "IN_" + juce::String (n) : juce::String());
             outputs.add (n <= 128 ? "OUT_" + juce::String (n) : juce::String());
         }
+        for (int n = 0; n <= 256; ++n)
+            numberTexts.add (juce::String (n));
+        for (auto& name : dimensions)
+            dimensionHashes.push_back (VAttributeIndex::VhashName (name));
+        for (auto& name : inputs)
+            inputHashes.push_back (VAttributeIndex::VhashName (name));
+        for (auto& name : outputs)
+            outputHashes.push_back (VAttributeIndex::VhashName (name));
     }
 };
 
@@ -81,15 +97,20 @@ int VConnectivityObjectDefinition::VloadXML (const juce::XmlElement* element)
 
 void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
 {
+    // Every dimension and channel name is asked for, and an element holds few of them.
+    const VAttributeIndex attributes (io);
+
     supportsPropagation = VUtility::VreadFlagAttribute (io, "SUPPORT_PROPAGATE", true);
     ioOffset = VDefinitionXml::VreadInt (io, "INPUTOUTPUT_OFFSET", 0);
 
+    const auto& tables = nameTables();
     for (int d = 0; d < numDimensions; ++d)
     {
-        const auto& dimensionName = VgetDimensionName (d);
-        if (! io.hasAttribute (dimensionName))
+        const auto& dimensionName = tables.dimensions.getReference (d);
+        const auto* countText = attributes.Vfind (dimensionName, tables.dimensionHashes[(size_t) d]);
+        if (countText == nullptr)
             continue;
-        const int count = VDefinitionXml::VparseDecimal (io.getStringAttribute (dimensionName));
+        const int count = VDefinitionXml::VparseDecimal (*countText);
         if (count <= 0)
             continue;
 
@@ -112,26 +133,33 @@ void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
         }
 
         pinCounts[d] = count;
+        // The pin names are the dimension's name, '_' and the pin index.
+        char pinName[64];
+        const auto prefixLength = std::strlen (dimensionName.toRawUTF8());
+        jassert (prefixLength + 12 < sizeof (pinName));
+        std::memcpy (pinName, dimensionName.toRawUTF8(), prefixLength);
+        pinName[prefixLength] = '_';
         for (int i = 0; i < count; ++i)
         {
-            const auto value = io.getStringAttribute (dimensionName + "_" + juce::String (i));
-            if (value.isNotEmpty())
-                pinNames.emplace (pinKey (d, i), value);
+            std::snprintf (pinName + prefixLength + 1, sizeof (pinName) - prefixLength - 1, "%d", i);
+            const auto* value = attributes.Vfind (juce::StringRef (pinName));
+            if (value != nullptr && value->isNotEmpty())
+                pinNames.emplace (pinKey (d, i), *value);
         }
     }
 
-    auto addChoice = [] (juce::Array<int>& numbers, juce::StringArray& texts, int n)
+    auto addChoice = [&tables] (juce::Array<int>& numbers, juce::StringArray& texts, int n)
     {
         numbers.add (n);
-        texts.add (juce::String (n));
+        texts.add (tables.numberTexts[n]);
     };
 
-    if (VDefinitionXml::VreadFlag (io, "IN_1_TO_64"))
+    if (attributes.VreadFlag ("IN_1_TO_64"))
     {
         for (int n = 1; n <= 64; ++n)
             addChoice (inputChoices, inputTexts, n);
     }
-    else if (VDefinitionXml::VreadFlag (io, "IN_2_TO_64"))
+    else if (attributes.VreadFlag ("IN_2_TO_64"))
     {
         for (int n = 2; n <= 64; ++n)
             addChoice (inputChoices, inputTexts, n);
@@ -140,13 +168,16 @@ void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
     {
         for (int n = 1; n <= 256; ++n)
         {
-            const auto& channelName = VgetInputChannelName (n);
-            if (channelName.isNotEmpty() && VDefinitionXml::VreadFlag (io, channelName))
+            const auto& channelName = tables.inputs.getReference (n - 1);
+            if (channelName.isEmpty())
+                continue;
+            const auto* flag = attributes.Vfind (channelName, tables.inputHashes[(size_t) n - 1]);
+            if (flag != nullptr && VUtility::VparseFlag (*flag))
                 addChoice (inputChoices, inputTexts, n);
         }
     }
 
-    if (VDefinitionXml::VreadFlag (io, "OUT_1_TO_64"))
+    if (attributes.VreadFlag ("OUT_1_TO_64"))
     {
         for (int n = 1; n <= 64; ++n)
             addChoice (outputChoices, outputTexts, n);
@@ -155,8 +186,11 @@ void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
     {
         for (int n = 1; n <= 256; ++n)
         {
-            const auto& channelName = VgetOutputChannelName (n);
-            if (channelName.isNotEmpty() && VDefinitionXml::VreadFlag (io, channelName))
+            const auto& channelName = tables.outputs.getReference (n - 1);
+            if (channelName.isEmpty())
+                continue;
+            const auto* flag = attributes.Vfind (channelName, tables.outputHashes[(size_t) n - 1]);
+            if (flag != nullptr && VUtility::VparseFlag (*flag))
                 addChoice (outputChoices, outputTexts, n);
         }
     }

@@ -1,6 +1,7 @@
 #include "model/definitions/VDSPModuleDefinition.h"
 
 #include "core/VLog.h"
+#include "model/definitions/VAttributeIndex.h"
 #include "model/definitions/VDefinitionXml.h"
 
 namespace
@@ -133,9 +134,10 @@ int VDSPModuleDefinition::VloadXML (const juce::XmlElement* element)
     {
         if (! VhasTag (*child, "DSP_FREQUENCY"))
             continue;
+        const VAttributeIndex attributes (*child);
         for (int n = 1; n <= numFrequencyChoices; ++n)
         {
-            if (VreadFlag (*child, VgetFrequencyAttributeName (n)))
+            if (attributes.VreadFlag (VgetFrequencyAttributeName (n)))
             {
                 frequencyChoices.add (n);
                 frequencyTexts.add (juce::String (n));
@@ -147,9 +149,10 @@ int VDSPModuleDefinition::VloadXML (const juce::XmlElement* element)
     {
         if (! VhasTag (*child, "DSP_DELAY"))
             continue;
+        const VAttributeIndex attributes (*child);
         for (int n = 1; n <= numDelayChoices; ++n)
         {
-            if (VreadFlag (*child, VgetDelayAttributeName (n)))
+            if (attributes.VreadFlag (VgetDelayAttributeName (n)))
             {
                 delayChoices.add (n);
                 delayTexts.add (juce::String (n));

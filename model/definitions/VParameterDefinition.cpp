@@ -3,6 +3,7 @@
 #include "core/VTextUtil.h"
 #include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
+#include "model/definitions/VAttributeIndex.h"
 #include "model/definitions/VDefinitionXml.h"
 
 #include <cmath>
@@ -104,9 +105,11 @@ void VParameterDefinition::vbuildChoices (const juce::XmlElement& e)
 
     if (hasStringMap)
     {
+        // Every one of the map's names is asked for, and an element holds few of them.
+        const VAttributeIndex attributes (e);
         for (int v = 0; v <= maxMappedValue; ++v)
         {
-            const auto text = e.getStringAttribute (VgetStringMapAttributeName (v));
+            const auto& text = attributes.VgetText (VgetStringMapAttributeName (v));
             if (text.isNotEmpty() && stringMap.count (v) == 0)
                 stringMap.emplace (v, text);
             if (minimum <= v && v <= maximum)

@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     model/definitions/VAWDSPModuleDefinition.cpp
+    model/definitions/VAttributeIndex.cpp
     model/definitions/VBorelineDeviceDefinition.cpp
     model/definitions/VCardBasedDeviceDefinition.cpp
     model/definitions/VConnectivityObjectDefinition.cpp

@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/model/definitions/VAttributeIndexTest.cpp
     tests/model/definitions/VBuiltInDefinitionsTest.cpp
     tests/model/definitions/VConnectivityDefinitionTest.cpp
     tests/model/definitions/VDefinitionLibraryManagerTest.cpp
