@@ -5,23 +5,43 @@
 #include "model/definitions/VDefinitionXml.h"
 #include "model/definitions/VIOBoardDefinition.h"
 
+#include <unordered_map>
+
 namespace
 {
-const VIOBoardDefinition* findCard (const juce::String& cardName)
+/**
+    Finds cards by name for one definition's load: its slots and sampling rates name
+    the same few cards again and again, so each card found is looked up once. A name
+    that finds nothing is asked again each time, as each miss is logged.
+*/
+class VCardFinder
 {
-    return dynamic_cast<const VIOBoardDefinition*> (VDefinitionLibraryManager::VgetInstance().VgetDefinition (cardName));
-}
+public:
+    const VIOBoardDefinition* Vfind (const juce::String& cardName)
+    {
+        if (const auto known = found.find (cardName); known != found.end())
+            return known->second;
+        const auto* card = dynamic_cast<const VIOBoardDefinition*> (VDefinitionLibraryManager::VgetInstance().VgetDefinition (cardName));
+        if (card != nullptr)
+            found.emplace (cardName, card);
+        return card;
+    }
+
+private:
+    std::unordered_map<juce::String, const VIOBoardDefinition*> found;
+};
 
 // Appends each token that names a card usable at the setting; a skipped token
 // still uses up its position, so item numbers may have gaps.
-void addCardTokens (VCardBasedDeviceDefinition::CardChoices& choices, const juce::StringArray& tokens, int setting)
+void addCardTokens (VCardBasedDeviceDefinition::CardChoices& choices, const juce::StringArray& tokens, int setting,
+                    VCardFinder& cards)
 {
     for (int i = 0; i < tokens.size(); ++i)
     {
         const auto& token = tokens.getReference (i);
         if (token.isEmpty())
             continue;
-        const auto* card = findCard (token);
+        const auto* card = cards.Vfind (token);
         if (card == nullptr || ! card->VfitsSamplingRate (setting))
             continue;
         choices.add (token, card->VgetDescription(), i + 2);
@@ -53,30 +73,34 @@ int VCardBasedDeviceDefinition::VloadXML (const juce::XmlElement* element)
     masterCard = VreadText (e, "MASTER_IO_CARD");
     slotTypeForAll = VreadText (e, "SLOT_TYPE");
 
+    VCardFinder cards;
+    const auto tokensForAll = slotTypeForAll.isNotEmpty() ? VsplitTokens (slotTypeForAll, true) : juce::StringArray();
     for (int s = 0; s < numSlots; ++s)
     {
         for (auto& table : slotTables[s])
             table.clear();
         fixedCards[s] = VreadText (e, "IOCARD_" + juce::String (s));
 
+        if (fixedCards[s].isNotEmpty())
+        {
+            for (auto& table : slotTables[s])
+            {
+                const auto* card = cards.Vfind (fixedCards[s]);
+                table.add (fixedCards[s], card != nullptr ? card->VgetDescription() : juce::String ("None"), 1);
+            }
+            continue;
+        }
+
+        // The slot's own types follow the types every slot takes.
+        slotTypes[s] = VreadText (e, "SLOT_TYPE_" + juce::String (s));
+        auto tokens = tokensForAll;
+        if (slotTypes[s].isNotEmpty())
+            tokens.addArray (VsplitTokens (slotTypes[s], true));
         for (int m = 0; m < numSamplingRates; ++m)
         {
             auto& table = slotTables[s][m];
-            if (fixedCards[s].isNotEmpty())
-            {
-                const auto* card = findCard (fixedCards[s]);
-                table.add (fixedCards[s], card != nullptr ? card->VgetDescription() : juce::String ("None"), 1);
-                continue;
-            }
-
             table.add ({}, "None", 1);
-            slotTypes[s] = VreadText (e, "SLOT_TYPE_" + juce::String (s));
-            juce::StringArray tokens;
-            if (slotTypeForAll.isNotEmpty())
-                tokens.addArray (VsplitTokens (slotTypeForAll, true));
-            if (slotTypes[s].isNotEmpty())
-                tokens.addArray (VsplitTokens (slotTypes[s], true));
-            addCardTokens (table, tokens, m);
+            addCardTokens (table, tokens, m, cards);
         }
     }
 
@@ -97,7 +121,7 @@ int VCardBasedDeviceDefinition::VloadXML (const juce::XmlElement* element)
         {
             if (token.isEmpty())
                 continue;
-            const auto* card = findCard (token);
+            const auto* card = cards.Vfind (token);
             if (card != nullptr && card->VfitsSamplingRate (m))
             {
                 danteDefaults[m] = token;
@@ -116,7 +140,7 @@ int VCardBasedDeviceDefinition::VloadXML (const juce::XmlElement* element)
         for (int m = 0; m < numSamplingRates; ++m)
         {
             danteChoices[m].add ({}, "None", 1);
-            addCardTokens (danteChoices[m], danteTokens, m);
+            addCardTokens (danteChoices[m], danteTokens, m, cards);
         }
     }
 
