@@ -1,6 +1,7 @@
 #include "model/definitions/VDefinitionXml.h"
 
 #include "core/VNumberText.h"
+#include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/object/VXmlAttribute.h"
 
@@ -28,28 +29,26 @@ juce::uint16 VparseHexBootID (const juce::String& text)
     return (juce::uint16) (value & 0xffffu);
 }
 
-int VreadInt (const juce::XmlElement& element, const juce::String& name, int defaultValue)
+int VreadInt (const juce::XmlElement& element, juce::StringRef name, int defaultValue)
 {
     return VXmlAttribute::VreadInt (element, name, defaultValue);
 }
 
-juce::uint16 VreadUInt16 (const juce::XmlElement& element, const juce::String& name, juce::uint16 defaultValue)
+juce::uint16 VreadUInt16 (const juce::XmlElement& element, juce::StringRef name, juce::uint16 defaultValue)
 {
-    if (! element.hasAttribute (name))
-        return defaultValue;
-    return (juce::uint16) (VparseDecimal (element.getStringAttribute (name)) & 0xffff);
+    const auto* text = VUtility::VfindAttribute (element, name);
+    return text != nullptr ? (juce::uint16) (VparseDecimal (*text) & 0xffff) : defaultValue;
 }
 
-bool VreadFlag (const juce::XmlElement& element, const juce::String& name)
+bool VreadFlag (const juce::XmlElement& element, juce::StringRef name)
 {
     return VXmlAttribute::VreadFlag (element, name);
 }
 
-juce::String VreadText (const juce::XmlElement& element, const juce::String& name, const juce::String& defaultValue)
+juce::String VreadText (const juce::XmlElement& element, juce::StringRef name, const juce::String& defaultValue)
 {
-    if (! element.hasAttribute (name))
-        return defaultValue;
-    return element.getStringAttribute (name);
+    const auto* text = VUtility::VfindAttribute (element, name);
+    return text != nullptr ? *text : defaultValue;
 }
 
 juce::StringArray VsplitTokens (const juce::String& text, bool keepQuoted)

@@ -24,16 +24,16 @@ namespace VDefinitionXml
     juce::uint16 VparseHexBootID (const juce::String& text);
 
     /** The attribute read like atoi, or `defaultValue` when the attribute is absent. */
-    int VreadInt (const juce::XmlElement& element, const juce::String& name, int defaultValue = 0);
+    int VreadInt (const juce::XmlElement& element, juce::StringRef name, int defaultValue = 0);
 
     /** The low 16 bits of the attribute's decimal value; `defaultValue` when absent. */
-    juce::uint16 VreadUInt16 (const juce::XmlElement& element, const juce::String& name, juce::uint16 defaultValue = 0);
+    juce::uint16 VreadUInt16 (const juce::XmlElement& element, juce::StringRef name, juce::uint16 defaultValue = 0);
 
     /** True exactly when the attribute's value is "TRUE". */
-    bool VreadFlag (const juce::XmlElement& element, const juce::String& name);
+    bool VreadFlag (const juce::XmlElement& element, juce::StringRef name);
 
     /** The attribute's text, or `defaultValue` when absent. */
-    juce::String VreadText (const juce::XmlElement& element, const juce::String& name, const juce::String& defaultValue = {});
+    juce::String VreadText (const juce::XmlElement& element, juce::StringRef name, const juce::String& defaultValue = {});
 
     /** Splits at blanks, tabs, carriage returns and line feeds. Consecutive separators
         give empty tokens, so every token keeps its position. With `keepQuoted` a
