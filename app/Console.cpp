@@ -80,6 +80,9 @@ Console::Console (Options opts)
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
 
     startUp = std::make_unique<VConsoleStartUp> (*this, *this);
+    // The library resources parse on worker threads while the start-up runs up to
+    // step 2, which builds the libraries from them.
+    startUp->VprepareDefinitionLibraries();
 
     setSize (800, 600);
     tooltipWindow = std::make_unique<juce::TooltipWindow>();
@@ -275,7 +278,7 @@ void Console::vrunStep2()
     // before the first display exists.
     VbuildSharedDrawingResources();
     VAboutDialog::VprepareForStartUp();
-    VConsoleStartUp::VloadDefinitionLibraries();
+    startUp->VloadDefinitionLibraries();
     VConsoleServices::VjoinLuaDriverProcessors();
     luaDriverDownloads->VqueueMissingDrivers();
     // The views fill the window; the buttons and the side panels join them.

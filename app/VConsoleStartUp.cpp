@@ -3,6 +3,7 @@
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "model/definitions/VDefinitionDocuments.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VSystemDevice.h"
@@ -155,10 +156,18 @@ void VConsoleStartUp::VloadOwnIdentity (const juce::Array<juce::MACAddress>& add
 //==============================================================================
 // Step 2's libraries
 
+void VConsoleStartUp::VprepareDefinitionLibraries()
+{
+    preparedDefinitions = std::make_unique<VDefinitionDocuments>();
+}
+
 void VConsoleStartUp::VloadDefinitionLibraries()
 {
     auto& definitions = VDefinitionLibraryManager::VgetInstance();
-    if (! definitions.VloadAllDefinitions())
+    const bool loaded = preparedDefinitions != nullptr ? definitions.VloadAllDefinitions (*preparedDefinitions)
+                                                       : definitions.VloadAllDefinitions();
+    preparedDefinitions.reset();
+    if (! loaded)
         VUtility::VlogMessage (1, "Console->timerCallback: Cannot load the definition libraries!");
     definitions.VloadLuaOfficalDriverListFromFile();
 

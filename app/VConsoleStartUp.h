@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
+class VDefinitionDocuments;
 class VModalDialogResultListener;
 
 /**
@@ -53,10 +54,16 @@ public:
         first adapter (none when offline) and the default address text. */
     static void VloadOwnIdentity (const juce::Array<juce::MACAddress>& addresses);
 
-    /** Step 2's libraries: the definition libraries, the official Lua driver list, the
-        official drivers in the cache and the installed drivers the settings list; a
-        failing driver load shows its text in a warning box. */
-    static void VloadDefinitionLibraries();
+    /** Begins reading and parsing the built-in definition library resources on worker
+        threads, for step 2 to build the libraries from; nothing of the libraries
+        changes before step 2. */
+    void VprepareDefinitionLibraries();
+
+    /** Step 2's libraries: the definition libraries (from what was prepared, when it
+        was), the official Lua driver list, the official drivers in the cache and the
+        installed drivers the settings list; a failing driver load shows its text in a
+        warning box. */
+    void VloadDefinitionLibraries();
 
     /** A label named `name` with `text`, centred in a plain 30-pixel font, covering `bounds`. */
     static std::unique_ptr<juce::Label> VmakeCoverLabel (const juce::String& name, const juce::String& text,
@@ -68,6 +75,8 @@ private:
     juce::Component& owner;
     VModalDialogResultListener& listener;
     std::unique_ptr<juce::Label> cover;
+    // The library resources parsed ahead, until step 2 builds the libraries.
+    std::unique_ptr<VDefinitionDocuments> preparedDefinitions;
 
     JUCE_DECLARE_NON_COPYABLE (VConsoleStartUp)
 };

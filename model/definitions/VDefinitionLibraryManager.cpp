@@ -1,6 +1,7 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 
 #include "core/VLog.h"
+#include "model/definitions/VDefinitionDocuments.h"
 #include "model/definitions/VDefinitionLibraries.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlReader.h"
@@ -307,6 +308,16 @@ bool VDefinitionLibraryManager::VloadAllDefinitions()
 {
     return VloadAllDefinitions ([] (VObjectDefinitionLibrary& library, const juce::String& resourceName)
                                 { return library.VloadLibraryXML (resourceName); });
+}
+
+bool VDefinitionLibraryManager::VloadAllDefinitions (VDefinitionDocuments& prepared)
+{
+    return VloadAllDefinitions ([&prepared] (VObjectDefinitionLibrary& library, const juce::String& resourceName)
+                                {
+                                    if (const auto root = prepared.Vtake (resourceName))
+                                        return library.VloadParsedLibrary (*root, resourceName);
+                                    return library.VloadLibraryXML (resourceName);
+                                });
 }
 
 bool VDefinitionLibraryManager::VloadAllDefinitions (const ResourceLoader& loadResource)

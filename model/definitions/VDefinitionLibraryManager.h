@@ -7,6 +7,7 @@
 #include <functional>
 #include <unordered_map>
 
+class VDefinitionDocuments;
 class VDeviceModelDefinition;
 class VDeviceModelDefinitionLibrary;
 class VLuaDeviceDriverDefinition;
@@ -117,6 +118,11 @@ public:
     /** The same walk with the resource loading handed in (tests give broken data). */
     using ResourceLoader = std::function<bool (VObjectDefinitionLibrary& library, const juce::String& resourceName)>;
     bool VloadAllDefinitions (const ResourceLoader& loadResource);
+
+    /** The same load from the resources parsed ahead (each taken from `prepared`; one
+        it cannot give is read the plain way): the libraries come out as the plain load
+        makes them. */
+    bool VloadAllDefinitions (VDefinitionDocuments& prepared);
 
     /** Clears every library in member order, the Lua driver library last. */
     void VclearAllLibraries();

@@ -270,22 +270,23 @@ bool VObjectDefinitionLibrary::VloadLibraryConfigFile (const juce::String& fileN
     return VloadLibraryDocument (*root);
 }
 
-bool VObjectDefinitionLibrary::VloadLibraryXML (const juce::String& resourceName)
+juce::String VObjectDefinitionLibrary::VreadResourceText (const juce::String& resourceName)
 {
     int size = 0;
     const auto* data = static_cast<const char*> (VUtility::VgetEmbeddedResource (resourceName.toRawUTF8(), size));
+    if (data == nullptr || size <= 0)
+        return {};
 
-    juce::String text;
-    if (data != nullptr && size > 0)
-    {
-        // The resource is 8-bit text that may end in a zero byte.
-        size_t length = 0;
-        while (length < (size_t) size && data[length] != 0)
-            ++length;
-        text = juce::String::fromUTF8 (data, (int) length);
-    }
+    // The resource is 8-bit text that may end in a zero byte.
+    size_t length = 0;
+    while (length < (size_t) size && data[length] != 0)
+        ++length;
+    return juce::String::fromUTF8 (data, (int) length);
+}
 
-    return VloadLibraryText (text, resourceName);
+bool VObjectDefinitionLibrary::VloadLibraryXML (const juce::String& resourceName)
+{
+    return VloadLibraryText (VreadResourceText (resourceName), resourceName);
 }
 
 bool VObjectDefinitionLibrary::VloadLibraryText (const juce::String& text, const juce::String& resourceName)
@@ -301,11 +302,16 @@ bool VObjectDefinitionLibrary::VloadLibraryText (const juce::String& text, const
         return false;
     }
 
-    if (! VDefinitionXml::VhasTag (*root, "PELORA"))
+    return VloadParsedLibrary (*root, resourceName);
+}
+
+bool VObjectDefinitionLibrary::VloadParsedLibrary (const juce::XmlElement& root, const juce::String& resourceName)
+{
+    if (! VDefinitionXml::VhasTag (root, "PELORA"))
     {
         VUtility::VlogMessageString (2, "VObjectDeifnitionLibrary->VloadLibraryXML: Empty library, no definition found" + resourceName);
         return true;
     }
 
-    return VloadLibraryDocument (*root);
+    return VloadLibraryDocument (root);
 }

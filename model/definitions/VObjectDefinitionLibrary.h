@@ -92,6 +92,14 @@ public:
     /** Loads a library document held as text, logged as the resource of that name. */
     bool VloadLibraryText (const juce::String& text, const juce::String& resourceName);
 
+    /** Loads a library document parsed from the resource of that name (what
+        `VloadLibraryText` does once the text has parsed). */
+    bool VloadParsedLibrary (const juce::XmlElement& root, const juce::String& resourceName);
+
+    /** The built-in text of a library resource: its bytes up to the first zero byte,
+        empty when there is no such resource. */
+    static juce::String VreadResourceText (const juce::String& resourceName);
+
     /** Walks a parsed library document; false at the first refused definition. */
     bool VloadLibraryDocument (const juce::XmlElement& root);
 

@@ -6,6 +6,7 @@ list (APPEND PELORA_SOURCES
     model/definitions/VConnectivityObjectDefinition.cpp
     model/definitions/VControlDefinition.cpp
     model/definitions/VDSPModuleDefinition.cpp
+    model/definitions/VDefinitionDocuments.cpp
     model/definitions/VDefinitionLibraryManager.cpp
     model/definitions/VDefinitionXml.cpp
     model/definitions/VDeviceModelDefinition.cpp

@@ -2,6 +2,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/definitions/VAttributeIndexTest.cpp
     tests/model/definitions/VBuiltInDefinitionsTest.cpp
     tests/model/definitions/VConnectivityDefinitionTest.cpp
+    tests/model/definitions/VDefinitionDocumentsTest.cpp
     tests/model/definitions/VDefinitionLibraryManagerTest.cpp
     tests/model/definitions/VDeviceDefinitionTest.cpp
     tests/model/definitions/VLuaDriverDefinitionTest.cpp
