@@ -268,6 +268,9 @@ void Console::vrunStep2()
     const bool offlineMode = VSystemSettings::get().offline;
     step2Running = true;
     startUp->VremoveCover();
+    // From here on `paint` covers the whole component with the workspace colour: saying
+    // so spares the window painting its own background underneath on every repaint.
+    setOpaque (true);
 
     // The local Dante services come up on their own thread while the libraries load
     // and the views are made; Dante processing waits for them in its place below.

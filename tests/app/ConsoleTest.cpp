@@ -390,6 +390,28 @@ TEST_F (ConsoleStartup, Step2RemovesTheStartupCoverAndUnknownStepsAreLogged)
     EXPECT_EQ (quitRequests, 0);
 }
 
+TEST_F (ConsoleStartup, FromStep2OnTheConsoleIsOpaqueAndItsOwnPaintCoversEveryPixel)
+{
+    // Opaque, the window paints nothing beneath it: its own paint must then cover it.
+    // Before step 2 the window's background shows around the start-up cover.
+    makeNotFirstRun();
+    auto& c = makeConsole();
+    EXPECT_FALSE (c.isOpaque());
+
+    c.VschedulePendingStep (Console::step2, 10);
+    tick();
+    ASSERT_TRUE (c.VhasRunStep2());
+    EXPECT_TRUE (c.isOpaque());
+
+    const auto image = c.createComponentSnapshot (c.getLocalBounds(), false);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int notOpaque = 0;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            notOpaque += pixels.getPixelColour (x, y).getAlpha() != 255 ? 1 : 0;
+    EXPECT_EQ (notOpaque, 0);
+}
+
 TEST_F (ConsoleStartup, ShutdownRequestCoversTheWindowOnce)
 {
     makeNotFirstRun();
