@@ -7,7 +7,7 @@
 
 namespace VDefinitionXml
 {
-bool VhasTag (const juce::XmlElement& element, const juce::String& tag)
+bool VhasTag (const juce::XmlElement& element, juce::StringRef tag)
 {
     return element.getTagName().equalsIgnoreCase (tag);
 }

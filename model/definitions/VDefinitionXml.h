@@ -15,7 +15,7 @@
 namespace VDefinitionXml
 {
     /** True when the element's tag is `tag`, compared without regard to case. */
-    bool VhasTag (const juce::XmlElement& element, const juce::String& tag);
+    bool VhasTag (const juce::XmlElement& element, juce::StringRef tag);
 
     /** The decimal value of a text read like atoi; the low 32 bits of larger values. */
     int VparseDecimal (const juce::String& text);
