@@ -37,7 +37,11 @@ VDefinitionDocuments::VDefinitionDocuments (int numWorkers)
 
 VDefinitionDocuments::~VDefinitionDocuments()
 {
-    stopping = true;
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        stopping = true;
+    }
+    disposalsWaiting.notify_all();
     for (auto& worker : workers)
         worker.join();
 }
@@ -77,9 +81,36 @@ void VDefinitionDocuments::work()
     for (auto& entry : entries)
     {
         if (stopping)
-            return;
+            break;
         parseIfWaiting (*entry);
     }
+
+    // Then the documents handed back, until the owner ends and none is left.
+    std::unique_lock<std::mutex> hold (lock);
+    for (;;)
+    {
+        disposalsWaiting.wait (hold, [this] { return stopping || ! disposals.empty(); });
+        if (disposals.empty())
+            return;
+        auto done = std::move (disposals);
+        disposals.clear();
+        hold.unlock();
+        done.clear();
+        hold.lock();
+    }
+}
+
+void VDefinitionDocuments::Vdispose (std::unique_ptr<juce::XmlElement> root)
+{
+    if (root == nullptr)
+        return;
+    if (workers.empty())
+        return;   // deleted here, as it goes out of scope
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        disposals.push_back (std::move (root));
+    }
+    disposalsWaiting.notify_one();
 }
 
 void VDefinitionDocuments::VfinishParsing()

@@ -23,7 +23,8 @@
     the load then reads it the plain way, with the plain way's log lines.
 
     Made and used on one thread (the message thread); the destructor stops the workers
-    after the resource each is parsing and waits for them.
+    after the resource each is parsing and waits for them (and for the deletion of the
+    documents handed back).
 */
 class VDefinitionDocuments
 {
@@ -51,6 +52,11 @@ public:
         the ones being parsed. */
     void VfinishParsing();
 
+    /** Hands back a document the load is done with: a worker deletes it, so that the
+        loading thread does not spend its time taking the tree apart. Without workers
+        it is deleted here. */
+    void Vdispose (std::unique_ptr<juce::XmlElement> root);
+
 private:
     enum State { waiting, parsing, parsed };
     struct Entry
@@ -72,6 +78,9 @@ private:
     std::atomic<bool> stopping { false };
     std::mutex lock;
     std::condition_variable finished;
+    // Documents handed back, for a worker to delete once its parsing is over.
+    std::vector<std::unique_ptr<juce::XmlElement>> disposals;
+    std::condition_variable disposalsWaiting;
     std::vector<std::thread> workers;
 
     JUCE_DECLARE_NON_COPYABLE (VDefinitionDocuments)

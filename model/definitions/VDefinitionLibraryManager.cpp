@@ -314,8 +314,12 @@ bool VDefinitionLibraryManager::VloadAllDefinitions (VDefinitionDocuments& prepa
 {
     return VloadAllDefinitions ([&prepared] (VObjectDefinitionLibrary& library, const juce::String& resourceName)
                                 {
-                                    if (const auto root = prepared.Vtake (resourceName))
-                                        return library.VloadParsedLibrary (*root, resourceName);
+                                    if (auto root = prepared.Vtake (resourceName))
+                                    {
+                                        const bool loaded = library.VloadParsedLibrary (*root, resourceName);
+                                        prepared.Vdispose (std::move (root));
+                                        return loaded;
+                                    }
                                     return library.VloadLibraryXML (resourceName);
                                 });
 }
