@@ -80,9 +80,10 @@ Console::Console (Options opts)
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
 
     startUp = std::make_unique<VConsoleStartUp> (*this, *this);
-    // The library resources parse on worker threads while the start-up runs up to
-    // step 2, which builds the libraries from them.
+    // The library resources parse, and the About box's logo decodes, on worker threads
+    // while the start-up runs up to step 2, which takes them.
     startUp->VprepareDefinitionLibraries();
+    startUp->VprepareAboutLogo();
 
     setSize (800, 600);
     tooltipWindow = std::make_unique<juce::TooltipWindow>();
@@ -280,7 +281,7 @@ void Console::vrunStep2()
     // The point shapes, icons, stop cursor and palette that every view draws with; built
     // before the first display exists.
     VbuildSharedDrawingResources();
-    VAboutDialog::VprepareForStartUp();
+    VAboutDialog::VprepareForStartUp (startUp->VtakeAboutLogo());
     startUp->VloadDefinitionLibraries();
     VConsoleServices::VjoinLuaDriverProcessors();
     luaDriverDownloads->VqueueMissingDrivers();

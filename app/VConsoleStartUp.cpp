@@ -12,6 +12,7 @@
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
+#include "ui/dialogs/VAboutDialog.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 
@@ -159,6 +160,20 @@ void VConsoleStartUp::VloadOwnIdentity (const juce::Array<juce::MACAddress>& add
 void VConsoleStartUp::VprepareDefinitionLibraries()
 {
     preparedDefinitions = std::make_unique<VDefinitionDocuments>();
+}
+
+void VConsoleStartUp::VprepareAboutLogo()
+{
+    preparedLogoName = VUtility::VgetEditionLogoName();
+    preparedLogo = std::async (std::launch::async, [name = preparedLogoName] { return VAboutScreen::VdecodeLogo (name); });
+}
+
+juce::Image VConsoleStartUp::VtakeAboutLogo()
+{
+    if (! preparedLogo.valid())
+        return {};
+    auto logo = preparedLogo.get();
+    return preparedLogoName == VUtility::VgetEditionLogoName() ? logo : juce::Image();
 }
 
 void VConsoleStartUp::VloadDefinitionLibraries()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <future>
 #include <memory>
 
 class VDefinitionDocuments;
@@ -59,6 +60,12 @@ public:
         changes before step 2. */
     void VprepareDefinitionLibraries();
 
+    /** Begins decoding the edition's logo for the About box on a worker thread. */
+    void VprepareAboutLogo();
+    /** The logo decoded by `VprepareAboutLogo` (waiting for it), or an invalid image
+        when none was prepared or the edition's logo is no longer the one decoded. */
+    juce::Image VtakeAboutLogo();
+
     /** Step 2's libraries: the definition libraries (from what was prepared, when it
         was), the official Lua driver list, the official drivers in the cache and the
         installed drivers the settings list; a failing driver load shows its text in a
@@ -77,6 +84,9 @@ private:
     std::unique_ptr<juce::Label> cover;
     // The library resources parsed ahead, until step 2 builds the libraries.
     std::unique_ptr<VDefinitionDocuments> preparedDefinitions;
+    // The About box's logo decoding ahead, and the name it decodes.
+    std::future<juce::Image> preparedLogo;
+    juce::String preparedLogoName;
 
     JUCE_DECLARE_NON_COPYABLE (VConsoleStartUp)
 };

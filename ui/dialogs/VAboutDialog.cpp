@@ -22,7 +22,16 @@ VAboutScreen::VAboutScreen()
 
 VAboutScreen::~VAboutScreen() = default;
 
-void VAboutScreen::VsetContent (const juce::String& logoName, const juce::String& title, const juce::String& second)
+juce::Image VAboutScreen::VdecodeLogo (const juce::String& logoName)
+{
+    const auto data = VUtility::VgetEmbeddedResourceData (logoName);
+    if (data.getSize() == 0)
+        return {};
+    return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+}
+
+void VAboutScreen::VsetContent (const juce::String& logoName, const juce::String& title, const juce::String& second,
+                                const juce::Image& decodedLogo)
 {
     if (logoName.isEmpty())
     {
@@ -31,16 +40,12 @@ void VAboutScreen::VsetContent (const juce::String& logoName, const juce::String
     }
     else
     {
-        const auto data = VUtility::VgetEmbeddedResourceData (logoName);
-        if (data.getSize() > 0)
+        const auto image = decodedLogo.isValid() ? decodedLogo : VdecodeLogo (logoName);
+        if (image.isValid())
         {
-            auto image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
-            if (image.isValid())
-            {
-                logo = image;
-                logoWidth = image.getWidth();
-                logoHeight = image.getHeight();
-            }
+            logo = image;
+            logoWidth = image.getWidth();
+            logoHeight = image.getHeight();
         }
         // An unknown name keeps the previous logo.
     }
@@ -135,18 +140,18 @@ VAboutDialog::~VAboutDialog()
 }
 
 void VAboutDialog::VsetAboutContent (const juce::String& logoName, const juce::String& titleLine,
-                                     const juce::String& secondLine)
+                                     const juce::String& secondLine, const juce::Image& decodedLogo)
 {
     if (screen != nullptr)
-        screen->VsetContent (logoName, titleLine, secondLine);
+        screen->VsetContent (logoName, titleLine, secondLine, decodedLogo);
 }
 
-void VAboutDialog::VprepareForStartUp()
+void VAboutDialog::VprepareForStartUp (const juce::Image& decodedLogo)
 {
     VgetInstance()->VsetAboutContent (VUtility::VgetEditionLogoName(),
                                       VUtility::VgetEditionText (VEditionTable::applicationTitle) + " "
                                           + VSystemSettings::get().versionText,
-                                      VUtility::VgetEditionText (VEditionTable::noticeLine));
+                                      VUtility::VgetEditionText (VEditionTable::noticeLine), decodedLogo);
 }
 
 void VAboutDialog::Vopen()

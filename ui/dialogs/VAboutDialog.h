@@ -22,8 +22,15 @@ public:
     VAboutScreen();
     ~VAboutScreen() override;
 
-    /** Sets the logo (by embedded resource name) and the two lines, then lays out. */
-    void VsetContent (const juce::String& logoName, const juce::String& titleLine, const juce::String& secondLine);
+    /** Sets the logo (by embedded resource name) and the two lines, then lays out.
+        `decodedLogo` is that logo already decoded (`VdecodeLogo`), or an invalid image
+        to have it decoded here. */
+    void VsetContent (const juce::String& logoName, const juce::String& titleLine, const juce::String& secondLine,
+                      const juce::Image& decodedLogo = {});
+
+    /** The embedded image of that name decoded; an invalid image when there is none or
+        it does not decode. Safe from any thread. */
+    static juce::Image VdecodeLogo (const juce::String& logoName);
     /** Lays out for the width and sizes the screen to it and the content height. */
     void VsetWidth (int width);
 
@@ -69,12 +76,14 @@ public:
     VAboutDialog();
     ~VAboutDialog() override;
 
-    /** Hands the content to the screen. */
-    void VsetAboutContent (const juce::String& logoName, const juce::String& titleLine, const juce::String& secondLine);
+    /** Hands the content to the screen (`VAboutScreen::VsetContent`). */
+    void VsetAboutContent (const juce::String& logoName, const juce::String& titleLine, const juce::String& secondLine,
+                           const juce::Image& decodedLogo = {});
 
     /** Start-up: creates the dialog and sets the edition's logo, its application title
-        with the version text, and its notice line. */
-    static void VprepareForStartUp();
+        with the version text, and its notice line. `decodedLogo` is the edition's logo
+        decoded beforehand (on another thread), or invalid to decode it here. */
+    static void VprepareForStartUp (const juce::Image& decodedLogo = {});
     /** The "About" command: opens the dialog ("About", resizable, Escape does not
         close, no dialog ID). */
     static void Vopen();

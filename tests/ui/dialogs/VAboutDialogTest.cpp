@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 class AboutDialog : public VTempDataFolder
 {
 protected:
@@ -89,4 +91,39 @@ TEST_F (AboutDialog, UnknownLogoShowsTheTwoLinesOnlyAndOkEndsWithZero)
     VTestEnvironment::VrunMessageLoop (20);
     EXPECT_FALSE (launcher.launcher.launches.back().open);
     EXPECT_EQ (launcher.launcher.launches.back().result, 0);
+}
+
+TEST_F (AboutDialog, ALogoDecodedOnAnotherThreadShowsAsTheOneDecodedHere)
+{
+    auto paintScreen = [] (VAboutScreen& screen)
+    {
+        juce::Image image (juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
+        juce::Graphics g (image);
+        screen.paintEntireComponent (g, false);
+        return image;
+    };
+    auto* dialog = VAboutDialog::VgetInstance();
+    dialog->setSize (250, 300);
+    dialog->VsetAboutContent ("LogoWhiteOnBlack_png", "Title", "Second");
+    const auto plain = paintScreen (*dialog->VgetScreen());
+
+    auto decoded = std::async (std::launch::async, [] { return VAboutScreen::VdecodeLogo ("LogoWhiteOnBlack_png"); }).get();
+    ASSERT_TRUE (decoded.isValid());
+    dialog->VsetAboutContent ({}, "Title", "Second");
+    dialog->VsetAboutContent ("LogoWhiteOnBlack_png", "Title", "Second", decoded);
+    auto* screen = dialog->VgetScreen();
+    EXPECT_EQ (screen->VgetLogoWidth(), 540);
+    EXPECT_EQ (screen->VgetLogoHeight(), 200);
+    const auto prepared = paintScreen (*screen);
+    ASSERT_EQ (prepared.getBounds(), plain.getBounds());
+    int differing = 0;
+    for (int y = 0; y < plain.getHeight(); ++y)
+        for (int x = 0; x < plain.getWidth(); ++x)
+            differing += prepared.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+
+    // An invalid image decodes the named logo here; an unknown name keeps what is shown.
+    dialog->VsetAboutContent ("NoSuchLogo_png", "T", "S", {});
+    EXPECT_EQ (screen->VgetLogoWidth(), 540);
+    EXPECT_FALSE (VAboutScreen::VdecodeLogo ("NoSuchLogo_png").isValid());
 }
