@@ -60,16 +60,11 @@ VAttributeIndex::VAttributeIndex (const juce::XmlElement& e) : element (e)
 
 const juce::String* VAttributeIndex::Vfind (juce::StringRef name) const noexcept
 {
-    return Vfind (name, indexed ? hashOf (name.text.getAddress()) : 0u);
-}
-
-const juce::String* VAttributeIndex::Vfind (juce::StringRef name, uint32_t hash) const noexcept
-{
     if (! indexed)
         return VUtility::VfindAttribute (element, name);
 
-    jassert (hash == hashOf (name.text.getAddress()));
     const char* text = name.text.getAddress();
+    const auto hash = hashOf (text);
     for (auto slot = hash & mask; slots[slot] >= 0; slot = (slot + 1) & mask)
     {
         const auto& held = entries[(size_t) slots[slot]];

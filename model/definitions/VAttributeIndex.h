@@ -30,12 +30,18 @@ public:
     /** The value of the first attribute of that name, or null when there is none. */
     const juce::String* Vfind (juce::StringRef name) const noexcept;
 
-    /** The same with the name's `VhashName` computed beforehand, for a loader that asks
-        every element for the names of one fixed table. */
-    const juce::String* Vfind (juce::StringRef name, uint32_t nameHash) const noexcept;
+    /** Whether the attributes are indexed (false above `maxIndexedAttributes`). */
+    bool VisIndexed() const noexcept  { return indexed; }
 
-    /** The hash by which the index files a name. */
-    static uint32_t VhashName (juce::StringRef name) noexcept  { return hashOf (name.text.getAddress()); }
+    /** Calls `visit (name, value)` for each attribute the index holds: every name once,
+        with the value a look-up finds, in the element's order. Nothing when the
+        element is not indexed. */
+    template <typename Visitor>
+    void VforEach (Visitor&& visit) const
+    {
+        for (const auto& entry : entries)
+            visit (*entry.name, *entry.value);
+    }
 
     bool VhasAttribute (juce::StringRef name) const noexcept  { return Vfind (name) != nullptr; }
 

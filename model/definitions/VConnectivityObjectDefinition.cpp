@@ -7,15 +7,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <unordered_map>
 
 namespace
 {
 struct NameTables
 {
     juce::StringArray dimensions, inputs, outputs;
-    // Each name's hash in the attribute index, and the texts of the numbers 0 to 256.
-    std::vector<uint32_t> dimensionHashes, inputHashes, outputHashes;
+    // Every dimension and channel name with its code (`ioNameCode`), and the texts of
+    // the numbers 0 to 256.
+    std::unordered_map<juce::String, int> codes;
     juce::StringArray numberTexts;
 
     NameTables()
@@ -35,13 +36,27 @@ struct NameTables
         }
         for (int n = 0; n <= 256; ++n)
             numberTexts.add (juce::String (n));
-        for (auto& name : dimensions)
-            dimensionHashes.push_back (VAttributeIndex::VhashName (name));
-        for (auto& name : inputs)
-            inputHashes.push_back (VAttributeIndex::VhashName (name));
-        for (auto& name : outputs)
-            outputHashes.push_back (VAttributeIndex::VhashName (name));
+        for (int d = 0; d < dimensions.size(); ++d)
+            codes.emplace (dimensions[d], d);
+        for (int n = 1; n <= 256; ++n)
+        {
+            if (inputs[n - 1].isNotEmpty())
+                codes.emplace (inputs[n - 1], inputCode + n);
+            if (outputs[n - 1].isNotEmpty())
+                codes.emplace (outputs[n - 1], outputCode + n);
+        }
     }
+
+    // A dimension's code is its number; a channel's is its number past one of these.
+    static constexpr int inputCode = 1000, outputCode = 2000;
+};
+
+/** What an IO element gives each dimension and channel name: its value, or null. */
+struct IOElementValues
+{
+    const juce::String* dimensions[VConnectivityObjectDefinition::numDimensions] {};
+    const juce::String* inputs[257] {};
+    const juce::String* outputs[257] {};
 };
 
 const NameTables& nameTables()
@@ -103,11 +118,43 @@ void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
     supportsPropagation = VUtility::VreadFlagAttribute (io, "SUPPORT_PROPAGATE", true);
     ioOffset = VDefinitionXml::VreadInt (io, "INPUTOUTPUT_OFFSET", 0);
 
+    // The element holds few of the hundreds of names: with its attributes indexed,
+    // each of them is looked up among the names instead of each name among them.
     const auto& tables = nameTables();
+    IOElementValues values;
+    if (attributes.VisIndexed())
+    {
+        attributes.VforEach ([&tables, &values] (const juce::String& name, const juce::String& value)
+        {
+            const auto found = tables.codes.find (name);
+            if (found == tables.codes.end())
+                return;
+            const int code = found->second;
+            if (code >= NameTables::outputCode)
+                values.outputs[code - NameTables::outputCode] = &value;
+            else if (code >= NameTables::inputCode)
+                values.inputs[code - NameTables::inputCode] = &value;
+            else
+                values.dimensions[code] = &value;
+        });
+    }
+    else
+    {
+        for (int d = 0; d < numDimensions; ++d)
+            values.dimensions[d] = attributes.Vfind (tables.dimensions[d]);
+        for (int n = 1; n <= 256; ++n)
+        {
+            if (tables.inputs[n - 1].isNotEmpty())
+                values.inputs[n] = attributes.Vfind (tables.inputs[n - 1]);
+            if (tables.outputs[n - 1].isNotEmpty())
+                values.outputs[n] = attributes.Vfind (tables.outputs[n - 1]);
+        }
+    }
+
     for (int d = 0; d < numDimensions; ++d)
     {
         const auto& dimensionName = tables.dimensions.getReference (d);
-        const auto* countText = attributes.Vfind (dimensionName, tables.dimensionHashes[(size_t) d]);
+        const auto* countText = values.dimensions[d];
         if (countText == nullptr)
             continue;
         const int count = VDefinitionXml::VparseDecimal (*countText);
@@ -167,14 +214,8 @@ void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
     else
     {
         for (int n = 1; n <= 256; ++n)
-        {
-            const auto& channelName = tables.inputs.getReference (n - 1);
-            if (channelName.isEmpty())
-                continue;
-            const auto* flag = attributes.Vfind (channelName, tables.inputHashes[(size_t) n - 1]);
-            if (flag != nullptr && VUtility::VparseFlag (*flag))
+            if (values.inputs[n] != nullptr && VUtility::VparseFlag (*values.inputs[n]))
                 addChoice (inputChoices, inputTexts, n);
-        }
     }
 
     if (attributes.VreadFlag ("OUT_1_TO_64"))
@@ -185,14 +226,8 @@ void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
     else
     {
         for (int n = 1; n <= 256; ++n)
-        {
-            const auto& channelName = tables.outputs.getReference (n - 1);
-            if (channelName.isEmpty())
-                continue;
-            const auto* flag = attributes.Vfind (channelName, tables.outputHashes[(size_t) n - 1]);
-            if (flag != nullptr && VUtility::VparseFlag (*flag))
+            if (values.outputs[n] != nullptr && VUtility::VparseFlag (*values.outputs[n]))
                 addChoice (outputChoices, outputTexts, n);
-        }
     }
 }
 

@@ -16,7 +16,6 @@ void expectSameAnswers (const juce::XmlElement& element, const juce::StringArray
     for (auto& name : names)
     {
         EXPECT_EQ (index.Vfind (name), elementAnswer (element, name)) << name;
-        EXPECT_EQ (index.Vfind (name, VAttributeIndex::VhashName (name)), elementAnswer (element, name)) << name;
         EXPECT_EQ (index.VgetText (name), element.getStringAttribute (name)) << name;
         EXPECT_EQ (index.VreadFlag (name), element.getStringAttribute (name) == "TRUE" || element.getStringAttribute (name) == "1") << name;
     }

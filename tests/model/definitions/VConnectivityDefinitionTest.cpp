@@ -1,5 +1,6 @@
 #include "VDefinitionTestSupport.h"
 
+#include "model/definitions/VAttributeIndex.h"
 #include "model/definitions/VConnectivityObjectDefinition.h"
 #include "model/definitions/VDefinitionLibraries.h"
 #include "model/definitions/VDragableDefinition.h"
@@ -103,6 +104,30 @@ TEST_F (VConnectivityDefinitionTest, RepeatedDimensionKeepsTheFirstAndOversizedD
     EXPECT_EQ (d->VgetPinCount (0, 0, 2), 256);
     EXPECT_EQ (d->VgetPinName (0, 0, 2, 255), "edge");
     EXPECT_EQ (d->VgetPinName (0, 0, 1, 256), juce::String());
+}
+
+TEST_F (VConnectivityDefinitionTest, AnIOElementTooLargeToIndexLoadsAsTheSameElementSmall)
+{
+    // Past the attribute index's limit every name is asked of the element instead: the
+    // definition must come out the same, repeated names keeping their first value.
+    const juce::String io ("G_0_T_0_IN=\"2\" G_0_T_0_IN_0=\"a\" G_0_T_0_IN_1=\"b\" G_0_T_0_IN=\"7\" G_3_T_20_INOUT=\"1\""
+                           " G_3_T_20_INOUT_0=\"c\" IN_1=\"TRUE\" IN_1=\"FALSE\" IN_128=\"1\" IN_129=\"TRUE\" OUT_2=\"FALSE\""
+                           " OUT_2=\"TRUE\" OUT_64=\"TRUE\"");
+    juce::String filler;
+    for (int i = 0; i < VAttributeIndex::maxIndexedAttributes; ++i)
+        filler << " F_" << i << "=\"x\"";
+
+    auto small = load<VConnectivityObjectDefinition> ("<DEFINITION ID=\"1\"><IO " + io + "/></DEFINITION>");
+    auto large = load<VConnectivityObjectDefinition> ("<DEFINITION ID=\"1\"><IO " + io + filler + "/></DEFINITION>");
+    for (auto* d : { small.get(), large.get() })
+    {
+        EXPECT_EQ (d->VgetPinCount (0, 0, 0), 2);
+        EXPECT_EQ (d->VgetPinName (0, 0, 0, 1), "b");
+        EXPECT_EQ (d->VgetPinCount (3, 20, 2), 1);
+        EXPECT_EQ (d->VgetPinName (3, 20, 2, 0), "c");
+        EXPECT_EQ (d->VgetInputCountChoices(), (juce::Array<int> { 1, 128 }));
+        EXPECT_EQ (d->VgetOutputCountChoices(), (juce::Array<int> { 64 }));
+    }
 }
 
 TEST_F (VConnectivityDefinitionTest, ManufacturerAndPaletteFields)
