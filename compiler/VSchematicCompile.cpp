@@ -102,6 +102,7 @@ bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist
                                        juce::String& errorText)
 {
     CompileRun run;
+    run.writesNetlist = ! dryRun;
     if (device != nullptr)
     {
         run.maxAudioIO = device->VgetMaxAudioIO();
@@ -242,8 +243,11 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     std::vector<std::pair<int32_t, VDSPCompilableComponent*>> passes;
     passes.reserve ((size_t) modules.size());
     juce::Array<int32_t> modulePasses;
-    for (auto* module : modules)
+    const VCompileFetchAhead sinkAhead (modules, VCompileFetchAhead::Reach::module);
+    for (int i = 0; i < modules.size(); ++i)
     {
+        sinkAhead.VbeforeModule (i);
+        auto* module = modules.getUnchecked (i);
         if (module->VisSourceAndSinkModule() || module->VisSinkModule())
             module->VsetHopCount (run.moduleCount);
         modulePasses.clearQuick();
@@ -306,8 +310,11 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     vassignModulesToCores (audioIOBufferCount, logicIOBufferCount, run.order, abort, limitText);
 
     // Sizes beyond a module's cost table leave figures that say nothing.
-    for (auto* module : modules)
+    const VCompileFetchAhead layoutAhead (modules, VCompileFetchAhead::Reach::module);
+    for (int i = 0; i < modules.size(); ++i)
     {
+        layoutAhead.VbeforeModule (i);
+        auto* module = modules.getUnchecked (i);
         if (module->VhasInvalidResourceLayout())
         {
             logCompile ("VSchematicContainer::vpreCompileSchematic: Invalid module layout:" + module->VgetName());
@@ -329,12 +336,26 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     {
         run.multiCore = true;
         uint16_t audioCursor = entryAudioID, logicCursor = entryLogicID;
-        for (auto* module : run.order)
-            module->VreMapInterCoreIOBuffers (run.audioRemap, audioCursor, run.logicRemap, logicCursor);
+        // Whether a buffer crosses cores is read at the far ends of its links.
+        const VCompileFetchAhead crossingAhead (run.order, VCompileFetchAhead::Reach::farEnds);
+        for (int i = 0; i < run.order.size(); ++i)
+        {
+            crossingAhead.VbeforeModule (i);
+            run.order.getUnchecked (i)->VreMapInterCoreIOBuffers (run.audioRemap, audioCursor, run.logicRemap, logicCursor);
+        }
         run.lastAudioID = (uint16_t) (audioCursor - 1);
         run.lastLogicID = (uint16_t) (logicCursor - 1);
-        for (auto* module : run.order)
-            module->VreMapAllOutputIOBuffers (run.audioRemap, audioCursor, run.logicRemap, logicCursor);
+        // The other buffers' new IDs only go into the netlist: a check of the
+        // resources alone has no use for them.
+        if (run.writesNetlist)
+        {
+            const VCompileFetchAhead remapAhead (run.order, VCompileFetchAhead::Reach::links);
+            for (int i = 0; i < run.order.size(); ++i)
+            {
+                remapAhead.VbeforeModule (i);
+                run.order.getUnchecked (i)->VreMapAllOutputIOBuffers (run.audioRemap, audioCursor, run.logicRemap, logicCursor);
+            }
+        }
 
         if (mipsBudget != 0)
         {

@@ -252,6 +252,8 @@ private:
         uint16_t moduleCount = 0, pinCount = 0;
         uint16_t highestAudioID = 0, highestLogicID = 0, lastAudioID = 0, lastLogicID = 0;
         bool multiCore = false;
+        /** False for a check of the resources alone: what only the netlist reads is left out. */
+        bool writesNetlist = true;
         uint16_t maxAudioIO = 0, maxNetworkIO = 0, maxLogicIO = 0, maxControlIO = 0, maxTriggerIO = 0, maxReservedIO = 0;
     };
 
