@@ -120,7 +120,7 @@ juce::Array<VDSPCompilableComponent*> VSchematicContainer::VgetDSPModules() cons
 void VSchematicContainer::vgiveCardModulesSystemReferences()
 {
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (auto* card = dynamic_cast<VDSPPhysicalIOCardComponent*> (VgetChild (i)))
+        if (auto* card = VfamilyCast<VDSPPhysicalIOCardComponent> (VgetChild (i)))
             card->VsetRelatedModules (hardwareModule.get(), systemModule.get(), cpuModule.get());
 }
 
