@@ -203,9 +203,11 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     // what needs no other module's state is done in one walk.
     run.moduleCount = run.pinCount = 0;
     bool refused = false;
-    // Where the hop counts start: known from each module's own points, so looked
-    // up while the module is at hand rather than in a walk of their own.
+    // Where the hop counts start, and which modules close the processing order:
+    // known from each module's own points and definition, so looked up while the
+    // module is at hand rather than in a walk of their own.
     std::vector<VDSPCompilableComponent*> starts;
+    std::vector<bool> sinks ((size_t) modules.size());
     const VCompileFetchAhead initialisationAhead (modules, VCompileFetchAhead::Reach::links);
     for (int i = 0; i < modules.size(); ++i)
     {
@@ -215,6 +217,7 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
         module->VcompileInitialization (run.moduleCount, run.pinCount);
         if (module->VisSourceModule() || module->VhasNoConnectedInput())
             starts.push_back (module);
+        sinks[(size_t) i] = module->VisSourceAndSinkModule() || module->VisSinkModule();
         // A feedback module writes its second half into the second core's segment.
         if (module->VgetRequiredCoreCount() > (int32_t) coreCount)
         {
@@ -243,12 +246,12 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     std::vector<std::pair<int32_t, VDSPCompilableComponent*>> passes;
     passes.reserve ((size_t) modules.size());
     juce::Array<int32_t> modulePasses;
-    const VCompileFetchAhead sinkAhead (modules, VCompileFetchAhead::Reach::module);
+    const VCompileFetchAhead passListAhead (modules, VCompileFetchAhead::Reach::module);
     for (int i = 0; i < modules.size(); ++i)
     {
-        sinkAhead.VbeforeModule (i);
+        passListAhead.VbeforeModule (i);
         auto* module = modules.getUnchecked (i);
-        if (module->VisSourceAndSinkModule() || module->VisSinkModule())
+        if (sinks[(size_t) i])
             module->VsetHopCount (run.moduleCount);
         modulePasses.clearQuick();
         module->VgetAssignmentPasses (modulePasses);
@@ -256,7 +259,20 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
             if (pass >= 1 && pass <= (int32_t) run.moduleCount)
                 passes.emplace_back (pass, module);
     }
-    std::stable_sort (passes.begin(), passes.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    // Passes run from 1 to the module count: counted into their places, each pass
+    // keeping schematic order, in one step per entry where a comparison sort took
+    // more with every doubling of the schematic.
+    std::vector<int32_t> passStarts ((size_t) run.moduleCount + 2, 0);
+    for (const auto& entry : passes)
+        ++passStarts[(size_t) entry.first + 1];
+    for (size_t p = 1; p < passStarts.size(); ++p)
+        passStarts[p] += passStarts[p - 1];
+    {
+        std::vector<std::pair<int32_t, VDSPCompilableComponent*>> sorted (passes.size());
+        for (const auto& entry : passes)
+            sorted[(size_t) passStarts[(size_t) entry.first]++] = entry;
+        passes.swap (sorted);
+    }
     // The assignment reads each module's points, links and the modules fed, one
     // pointer after another: they are fetched a few modules ahead, in pass order.
     std::vector<VDSPCompilableComponent*> passModules;
