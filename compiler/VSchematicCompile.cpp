@@ -67,7 +67,12 @@ juce::String samplingRateText (int32_t index)
 //==============================================================================
 void VSchematicContainer::vresetCardIOBufferBases()
 {
-    for (auto* card : vgetCardModules())
+    vresetCardIOBufferBases (vgetCardModules());
+}
+
+void VSchematicContainer::vresetCardIOBufferBases (const juce::Array<VDSPPhysicalIOCardComponent*>& cards)
+{
+    for (auto* card : cards)
     {
         // The first matching class decides: the network cards derive from one base.
         uint16_t base = 0;
@@ -117,7 +122,19 @@ bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist
     VUniqueMarwenAudioIOBufferID firstLineAudio (firstLineIOBufferStart);
     VUniqueBorelineLogicIOBufferID secondLineLogic (run.maxLogicIO, run.maxControlIO, run.maxTriggerIO);
     VUniqueMarwenLogicIOBufferID firstLineLogic (firstLineIOBufferStart);
-    vresetCardIOBufferBases();
+
+    // The DSP modules and the option cards, found in one walk over the children.
+    juce::Array<VDSPCompilableComponent*> modules;
+    juce::Array<VDSPPhysicalIOCardComponent*> cards;
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* child = VgetChild (i);
+        if (auto* module = VfamilyCast<VDSPCompilableComponent> (child))
+            modules.add (module);
+        if (auto* card = VfamilyCast<VDSPPhysicalIOCardComponent> (child))
+            cards.add (card);
+    }
+    vresetCardIOBufferBases (cards);
 
     if (! dryRun && netlist == nullptr)
     {
@@ -153,7 +170,7 @@ bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist
         }
     }
 
-    if (! vpreCompileSchematic (device, run, ! dryRun, status, errorText))
+    if (! vpreCompileSchematic (device, modules, run, ! dryRun, status, errorText))
         return false;
     if (dryRun)
         return true;
@@ -176,8 +193,8 @@ bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist
 }
 
 //==============================================================================
-bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileRun& run, bool alertMode, int32_t& status,
-                                                juce::String& errorText)
+bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const juce::Array<VDSPCompilableComponent*>& modules,
+                                                CompileRun& run, bool alertMode, int32_t& status, juce::String& errorText)
 {
     if (device == nullptr)
     {
@@ -197,7 +214,6 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     }
 
     const auto entryAudioID = run.highestAudioID, entryLogicID = run.highestLogicID;
-    const auto modules = VgetDSPModules();
 
     // Each walk over the modules of a large schematic reads them from memory anew:
     // what needs no other module's state is done in one walk.

@@ -259,7 +259,10 @@ private:
 
     bool vrunCompile (VCompileDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
                       VDSPPelora3rdPartyControlConfig* thirdParty, bool dryRun, int32_t& status, juce::String& errorText);
-    bool vpreCompileSchematic (VCompileDevice* device, CompileRun& run, bool alertMode, int32_t& status, juce::String& errorText);
+    /** The modules are the schematic's DSP modules in child order. */
+    bool vpreCompileSchematic (VCompileDevice* device, const juce::Array<VDSPCompilableComponent*>& modules, CompileRun& run,
+                               bool alertMode, int32_t& status, juce::String& errorText);
+    void vresetCardIOBufferBases (const juce::Array<class VDSPPhysicalIOCardComponent*>& cards);
     bool vcheckCompileLimits (bool alertMode, int32_t& status, juce::String& errorText);
     void vcheckPhantomPower (VCompileDevice* device, int32_t& status);
     bool vgenerateSchematicNetlist (const CompileRun& run, VDSPPeloraNetlist* netlist, int32_t& status, juce::String& errorText);
