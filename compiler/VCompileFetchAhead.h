@@ -62,11 +62,31 @@ public:
     /** Fetches ahead of the walk's step to the module at `index` of the list.
         A stage that reads what earlier stages fetched only runs once the walk has
         gone through the list in order long enough for them to have run: after a
-        jump it would wait for memory itself. */
+        jump it would wait for memory itself. A single step away and back does not
+        break the run; a jump counts once the walk has gone on in order from there. */
     void VbeforeModule (int index) const noexcept
     {
-        inOrder = index == lastIndex + 1 ? inOrder + 1 : 0;
+        if (index == lastIndex + 1)
+        {
+            ++inOrder;
+        }
+        else if (index == asideIndex + 1 && ++asideRun >= distance)
+        {
+            inOrder = 0; // a new run that lasts: the walk goes on from here
+        }
+        else
+        {
+            // A step aside, as to a module with several inputs that is asked before
+            // its last input is known and answers at once: the run goes on when the
+            // walk comes back, so nothing is fetched for the step.
+            if (index != asideIndex + 1)
+                asideRun = 0;
+            asideIndex = index;
+            return;
+        }
         lastIndex = index;
+        asideIndex = -2;
+        asideRun = 0;
         vfetchModule (vat (index + 5 * distance));
         if (reach == Reach::module)
             return;
@@ -194,6 +214,7 @@ private:
     VDSPCompilableComponent* const* list;
     int size;
     Reach reach;
-    // Where the walk was and for how many steps it has gone through the list in order.
-    mutable int lastIndex = -2, inOrder = 0;
+    // Where the walk was and for how many steps it has gone through the list in order;
+    // where a step aside went and for how many steps in order it has gone on from there.
+    mutable int lastIndex = -1, inOrder = -1, asideIndex = -2, asideRun = 0;
 };

@@ -76,7 +76,7 @@ juce::Array<VDSPPhysicalIOCardComponent*> VSchematicContainer::vgetCardModules()
 {
     juce::Array<VDSPPhysicalIOCardComponent*> cards;
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (auto* card = dynamic_cast<VDSPPhysicalIOCardComponent*> (VgetChild (i)))
+        if (auto* card = VfamilyCast<VDSPPhysicalIOCardComponent> (VgetChild (i)))
             cards.add (card);
     return cards;
 }

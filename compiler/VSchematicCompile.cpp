@@ -67,7 +67,12 @@ juce::String samplingRateText (int32_t index)
 //==============================================================================
 void VSchematicContainer::vresetCardIOBufferBases()
 {
-    for (auto* card : vgetCardModules())
+    vresetCardIOBufferBases (vgetCardModules());
+}
+
+void VSchematicContainer::vresetCardIOBufferBases (const juce::Array<VDSPPhysicalIOCardComponent*>& cards)
+{
+    for (auto* card : cards)
     {
         // The first matching class decides: the network cards derive from one base.
         uint16_t base = 0;
@@ -102,6 +107,7 @@ bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist
                                        juce::String& errorText)
 {
     CompileRun run;
+    run.writesNetlist = ! dryRun;
     if (device != nullptr)
     {
         run.maxAudioIO = device->VgetMaxAudioIO();
@@ -116,7 +122,19 @@ bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist
     VUniqueMarwenAudioIOBufferID firstLineAudio (firstLineIOBufferStart);
     VUniqueBorelineLogicIOBufferID secondLineLogic (run.maxLogicIO, run.maxControlIO, run.maxTriggerIO);
     VUniqueMarwenLogicIOBufferID firstLineLogic (firstLineIOBufferStart);
-    vresetCardIOBufferBases();
+
+    // The DSP modules and the option cards, found in one walk over the children.
+    juce::Array<VDSPCompilableComponent*> modules;
+    juce::Array<VDSPPhysicalIOCardComponent*> cards;
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* child = VgetChild (i);
+        if (auto* module = VfamilyCast<VDSPCompilableComponent> (child))
+            modules.add (module);
+        if (auto* card = VfamilyCast<VDSPPhysicalIOCardComponent> (child))
+            cards.add (card);
+    }
+    vresetCardIOBufferBases (cards);
 
     if (! dryRun && netlist == nullptr)
     {
@@ -152,7 +170,7 @@ bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist
         }
     }
 
-    if (! vpreCompileSchematic (device, run, ! dryRun, status, errorText))
+    if (! vpreCompileSchematic (device, modules, run, ! dryRun, status, errorText))
         return false;
     if (dryRun)
         return true;
@@ -175,8 +193,8 @@ bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist
 }
 
 //==============================================================================
-bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileRun& run, bool alertMode, int32_t& status,
-                                                juce::String& errorText)
+bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const juce::Array<VDSPCompilableComponent*>& modules,
+                                                CompileRun& run, bool alertMode, int32_t& status, juce::String& errorText)
 {
     if (device == nullptr)
     {
@@ -196,15 +214,16 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     }
 
     const auto entryAudioID = run.highestAudioID, entryLogicID = run.highestLogicID;
-    const auto modules = VgetDSPModules();
 
     // Each walk over the modules of a large schematic reads them from memory anew:
     // what needs no other module's state is done in one walk.
     run.moduleCount = run.pinCount = 0;
     bool refused = false;
-    // Where the hop counts start: known from each module's own points, so looked
-    // up while the module is at hand rather than in a walk of their own.
+    // Where the hop counts start, and which modules close the processing order:
+    // known from each module's own points and definition, so looked up while the
+    // module is at hand rather than in a walk of their own.
     std::vector<VDSPCompilableComponent*> starts;
+    std::vector<bool> sinks ((size_t) modules.size());
     const VCompileFetchAhead initialisationAhead (modules, VCompileFetchAhead::Reach::links);
     for (int i = 0; i < modules.size(); ++i)
     {
@@ -214,6 +233,7 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
         module->VcompileInitialization (run.moduleCount, run.pinCount);
         if (module->VisSourceModule() || module->VhasNoConnectedInput())
             starts.push_back (module);
+        sinks[(size_t) i] = module->VisSourceAndSinkModule() || module->VisSinkModule();
         // A feedback module writes its second half into the second core's segment.
         if (module->VgetRequiredCoreCount() > (int32_t) coreCount)
         {
@@ -242,9 +262,12 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     std::vector<std::pair<int32_t, VDSPCompilableComponent*>> passes;
     passes.reserve ((size_t) modules.size());
     juce::Array<int32_t> modulePasses;
-    for (auto* module : modules)
+    const VCompileFetchAhead passListAhead (modules, VCompileFetchAhead::Reach::module);
+    for (int i = 0; i < modules.size(); ++i)
     {
-        if (module->VisSourceAndSinkModule() || module->VisSinkModule())
+        passListAhead.VbeforeModule (i);
+        auto* module = modules.getUnchecked (i);
+        if (sinks[(size_t) i])
             module->VsetHopCount (run.moduleCount);
         modulePasses.clearQuick();
         module->VgetAssignmentPasses (modulePasses);
@@ -252,7 +275,20 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
             if (pass >= 1 && pass <= (int32_t) run.moduleCount)
                 passes.emplace_back (pass, module);
     }
-    std::stable_sort (passes.begin(), passes.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    // Passes run from 1 to the module count: counted into their places, each pass
+    // keeping schematic order, in one step per entry where a comparison sort took
+    // more with every doubling of the schematic.
+    std::vector<int32_t> passStarts ((size_t) run.moduleCount + 2, 0);
+    for (const auto& entry : passes)
+        ++passStarts[(size_t) entry.first + 1];
+    for (size_t p = 1; p < passStarts.size(); ++p)
+        passStarts[p] += passStarts[p - 1];
+    {
+        std::vector<std::pair<int32_t, VDSPCompilableComponent*>> sorted (passes.size());
+        for (const auto& entry : passes)
+            sorted[(size_t) passStarts[(size_t) entry.first]++] = entry;
+        passes.swap (sorted);
+    }
     // The assignment reads each module's points, links and the modules fed, one
     // pointer after another: they are fetched a few modules ahead, in pass order.
     std::vector<VDSPCompilableComponent*> passModules;
@@ -306,8 +342,11 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     vassignModulesToCores (audioIOBufferCount, logicIOBufferCount, run.order, abort, limitText);
 
     // Sizes beyond a module's cost table leave figures that say nothing.
-    for (auto* module : modules)
+    const VCompileFetchAhead layoutAhead (modules, VCompileFetchAhead::Reach::module);
+    for (int i = 0; i < modules.size(); ++i)
     {
+        layoutAhead.VbeforeModule (i);
+        auto* module = modules.getUnchecked (i);
         if (module->VhasInvalidResourceLayout())
         {
             logCompile ("VSchematicContainer::vpreCompileSchematic: Invalid module layout:" + module->VgetName());
@@ -329,12 +368,26 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     {
         run.multiCore = true;
         uint16_t audioCursor = entryAudioID, logicCursor = entryLogicID;
-        for (auto* module : run.order)
-            module->VreMapInterCoreIOBuffers (run.audioRemap, audioCursor, run.logicRemap, logicCursor);
+        // Whether a buffer crosses cores is read at the far ends of its links.
+        const VCompileFetchAhead crossingAhead (run.order, VCompileFetchAhead::Reach::farEnds);
+        for (int i = 0; i < run.order.size(); ++i)
+        {
+            crossingAhead.VbeforeModule (i);
+            run.order.getUnchecked (i)->VreMapInterCoreIOBuffers (run.audioRemap, audioCursor, run.logicRemap, logicCursor);
+        }
         run.lastAudioID = (uint16_t) (audioCursor - 1);
         run.lastLogicID = (uint16_t) (logicCursor - 1);
-        for (auto* module : run.order)
-            module->VreMapAllOutputIOBuffers (run.audioRemap, audioCursor, run.logicRemap, logicCursor);
+        // The other buffers' new IDs only go into the netlist: a check of the
+        // resources alone has no use for them.
+        if (run.writesNetlist)
+        {
+            const VCompileFetchAhead remapAhead (run.order, VCompileFetchAhead::Reach::links);
+            for (int i = 0; i < run.order.size(); ++i)
+            {
+                remapAhead.VbeforeModule (i);
+                run.order.getUnchecked (i)->VreMapAllOutputIOBuffers (run.audioRemap, audioCursor, run.logicRemap, logicCursor);
+            }
+        }
 
         if (mipsBudget != 0)
         {

@@ -1,5 +1,7 @@
 #include "compiler/VSchematicContainer.h"
 
+#include "compiler/VCompileFetchAhead.h"
+
 #include "compiler/modules/VDSPIOModuleComponent.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "core/VEmbeddedResources.h"
@@ -118,7 +120,7 @@ juce::Array<VDSPCompilableComponent*> VSchematicContainer::VgetDSPModules() cons
 void VSchematicContainer::vgiveCardModulesSystemReferences()
 {
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (auto* card = dynamic_cast<VDSPPhysicalIOCardComponent*> (VgetChild (i)))
+        if (auto* card = VfamilyCast<VDSPPhysicalIOCardComponent> (VgetChild (i)))
             card->VsetRelatedModules (hardwareModule.get(), systemModule.get(), cpuModule.get());
 }
 
@@ -633,8 +635,12 @@ void VSchematicContainer::vcalculateDesignResources (bool recompute, int32_t aud
     juce::Array<int32_t> mipsGroups, memoryGroups;
     LimitMap limits;
 
-    for (auto* module : VgetDSPModules())
+    const auto modules = VgetDSPModules();
+    const VCompileFetchAhead ahead (modules, VCompileFetchAhead::Reach::module);
+    for (int i = 0; i < modules.size(); ++i)
     {
+        ahead.VbeforeModule (i);
+        auto* module = modules.getUnchecked (i);
         if (visObjectPerCoreLimitReached (*module, limits))
         {
             mipsGroups.clear();
@@ -717,8 +723,11 @@ void VSchematicContainer::vassignModulesToCores (int32_t audioBuffers, int32_t l
     juce::Array<int32_t> mipsGroups, memoryGroups;
     LimitMap limits;
 
-    for (auto* module : order)
+    const VCompileFetchAhead ahead (order, VCompileFetchAhead::Reach::module);
+    for (int i = 0; i < order.size(); ++i)
     {
+        ahead.VbeforeModule (i);
+        auto* module = order.getUnchecked (i);
         if (module == nullptr)
             continue;
 

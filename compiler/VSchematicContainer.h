@@ -252,12 +252,17 @@ private:
         uint16_t moduleCount = 0, pinCount = 0;
         uint16_t highestAudioID = 0, highestLogicID = 0, lastAudioID = 0, lastLogicID = 0;
         bool multiCore = false;
+        /** False for a check of the resources alone: what only the netlist reads is left out. */
+        bool writesNetlist = true;
         uint16_t maxAudioIO = 0, maxNetworkIO = 0, maxLogicIO = 0, maxControlIO = 0, maxTriggerIO = 0, maxReservedIO = 0;
     };
 
     bool vrunCompile (VCompileDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
                       VDSPPelora3rdPartyControlConfig* thirdParty, bool dryRun, int32_t& status, juce::String& errorText);
-    bool vpreCompileSchematic (VCompileDevice* device, CompileRun& run, bool alertMode, int32_t& status, juce::String& errorText);
+    /** The modules are the schematic's DSP modules in child order. */
+    bool vpreCompileSchematic (VCompileDevice* device, const juce::Array<VDSPCompilableComponent*>& modules, CompileRun& run,
+                               bool alertMode, int32_t& status, juce::String& errorText);
+    void vresetCardIOBufferBases (const juce::Array<class VDSPPhysicalIOCardComponent*>& cards);
     bool vcheckCompileLimits (bool alertMode, int32_t& status, juce::String& errorText);
     void vcheckPhantomPower (VCompileDevice* device, int32_t& status);
     bool vgenerateSchematicNetlist (const CompileRun& run, VDSPPeloraNetlist* netlist, int32_t& status, juce::String& errorText);

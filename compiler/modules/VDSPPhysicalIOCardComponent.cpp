@@ -15,8 +15,8 @@ constexpr int32_t danteCardPointType = 4;
 constexpr int32_t triggerChannels = 64;
 } // namespace
 
-VDSPPhysicalIOCardComponent::VDSPPhysicalIOCardComponent (int32_t kindOfCard) : cardKind (kindOfCard) {}
-VDSPPhysicalIOCardComponent::~VDSPPhysicalIOCardComponent() = default;
+VDSPPhysicalIOCardComponent::VDSPPhysicalIOCardComponent (int32_t kindOfCard) : cardKind (kindOfCard) { VjoinFamily (family); }
+VDSPPhysicalIOCardComponent::~VDSPPhysicalIOCardComponent()                                          { VleaveFamily (family); }
 
 bool VDSPPhysicalIOCardComponent::VisInputCardType (int32_t objectTypeID) noexcept
 {

@@ -25,6 +25,8 @@ public:
     /** The slots of the network cards, the action-trigger card and the network
         logic and voltage cards. */
     static constexpr int32_t danteSlot = 31, actionTriggerSlot = 32, networkLogicSlot = 33, networkVoltageSlot = 34;
+    /** The schematic looks for its cards among every child before each compile. */
+    static constexpr Family family = ioCardModuleFamily;
 
     ~VDSPPhysicalIOCardComponent() override;
 

@@ -85,7 +85,8 @@ public:
         compilableModuleFamily = 1u << 0,   // VCompilableComponent
         dspModuleFamily        = 1u << 1,   // VDSPCompilableComponent
         compilablePointFamily  = 1u << 2,   // VCompilableIO
-        compilableLinkFamily   = 1u << 3    // VCompilableLink
+        compilableLinkFamily   = 1u << 3,   // VCompilableLink
+        ioCardModuleFamily     = 1u << 4    // VDSPPhysicalIOCardComponent
     };
 
     bool VisInFamily (Family family) const noexcept     { return (families & family) != 0; }

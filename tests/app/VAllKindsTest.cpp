@@ -4,6 +4,7 @@
 // data/kind-rows.txt holds the list as it stood when every creator still lived in
 // the table itself; registration must neither lose a creator nor change one.
 #include "compiler/modules/VDSPCompilableComponent.h"
+#include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "compiler/points/VCompilableIO.h"
 #include "compiler/points/VCompilableLink.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -88,7 +89,7 @@ TEST_F (VAllKindsTest, FamilyCastsAnswerAsDynamicCastsForEveryKind)
     // for a class it is not of, would make the compile skip or misread it.
     size_t numRows = 0;
     const auto* rows = VObjectTypeTable::VgetRows (numRows);
-    int members = 0;
+    int members = 0, cards = 0;
     for (size_t i = 0; i < numRows; ++i)
     {
         const auto& row = rows[i];
@@ -103,11 +104,14 @@ TEST_F (VAllKindsTest, FamilyCastsAnswerAsDynamicCastsForEveryKind)
         EXPECT_EQ (VfamilyCast<VDSPCompilableComponent> (object.get()), dynamic_cast<VDSPCompilableComponent*> (object.get()));
         EXPECT_EQ (VfamilyCast<VCompilableIO> (object.get()), dynamic_cast<VCompilableIO*> (object.get()));
         EXPECT_EQ (VfamilyCast<const VCompilableLink> (constant), dynamic_cast<const VCompilableLink*> (constant));
+        EXPECT_EQ (VfamilyCast<VDSPPhysicalIOCardComponent> (object.get()), dynamic_cast<VDSPPhysicalIOCardComponent*> (object.get()));
+        cards += dynamic_cast<VDSPPhysicalIOCardComponent*> (object.get()) != nullptr ? 1 : 0;
         members += dynamic_cast<VCompilableComponent*> (object.get()) != nullptr ? 1 : 0;
         members += dynamic_cast<VCompilableIO*> (object.get()) != nullptr ? 1 : 0;
         members += dynamic_cast<VCompilableLink*> (object.get()) != nullptr ? 1 : 0;
     }
     EXPECT_GT (members, 20) << "the table's modules, points and links were looked at";
+    EXPECT_GT (cards, 5) << "the table's option cards were looked at";
 }
 
 TEST_F (VAllKindsTest, ObjectsOfTypesNoLibraryHoldsAreNotLookedUp)

@@ -502,6 +502,60 @@ TEST_F (VSchematicCompileTest, ZeroMIPSBudgetLeavesTheInterCoreCostOut)
     EXPECT_TRUE (promptService().prompts.empty());
 }
 
+TEST_F (VSchematicCompileTest, ACheckOfResourcesLeavesWhatTheCompileLeavesOnTwoCores)
+{
+    // The check alone leaves out the renumbering only the netlist reads: every
+    // figure it leaves in the schematic must still be the compile's.
+    makeSchematic (1, 2);
+    auto* source = add (compileSourceType, "Src");
+    auto* left = add (compileGainType, "Left");
+    auto* right = add (compileGainType, "Right");
+    auto* out = add (compileOutputType, "Out");
+    auto* spare = add (compileOutputType, "Spare");
+    ASSERT_TRUE (VTestSchematic::link (source, 0, left, 0));
+    ASSERT_TRUE (VTestSchematic::link (source, 0, right, 0));
+    ASSERT_TRUE (VTestSchematic::link (left, 0, out, 0));
+    ASSERT_TRUE (VTestSchematic::link (right, 0, spare, 0));
+
+    auto snapshot = [this]
+    {
+        juce::StringArray lines;
+        for (auto* module : schematic->VgetDSPModules())
+        {
+            juce::String line;
+            line << module->VgetName() << " core " << module->VgetCoreNumber() << " id " << (int) module->VgetModuleID()
+                 << " hop " << module->VgetHopCount() << " buffers";
+            for (int i = 0; i < module->VgetInputCount(); ++i)
+                line << " " << (int) module->VgetCompilableInput (i)->VgetIOBuffer();
+            for (int i = 0; i < module->VgetOutputCount(); ++i)
+                line << " " << (int) module->VgetCompilableOutput (i)->VgetIOBuffer();
+            lines.add (line);
+        }
+        for (int core = 0; core < 2; ++core)
+        {
+            juce::String line;
+            line << "core " << core << " mips " << schematic->VgetMIPSUsage (core) << " memory";
+            for (int k = 0; k < VSchematicContainer::numMemoryKinds; ++k)
+                line << " " << schematic->VgetMemoryUsage (core, k);
+            lines.add (line);
+        }
+        lines.add ("buffers " + juce::String (schematic->VgetAudioIOBufferCount()) + " "
+                   + juce::String (schematic->VgetLogicIOBufferCount()));
+        return lines.joinIntoString ("\n");
+    };
+
+    const auto c = compile (device);
+    ASSERT_TRUE (c.ok) << c.error;
+    ASSERT_EQ (out->VgetCoreNumber(), 1);
+    ASSERT_EQ (left->VgetCoreNumber(), 0);
+    const auto compiled = snapshot();
+
+    int32_t status = 0;
+    juce::String error;
+    ASSERT_TRUE (schematic->VcheckCompileResources (&device, status, error)) << error;
+    EXPECT_EQ (snapshot(), compiled);
+}
+
 TEST_F (VSchematicCompileTest, SecondLineWritesOnlyItsSeventyPresets)
 {
     for (int dspType : { 0, 1 })

@@ -91,7 +91,10 @@ VFUZZ_TARGET (marwen_tcp_framing) (const uint8_t* data, size_t size)
     std::vector<uint8_t> stream;
     for (size_t at = 2; at < size;)
     {
-        const size_t length = juce::jmin ((size_t) data[at++], size - at);
+        // The declared length is read before what remains is counted: as two
+        // arguments of one call their order was the compiler's choice.
+        const size_t declared = data[at++];
+        const size_t length = juce::jmin (declared, size - at);
         segments.emplace_back (data + at, data + at + length);
         stream.insert (stream.end(), data + at, data + at + length);
         at += length;
