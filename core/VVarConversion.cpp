@@ -1,5 +1,7 @@
 #include "core/VVarConversion.h"
 
+#include "core/VAttributeLookupScope.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -19,6 +21,11 @@ bool VparseFlag (const juce::String& text)
 
 const juce::String* VfindAttribute (const juce::XmlElement& element, juce::StringRef name)
 {
+    bool served = false;
+    const auto* scoped = VAttributeLookupScope::Vfind (element, name, served);
+    if (served)
+        return scoped;
+
     // The toolkit answers a missing attribute with a reference to one shared empty
     // text, and a present one with a reference to its own value: the address tells
     // them apart. Should the first probe not show that shared text, every look-up asks

@@ -1,6 +1,7 @@
 list (APPEND PELORA_SOURCES
     core/VAddressUtil.cpp
     core/VAlertHelpers.cpp
+    core/VAttributeLookupScope.cpp
     core/VAppDataFolder.cpp
     core/VChecksum.cpp
     core/VDefaultBrowser.cpp

@@ -125,7 +125,8 @@ bool VDSPCompilableComponent::VloadXMLAttribute (const juce::XmlElement& element
     if (! VDSPModuleComponent::VloadXMLAttribute (element))
         return false;
     coreNumber = VXmlAttribute::VreadInt (element, "CORE", 0);
-    mipsShare = element.getDoubleAttribute ("MIPS", 0.0);
+    const auto* mips = VUtility::VfindAttribute (element, "MIPS");
+    mipsShare = mips != nullptr ? mips->getDoubleValue() : 0.0;
     if (const auto* memory = VUtility::VfindAttribute (element, "Memory"))
         vreadMemoryShares (memory->toRawUTF8());
     return true;

@@ -1,6 +1,7 @@
 #include "model/connectivity/VIO.h"
 
 #include "core/VAlertHelpers.h"
+#include "core/VAttributeLookupScope.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/connectivity/VConnectivityComponent.h"
@@ -135,7 +136,12 @@ VLink* VIO::vcreateLinkObject()
 
 bool VIO::VloadXML (const juce::XmlElement& element)
 {
-    if (! VloadXMLAttribute (element))
+    bool read = false;
+    {
+        const VAttributeLookupScope attributes (element);
+        read = VloadXMLAttribute (element);
+    }
+    if (! read)
         return false;
     if (pointKind != outputKind && pointKind != inOutKind)
         return true;

@@ -1,6 +1,7 @@
 #include "model/connectivity/VLink.h"
 
 #include "core/VAlertHelpers.h"
+#include "core/VAttributeLookupScope.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/connectivity/VConnectivityComponent.h"
@@ -99,6 +100,8 @@ void VLink::VobjectClone (VBaseObject* target, bool deep)
 
 bool VLink::VloadXML (const juce::XmlElement& element)
 {
+    // A link asks for its route and every bend, most of them absent.
+    const VAttributeLookupScope attributes (element);
     return VloadXMLAttribute (element);
 }
 

@@ -1,5 +1,6 @@
 #include "model/connectivity/VSizableComponent.h"
 
+#include "core/VAttributeLookupScope.h"
 #include "core/VColourNames.h"
 #include "core/VLog.h"
 #include "core/VTextUtil.h"
@@ -80,7 +81,12 @@ bool VSizableComponent::VloadXML (const juce::XmlElement& element)
     if (undoable != nullptr)
         undoable->VsuspendUndo();
 
-    bool ok = VloadXMLAttribute (element);
+    bool ok = false;
+    {
+        // A component reads twenty or more attributes of its element through its classes.
+        const VAttributeLookupScope attributes (element);
+        ok = VloadXMLAttribute (element);
+    }
     if (ok)
         if (auto* container = dynamic_cast<VBaseContainer*> (this))
             ok = container->VloadContainerXML (element);

@@ -114,7 +114,8 @@ uint64_t VXmlAttribute::VparseUInt64 (const juce::String& text)
 
 uint64_t VXmlAttribute::VreadUInt64 (const juce::XmlElement& element, juce::StringRef name)
 {
-    return VparseUInt64 (element.getStringAttribute (name));
+    const auto* text = VUtility::VfindAttribute (element, name);
+    return text != nullptr ? VparseUInt64 (*text) : 0;
 }
 
 int32_t VXmlAttribute::VreadCoordinate (const juce::XmlElement& element, juce::StringRef name, int32_t defaultValue)

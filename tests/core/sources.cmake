@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/core/VAlertHelpersTest.cpp
+    tests/core/VAttributeLookupScopeTest.cpp
     tests/core/VCaptureAndMonitorTest.cpp
     tests/core/VColourNamesTest.cpp
     tests/core/VCoreEssentialsTest.cpp
