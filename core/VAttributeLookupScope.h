@@ -36,7 +36,8 @@ private:
     struct Entry
     {
         const char* name;
-        size_t length;
+        uint32_t length;
+        char first;
         const juce::String* value;
     };
 
@@ -45,12 +46,15 @@ private:
     const juce::XmlElement& element;
     VAttributeLookupScope* const outer;
     Entry entries[capacity];
-    uint64_t names = 0;
+    /** Two bits for each name held, picked by two mixes of its length and bytes: a name
+        with either bit clear is not held. */
+    uint64_t names[2] {};
     int count = 0;
     int next = 0;
     bool usable = false;
 
-    static uint64_t vmaskBit (const char* name, size_t length) noexcept;
+    static void vmaskBits (const char* name, size_t length, uint64_t (&bits)[2]) noexcept;
+    bool vmayHold (const uint64_t (&bits)[2]) const noexcept;
     const juce::String* vfind (const char* name, size_t length) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (VAttributeLookupScope)
