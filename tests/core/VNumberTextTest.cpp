@@ -34,6 +34,14 @@ TEST (VNumberTextTest, DecimalIntegerReadings)
         { "99999999999999999999999", 200376420520689663LL, maxInt64 },
         { "-99999999999999999999999", -200376420520689663LL, minInt64 },
         { "\xc2\xa0" "5", 0, 0 }, // a no-break space is not a blank
+        // Stray continuation bytes, which the toolkit's decoding reads as the digits of
+        // their low bits: a text beyond ASCII reads by its characters wherever the
+        // wide byte stands.
+        { "\xb4\xb2", 42, 42 },
+        { "1\xb2", 12, 12 },
+        { "-\xb5", -5, -5 },
+        { " \xb7x", 7, 7 },
+        { "12\xc3\xa9", 12, 12 },
     };
     for (auto& c : cases)
     {
