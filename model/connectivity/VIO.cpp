@@ -351,7 +351,7 @@ bool VIO::VvalidateIOLabelChange (bool propagate, VComponent* origin, VComponent
 
     if (origin != nullptr)
     {
-        auto* parent = dynamic_cast<VComponent*> (VgetParent());
+        auto* parent = VBaseObject::VasComponent (VgetParent());
         if (parent == nullptr || ! parent->VvalidateIOLabelChange (propagate, origin, point, newLabel, refusal))
             return false;
     }
@@ -375,7 +375,7 @@ bool VIO::VapplyIOLabelChange (bool propagate, VComponent* origin, VComponent* p
 
     if (pointKind == inputKind)
     {
-        auto* parent = dynamic_cast<VComponent*> (VgetParent());
+        auto* parent = VBaseObject::VasComponent (VgetParent());
         return parent != nullptr && parent->VapplyIOLabelChange (propagate, origin, point, newLabel, value);
     }
     if (pointKind == outputKind)
@@ -391,7 +391,7 @@ bool VIO::VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent*
         return true;
 
     if (origin != nullptr)
-        if (auto* parent = dynamic_cast<VComponent*> (VgetParent()))
+        if (auto* parent = VBaseObject::VasComponent (VgetParent()))
             if (! parent->VpublishIOLabelChange (propagate, origin, point, newLabel))
                 return false;
 
@@ -404,7 +404,7 @@ bool VIO::VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent*
 //==============================================================================
 VComponent* VIO::VgetParentComponent()
 {
-    auto* component = dynamic_cast<VComponent*> (VgetParent());
+    auto* component = VBaseObject::VasComponent (VgetParent());
     return component != nullptr ? component->VgetParentComponent() : nullptr;
 }
 
@@ -750,7 +750,7 @@ bool VIO::VreConnectIOLinks()
 bool VIO::VreConnectIOLinksFromPastedObjects (VIO* sourcePoint, const juce::Array<uint16_t>& oldIDs,
                                               const juce::Array<uint16_t>& newIDs, int dx, int dy)
 {
-    if (sourcePoint == nullptr || dynamic_cast<VComponent*> (VgetParent()) == nullptr)
+    if (sourcePoint == nullptr || VBaseObject::VasComponent (VgetParent()) == nullptr)
         return false;
 
     if (pointKind == inputKind)

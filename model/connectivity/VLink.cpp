@@ -305,7 +305,7 @@ bool VLink::VpublishIOLabelChange (bool propagate, VComponent*, VComponent* poin
 
 VComponent* VLink::VgetParentComponent()
 {
-    auto* point = dynamic_cast<VComponent*> (VgetParent());
+    auto* point = VBaseObject::VasComponent (VgetParent());
     return point != nullptr ? point->VgetParentComponent() : nullptr;
 }
 

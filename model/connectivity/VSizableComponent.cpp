@@ -256,7 +256,7 @@ void VSizableComponent::VnotifyChange()
 
 VComponent* VSizableComponent::VgetParentComponent()
 {
-    return dynamic_cast<VComponent*> (VgetParent());
+    return VBaseObject::VasComponent (VgetParent());
 }
 
 bool VSizableComponent::VgenerateWebServerConfig (juce::OutputStream&, void*, void*)

@@ -327,7 +327,7 @@ bool VBaseContainer::VforwardToChildren (bool flag)
 {
     bool result = false;
     for (auto* child : children)
-        if (auto* component = dynamic_cast<VComponent*> (child))
+        if (auto* component = VBaseObject::VasComponent (child))
             result = component->VsetModifiedWithChildren (flag);
     return result;
 }
@@ -429,7 +429,7 @@ bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
         if (created == nullptr)
             return false;
 
-        auto* child = dynamic_cast<VComponent*> (created.get());
+        auto* child = VBaseObject::VasComponent (created.get());
         if (child == nullptr)
         {
             // Only components can be children; the type table says otherwise.

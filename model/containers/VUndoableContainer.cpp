@@ -116,7 +116,7 @@ void VUndoableContainer::push (int kind, VComponent* object, bool owned)
 void VUndoableContainer::VaddChild (VBaseObject* child)
 {
     VNamedContainer::VaddChild (child);
-    if (auto* component = dynamic_cast<VComponent*> (child))
+    if (auto* component = VBaseObject::VasComponent (child))
     {
         VpushUndoStart();
         VpushUndoBuffer (undoAdded, component);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+class VComponent;
 class VObjectPropertyTable;
 
 /**
@@ -71,6 +72,14 @@ public:
                                          int* handleCounter, uint32_t colour);
 
     virtual void VsetObjectTypeID (int32_t typeID);
+
+    /** This object as a component, or null when it is none: what a dynamic_cast to
+        `VComponent` answers, without the search through the class tree that a load
+        of a large project would make hundreds of thousands of times. */
+    virtual VComponent* VasComponent() noexcept                 { return nullptr; }
+    virtual const VComponent* VasComponent() const noexcept     { return nullptr; }
+    /** `object` as a component, null for null or another kind. */
+    static VComponent* VasComponent (VBaseObject* object) noexcept { return object != nullptr ? object->VasComponent() : nullptr; }
 
     //==============================================================================
     // Families

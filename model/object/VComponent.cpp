@@ -35,7 +35,7 @@ void VComponent::vlookUpDefinition()
 
 VComponent* VComponent::vgetParentAsComponent() const
 {
-    return dynamic_cast<VComponent*> (VgetParent());
+    return VBaseObject::VasComponent (VgetParent());
 }
 
 void VComponent::VobjectInitialize()
