@@ -87,13 +87,13 @@ bool VCompilableIO::VloadXML (const juce::XmlElement& element)
             continue;
 
         std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (type, this, nullptr));
-        auto* link = dynamic_cast<VLink*> (object.get());
+        auto* link = VfamilyCast<VLink> (object.get());
         if (link == nullptr || ! link->VloadXML (*child))
             return false;
 
         // A link writes its own element, so one of another kind would be written
         // under another tag and lost on the next load: the file is refused instead.
-        auto* typed = dynamic_cast<VCompilableLink*> (link);
+        auto* typed = VfamilyCast<VCompilableLink> (link);
         if (typed == nullptr || typed->VgetElementTag() == nullptr
             || juce::String (typed->VgetElementTag()) != juce::String (kind->linkTag))
         {

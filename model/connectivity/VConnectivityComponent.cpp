@@ -38,11 +38,12 @@ int boundOf (int32_t count, int listSize)
 }
 } // namespace
 
-VConnectivityComponent::VConnectivityComponent() = default;
+VConnectivityComponent::VConnectivityComponent()    { VjoinFamily (family); }
 
 VConnectivityComponent::~VConnectivityComponent()
 {
     vdeleteAllPoints();
+    VleaveFamily (family);
 }
 
 void VConnectivityComponent::vdeleteAllPoints()
@@ -254,7 +255,7 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
         }
 
         std::unique_ptr<VBaseObject> object (vcreateObject (type, this));
-        auto* point = dynamic_cast<VIO*> (object.get());
+        auto* point = VfamilyCast<VIO> (object.get());
         if (point == nullptr || ! point->VloadXML (*child))
             return false;
 

@@ -26,6 +26,7 @@ public:
     VConnectivityComponent();
     /** Deletes every point (each deletes the links it owns). */
     ~VConnectivityComponent() override;
+    static constexpr Family family = connectivityFamily;
 
     //==============================================================================
     void VobjectInitialize() override;

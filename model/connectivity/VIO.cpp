@@ -46,7 +46,7 @@ const juce::String& VIO::VgetPointTypeName (int32_t pointType)
     return pointType >= 0 && pointType < numPointTypes ? names[pointType] : none;
 }
 
-VIO::VIO() = default;
+VIO::VIO()     { VjoinFamily (family); }
 
 VIO::~VIO()
 {
@@ -54,6 +54,7 @@ VIO::~VIO()
         for (auto* link : *list)
             if (link != nullptr && ! link->VisHeldByUndo())
                 delete link;
+    VleaveFamily (family);
 }
 
 //==============================================================================
@@ -351,7 +352,7 @@ bool VIO::VvalidateIOLabelChange (bool propagate, VComponent* origin, VComponent
 
     if (origin != nullptr)
     {
-        auto* parent = VBaseObject::VasComponent (VgetParent());
+        auto* parent = VfamilyCast<VComponent> (VgetParent());
         if (parent == nullptr || ! parent->VvalidateIOLabelChange (propagate, origin, point, newLabel, refusal))
             return false;
     }
@@ -375,7 +376,7 @@ bool VIO::VapplyIOLabelChange (bool propagate, VComponent* origin, VComponent* p
 
     if (pointKind == inputKind)
     {
-        auto* parent = VBaseObject::VasComponent (VgetParent());
+        auto* parent = VfamilyCast<VComponent> (VgetParent());
         return parent != nullptr && parent->VapplyIOLabelChange (propagate, origin, point, newLabel, value);
     }
     if (pointKind == outputKind)
@@ -391,7 +392,7 @@ bool VIO::VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent*
         return true;
 
     if (origin != nullptr)
-        if (auto* parent = VBaseObject::VasComponent (VgetParent()))
+        if (auto* parent = VfamilyCast<VComponent> (VgetParent()))
             if (! parent->VpublishIOLabelChange (propagate, origin, point, newLabel))
                 return false;
 
@@ -404,7 +405,7 @@ bool VIO::VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent*
 //==============================================================================
 VComponent* VIO::VgetParentComponent()
 {
-    auto* component = VBaseObject::VasComponent (VgetParent());
+    auto* component = VfamilyCast<VComponent> (VgetParent());
     return component != nullptr ? component->VgetParentComponent() : nullptr;
 }
 
@@ -460,7 +461,7 @@ int32_t VIO::VgetLinkTypeID()
 
 void VIO::vrecordLinkUndo (int kind, VLink* link)
 {
-    auto* container = dynamic_cast<VUndoableContainer*> (VgetParentComponent());
+    auto* container = VfamilyCast<VUndoableContainer> (VgetParentComponent());
     if (container == nullptr)
         return;
     container->VpushUndoStart();
@@ -750,7 +751,7 @@ bool VIO::VreConnectIOLinks()
 bool VIO::VreConnectIOLinksFromPastedObjects (VIO* sourcePoint, const juce::Array<uint16_t>& oldIDs,
                                               const juce::Array<uint16_t>& newIDs, int dx, int dy)
 {
-    if (sourcePoint == nullptr || VBaseObject::VasComponent (VgetParent()) == nullptr)
+    if (sourcePoint == nullptr || VfamilyCast<VComponent> (VgetParent()) == nullptr)
         return false;
 
     if (pointKind == inputKind)
@@ -808,9 +809,12 @@ bool VIO::VremoveDuplicateOutputLinks()
         }
     }
 
+    if (duplicates.isEmpty())
+        return true;
+
     // A duplicate added while its container records may have left an "added" undo
     // entry; it must go with the link, or a later undo reaches the deleted link.
-    auto* undoable = dynamic_cast<VUndoableContainer*> (VgetParentComponent());
+    auto* undoable = VfamilyCast<VUndoableContainer> (VgetParentComponent());
     for (auto* duplicate : duplicates)
     {
         outputLinks.removeAllInstancesOf (duplicate);

@@ -42,6 +42,7 @@ public:
     VIO();
     /** Deletes the links the point owns (their other ends must be detached first). */
     ~VIO() override;
+    static constexpr Family family = pointFamily;
 
     //==============================================================================
     // VBaseObject and VComponent

@@ -48,8 +48,8 @@ const juce::String& bendAttributeName (int n, char axis)
 }
 } // namespace
 
-VLink::VLink() = default;
-VLink::~VLink() = default;
+VLink::VLink()     { VjoinFamily (family); }
+VLink::~VLink()    { VleaveFamily (family); }
 
 //==============================================================================
 void VLink::VobjectInitialize()
@@ -305,7 +305,7 @@ bool VLink::VpublishIOLabelChange (bool propagate, VComponent*, VComponent* poin
 
 VComponent* VLink::VgetParentComponent()
 {
-    auto* point = VBaseObject::VasComponent (VgetParent());
+    auto* point = VfamilyCast<VComponent> (VgetParent());
     return point != nullptr ? point->VgetParentComponent() : nullptr;
 }
 
@@ -343,7 +343,7 @@ bool VLink::VreConnectLinks()
 
     if (sourceID != 0)
     {
-        if (auto* source = dynamic_cast<VConnectivityComponent*> (container->VgetChildByCompID (sourceID)))
+        if (auto* source = VfamilyCast<VConnectivityComponent> (container->VgetChildByCompID (sourceID)))
         {
             if (sourceComponent != nullptr && sourceComponent != source)
                 VUtility::VlogMessage (2, "VLink::VreConnectLinks: Reconnecting with a different source object");
@@ -353,7 +353,7 @@ bool VLink::VreConnectLinks()
 
     if (destinationID == 0)
         return true;
-    auto* destination = dynamic_cast<VConnectivityComponent*> (container->VgetChildByCompID (destinationID));
+    auto* destination = VfamilyCast<VConnectivityComponent> (container->VgetChildByCompID (destinationID));
     if (destination == nullptr)
         return true;
     if (destinationComponent != nullptr && destinationComponent != destination)

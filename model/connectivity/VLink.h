@@ -23,6 +23,7 @@ public:
 
     VLink();
     ~VLink() override;
+    static constexpr Family family = linkFamily;
 
     //==============================================================================
     void VobjectInitialize() override;

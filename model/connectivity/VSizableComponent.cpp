@@ -77,7 +77,7 @@ void VSizableComponent::VobjectClone (VBaseObject* target, bool deep)
 bool VSizableComponent::VloadXML (const juce::XmlElement& element)
 {
     // Children added while loading are part of the document, not undo steps.
-    auto* undoable = dynamic_cast<VUndoableContainer*> (this);
+    auto* undoable = VfamilyCast<VUndoableContainer> (this);
     if (undoable != nullptr)
         undoable->VsuspendUndo();
 
@@ -256,7 +256,7 @@ void VSizableComponent::VnotifyChange()
 
 VComponent* VSizableComponent::VgetParentComponent()
 {
-    return VBaseObject::VasComponent (VgetParent());
+    return VfamilyCast<VComponent> (VgetParent());
 }
 
 bool VSizableComponent::VgenerateWebServerConfig (juce::OutputStream&, void*, void*)

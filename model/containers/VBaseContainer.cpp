@@ -327,7 +327,7 @@ bool VBaseContainer::VforwardToChildren (bool flag)
 {
     bool result = false;
     for (auto* child : children)
-        if (auto* component = VBaseObject::VasComponent (child))
+        if (auto* component = VfamilyCast<VComponent> (child))
             result = component->VsetModifiedWithChildren (flag);
     return result;
 }
@@ -351,7 +351,7 @@ bool VBaseContainer::VreConnectChildComponentLinks()
     bool allConnected = true;
     for (auto* child : children)
     {
-        auto* connectivity = dynamic_cast<VConnectivityComponent*> (child);
+        auto* connectivity = VfamilyCast<VConnectivityComponent> (child);
         if (connectivity == nullptr || connectivity->VreConnectComponentLinks())
             continue;
 
@@ -429,14 +429,14 @@ bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
         if (created == nullptr)
             return false;
 
-        auto* child = VBaseObject::VasComponent (created.get());
+        auto* child = VfamilyCast<VComponent> (created.get());
         if (child == nullptr)
         {
             // Only components can be children; the type table says otherwise.
             logError ("VBaseContainer->VloadContainerXML: Object is not a component. Type ID:" + juce::String (type));
             return false;
         }
-        if (dynamic_cast<VIO*> (child) != nullptr || dynamic_cast<VLink*> (child) != nullptr)
+        if (VfamilyCast<VIO> (child) != nullptr || VfamilyCast<VLink> (child) != nullptr)
         {
             // Points and links live inside components and are written as their own
             // elements, so one read as a child would not come back on the next load.

@@ -100,11 +100,12 @@ void undoLinkChange (VComponent* object, int kind)
 }
 } // namespace
 
-VUndoableContainer::VUndoableContainer() = default;
+VUndoableContainer::VUndoableContainer()    { VjoinFamily (family); }
 
 VUndoableContainer::~VUndoableContainer()
 {
     VclearUndoBuffer();
+    VleaveFamily (family);
 }
 
 void VUndoableContainer::push (int kind, VComponent* object, bool owned)
@@ -116,7 +117,7 @@ void VUndoableContainer::push (int kind, VComponent* object, bool owned)
 void VUndoableContainer::VaddChild (VBaseObject* child)
 {
     VNamedContainer::VaddChild (child);
-    if (auto* component = VBaseObject::VasComponent (child))
+    if (auto* component = VfamilyCast<VComponent> (child))
     {
         VpushUndoStart();
         VpushUndoBuffer (undoAdded, component);

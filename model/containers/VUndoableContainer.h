@@ -31,6 +31,7 @@ public:
 
     VUndoableContainer();
     ~VUndoableContainer() override;
+    static constexpr Family family = undoableFamily;
 
     //==============================================================================
     /** Adds the child, closes the step and records the addition. */

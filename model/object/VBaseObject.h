@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <type_traits>
 
-class VComponent;
 class VObjectPropertyTable;
 
 /**
@@ -73,29 +72,26 @@ public:
 
     virtual void VsetObjectTypeID (int32_t typeID);
 
-    /** This object as a component, or null when it is none: what a dynamic_cast to
-        `VComponent` answers, without the search through the class tree that a load
-        of a large project would make hundreds of thousands of times. */
-    virtual VComponent* VasComponent() noexcept                 { return nullptr; }
-    virtual const VComponent* VasComponent() const noexcept     { return nullptr; }
-    /** `object` as a component, null for null or another kind. */
-    static VComponent* VasComponent (VBaseObject* object) noexcept { return object != nullptr ? object->VasComponent() : nullptr; }
-
     //==============================================================================
     // Families
 
     /** Classes asked about for every module, point and link, many times over, in a
-        compile: each marks its objects from its constructor to its destructor, so that
+        compile or a load: each marks its objects from its constructor to its destructor, so that
         a cast to it is a bit test (`VfamilyCast`) in place of a walk of the class
         hierarchy that compares type names. A class's bit set means the object is of
         that class. */
-    enum Family : uint8_t
+    enum Family : uint16_t
     {
         compilableModuleFamily = 1u << 0,   // VCompilableComponent
         dspModuleFamily        = 1u << 1,   // VDSPCompilableComponent
         compilablePointFamily  = 1u << 2,   // VCompilableIO
         compilableLinkFamily   = 1u << 3,   // VCompilableLink
-        ioCardModuleFamily     = 1u << 4    // VDSPPhysicalIOCardComponent
+        ioCardModuleFamily     = 1u << 4,   // VDSPPhysicalIOCardComponent
+        componentFamily        = 1u << 5,   // VComponent
+        connectivityFamily     = 1u << 6,   // VConnectivityComponent
+        pointFamily            = 1u << 7,   // VIO
+        linkFamily             = 1u << 8,   // VLink
+        undoableFamily         = 1u << 9    // VUndoableContainer
     };
 
     bool VisInFamily (Family family) const noexcept     { return (families & family) != 0; }
@@ -126,8 +122,8 @@ public:
     void VsetHeldByUndo (bool held) noexcept            { heldByUndo = held; }
 
 protected:
-    void VjoinFamily (Family family) noexcept           { families = (uint8_t) (families | family); }
-    void VleaveFamily (Family family) noexcept          { families = (uint8_t) (families & ~family); }
+    void VjoinFamily (Family family) noexcept           { families = (uint16_t) (families | family); }
+    void VleaveFamily (Family family) noexcept          { families = (uint16_t) (families & ~family); }
 
 private:
     friend class VObjectFactory; // stores the type ID without the lookups of VsetObjectTypeID overrides
@@ -138,7 +134,7 @@ private:
     int32_t displayOrder = -1;
     int32_t guiObjectTypeID = noObjectType;
     bool heldByUndo = false;
-    uint8_t families = 0;
+    uint16_t families = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBaseObject)
 };

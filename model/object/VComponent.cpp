@@ -8,7 +8,7 @@
 #include "model/object/VObjectTypeTable.h"
 #include "model/object/VXmlAttribute.h"
 
-VComponent::VComponent() = default;
+VComponent::VComponent()                { VjoinFamily (family); }
 
 VComponent::~VComponent()
 {
@@ -23,6 +23,7 @@ VComponent::~VComponent()
         destroyedListeners.getUnchecked (i)->VcomponentDestroyed (this);
     }
     destroyedListeners.clear();
+    VleaveFamily (family);
 }
 
 //==============================================================================
@@ -35,7 +36,7 @@ void VComponent::vlookUpDefinition()
 
 VComponent* VComponent::vgetParentAsComponent() const
 {
-    return VBaseObject::VasComponent (VgetParent());
+    return VfamilyCast<VComponent> (VgetParent());
 }
 
 void VComponent::VobjectInitialize()

@@ -34,6 +34,7 @@ public:
     VComponent();
     /** Tells the destroyed-listeners, last first; the parent is not told. */
     ~VComponent() override;
+    static constexpr Family family = componentFamily;
 
     //==============================================================================
     // VBaseObject
@@ -55,8 +56,6 @@ public:
     bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
     /** Stores the type ID and looks the definition up again. */
     void VsetObjectTypeID (int32_t typeID) override;
-    VComponent* VasComponent() noexcept override                { return this; }
-    const VComponent* VasComponent() const noexcept override    { return this; }
 
     //==============================================================================
     // Own virtual operations

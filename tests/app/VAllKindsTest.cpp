@@ -7,6 +7,10 @@
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "compiler/points/VCompilableIO.h"
 #include "compiler/points/VCompilableLink.h"
+#include "model/connectivity/VConnectivityComponent.h"
+#include "model/connectivity/VIO.h"
+#include "model/connectivity/VLink.h"
+#include "model/containers/VUndoableContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/object/VBaseObject.h"
 #include "model/object/VObjectFactory.h"
@@ -89,7 +93,7 @@ TEST_F (VAllKindsTest, FamilyCastsAnswerAsDynamicCastsForEveryKind)
     // for a class it is not of, would make the compile skip or misread it.
     size_t numRows = 0;
     const auto* rows = VObjectTypeTable::VgetRows (numRows);
-    int members = 0, cards = 0;
+    int members = 0, cards = 0, undoables = 0;
     for (size_t i = 0; i < numRows; ++i)
     {
         const auto& row = rows[i];
@@ -106,12 +110,19 @@ TEST_F (VAllKindsTest, FamilyCastsAnswerAsDynamicCastsForEveryKind)
         EXPECT_EQ (VfamilyCast<const VCompilableLink> (constant), dynamic_cast<const VCompilableLink*> (constant));
         EXPECT_EQ (VfamilyCast<VDSPPhysicalIOCardComponent> (object.get()), dynamic_cast<VDSPPhysicalIOCardComponent*> (object.get()));
         cards += dynamic_cast<VDSPPhysicalIOCardComponent*> (object.get()) != nullptr ? 1 : 0;
+        EXPECT_EQ (VfamilyCast<VComponent> (object.get()), dynamic_cast<VComponent*> (object.get()));
+        EXPECT_EQ (VfamilyCast<VConnectivityComponent> (object.get()), dynamic_cast<VConnectivityComponent*> (object.get()));
+        EXPECT_EQ (VfamilyCast<VIO> (object.get()), dynamic_cast<VIO*> (object.get()));
+        EXPECT_EQ (VfamilyCast<const VLink> (constant), dynamic_cast<const VLink*> (constant));
+        EXPECT_EQ (VfamilyCast<VUndoableContainer> (object.get()), dynamic_cast<VUndoableContainer*> (object.get()));
+        undoables += dynamic_cast<VUndoableContainer*> (object.get()) != nullptr ? 1 : 0;
         members += dynamic_cast<VCompilableComponent*> (object.get()) != nullptr ? 1 : 0;
         members += dynamic_cast<VCompilableIO*> (object.get()) != nullptr ? 1 : 0;
         members += dynamic_cast<VCompilableLink*> (object.get()) != nullptr ? 1 : 0;
     }
     EXPECT_GT (members, 20) << "the table's modules, points and links were looked at";
     EXPECT_GT (cards, 5) << "the table's option cards were looked at";
+    EXPECT_GT (undoables, 0) << "the table's undoable containers were looked at";
 }
 
 TEST_F (VAllKindsTest, ObjectsOfTypesNoLibraryHoldsAreNotLookedUp)
