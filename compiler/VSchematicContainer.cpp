@@ -6,6 +6,7 @@
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
+#include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "model/definitions/VDSPModuleDefinition.h"
@@ -289,7 +290,9 @@ bool VSchematicContainer::VloadXML (const juce::XmlElement& element)
     {
         for (const auto& slot : slots)
         {
-            if (! child->hasTagName (slot.tag))
+            // A schematic's element holds a child per module: the tags are compared
+            // without the toolkit's case folding of every character.
+            if (! VUtility::VhasTagName (*child, slot.tag))
                 continue;
             for (auto* component : child->getChildWithTagNameIterator ("COMPONENT"))
             {

@@ -1,6 +1,7 @@
 #include "model/containers/VBaseContainer.h"
 
 #include "core/VLog.h"
+#include "core/VVarConversion.h"
 #include "core/VUTF8.h"
 #include "core/VTextUtil.h"
 #include "model/connectivity/VNamedComponent.h"
@@ -462,8 +463,10 @@ bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
         VaddChild (child);
     }
 
-    for (auto* e : element.getChildWithTagNameIterator ("EDIT_ATTR"))
+    for (auto* e = element.getFirstChildElement(); e != nullptr; e = e->getNextElement())
     {
+        if (! VUtility::VhasTagName (*e, "EDIT_ATTR"))
+            continue;
         editingAttributes.reset (vcreateObject (editingAttributesTypeID, nullptr));
         if (editingAttributes == nullptr || ! editingAttributes->VloadXMLAttribute (*e))
         {
