@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -26,6 +27,27 @@ bool VwriteToStream (juce::OutputStream& stream, const juce::String& text)
     if (bytes == 0)
         return true;
     return stream.write (raw, bytes);
+}
+
+bool VwriteTagText (juce::OutputStream& stream, const char* before, const char* tag, const char* after)
+{
+    const size_t lengths[] = { std::strlen (before), std::strlen (tag), std::strlen (after) };
+    const char* parts[] = { before, tag, after };
+    char joined[256];
+    if (lengths[0] + lengths[1] + lengths[2] > sizeof (joined))
+    {
+        for (size_t i = 0; i < 3; ++i)
+            if (lengths[i] > 0 && ! stream.write (parts[i], lengths[i]))
+                return false;
+        return true;
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        std::memcpy (joined + at, parts[i], lengths[i]);
+        at += lengths[i];
+    }
+    return at == 0 || stream.write (joined, at);
 }
 
 juce::String VescapeXMLString (const juce::String& text)
@@ -104,30 +126,34 @@ namespace
 class DescriptorOutputStream final : public juce::OutputStream
 {
 public:
-    explicit DescriptorOutputStream (int descriptor) : fd (descriptor) { buffer.reserve (bufferSize); }
+    explicit DescriptorOutputStream (int descriptor) : fd (descriptor), buffer (new char[bufferSize]) {}
 
     void flush() override
     {
-        if (! buffer.empty() && ! failed)
-            failed = ! writeAll (buffer.data(), buffer.size());
-        buffer.clear();
+        if (used > 0 && ! failed)
+            failed = ! writeAll (buffer.get(), used);
+        used = 0;
     }
 
     bool write (const void* data, size_t size) override
     {
         if (failed)
             return false;
-        if (buffer.size() + size > bufferSize)
+        if (size == 0)
+            return true;
+        // A project file is written in millions of writes of a few bytes: most are
+        // one copy into the buffer.
+        if (size <= bufferSize - used)
+        {
+            appendToBuffer (data, size);
+        }
+        else
         {
             flush();
             if (size >= bufferSize)
                 failed = failed || ! writeAll (data, size);
             else
                 appendToBuffer (data, size);
-        }
-        else
-        {
-            appendToBuffer (data, size);
         }
         if (! failed)
             position += (juce::int64) size;
@@ -142,14 +168,15 @@ public:
 private:
     static constexpr size_t bufferSize = 64 * 1024;
     const int fd;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;
+    size_t used = 0;
     juce::int64 position = 0;
     bool failed = false;
 
     void appendToBuffer (const void* data, size_t size)
     {
-        const auto* bytes = static_cast<const char*> (data);
-        buffer.insert (buffer.end(), bytes, bytes + size);
+        std::memcpy (buffer.get() + used, data, size);
+        used += size;
     }
 
     bool writeAll (const void* data, size_t size)

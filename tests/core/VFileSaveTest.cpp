@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 namespace
@@ -64,6 +65,35 @@ TEST_F (VFileSaveTest, SaveNeverTouchesAnotherInstancesTempFile)
     EXPECT_TRUE (ourTemp.getFileName().startsWith ("temp_Settings.xml")) << ourTemp.getFullPathName();
     EXPECT_FALSE (ourTemp.exists());
     EXPECT_EQ (VfindLeftoverTempFiles (target), juce::Array<juce::File> { othersTemp });
+}
+
+TEST_F (VFileSaveTest, WritesOfEverySizeReachTheFileWholeAndInOrder)
+{
+    // The writer gathers writes in a buffer: writes that fill it exactly, overflow it
+    // by a byte, outgrow it and come empty all land in order, as tags written in
+    // pieces do.
+    const auto target = folder().getChildFile ("Pieces.xml");
+    const size_t sizes[] = { 0, 1, 7, 65535, 1, 65536, 65537, 0, 3, 200000, 2, 65534, 5 };
+    std::string expected;
+    ASSERT_TRUE (VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
+    {
+        for (size_t i = 0; i < sizeof (sizes) / sizeof (sizes[0]); ++i)
+        {
+            std::string piece (sizes[i], '\0');
+            for (size_t b = 0; b < piece.size(); ++b)
+                piece[b] = (char) ('a' + (i * 7 + b) % 26);
+            expected += piece;
+            if (! out.write (piece.data(), piece.size()))
+                return false;
+        }
+        return VUtility::VwriteTagText (out, "\n<", "DSP_V", "") && VUtility::VwriteTagText (out, "</", "DSP_V", ">")
+            && (expected += "\n<DSP_V</DSP_V>", true);
+    }));
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (target.loadFileAsData (written));
+    ASSERT_EQ (written.getSize(), expected.size());
+    EXPECT_EQ (std::memcmp (written.getData(), expected.data(), expected.size()), 0);
 }
 
 TEST_F (VFileSaveTest, FailedRenameOrTempFileKeepsTheOldTargetAndLeavesNoTempFile)
