@@ -22,6 +22,11 @@ namespace VUtility
         false when the stream refuses. */
     bool VwriteToStream (juce::OutputStream& stream, const juce::String& text);
 
+    /** Writes `before`, `tag` and `after` (texts of the program's own: an element's
+        tag and its markup) in one write, without a juce::String joined for them on
+        every element of a file. */
+    bool VwriteTagText (juce::OutputStream& stream, const char* before, const char* tag, const char* after);
+
     /** The same for a text of the program's own (a literal, ASCII): written as it
         stands, without a juce::String made for it on every call. */
     template <size_t N>

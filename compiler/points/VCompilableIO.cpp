@@ -57,8 +57,11 @@ int32_t VCompilableIO::VgetLinkTypeID()
 
 juce::String VCompilableIO::VgetElementTag() const
 {
-    if (kind == nullptr)
-        return {};
+    return kind != nullptr ? juce::String (velementTagText()) : juce::String();
+}
+
+const char* VCompilableIO::velementTagText() const noexcept
+{
     return VisInput() ? kind->inputTag : VisOutput() ? kind->outputTag : kind->inOutTag;
 }
 
@@ -117,9 +120,9 @@ bool VCompilableIO::VsaveXML (juce::OutputStream& stream, int mode, void* contex
     if (kind == nullptr)
         return VIO::VsaveXML (stream, mode, contextA, contextB);
 
-    const auto tag = VgetElementTag();
-    return VUtility::VwriteToStream (stream, "\n<" + tag) && VIO::VsaveXML (stream, mode, contextA, contextB)
-        && VUtility::VwriteToStream (stream, "</" + tag + ">");
+    const auto* tag = velementTagText();
+    return VUtility::VwriteTagText (stream, "\n<", tag, "") && VIO::VsaveXML (stream, mode, contextA, contextB)
+        && VUtility::VwriteTagText (stream, "</", tag, ">");
 }
 
 //==============================================================================

@@ -117,6 +117,9 @@ public:
 protected:
     explicit VCompilableIO (const Kind& kindOfPoint);
 
+    /** The tag of this point's element by its kind (a kind is set). */
+    const char* velementTagText() const noexcept;
+
 private:
     bool vdrawMarker (juce::OutputStream& stream, juce::Point<int> origin, int32_t& counter);
     /** The output link at `index` when it is a compilable one (no list built: the

@@ -29,9 +29,8 @@ bool VCompilableLink::VsaveXML (juce::OutputStream& stream, int mode, void* cont
     if (elementTag == nullptr)
         return VLink::VsaveXML (stream, mode, contextA, contextB);
 
-    const juce::String tag (elementTag);
-    return VUtility::VwriteToStream (stream, "\n<" + tag) && VLink::VsaveXML (stream, mode, contextA, contextB)
-        && VUtility::VwriteToStream (stream, "\n</" + tag + ">");
+    return VUtility::VwriteTagText (stream, "\n<", elementTag, "") && VLink::VsaveXML (stream, mode, contextA, contextB)
+        && VUtility::VwriteTagText (stream, "\n</", elementTag, ">");
 }
 
 //==============================================================================

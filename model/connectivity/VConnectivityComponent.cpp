@@ -134,7 +134,7 @@ bool VConnectivityComponent::VsaveXMLAttribute (juce::OutputStream& stream, void
         return false;
     if (outputCount != 0 && ! A::VwriteInt (stream, "NUM_OUT_IO", outputCount))
         return false;
-    if (channelOffsetsSet && ! A::Vwrite (stream, "CH_OFFSET_DONE", "TRUE"))
+    if (channelOffsetsSet && ! A::VwriteTrueFalse (stream, "CH_OFFSET_DONE", true))
         return false;
     if (inputOffset != 0 && ! A::VwriteInt (stream, "IN_OFFSET", inputOffset))
         return false;

@@ -94,12 +94,12 @@ bool VXmlAttribute::VwriteUInt (juce::OutputStream& stream, juce::StringRef name
 
 bool VXmlAttribute::VwriteTrueFalse (juce::OutputStream& stream, juce::StringRef name, bool flag)
 {
-    return Vwrite (stream, name, flag ? "TRUE" : "FALSE");
+    return flag ? writeAttributeBytes (stream, name, "TRUE", 4) : writeAttributeBytes (stream, name, "FALSE", 5);
 }
 
 bool VXmlAttribute::VwriteOneZero (juce::OutputStream& stream, juce::StringRef name, bool flag)
 {
-    return Vwrite (stream, name, flag ? "1" : "0");
+    return writeAttributeBytes (stream, name, flag ? "1" : "0", 1);
 }
 
 bool VXmlAttribute::VreadFlag (const juce::XmlElement& element, juce::StringRef name)
