@@ -224,7 +224,14 @@ VFUZZ_TARGET (control_network_bytes) (const uint8_t* data, size_t size)
         const uint8_t kind = data[at++];
         if ((kind & 3) != 3)
         {
-            const size_t length = at < size ? juce::jmin ((size_t) data[at++], size - at) : 0;
+            // The declared length is read before the bytes left are counted: in one
+            // call the two would be taken in an order the compiler picks.
+            size_t length = 0;
+            if (at < size)
+            {
+                const size_t declared = data[at++];
+                length = juce::jmin (declared, size - at);
+            }
             juce::MemoryBlock block (data + at, length);
             at += length;
             if ((kind & 3) == 0)
