@@ -27,4 +27,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/VDanteMatrixRoadTest.cpp
     tests/app/VProjectFromDevicesTest.cpp
     tests/app/ConsoleAlertsOnScreenTest.cpp
+    tests/app/ConsoleQuitQuestionOnScreenTest.cpp
 )
