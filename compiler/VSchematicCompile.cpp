@@ -2,6 +2,7 @@
 // limits) and the generation of netlist, presets and third-party data.
 #include "compiler/VSchematicContainer.h"
 #include "compiler/VCompileFetchAhead.h"
+#include "compiler/VCompileLinkTable.h"
 #include "compiler/data/VDSPNetlistDebugDump.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraNetlist.h"
@@ -224,15 +225,23 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
     // module is at hand rather than in a walk of their own.
     std::vector<VDSPCompilableComponent*> starts;
     std::vector<bool> sinks ((size_t) modules.size());
+    // The links are copied while each module is at hand, so that the hop counts and
+    // the crossing of cores need not walk modules, points and links again.
+    std::optional<VCompileLinkTable> links;
+    if (compactCompileWalks)
+        links.emplace (modules);
     const VCompileFetchAhead initialisationAhead (modules, VCompileFetchAhead::Reach::links);
     for (int i = 0; i < modules.size(); ++i)
     {
         initialisationAhead.VbeforeModule (i);
         auto* module = modules.getUnchecked (i);
         module->VsetCompileListIndex (i);
-        module->VcompileInitialization (run.moduleCount, run.pinCount);
-        if (module->VisSourceModule() || module->VhasNoConnectedInput())
+        const bool initialised = module->VcompileInitialization (run.moduleCount, run.pinCount);
+        const bool source = module->VisSourceModule();
+        if (source || module->VhasNoConnectedInput())
             starts.push_back (module);
+        if (links.has_value())
+            links->VaddModule (initialised ? i : -1, *module, source);
         sinks[(size_t) i] = module->VisSourceAndSinkModule() || module->VisSinkModule();
         // A feedback module writes its second half into the second core's segment.
         if (module->VgetRequiredCoreCount() > (int32_t) coreCount)
@@ -249,6 +258,10 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
         return false;
     }
 
+    // Worked out over the copy where it stands for the schematic; else each module
+    // is asked, from where the hop counts start along its links.
+    const bool compact = links.has_value() && links->VcalculateHopCounts();
+    if (! compact)
     {
         const VCompileFetchAhead::ScopedHopCountWalk hopCountAhead (initialisationAhead);
         for (auto* module : starts)
@@ -259,7 +272,8 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
     // The modules are sorted into their passes first: a long chain has as many passes
     // as modules, and scanning every module in every pass grew with their square. A
     // sink runs in the last pass (its own hop count only: the walks above are over).
-    std::vector<std::pair<int32_t, VDSPCompilableComponent*>> passes;
+    // Each entry is a pass and the module's place in the list.
+    std::vector<std::pair<int32_t, int32_t>> passes;
     passes.reserve ((size_t) modules.size());
     juce::Array<int32_t> modulePasses;
     const VCompileFetchAhead passListAhead (modules, VCompileFetchAhead::Reach::module);
@@ -267,13 +281,15 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
     {
         passListAhead.VbeforeModule (i);
         auto* module = modules.getUnchecked (i);
+        if (compact)
+            module->VtakeHopCount (links->VgetHopCount (i), links->VgetHighestInputHopCount (i));
         if (sinks[(size_t) i])
             module->VsetHopCount (run.moduleCount);
         modulePasses.clearQuick();
         module->VgetAssignmentPasses (modulePasses);
         for (auto pass : modulePasses)
             if (pass >= 1 && pass <= (int32_t) run.moduleCount)
-                passes.emplace_back (pass, module);
+                passes.emplace_back (pass, i);
     }
     // Passes run from 1 to the module count: counted into their places, each pass
     // keeping schematic order, in one step per entry where a comparison sort took
@@ -284,7 +300,7 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
     for (size_t p = 1; p < passStarts.size(); ++p)
         passStarts[p] += passStarts[p - 1];
     {
-        std::vector<std::pair<int32_t, VDSPCompilableComponent*>> sorted (passes.size());
+        std::vector<std::pair<int32_t, int32_t>> sorted (passes.size());
         for (const auto& entry : passes)
             sorted[(size_t) passStarts[(size_t) entry.first]++] = entry;
         passes.swap (sorted);
@@ -294,14 +310,28 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
     std::vector<VDSPCompilableComponent*> passModules;
     passModules.reserve (passes.size());
     for (const auto& entry : passes)
-        passModules.push_back (entry.second);
+        passModules.push_back (modules.getUnchecked (entry.second));
     const VCompileFetchAhead passAhead (passModules.data(), (int) passModules.size(), VCompileFetchAhead::Reach::farEnds);
     int32_t placed = 0;
+    // With the copy, each module's place in the list, in processing order.
+    std::vector<int32_t> orderPlaces;
     for (size_t i = 0; i < passes.size() && placed < (int32_t) run.moduleCount;)
         for (const auto pass = passes[i].first; i < passes.size() && passes[i].first == pass; ++i)
         {
             passAhead.VbeforeModule ((int) i);
-            passes[i].second->VassignIOBufferForHopCount (pass, run.order, placed, run.highestAudioID, run.highestLogicID);
+            auto* module = passModules[i];
+            if (! compact)
+            {
+                module->VassignIOBufferForHopCount (pass, run.order, placed, run.highestAudioID, run.highestLogicID);
+                continue;
+            }
+            // The points take their hop counts as the modules' own walk leaves them,
+            // now that the assignment reads these points anyway.
+            module->VsetConnectedOutputHopCounts (links->VgetHopCount (passes[i].second));
+            const auto ordered = run.order.size();
+            module->VassignIOBufferForHopCount (pass, run.order, placed, run.highestAudioID, run.highestLogicID);
+            if (run.order.size() != ordered)
+                orderPlaces.push_back (passes[i].second);
         }
 
     const auto audioFloor = (uint16_t) (run.maxNetworkIO + run.maxAudioIO + 1);
@@ -341,12 +371,16 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
     juce::String limitText;
     vassignModulesToCores (audioIOBufferCount, logicIOBufferCount, run.order, abort, limitText);
 
-    // Sizes beyond a module's cost table leave figures that say nothing.
+    // Sizes beyond a module's cost table leave figures that say nothing. The cores
+    // the modules were given are noted on the way, for the crossing below.
+    std::vector<int32_t> cores (compact ? (size_t) modules.size() : 0);
     const VCompileFetchAhead layoutAhead (modules, VCompileFetchAhead::Reach::module);
     for (int i = 0; i < modules.size(); ++i)
     {
         layoutAhead.VbeforeModule (i);
         auto* module = modules.getUnchecked (i);
+        if (compact)
+            cores[(size_t) i] = module->VgetCoreNumber();
         if (module->VhasInvalidResourceLayout())
         {
             logCompile ("VSchematicContainer::vpreCompileSchematic: Invalid module layout:" + module->VgetName());
@@ -368,11 +402,16 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
     {
         run.multiCore = true;
         uint16_t audioCursor = entryAudioID, logicCursor = entryLogicID;
-        // Whether a buffer crosses cores is read at the far ends of its links.
+        // Whether a buffer crosses cores is read at the far ends of its links: in
+        // the copy, where only the few modules whose links cross are asked.
+        const bool compactCrossing = compact && orderPlaces.size() == (size_t) run.order.size();
         const VCompileFetchAhead crossingAhead (run.order, VCompileFetchAhead::Reach::farEnds);
         for (int i = 0; i < run.order.size(); ++i)
         {
-            crossingAhead.VbeforeModule (i);
+            if (compactCrossing && ! links->VleadsToAnotherCore (orderPlaces[(size_t) i], cores))
+                continue;
+            if (! compactCrossing)
+                crossingAhead.VbeforeModule (i);
             run.order.getUnchecked (i)->VreMapInterCoreIOBuffers (run.audioRemap, audioCursor, run.logicRemap, logicCursor);
         }
         run.lastAudioID = (uint16_t) (audioCursor - 1);

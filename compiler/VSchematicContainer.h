@@ -185,6 +185,13 @@ public:
     /** The same for a processor name, the sampling rate checked on every DSP type. */
     bool VvalidateModulesForModel (const juce::String& processorName, juce::String& errorText);
 
+    /** Whether a compile works out hop counts and the crossing of cores over a compact
+        copy of the links where the copy stands for the schematic (on by default).
+        Off, every module is asked through its own steps: the same outcome, with more
+        walks through modules, points and links; kept to compare the two. */
+    void VsetCompactCompileWalks (bool compact) noexcept    { compactCompileWalks = compact; }
+    bool VgetCompactCompileWalks() const noexcept           { return compactCompileWalks; }
+
     /** Gives every option-card module its IO-buffer base. */
     void vresetCardIOBufferBases();
 
@@ -311,6 +318,7 @@ private:
     double phantomUsage = -1.0;
     int32_t audioIOBufferCount = 0, logicIOBufferCount = 0;
     bool usageStale = true;
+    bool compactCompileWalks = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSchematicContainer)
 };

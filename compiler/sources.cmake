@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    compiler/VCompileLinkTable.cpp
     compiler/VSchematicCards.cpp
     compiler/VSchematicCompile.cpp
     compiler/VSchematicContainer.cpp

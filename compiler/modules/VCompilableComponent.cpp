@@ -6,6 +6,7 @@
 #include "compiler/modules/VDSPParameterFile.h"
 #include "compiler/modules/VModuleParamCopyBuffer.h"
 #include "compiler/points/VCompilableIO.h"
+#include "compiler/points/VCompilableLink.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
@@ -327,6 +328,45 @@ bool VCompilableComponent::VhasNoConnectedInput() const
             if (point->VisConnected())
                 return false;
     return true;
+}
+
+bool VCompilableComponent::VvisitCompileLinks (CompileLinkVisitor& visitor) const
+{
+    for (int i = 0; i < vinputBound(); ++i)
+        if (auto* point = VgetCompilableInput (i); point != nullptr && point->VisConnected())
+        {
+            if (! point->VisInput())
+                return false;
+            visitor.VvisitConnectedInput (i);
+        }
+    for (int i = 0; i < voutputBound(); ++i)
+        if (auto* point = VgetCompilableOutput (i); point != nullptr && point->VisConnected())
+        {
+            if (! point->VisOutput())
+                return false;
+            for (auto* link : point->VgetOutputLinks())
+            {
+                if (VfamilyCast<VCompilableLink> (link) == nullptr)
+                    return false;
+                visitor.VvisitOutputLink (link->VgetDestinationComponent(), link->VgetDestinationIndex());
+            }
+        }
+    return true;
+}
+
+void VCompilableComponent::VtakeHopCount (int32_t count, int32_t highestInputCount) noexcept
+{
+    hopCount = count;
+    highestInputHopCount = highestInputCount;
+    inputsReady = true;
+    hopCountComplete = true;
+}
+
+void VCompilableComponent::VsetConnectedOutputHopCounts (int32_t count)
+{
+    for (int i = 0; i < voutputBound(); ++i)
+        if (auto* point = VgetCompilableOutput (i); point != nullptr && point->VisConnected())
+            point->VsetOutputHopCount (count);
 }
 
 bool VCompilableComponent::VcalculateHopCount()

@@ -174,6 +174,29 @@ public:
     /** False when one of the first input-count points is a connected compilable point. */
     bool VhasNoConnectedInput() const;
 
+    /** What a compile that keeps a compact copy of the links hears of a module: each
+        connected compilable input by its index, then each link of each connected
+        compilable output with the component and input index it leads to. */
+    class CompileLinkVisitor
+    {
+    public:
+        virtual ~CompileLinkVisitor() = default;
+        virtual void VvisitConnectedInput (int32_t index) = 0;
+        virtual void VvisitOutputLink (const VConnectivityComponent* destination, int32_t destinationIndex) = 0;
+    };
+
+    /** Tells the visitor the module's connected points and output links, as the
+        hop-count walk reads them. False, the visitor told part of it, when one has a
+        shape that walk treats on its own (a connected point of the other direction, a
+        link that is not compilable): a compact copy cannot stand for it. */
+    bool VvisitCompileLinks (CompileLinkVisitor& visitor) const;
+    /** Takes a hop count worked out elsewhere, as a finished hop-count walk leaves
+        it: the count, the highest input hop count, inputs ready and the walk done. */
+    void VtakeHopCount (int32_t count, int32_t highestInputCount) noexcept;
+    /** Gives each connected output the hop count, and through its links the inputs
+        they lead to, as the hop-count walk does once the module knows its count. */
+    void VsetConnectedOutputHopCounts (int32_t count);
+
     /** Gives the input point at an index the buffer (logged when the index is out of
         range or the point is not a connected compilable point). */
     void VsetComponentInputIOBuffer (int32_t index, uint16_t bufferID);

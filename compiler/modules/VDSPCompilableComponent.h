@@ -74,6 +74,11 @@ public:
         the order and assigns its buffers. */
     virtual void VassignIOBufferForHopCount (int32_t pass, juce::Array<VDSPCompilableComponent*>& order,
                                              int32_t& assignedCount, uint16_t& highestAudioID, uint16_t& highestLogicID);
+    /** Whether the module's hop count, passes and crossing of cores are those the
+        plain steps here work out, so that a compile may work them out over a compact
+        copy of the links instead of asking the module: true here, false for a module
+        that overrides those steps. */
+    virtual bool VtakesCompactCompileWalks() const          { return true; }
     /** The passes in which `VassignIOBufferForHopCount` acts, each once, ascending:
         the module's hop count. */
     virtual void VgetAssignmentPasses (juce::Array<int32_t>& passes) const  { passes.add (VgetHopCount()); }

@@ -43,6 +43,8 @@ public:
                                    uint16_t& logicCursor) override;
     void VreMapAllOutputIOBuffers (RemapTable&, uint16_t&, RemapTable&, uint16_t&) override {}
     int32_t VgetRequiredCoreCount() const override           { return 2; }
+    /** Its hop count, passes and crossing are its own. */
+    bool VtakesCompactCompileWalks() const override          { return false; }
 
 private:
     bool countFirstHalf = true;

@@ -2,6 +2,7 @@
 // netlist, presets and third-party data, and the refusals of designs the
 // processor cannot run.
 #include "compiler/VSchematicContainer.h"
+#include "compiler/VCompileLinkTable.h"
 #include "support/VTestFiles.h"
 #include "compiler/data/VDSPBorelineNetlist.h"
 #include "compiler/data/VDSPBorelinePreset.h"
@@ -554,6 +555,112 @@ TEST_F (VSchematicCompileTest, ACheckOfResourcesLeavesWhatTheCompileLeavesOnTwoC
     juce::String error;
     ASSERT_TRUE (schematic->VcheckCompileResources (&device, status, error)) << error;
     EXPECT_EQ (snapshot(), compiled);
+}
+
+TEST_F (VSchematicCompileTest, TheCompactCopyOfTheLinksCompilesAsTheModulesOwnSteps)
+{
+    // Listed out of signal order, with fan-out from one output and from two, inputs
+    // fed along paths of different lengths, an unconnected input, a module alone, and
+    // on two cores links that cross between them.
+    struct Line { int dspType; uint32_t cores, mips; };
+    for (const auto& line : { Line { 1, 2, 4000 }, Line { 0, 1, 4000 } })
+    {
+        makeSchematic (line.dspType, line.cores, line.mips);
+        auto* out = add (compileOutputType, "Out", 2);
+        auto* late = add (compileGainType, "Late");
+        auto* wide = add (compileWideType, "Wide", 1, 2);
+        auto* source = add (compileSourceType, "Src");
+        auto* first = add (compileGainType, "First");
+        auto* second = add (compileGainType, "Second");
+        auto* third = add (compileGainType, "Third");
+        auto* spare = add (compileOutputType, "Spare");
+        auto* unfed = add (compileGainType, "Unfed");
+        auto* unfedOut = add (compileOutputType, "UnfedOut");
+        add (compileGainType, "Alone");
+        ASSERT_TRUE (VTestSchematic::link (source, 0, wide, 0));
+        ASSERT_TRUE (VTestSchematic::link (wide, 0, first, 0));
+        ASSERT_TRUE (VTestSchematic::link (wide, 0, second, 0));
+        ASSERT_TRUE (VTestSchematic::link (wide, 1, third, 0));
+        ASSERT_TRUE (VTestSchematic::link (first, 0, late, 0));
+        ASSERT_TRUE (VTestSchematic::link (late, 0, out, 0));
+        ASSERT_TRUE (VTestSchematic::link (second, 0, out, 1));
+        ASSERT_TRUE (VTestSchematic::link (third, 0, spare, 0));
+        ASSERT_TRUE (VTestSchematic::link (unfed, 0, unfedOut, 0));
+
+        // The copy stands for this schematic, so the compile takes it.
+        const auto modules = schematic->VgetDSPModules();
+        VCompileLinkTable table (modules);
+        for (int i = 0; i < modules.size(); ++i)
+            table.VaddModule (i, *modules[i], modules[i]->VisSourceModule());
+        ASSERT_TRUE (table.VcalculateHopCounts());
+
+        auto snapshot = [this]
+        {
+            juce::StringArray lines;
+            for (auto* module : schematic->VgetDSPModules())
+            {
+                juce::String text;
+                text << module->VgetName() << " core " << module->VgetCoreNumber() << " id " << (int) module->VgetModuleID()
+                     << " hop " << module->VgetHopCount() << " points";
+                for (int i = 0; i < module->VgetInputCount(); ++i)
+                    text << " " << module->VgetCompilableInput (i)->VgetHopCount() << "/"
+                         << (int) module->VgetCompilableInput (i)->VgetIOBuffer();
+                for (int i = 0; i < module->VgetOutputCount(); ++i)
+                    text << " " << module->VgetCompilableOutput (i)->VgetHopCount() << "/"
+                         << (int) module->VgetCompilableOutput (i)->VgetIOBuffer();
+                lines.add (text);
+            }
+            lines.add ("buffers " + juce::String (schematic->VgetAudioIOBufferCount()) + " "
+                       + juce::String (schematic->VgetLogicIOBufferCount()));
+            return lines.joinIntoString ("\n");
+        };
+        auto compileBoth = [&]
+        {
+            const auto c = compile (device);
+            EXPECT_TRUE (c.ok) << c.error;
+            uint32_t size = 0;
+            const auto* bytes = c.netlist->VgetNetlistBuffer (size);
+            return std::make_pair (snapshot(), std::vector<uint8_t> (bytes, bytes + size));
+        };
+
+        const auto compact = compileBoth();
+        if (line.cores > 1)
+        {
+            ASSERT_EQ (source->VgetCoreNumber(), 0);
+            ASSERT_EQ (out->VgetCoreNumber(), 1) << "no link crosses the cores";
+        }
+        schematic->VsetCompactCompileWalks (false);
+        const auto plain = compileBoth();
+        EXPECT_EQ (compact.first, plain.first) << line.dspType;
+        EXPECT_TRUE (compact.second == plain.second) << line.dspType;
+    }
+}
+
+TEST_F (VSchematicCompileTest, TheCompactCopyOfTheLinksLeavesWhatItCannotStandFor)
+{
+    // A feedback module's hop count and passes are its own; a module fed from
+    // outside the list, or by a loop read from a file, is only known to the modules'
+    // own walk, which decides what becomes of it.
+    makeSchematic (1, 2);
+    auto* source = add (compileSourceType, "Src");
+    auto* feedback = add (compileFeedbackType, "Feedback");
+    ASSERT_TRUE (VTestSchematic::link (source, 0, feedback, 0));
+    auto modules = schematic->VgetDSPModules();
+    VCompileLinkTable withFeedback (modules);
+    for (int i = 0; i < modules.size(); ++i)
+        withFeedback.VaddModule (i, *modules[i], modules[i]->VisSourceModule());
+    EXPECT_FALSE (withFeedback.VcalculateHopCounts());
+
+    // Without the feeding module in the list, the link leads out of it.
+    modules.removeFirstMatchingValue (source);
+    modules.removeFirstMatchingValue (feedback);
+    auto* gain = add (compileGainType, "G");
+    ASSERT_TRUE (VTestSchematic::link (source, 0, gain, 0));
+    modules.add (gain);
+    VCompileLinkTable fedFromOutside (modules);
+    for (int i = 0; i < modules.size(); ++i)
+        fedFromOutside.VaddModule (i, *modules[i], modules[i]->VisSourceModule());
+    EXPECT_FALSE (fedFromOutside.VcalculateHopCounts());
 }
 
 TEST_F (VSchematicCompileTest, SecondLineWritesOnlyItsSeventyPresets)
