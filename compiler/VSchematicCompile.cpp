@@ -369,17 +369,23 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
     usageStale = true;
     bool abort = false;
     juce::String limitText;
-    vassignModulesToCores (audioIOBufferCount, logicIOBufferCount, run.order, abort, limitText);
-
-    // Sizes beyond a module's cost table leave figures that say nothing. The cores
-    // the modules were given are noted on the way, for the crossing below.
+    // With the copy, the walk giving modules their cores notes them and their
+    // layouts, for the crossing below and in place of a walk of its own here.
+    CoreWalkNotes notes;
+    vassignCores (audioIOBufferCount, logicIOBufferCount, run.order, &modules, compact ? &notes : nullptr, abort, limitText);
     std::vector<int32_t> cores (compact ? (size_t) modules.size() : 0);
+    const bool noted = compact && notes.cores.size() == orderPlaces.size() && orderPlaces.size() == (size_t) modules.size();
+    if (noted)
+        for (size_t i = 0; i < orderPlaces.size(); ++i)
+            cores[(size_t) orderPlaces[i]] = notes.cores[i];
+
+    // Sizes beyond a module's cost table leave figures that say nothing.
     const VCompileFetchAhead layoutAhead (modules, VCompileFetchAhead::Reach::module);
-    for (int i = 0; i < modules.size(); ++i)
+    for (int i = 0; i < (noted && ! notes.invalidLayout ? 0 : modules.size()); ++i)
     {
         layoutAhead.VbeforeModule (i);
         auto* module = modules.getUnchecked (i);
-        if (compact)
+        if (compact && ! noted)
             cores[(size_t) i] = module->VgetCoreNumber();
         if (module->VhasInvalidResourceLayout())
         {

@@ -630,6 +630,14 @@ bool VSchematicContainer::visObjectPerCoreLimitReached (VDSPCompilableComponent&
 void VSchematicContainer::vcalculateDesignResources (bool recompute, int32_t audioBuffers, int32_t logicBuffers,
                                                      uint32_t& totalMIPS, MemoryBudgets& totalMemory)
 {
+    if (usageStale)
+        vcalculateResourcesOf (VgetDSPModules(), recompute, audioBuffers, logicBuffers, totalMIPS, totalMemory);
+}
+
+void VSchematicContainer::vcalculateResourcesOf (const juce::Array<VDSPCompilableComponent*>& modules, bool recompute,
+                                                 int32_t audioBuffers, int32_t logicBuffers, uint32_t& totalMIPS,
+                                                 MemoryBudgets& totalMemory)
+{
     if (! usageStale)
         return;
 
@@ -638,7 +646,6 @@ void VSchematicContainer::vcalculateDesignResources (bool recompute, int32_t aud
     juce::Array<int32_t> mipsGroups, memoryGroups;
     LimitMap limits;
 
-    const auto modules = VgetDSPModules();
     const VCompileFetchAhead ahead (modules, VCompileFetchAhead::Reach::module);
     for (int i = 0; i < modules.size(); ++i)
     {
@@ -692,12 +699,23 @@ void VSchematicContainer::vassignModulesToCores (int32_t audioBuffers, int32_t l
                                                  const juce::Array<VDSPCompilableComponent*>& order, bool& abort,
                                                  juce::String& errorText)
 {
+    vassignCores (audioBuffers, logicBuffers, order, nullptr, nullptr, abort, errorText);
+}
+
+void VSchematicContainer::vassignCores (int32_t audioBuffers, int32_t logicBuffers,
+                                        const juce::Array<VDSPCompilableComponent*>& order,
+                                        const juce::Array<VDSPCompilableComponent*>* modules, CoreWalkNotes* notes,
+                                        bool& abort, juce::String& errorText)
+{
     if (! usageStale)
         return;
 
     uint32_t totalMIPS = 0;
     MemoryBudgets totals {};
-    vcalculateDesignResources (true, audioBuffers, logicBuffers, totalMIPS, totals);
+    if (modules != nullptr)
+        vcalculateResourcesOf (*modules, true, audioBuffers, logicBuffers, totalMIPS, totals);
+    else
+        vcalculateDesignResources (true, audioBuffers, logicBuffers, totalMIPS, totals);
     std::array<int64_t, numMemoryKinds> remaining {};
     for (size_t k = 0; k < (size_t) numMemoryKinds; ++k)
         remaining[k] = totals[k];
@@ -810,6 +828,11 @@ void VSchematicContainer::vassignModulesToCores (int32_t audioBuffers, int32_t l
         module->VsetCoreNumber (core);
         module->VsetModuleID ((uint16_t) nextID);
         ++nextID;
+        if (notes != nullptr)
+        {
+            notes->cores.push_back (module->VgetCoreNumber());
+            notes->invalidLayout = notes->invalidLayout || module->VhasInvalidResourceLayout();
+        }
     }
 
     if (core < cores && ! closed[(size_t) core])

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class VDSP3rdPartyControlConfigEntry;
 class VDSPValue;
@@ -277,6 +278,22 @@ private:
     bool vgenerate3rdPartyConfigData (const CompileRun& run, VDSPPelora3rdPartyControlConfig* data, int32_t& status,
                                       juce::String& errorText);
     bool vvalidateModules (const juce::String& processorName, bool checkRateOnEveryType, juce::String& errorText);
+
+    /** What the walk that gives modules their cores notes of each, in processing
+        order, so that the compile need not walk the modules again for it. */
+    struct CoreWalkNotes
+    {
+        std::vector<int32_t> cores;
+        bool invalidLayout = false;
+    };
+    /** `vcalculateDesignResources` over a list of the DSP modules already made. */
+    void vcalculateResourcesOf (const juce::Array<VDSPCompilableComponent*>& modules, bool recompute, int32_t audioBuffers,
+                                int32_t logicBuffers, uint32_t& totalMIPS, MemoryBudgets& totalMemory);
+    /** `vassignModulesToCores` with the DSP modules' list (null: made here) and, when
+        asked, the notes of the walk. */
+    void vassignCores (int32_t audioBuffers, int32_t logicBuffers, const juce::Array<VDSPCompilableComponent*>& order,
+                       const juce::Array<VDSPCompilableComponent*>* modules, CoreWalkNotes* notes, bool& abort,
+                       juce::String& errorText);
 
     juce::Array<class VDSPPhysicalIOCardComponent*> vgetCardModules() const;
     juce::Array<VDSPModuleComponent*> vallModules() const;
