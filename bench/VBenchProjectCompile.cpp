@@ -1,6 +1,6 @@
 // A whole project compiled as an installer compiles it: 4 to 32 first-line DSP
 // devices of 500 modules each (within one processor core's pin limit), each bound to
-// a stand-in unit, through the project's compile-all; and 32 to 256 such devices'
+// a stand-in unit, through the project's compile-all; and 32 to 512 such devices'
 // pre-compiles alone.
 #include "bench/VBenchDesigns.h"
 
@@ -119,10 +119,11 @@ void BM_ProjectPreCompile (benchmark::State& state)
     }
 }
 
-// The pre-compile takes about half a millisecond a device: its sizes go up to where
+// The pre-compile takes under half a millisecond a device: its sizes go up to where
 // the largest run lasts over 100 ms, so that the fitted growth measures the work and
-// not the timer.
-BENCHMARK (BM_ProjectPreCompile)->Arg (32)->Arg (64)->Arg (128)->Arg (256)
+// not the timer (256 devices came to about 100 ms once the pre-compile stopped walking
+// its modules' links again for the hop counts).
+BENCHMARK (BM_ProjectPreCompile)->Arg (32)->Arg (64)->Arg (128)->Arg (256)->Arg (512)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 BENCHMARK (BM_ProjectCompileAll)->Arg (4)->Arg (8)->Arg (16)->Arg (32)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);

@@ -209,7 +209,7 @@ void VBenchRatios::VprintRatios() const
                  "; the largest under 100 ms: no device takes a larger design");
     printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", { 4, 8, 16, 32 }, " (target < 1.5 s)",
                         "<= 1.05, linear");
-    printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", { 32, 64, 128, 256 }, "", "<= 1.05, linear");
+    printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", { 32, 64, 128, 256, 512 }, "", "<= 1.05, linear");
 
     // The upload's time beside the plain copy's, and beside the same stuffed pieces
     // written whole to the same device (the floor of any send path with it), with the
