@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace
 {
@@ -44,6 +45,7 @@ VCompileLinkTable::VCompileLinkTable (const juce::Array<VDSPCompilableComponent*
     inputFeeds.reserve (size * 2);
     linkModules.reserve (size * 2);
     linkInputs.reserve (size * 2);
+    linkIDs.reserve (size * 2);
 }
 
 int VCompileLinkTable::vfindModule (const void* module) const noexcept
@@ -82,7 +84,8 @@ void VCompileLinkTable::VvisitConnectedInput (int32_t index)
     inputFeeds.push_back (-1);
 }
 
-void VCompileLinkTable::VvisitOutputLink (const VConnectivityComponent* destination, int32_t destinationIndex)
+void VCompileLinkTable::VvisitOutputLink (const VConnectivityComponent* destination, uint16_t destinationID,
+                                          int32_t destinationIndex)
 {
     const auto module = vfindModule (destination);
     if (module < 0)
@@ -92,6 +95,7 @@ void VCompileLinkTable::VvisitOutputLink (const VConnectivityComponent* destinat
     }
     linkModules.push_back (module);
     linkInputs.push_back (destinationIndex);
+    linkIDs.push_back (destinationID);
 }
 
 bool VCompileLinkTable::VcalculateHopCounts()
@@ -117,6 +121,23 @@ bool VCompileLinkTable::VcalculateHopCounts()
                 return usable = false;
             inputFeeds[(size_t) (input - inputIndexes.begin())] = from;
         }
+
+    // A module's walk asks the modules its links lead to once per ID: two modules
+    // under one ID (as a damaged file may hold) leave the second unasked there.
+    std::vector<std::pair<uint16_t, int32_t>> ends;
+    for (int from = 0; from < count; ++from)
+    {
+        const auto first = (size_t) linkStarts[(size_t) from], last = (size_t) linkStarts[(size_t) from + 1];
+        if (last - first < 2)
+            continue;
+        ends.clear();
+        for (auto link = first; link < last; ++link)
+            ends.emplace_back (linkIDs[link], linkModules[link]);
+        std::sort (ends.begin(), ends.end());
+        for (size_t e = 1; e < ends.size(); ++e)
+            if (ends[e].first == ends[e - 1].first && ends[e].second != ends[e - 1].second)
+                return usable = false;
+    }
 
     // A module's hop count is one more than the highest of its inputs', once all are
     // known; a source and a module without a connected input start at 1. Taken in the

@@ -20,7 +20,8 @@
     module takes the plain hop count, passes and crossing
     (`VtakesCompactCompileWalks`), every connected point has its direction, every link
     of a connected output is compilable and leads to a listed module's connected input,
-    and each connected input is fed by exactly one such link. Anything else, and a
+    each connected input is fed by exactly one such link, and the modules one module's
+    links lead to differ in their IDs (its walk asks each ID once). Anything else, and a
     signal loop or an input no listed module feeds (modules the hop-count walk never
     finishes), makes the copy unusable: the compile then asks the modules as before.
 
@@ -55,7 +56,8 @@ public:
 
 private:
     void VvisitConnectedInput (int32_t index) override;
-    void VvisitOutputLink (const VConnectivityComponent* destination, int32_t destinationIndex) override;
+    void VvisitOutputLink (const VConnectivityComponent* destination, uint16_t destinationID,
+                           int32_t destinationIndex) override;
     int vfindModule (const void* module) const noexcept;
 
     // The list's modules by address: an open table, looked up without reading a module.
@@ -68,8 +70,9 @@ private:
     std::vector<uint8_t> sources;
     // Per connected input: its index among the module's points, then the module feeding it.
     std::vector<int32_t> inputIndexes, inputFeeds;
-    // Per link: the module it leads to and that module's input index.
+    // Per link: the module it leads to, that module's input index and its ID.
     std::vector<int32_t> linkModules, linkInputs;
+    std::vector<uint16_t> linkIDs;
 
     std::vector<int32_t> hops, highestInputs;
     int count = 0;

@@ -348,7 +348,8 @@ bool VCompilableComponent::VvisitCompileLinks (CompileLinkVisitor& visitor) cons
             {
                 if (VfamilyCast<VCompilableLink> (link) == nullptr)
                     return false;
-                visitor.VvisitOutputLink (link->VgetDestinationComponent(), link->VgetDestinationIndex());
+                visitor.VvisitOutputLink (link->VgetDestinationComponent(), link->VgetDestinationID(),
+                                          link->VgetDestinationIndex());
             }
         }
     return true;

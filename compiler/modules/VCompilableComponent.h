@@ -176,13 +176,14 @@ public:
 
     /** What a compile that keeps a compact copy of the links hears of a module: each
         connected compilable input by its index, then each link of each connected
-        compilable output with the component and input index it leads to. */
+        compilable output with the component, its ID and the input index it leads to. */
     class CompileLinkVisitor
     {
     public:
         virtual ~CompileLinkVisitor() = default;
         virtual void VvisitConnectedInput (int32_t index) = 0;
-        virtual void VvisitOutputLink (const VConnectivityComponent* destination, int32_t destinationIndex) = 0;
+        virtual void VvisitOutputLink (const VConnectivityComponent* destination, uint16_t destinationID,
+                                       int32_t destinationIndex) = 0;
     };
 
     /** Tells the visitor the module's connected points and output links, as the

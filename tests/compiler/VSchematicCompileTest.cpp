@@ -661,6 +661,29 @@ TEST_F (VSchematicCompileTest, TheCompactCopyOfTheLinksLeavesWhatItCannotStandFo
     for (int i = 0; i < modules.size(); ++i)
         fedFromOutside.VaddModule (i, *modules[i], modules[i]->VisSourceModule());
     EXPECT_FALSE (fedFromOutside.VcalculateHopCounts());
+
+    // Two modules fed from one output under one ID, as a damaged file may hold: the
+    // walk asks the first alone, the second is never ordered, and the compile fails
+    // alike with the copy and without.
+    makeSchematic (1, 1);
+    auto* from = add (compileSourceType, "Src");
+    auto* asked = add (compileGainType, "Asked");
+    auto* twin = add (compileGainType, "Twin");
+    ASSERT_TRUE (VTestSchematic::link (from, 0, asked, 0));
+    ASSERT_TRUE (VTestSchematic::link (from, 0, twin, 0));
+    for (auto* link : from->VgetOutputPoint (0)->VgetOutputLinks())
+        link->VsetDestinationID (asked->VgetObjectID());
+    twin->VsetObjectID (asked->VgetObjectID());
+    std::vector<juce::String> errors;
+    for (bool compact : { true, false })
+    {
+        schematic->VsetCompactCompileWalks (compact);
+        const auto c = compile (device);
+        EXPECT_FALSE (c.ok) << compact;
+        errors.push_back (c.error);
+    }
+    EXPECT_EQ (errors[0], errors[1]);
+    EXPECT_EQ (errors[0], VUtility::VgetMessageText (71) + "SCH0002\n");
 }
 
 TEST_F (VSchematicCompileTest, SecondLineWritesOnlyItsSeventyPresets)
