@@ -272,12 +272,25 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
     // The modules are sorted into their passes first: a long chain has as many passes
     // as modules, and scanning every module in every pass grew with their square. A
     // sink runs in the last pass (its own hop count only: the walks above are over).
-    // Each entry is a pass and the module's place in the list.
+    // Each entry is a pass and the module's place in the list. With the copy, a
+    // module's one pass is its hop count, or the last for a sink, read without a walk
+    // through the modules: each takes its hop count when the assignment reaches it.
     std::vector<std::pair<int32_t, int32_t>> passes;
     passes.reserve ((size_t) modules.size());
+    bool passesFromCopy = compact;
+    for (int i = 0; passesFromCopy && i < modules.size(); ++i)
+    {
+        const auto pass = sinks[(size_t) i] ? (int32_t) run.moduleCount : links->VgetHopCount (i);
+        if (pass >= 1 && pass <= (int32_t) run.moduleCount)
+            passes.emplace_back (pass, i);
+        else
+            passesFromCopy = false;
+    }
     juce::Array<int32_t> modulePasses;
     const VCompileFetchAhead passListAhead (modules, VCompileFetchAhead::Reach::module);
-    for (int i = 0; i < modules.size(); ++i)
+    if (! passesFromCopy)
+        passes.clear();
+    for (int i = 0; ! passesFromCopy && i < modules.size(); ++i)
     {
         passListAhead.VbeforeModule (i);
         auto* module = modules.getUnchecked (i);
@@ -325,13 +338,20 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
                 module->VassignIOBufferForHopCount (pass, run.order, placed, run.highestAudioID, run.highestLogicID);
                 continue;
             }
-            // The points take their hop counts as the modules' own walk leaves them,
-            // now that the assignment reads these points anyway.
-            module->VsetConnectedOutputHopCounts (links->VgetHopCount (passes[i].second));
+            // The module and its points take their hop counts as the modules' own
+            // walk leaves them, now that the assignment reads them anyway.
+            const auto place = passes[i].second;
+            if (passesFromCopy)
+            {
+                module->VtakeHopCount (links->VgetHopCount (place), links->VgetHighestInputHopCount (place));
+                if (sinks[(size_t) place])
+                    module->VsetHopCount (run.moduleCount);
+            }
+            module->VsetConnectedOutputHopCounts (links->VgetHopCount (place));
             const auto ordered = run.order.size();
             module->VassignIOBufferForHopCount (pass, run.order, placed, run.highestAudioID, run.highestLogicID);
             if (run.order.size() != ordered)
-                orderPlaces.push_back (passes[i].second);
+                orderPlaces.push_back (place);
         }
 
     const auto audioFloor = (uint16_t) (run.maxNetworkIO + run.maxAudioIO + 1);
