@@ -399,9 +399,11 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, const ju
         for (size_t i = 0; i < orderPlaces.size(); ++i)
             cores[(size_t) orderPlaces[i]] = notes.cores[i];
 
-    // Sizes beyond a module's cost table leave figures that say nothing.
+    // Sizes beyond a module's cost table leave figures that say nothing: the modules
+    // are walked for them unless the notes say none is.
+    const int layoutWalk = noted && ! notes.invalidLayout ? 0 : modules.size();
     const VCompileFetchAhead layoutAhead (modules, VCompileFetchAhead::Reach::module);
-    for (int i = 0; i < (noted && ! notes.invalidLayout ? 0 : modules.size()); ++i)
+    for (int i = 0; i < layoutWalk; ++i)
     {
         layoutAhead.VbeforeModule (i);
         auto* module = modules.getUnchecked (i);
