@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 
 #include <cstring>
+#include <vector>
 
 const char* const VUDPMarwenServer::traceAddress = "Marwen_UDP";
 
@@ -48,14 +49,19 @@ void VUDPMarwenServer::run()
     if (! vbeginRun ("VUDPMarwenServer->run: Not able to run UDP Server Thread on port "))
         return;
 
-    uint8_t buffer[bufferSize];
+    // Datagrams are read a chunk at a time, each into its own slot, with one system call.
+    std::vector<uint8_t> slots ((size_t) readChunk * (size_t) bufferSize);
+    int lengths[readChunk] {};
     VUDPMessageBatch batch;
+    // After a pass that found datagrams, the next one reads at once: at a busy site
+    // the socket is rarely empty after the pause, and asking first costs a call.
+    bool readFirst = false;
 
     while (vshouldRun())
     {
         try
         {
-            if (vwaitForDatagram (20) != 1)
+            if (! readFirst && vwaitForDatagram (-1) != 1)
                 continue;
             // Take what has queued up since the wait in one go (bounded, so a flood
             // still lets the loop look at its stop flag) and hand it to one processor
@@ -64,26 +70,36 @@ void VUDPMarwenServer::run()
             // waking a thread per datagram, or per message, costs far more than the
             // few milliseconds a heartbeat can wait.
             int taken = 0;
-            for (; taken < maxDatagramsPerWake && vshouldRun(); ++taken)
+            while (taken < maxDatagramsPerWake && vshouldRun())
             {
-                const int held = vreadDatagram (buffer, bufferSize);
-                if (held <= 0)
+                const int wanted = juce::jmin (readChunk, maxDatagramsPerWake - taken);
+                const int read = vreadDatagrams (slots.data(), bufferSize, wanted, lengths);
+                for (int i = 0; i < read; ++i)
+                    VsplitDatagram (slots.data() + (size_t) i * (size_t) bufferSize, lengths[i],
+                                    [this, &batch] (const uint8_t* message, int length)
+                    {
+                        vtraceReceived (traceAddress, message, length);
+                        batch.Vadd (message, length);
+                    });
+                if (read > 0)
+                    taken += read;
+                if (read < wanted)
                     break;
-                VsplitDatagram (buffer, held, [this, &batch] (const uint8_t* message, int length)
-                {
-                    vtraceReceived (traceAddress, message, length);
-                    batch.Vadd (message, length);
-                });
             }
             if (! vdispatchBatch (batch))
                 VUtility::VlogMessage (4, "VUDPMarwenServer->run: Error Processing UDP message. Skipped!");
             batch.Vclear();
-            if (taken > 0 && vshouldRun())
-                wait (gatherMs);
+            // Each pass wakes this thread and a processor; a quiet site gathers for
+            // longer, so that a thousand announcements a second cost forty passes, while
+            // a busy one comes back sooner, before its datagrams crowd the socket's queue.
+            readFirst = taken > 0;
+            if (readFirst && vshouldRun())
+                wait (taken < quietPassDatagrams ? quietGatherMs : gatherMs);
         }
         catch (...)
         {
             batch.Vclear();
+            readFirst = false;
             VUtility::VlogMessage (1, "VUDPMarwenServer->run: Exception detected! Skipping message...");
         }
     }

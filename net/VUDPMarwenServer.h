@@ -5,9 +5,9 @@
 #include <functional>
 
 /**
-    The receiver of the first product line's UDP port 19153: it reads one datagram of
-    up to 2048 bytes at a time and cuts it into messages that run from the start byte
-    0x1B to the end byte 0x0D; one datagram may carry several messages, bytes before a
+    The receiver of the first product line's UDP port 19153: it reads the waiting
+    datagrams of up to 2048 bytes each, many with one system call, and cuts each into
+    messages that run from the start byte 0x1B to the end byte 0x0D; one datagram may carry several messages, bytes before a
     start byte are dropped, and an unfinished message at the datagram's end is dropped
     with it (never joined with the next datagram). The messages of every datagram
     read in one pass go to one processor of the pool as one batch, in their order.
@@ -20,8 +20,11 @@ public:
 
     static constexpr int defaultPort = 19153;
     static constexpr int bufferSize = 2048;
-    static constexpr int maxDatagramsPerWake = 64;
-    static constexpr int gatherMs = 10;   ///< pause after a batch, for the next datagrams to gather
+    static constexpr int maxDatagramsPerWake = 256;
+    static constexpr int readChunk = 32;   ///< datagrams read with one system call
+    static constexpr int gatherMs = 10;   ///< pause after a busy pass, for the next datagrams to gather
+    static constexpr int quietGatherMs = 25;   ///< pause after a pass of fewer than quietPassDatagrams
+    static constexpr int quietPassDatagrams = 32;
     ~VUDPMarwenServer() override;
 
     void run() override;

@@ -152,6 +152,7 @@ void VUDPProcessor::run()
             continue;
         }
 
-        wait (50);
+        // Every offer of a batch and every stop notifies: nothing to look at until then.
+        wait (-1);
     }
 }

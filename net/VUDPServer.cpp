@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,6 +28,8 @@ VUDPServer::VUDPServer (int portToBind, bool& success)
     , port (portToBind)
 {
     const juce::ScopedLock sl (poolLock);
+    wakeHandle = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    addListener (&exitWake);
     socket = std::make_unique<juce::DatagramSocket> (false);
     const int handle = socket->getRawSocketHandle();
     // JUCE makes its datagram sockets reusable; a UDP server must not be: a second
@@ -49,8 +54,22 @@ VUDPServer::VUDPServer (int portToBind, bool& success)
 VUDPServer::~VUDPServer()
 {
     stopThread (2000);
+    removeListener (&exitWake);
     vreleasePool();
     socket.reset();
+    if (wakeHandle >= 0)
+        ::close (wakeHandle);
+}
+
+void VUDPServer::vwake()
+{
+    if (wakeHandle >= 0)
+    {
+        const uint64_t one = 1;
+        // Can only fail when the counter is already far from zero: the loop wakes anyway.
+        [[maybe_unused]] const auto written = ::write (wakeHandle, &one, sizeof (one));
+    }
+    notify();
 }
 
 void VUDPServer::VstopServer()
@@ -64,6 +83,7 @@ void VUDPServer::VstopServer()
         }
         stopped = true;
     }
+    vwake();
     vreleasePool();
 }
 
@@ -295,7 +315,35 @@ int VUDPServer::vwaitForDatagram (int timeoutMs)
 {
     if (socket == nullptr)
         return -1;
-    return VSocketUtil::VwaitForSocket (socket->getRawSocketHandle(), true, timeoutMs);
+    const int handle = socket->getRawSocketHandle();
+    if (wakeHandle < 0)
+        return VSocketUtil::VwaitForSocket (handle, true, timeoutMs < 0 ? 20 : timeoutMs);
+    pollfd handles[2] = { { handle, POLLIN, 0 }, { wakeHandle, POLLIN, 0 } };
+    int result = 0;
+    for (;;)
+    {
+        result = ::poll (handles, 2, timeoutMs);
+        if (result >= 0 || errno != EINTR)
+            break;
+    }
+    if (result < 0)
+        return -1;
+    if ((handles[1].revents & POLLIN) != 0)
+    {
+        // A stop: the caller looks at its flags. Drained, so that a loop that goes on
+        // (a stop of the server alone, before a restart) waits again.
+        uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read (wakeHandle, &count, sizeof (count));
+        return 0;
+    }
+    const auto events = handles[0].revents;
+    if ((events & (POLLERR | POLLNVAL)) != 0)
+    {
+        // Reading the pending error also clears it, so the next wait does not spin on it.
+        VSocketUtil::VgetPendingError (handle);
+        return -1;
+    }
+    return (events & (POLLIN | POLLHUP)) != 0 ? 1 : 0;
 }
 
 int VUDPServer::vreadDatagram (void* buffer, int maximum)
@@ -322,6 +370,36 @@ int VUDPServer::vreadDatagram (void* buffer, int maximum, Source& source)
             if (from.sin_family == AF_INET)
                 source = { ntohl (from.sin_addr.s_addr), (int) ntohs (from.sin_port) };
             return (int) received;
+        }
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+int VUDPServer::vreadDatagrams (uint8_t* buffers, int slotSize, int count, int* lengths)
+{
+    constexpr int maximumCount = 64;
+    if (socket == nullptr || buffers == nullptr || lengths == nullptr || slotSize <= 0 || count <= 0)
+        return 0;
+    count = juce::jmin (count, maximumCount);
+    iovec parts[maximumCount];
+    mmsghdr headers[maximumCount];
+    for (int i = 0; i < count; ++i)
+    {
+        parts[i] = { buffers + (size_t) i * (size_t) slotSize, (size_t) slotSize };
+        headers[i] = {};
+        headers[i].msg_hdr.msg_iov = &parts[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    for (;;)
+    {
+        const int received = ::recvmmsg (socket->getRawSocketHandle(), headers, (unsigned int) count, MSG_DONTWAIT, nullptr);
+        if (received >= 0)
+        {
+            for (int i = 0; i < received; ++i)
+                lengths[i] = (int) juce::jmin ((unsigned int) slotSize, headers[i].msg_len);
+            return received;
         }
         if (errno == EINTR)
             continue;

@@ -106,7 +106,9 @@ protected:
     /** True while the receive loop should go on. */
     bool vshouldRun() const;
 
-    /** Waits up to `timeoutMs` for a datagram: 1 readable, 0 nothing, -1 error. */
+    /** Waits up to `timeoutMs` (-1: until something happens) for a datagram: 1
+        readable, 0 nothing, -1 error. A stop (`VstopServer`, or the thread asked to
+        exit) ends the wait at once with 0, so a loop may wait without a time-out. */
     int vwaitForDatagram (int timeoutMs);
     /** Reads one waiting datagram without blocking (at most `maximum` bytes; the rest
         of a longer datagram is lost). Returns its length, 0 or -1. */
@@ -114,6 +116,12 @@ protected:
 
     /** `vreadDatagram` that also tells the sender (zero when unknown). */
     int vreadDatagram (void* buffer, int maximum, Source& source);
+
+    /** Reads up to `count` waiting datagrams in one system call without blocking, the
+        i-th into `buffers + i * slotSize` (at most `slotSize` bytes; the rest of a
+        longer datagram is lost) with its length in `lengths[i]`. Returns how many were
+        read (fewer than `count` when the socket ran dry), 0 for none, -1 on an error. */
+    int vreadDatagrams (uint8_t* buffers, int slotSize, int count, int* lengths);
 
     /** Lets the server's socket send to broadcast addresses; false without a socket
         or when the system refuses. */
@@ -127,14 +135,29 @@ protected:
     bool visFilterEnabled() const noexcept    { return filterEnabled; }
 
 private:
+    /** Ends a wait in `vwaitForDatagram` (and the thread's own wait) at once. */
+    void vwake();
+
     /** Starts a processor that already holds its first messages and adds it to the pool. */
     bool vstartProcessor (std::unique_ptr<VUDPProcessor> processor);
     void vremoveProcessor (VUDPProcessor* processor);
     /** Detaches every processor from this server and hands it to the clean-up manager. */
     void vreleasePool();
 
+    /** Wakes the receive loop when the thread is asked to exit. */
+    struct ExitWake : juce::Thread::Listener
+    {
+        explicit ExitWake (VUDPServer& s) : server (s) {}
+        void exitSignalSent() override { server.vwake(); }
+        VUDPServer& server;
+    };
+
     const int port;
     std::unique_ptr<juce::DatagramSocket> socket;
+    // An event the receive loop polls beside the socket: a stop is seen at once,
+    // without the loop waking on a time-out to look at its flags.
+    int wakeHandle = -1;
+    ExitWake exitWake { *this };
     std::atomic<bool> stopped { true };
     bool filterEnabled = false;
     juce::Array<VMessageFilterListener*> filterListeners;

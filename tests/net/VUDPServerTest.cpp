@@ -496,6 +496,61 @@ TEST_F (VUDPServerTest, APassOfDatagramsReachesTheOwnerInTheOrderItWasRead)
     EXPECT_EQ (running.server->VgetProcessorCount(), 1);
 }
 
+TEST_F (VUDPServerTest, DatagramsReadManyAtOnceKeepTheirOrderBoundsAndLengths)
+{
+    // The first-line server reads waiting datagrams a chunk at a time, each into a slot
+    // of its own: across the chunks nothing is lost, repeated or run into its
+    // neighbour, an empty datagram gives nothing, and a datagram longer than a slot
+    // keeps only what fits (a message cut by the slot's end is dropped).
+    for (const int datagrams : { 32, 33, 100 })
+    {
+        RunningServer<TestMarwenServer> running;
+        ASSERT_TRUE (running.ok);
+        std::vector<std::string> sent;
+        for (int d = 0; d < datagrams; ++d)
+        {
+            const auto first = numberedMessage (d, 0);
+            sent.push_back (first);
+            if (d == 3)
+                running.send ("");
+            if (d == 20)
+            {
+                // The second message starts inside the slot and ends beyond it.
+                const auto padding = std::string ((size_t) VUDPMarwenServer::bufferSize - 8 - first.size(), 'x');
+                running.send (first + padding + numberedMessage (d, 1));
+            }
+            else
+                running.send (first);
+        }
+        running.start();
+
+        ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() >= sent.size(); })) << datagrams;
+        juce::Thread::sleep (50);
+        EXPECT_EQ (running.listener.received(), sent) << datagrams;
+        EXPECT_EQ (running.server->VgetProcessorCount(), 1) << datagrams;
+    }
+}
+
+TEST_F (VUDPServerTest, AFirstLineServerWaitingForDatagramsStopsWhenAskedEitherWay)
+{
+    // Its receive loop waits for datagrams without a time-out: a stop of the server,
+    // and its thread asked to exit, must each reach it there.
+    for (const bool stopTheServer : { true, false })
+    {
+        RunningServer<TestMarwenServer> running;
+        ASSERT_TRUE (running.ok);
+        running.start();
+        // A message handed on shows the loop ran; it then goes back to its wait.
+        running.send (numberedMessage (1, 0));
+        ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
+        if (stopTheServer)
+            running.server->VstopServer();
+        else
+            running.server->signalThreadShouldExit();
+        EXPECT_TRUE (running.server->waitForThreadToExit (30000)) << (stopTheServer ? "server stop" : "thread exit");
+    }
+}
+
 TEST_F (VUDPServerTest, ABurstFromFiftyDevicesArrivesWholeAndOnce)
 {
     // 10,000 messages, 50 devices sending at once, in rounds small enough for the
