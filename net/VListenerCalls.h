@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 /*
@@ -51,10 +53,23 @@ void VcallListenersNewestFirst (ListenerArray& listeners, Callback&& call)
 {
     using Pointer = typename std::decay<decltype (listeners.getFirst())>::type;
 
-    std::vector<Pointer> snapshot;
+    // A few listeners, the usual case, are copied onto the stack: a service calls
+    // its listeners for every message a busy site sends.
+    constexpr size_t inlineCount = 8;
+    Pointer inlineSnapshot[inlineCount];
+    std::vector<Pointer> spilled;
+    Pointer* first = inlineSnapshot;
+    size_t count = 0;
     {
         const typename ListenerArray::ScopedLockType sl (listeners.getLock());
-        snapshot.assign (listeners.begin(), listeners.end());
+        count = (size_t) listeners.size();
+        if (count <= inlineCount)
+            std::copy (listeners.begin(), listeners.end(), inlineSnapshot);
+        else
+        {
+            spilled.assign (listeners.begin(), listeners.end());
+            first = spilled.data();
+        }
     }
 
     struct CallEnd
@@ -64,7 +79,7 @@ void VcallListenersNewestFirst (ListenerArray& listeners, Callback&& call)
         ~CallEnd() { ListenerCallRecord::VendCall (list, listener); }
     };
 
-    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
+    for (auto it = std::make_reverse_iterator (first + count); it != std::make_reverse_iterator (first); ++it)
     {
         if (*it == nullptr)
             continue;

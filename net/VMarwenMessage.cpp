@@ -4,6 +4,7 @@
 #include "core/VUTF8.h"
 
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -51,7 +52,8 @@ struct Tables
     int longestWord = 0;
     juce::StringArray targets;
     std::vector<std::string> targetBytes;
-    std::unordered_map<std::string, int> targetIndex;
+    // Views of the strings in targetBytes, which never move once built.
+    std::unordered_map<std::string_view, int> targetIndex;
 
     Tables()
     {
@@ -132,7 +134,7 @@ struct Tables
         for (int i = 0; i < targets.size(); ++i)
         {
             targetBytes.emplace_back (targets[i].toStdString());
-            targetIndex.emplace (targetBytes.back(), i);
+            targetIndex.emplace (std::string_view (targetBytes.back()), i);
         }
     }
 };
@@ -197,14 +199,25 @@ int VMarwenMessage::VdetermineTargetID (const uint8_t* path, int length, juce::u
         return shared.targets.size();
     }
 
-    juce::String target;
-    if (! VUtility::VdecodeUTF8 (path, (size_t) length, target))
+    // Every path a device sends is plain ASCII: its bytes are its code points, so the
+    // key is taken from the bytes without decoding them into a text first. A zero or
+    // a byte beyond ASCII goes the long way below.
+    juce::uint64 asciiKey = 0;
+    int p = 0;
+    for (; p < length && path[p] != 0 && path[p] < 0x80; ++p)
+        asciiKey = asciiKey * 101 + path[p];
+    if (p < length)
     {
-        VUtility::VlogMessage (1, "VMarwenMessage::VdetermineTargetID: Target is not valid UTF-8");
-        return shared.targets.size();
+        juce::String target;
+        if (! VUtility::VdecodeUTF8 (path, (size_t) length, target))
+        {
+            VUtility::VlogMessage (1, "VMarwenMessage::VdetermineTargetID: Target is not valid UTF-8");
+            return shared.targets.size();
+        }
+        asciiKey = VgetTargetKey (target);
     }
-    key = VgetTargetKey (target);
-    const auto found = shared.targetIndex.find (std::string (reinterpret_cast<const char*> (path), (size_t) length));
+    key = asciiKey;
+    const auto found = shared.targetIndex.find (std::string_view (reinterpret_cast<const char*> (path), (size_t) length));
     return found != shared.targetIndex.end() ? found->second : shared.targets.size();
 }
 

@@ -255,8 +255,14 @@ void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length)
     {
         if (handler.command != command)
             continue;
-        auto message = VMarwenRequestTransport::vmakeMessage (command);
-        if (! message->VinterpretMessageBuffer (bytes, length) || ! (this->*handler.handle) (*message))
+        // Every command a device sends here is of the text kind: its message lives on
+        // the stack, with no allocation for each of a busy site's announcements.
+        VMarwenStringMessage text;
+        std::unique_ptr<VMarwenMessage> other;
+        if (VMarwenMessage::VgetCommandKind (command) != VMarwenMessage::kindString)
+            other = VMarwenRequestTransport::vmakeMessage (command);
+        VMarwenMessage& message = other != nullptr ? *other : static_cast<VMarwenMessage&> (text);
+        if (! message.VinterpretMessageBuffer (bytes, length) || ! (this->*handler.handle) (message))
             VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Error processing " + juce::String (handler.what));
         return;
     }
@@ -353,8 +359,8 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message)
                                              { listener.VDeviceNetworkInfoReceived (id, beat.model, beat.ipAddress, beat.gateway,
                                                                                     beat.subnetMask, beat.dhcp); });
 
-    auto control = transport.vgetControlClient();
-    if (deviceInfoWanted && deviceInfoEnabled.load() && control != nullptr
+    const auto control = deviceInfoWanted && deviceInfoEnabled.load() ? transport.vgetControlClient() : nullptr;
+    if (control != nullptr
         && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort)
         && ! vrequestDeviceInfo (id, beat.ipAddress, beat.controlPort, nullptr))
     {

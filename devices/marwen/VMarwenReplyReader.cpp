@@ -83,6 +83,13 @@ juce::String VMarwenReplyReader::VgetValueText (const uint8_t* value, int length
 {
     if (value == nullptr || length <= 0)
         return {};
+    // Plain ASCII, what devices send, is its own UTF-8: one copy, no widening.
+    int ascii = 0;
+    while (ascii < length && value[ascii] != 0 && value[ascii] < 0x80)
+        ++ascii;
+    if (ascii == length || value[ascii] == 0)
+        return juce::String (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (value)),
+                             juce::CharPointer_UTF8 (reinterpret_cast<const char*> (value + ascii)));
     juce::HeapBlock<juce::juce_wchar> characters ((size_t) length + 1);
     int count = 0;
     for (; count < length && value[count] != 0; ++count)

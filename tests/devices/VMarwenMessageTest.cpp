@@ -371,6 +371,43 @@ TEST_F (VMarwenMessageTest, TargetTable)
     EXPECT_EQ (VcountInLog ("VMarwenMessage::VdetermineTargetID: Target is not valid UTF-8"), 1);
 }
 
+TEST_F (VMarwenMessageTest, PathsAndValuesBeyondPlainAsciiReadAsTheirCharacters)
+{
+    // Plain ASCII is read straight from its bytes; a zero or a byte beyond ASCII takes
+    // the decoding way. Both must give the key, index and text the characters give.
+    using namespace std::string_literals;
+    const auto unknown = VMarwenMessage::VgetUnknownTargetIndex();
+    struct PathCase { std::string bytes; juce::String text; bool known; };
+    const PathCase paths[] = {
+        { "/Sys/Ip", "/Sys/Ip", true },
+        { "/Dev/N\xC3\xA4me", juce::String::fromUTF8 ("/Dev/N\xC3\xA4me"), false },
+        { "/Sys/Ip\0/x"s, "/Sys/Ip", false },   // a text ends at its zero; the path does not
+        { "\x7F/Sys/Ip", juce::String::fromUTF8 ("\x7F/Sys/Ip"), false },
+    };
+    for (const auto& c : paths)
+    {
+        juce::uint64 key = 1;
+        const int index = VMarwenMessage::VdetermineTargetID (reinterpret_cast<const uint8_t*> (c.bytes.data()),
+                                                              (int) c.bytes.size(), key);
+        EXPECT_EQ (key, VMarwenMessage::VgetTargetKey (c.text)) << c.bytes;
+        EXPECT_EQ (index != unknown, c.known) << c.bytes;
+    }
+
+    // Values are read one byte per character (Latin-1 above 0x7F), up to a zero.
+    struct ValueCase { std::string bytes; juce::String text; };
+    const ValueCase values[] = {
+        { "192.168.1.20", "192.168.1.20" },
+        { "ab\0cd"s, "ab" },
+        { "Caf\xE9", juce::String::fromUTF8 ("Caf\xC3\xA9") },
+        { "\xC3\xA9", juce::String::fromUTF8 ("\xC3\x83\xC2\xA9") },   // not taken as UTF-8
+        { "x\xFF\0\xFF"s, juce::String::fromUTF8 ("x\xC3\xBF") },
+        { "", "" },
+    };
+    for (const auto& c : values)
+        EXPECT_EQ (VMarwenReplyReader::VgetValueText (reinterpret_cast<const uint8_t*> (c.bytes.data()), (int) c.bytes.size()),
+                   c.text) << c.bytes;
+}
+
 TEST_F (VMarwenMessageTest, ResetAndFailedWritesKeepTheMessageWellFormed)
 {
     VMarwenNumericMessage message;
