@@ -54,6 +54,9 @@ struct Tables
     std::vector<std::string> targetBytes;
     // Views of the strings in targetBytes, which never move once built.
     std::unordered_map<std::string_view, int> targetIndex;
+    // The index of each path by its key, which a received path's bytes give on the
+    // way; -1 where two paths share a key (then the path itself is looked up).
+    std::unordered_map<juce::uint64, int> indexByKey;
 
     Tables()
     {
@@ -135,6 +138,9 @@ struct Tables
         {
             targetBytes.emplace_back (targets[i].toStdString());
             targetIndex.emplace (std::string_view (targetBytes.back()), i);
+            const auto added = indexByKey.emplace (VMarwenMessage::VgetTargetKey (targets[i]), i);
+            if (! added.second)
+                added.first->second = -1;
         }
     }
 };
@@ -217,7 +223,16 @@ int VMarwenMessage::VdetermineTargetID (const uint8_t* path, int length, juce::u
         asciiKey = VgetTargetKey (target);
     }
     key = asciiKey;
-    const auto found = shared.targetIndex.find (std::string_view (reinterpret_cast<const char*> (path), (size_t) length));
+    const std::string_view bytes (reinterpret_cast<const char*> (path), (size_t) length);
+    if (p == length)
+    {
+        const auto byKey = shared.indexByKey.find (asciiKey);
+        if (byKey == shared.indexByKey.end())
+            return shared.targets.size();
+        if (byKey->second >= 0)
+            return shared.targetBytes[(size_t) byKey->second] == bytes ? byKey->second : shared.targets.size();
+    }
+    const auto found = shared.targetIndex.find (bytes);
     return found != shared.targetIndex.end() ? found->second : shared.targets.size();
 }
 

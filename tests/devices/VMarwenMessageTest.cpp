@@ -383,6 +383,7 @@ TEST_F (VMarwenMessageTest, PathsAndValuesBeyondPlainAsciiReadAsTheirCharacters)
         { "/Dev/N\xC3\xA4me", juce::String::fromUTF8 ("/Dev/N\xC3\xA4me"), false },
         { "/Sys/Ip\0/x"s, "/Sys/Ip", false },   // a text ends at its zero; the path does not
         { "\x7F/Sys/Ip", juce::String::fromUTF8 ("\x7F/Sys/Ip"), false },
+        { "/Sys/J\x0B", "/Sys/J\x0B", false },   // the key of "/Sys/Ip", other bytes
     };
     for (const auto& c : paths)
     {
@@ -391,6 +392,12 @@ TEST_F (VMarwenMessageTest, PathsAndValuesBeyondPlainAsciiReadAsTheirCharacters)
                                                               (int) c.bytes.size(), key);
         EXPECT_EQ (key, VMarwenMessage::VgetTargetKey (c.text)) << c.bytes;
         EXPECT_EQ (index != unknown, c.known) << c.bytes;
+    }
+    for (int index = 0; index < unknown; ++index)
+    {
+        const auto path = VMarwenMessage::VgetTargetString (index).toStdString();
+        EXPECT_EQ (VMarwenMessage::VdetermineTargetID (reinterpret_cast<const uint8_t*> (path.data()), (int) path.size()), index)
+            << path;
     }
 
     // Values are read one byte per character (Latin-1 above 0x7F), up to a zero.
