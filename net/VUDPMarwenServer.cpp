@@ -16,6 +16,11 @@ constexpr uint8_t udpEndByte = 0x0D;
 VUDPMarwenServer::VUDPMarwenServer (bool& success, int portToBind)
     : VUDPServer (portToBind, success)
 {
+    // A site of thousands of devices fills the usual queue of a few hundred datagrams
+    // within a tenth of a second; a larger one, where the system grants it, rides out
+    // a burst or a late pass and lets a busier site count as quiet.
+    if (success && vrequestReceiveBuffer (receiveBufferRequest) >= roomyReceiveBuffer)
+        quietPass = roomyQuietPassDatagrams;
 }
 
 VUDPMarwenServer::~VUDPMarwenServer()
@@ -94,7 +99,7 @@ void VUDPMarwenServer::run()
             // a busy one comes back sooner, before its datagrams crowd the socket's queue.
             readFirst = taken > 0;
             if (readFirst && vshouldRun())
-                wait (taken < quietPassDatagrams ? quietGatherMs : gatherMs);
+                wait (taken < quietPass ? quietGatherMs : gatherMs);
         }
         catch (...)
         {

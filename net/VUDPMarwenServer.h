@@ -23,8 +23,13 @@ public:
     static constexpr int maxDatagramsPerWake = 256;
     static constexpr int readChunk = 32;   ///< datagrams read with one system call
     static constexpr int gatherMs = 10;   ///< pause after a busy pass, for the next datagrams to gather
-    static constexpr int quietGatherMs = 25;   ///< pause after a pass of fewer than quietPassDatagrams
+    static constexpr int quietGatherMs = 25;   ///< pause after a quiet pass
+    /** A pass of fewer datagrams is quiet; with a receive queue of at least
+        `roomyReceiveBuffer` bytes, one of fewer than `roomyQuietPassDatagrams`. */
     static constexpr int quietPassDatagrams = 32;
+    static constexpr int roomyQuietPassDatagrams = 200;
+    static constexpr int receiveBufferRequest = 1024 * 1024;
+    static constexpr int roomyReceiveBuffer = 1024 * 1024;
     ~VUDPMarwenServer() override;
 
     void run() override;
@@ -39,6 +44,8 @@ public:
     static const char* const traceAddress;
 
 private:
+    // Fewer datagrams than this make a quiet pass.
+    int quietPass = quietPassDatagrams;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPMarwenServer)
 };

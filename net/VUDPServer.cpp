@@ -142,6 +142,18 @@ bool VUDPServer::venableBroadcast()
            && setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, SO_BROADCAST, &on, sizeof (on)) == 0;
 }
 
+int VUDPServer::vrequestReceiveBuffer (int bytes)
+{
+    const juce::ScopedLock sl (poolLock);
+    if (socket == nullptr || socket->getRawSocketHandle() < 0)
+        return 0;
+    const int handle = socket->getRawSocketHandle();
+    setsockopt (handle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof (bytes));
+    int granted = 0;
+    socklen_t length = sizeof (granted);
+    return getsockopt (handle, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0 ? granted : 0;
+}
+
 int VUDPServer::VgetProcessorCount() const
 {
     const juce::ScopedLock sl (poolLock);

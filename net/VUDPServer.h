@@ -127,6 +127,10 @@ protected:
         or when the system refuses. */
     bool venableBroadcast();
 
+    /** Asks for a receive queue of `bytes` (the system may grant less) and returns the
+        size the system reports for it now; 0 without a socket. */
+    int vrequestReceiveBuffer (int bytes);
+
     /** Records a received frame in the capture file when tracing is on. */
     void vtraceReceived (const char* address, const void* data, int length, int kind = 2);
 
