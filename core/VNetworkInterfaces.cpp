@@ -70,6 +70,20 @@ namespace
         return bits;
     }
 
+    /** The reading of the innermost `ScopedReading` on this thread; none outside one. */
+    thread_local VNetworkInterfaces::Reading* readingInForce = nullptr;
+
+    juce::String readResolvConf()
+    {
+        const auto read = [] { return readText (copySources().etcRoot.getChildFile ("resolv.conf")); };
+        auto* reading = readingInForce;
+        if (reading == nullptr)
+            return read();
+        if (! reading->resolvConf.has_value())
+            reading->resolvConf = read();
+        return *reading->resolvConf;
+    }
+
     std::vector<VNetworkInterfaces::IPv4Address> readSystemAddresses()
     {
         std::vector<VNetworkInterfaces::IPv4Address> result;
@@ -144,7 +158,48 @@ juce::StringArray VNetworkInterfaces::VlistMACAddresses()
 }
 
 //==============================================================================
+//==============================================================================
+VNetworkInterfaces::ScopedReading::ScopedReading()
+{
+    // Inside another scope on this thread: part of it, which keeps its reading.
+    if (readingInForce == nullptr)
+    {
+        previous = nullptr;
+        readingInForce = &reading;
+        installed = true;
+    }
+}
+
+VNetworkInterfaces::ScopedReading::ScopedReading (Reading earlier) : reading (std::move (earlier))
+{
+    previous = readingInForce;
+    readingInForce = &reading;
+    installed = true;
+}
+
+VNetworkInterfaces::ScopedReading::~ScopedReading()
+{
+    if (installed)
+        readingInForce = previous;
+}
+
+VNetworkInterfaces::Reading VNetworkInterfaces::ScopedReading::Vtake() const
+{
+    return installed ? reading : (readingInForce != nullptr ? *readingInForce : Reading());
+}
+
+//==============================================================================
 std::vector<VNetworkInterfaces::AdapterInfo> VNetworkInterfaces::VlistAllAdapters()
+{
+    auto* reading = readingInForce;
+    if (reading == nullptr)
+        return vreadAllAdapters();
+    if (! reading->adapters.has_value())
+        reading->adapters = vreadAllAdapters();
+    return *reading->adapters;
+}
+
+std::vector<VNetworkInterfaces::AdapterInfo> VNetworkInterfaces::vreadAllAdapters()
 {
     const auto sources = copySources();
     const auto addresses = sources.readAddresses ? sources.readAddresses() : readSystemAddresses();
@@ -225,11 +280,10 @@ std::vector<VNetworkInterfaces::AdapterInfo> VNetworkInterfaces::VlistAllAdapter
 
 bool VNetworkInterfaces::VreadNameServer (uint8_t* address)
 {
-    const auto sources = copySources();
     bool found = false;
     juce::String suffix;
     uint8_t server[4] {};
-    VparseResolvConf (readText (sources.etcRoot.getChildFile ("resolv.conf")), found, server, suffix);
+    VparseResolvConf (readResolvConf(), found, server, suffix);
     if (found && address != nullptr)
         std::copy (server, server + 4, address);
     return found;
@@ -237,11 +291,10 @@ bool VNetworkInterfaces::VreadNameServer (uint8_t* address)
 
 juce::String VNetworkInterfaces::VreadDNSSuffix()
 {
-    const auto sources = copySources();
     bool found = false;
     juce::String suffix;
     uint8_t server[4] {};
-    VparseResolvConf (readText (sources.etcRoot.getChildFile ("resolv.conf")), found, server, suffix);
+    VparseResolvConf (readResolvConf(), found, server, suffix);
     return suffix;
 }
 

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 /**
@@ -16,6 +18,12 @@
     Where the facts come from (the /sys, /proc and /etc folders and the reader of IPv4
     addresses) can be replaced as a whole, so tests run the readers on fixture folders.
     Safe from any thread.
+
+    Reading every adapter costs a few hundred small system-file reads. Code that asks
+    several times in a row for what cannot have changed meanwhile (a library asking
+    for the loopback interface once per object it builds) holds a `ScopedReading`:
+    within it, on its thread, `VlistAllAdapters`, `VreadNameServer` and
+    `VreadDNSSuffix` read the system once and answer every later call from that.
 */
 class VNetworkInterfaces
 {
@@ -84,6 +92,38 @@ public:
     static juce::String VreadDNSSuffix();
 
     //==============================================================================
+    /** What the readers read within one `ScopedReading`: each part once asked for. */
+    struct Reading
+    {
+        std::optional<std::vector<AdapterInfo>> adapters;
+        std::optional<juce::String> resolvConf;      ///< the text of resolv.conf
+    };
+
+    /** While it lives, the readers called on the thread that made it answer from one
+        reading of the system: the first call of each reads (or finds it in the reading
+        the scope was made with), later ones repeat that answer. A scope made inside
+        another on the same thread is part of it. Made and ended on one thread, in
+        nested order. */
+    class ScopedReading
+    {
+    public:
+        ScopedReading();
+        /** Starts from what was read before, on any thread (`Vtake` of another scope). */
+        explicit ScopedReading (Reading earlier);
+        ~ScopedReading();
+        ScopedReading (const ScopedReading&) = delete;
+        ScopedReading& operator= (const ScopedReading&) = delete;
+
+        /** What this scope (or the one it is part of) has read so far. */
+        Reading Vtake() const;
+
+    private:
+        Reading reading;
+        Reading* previous = nullptr;
+        bool installed = false;
+    };
+
+    //==============================================================================
     /** Where the readers look. */
     struct SystemSources
     {
@@ -115,4 +155,7 @@ public:
 
     /** The value of a KEY=value line of a uevent text; empty when absent. */
     static juce::String VparseUeventValue (const juce::String& text, const juce::String& key);
+
+private:
+    static std::vector<AdapterInfo> vreadAllAdapters();
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -124,4 +126,98 @@ TEST (VNetworkInterfacesTest, FileParsersSkipWhatTheyCannotRead)
         EXPECT_EQ (text, juce::String::fromUTF8 (file.text)) << file.text;
         EXPECT_EQ (VNetworkInterfaces::VparseUeventValue (text, "DEVTYPE"), text.fromFirstOccurrenceOf ("=", false, false));
     }
+}
+
+namespace
+{
+    /** The fixture's folders with an address reader that counts its calls; `root` is
+        an empty folder when `empty` (no adapter, no resolv.conf). */
+    VNetworkInterfaces::SystemSources countingSources (std::atomic<int>& reads, bool empty)
+    {
+        const auto fixtures = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/dante/fixtures");
+        const auto root = empty ? fixtures.getChildFile ("no-such-folder") : fixtures.getChildFile ("adapters");
+        VNetworkInterfaces::SystemSources sources;
+        sources.sysRoot = root.getChildFile ("sys");
+        sources.procRoot = root.getChildFile ("proc");
+        sources.etcRoot = root.getChildFile ("etc");
+        sources.readAddresses = [&reads, empty]
+        {
+            ++reads;
+            std::vector<VNetworkInterfaces::IPv4Address> list;
+            if (! empty)
+            {
+                VNetworkInterfaces::IPv4Address a;
+                a.name = "eth0";
+                a.address[0] = 192;
+                list.push_back (a);
+            }
+            return list;
+        };
+        return sources;
+    }
+
+    juce::StringArray adapterNames()
+    {
+        juce::StringArray names;
+        for (const auto& a : VNetworkInterfaces::VlistAllAdapters())
+            names.add (a.name);
+        return names;
+    }
+}
+
+TEST (VNetworkInterfacesTest, AScopedReadingAnswersEveryCallOnItsThreadFromOneReading)
+{
+    struct BackToTheSystem
+    {
+        ~BackToTheSystem() { VNetworkInterfaces::VresetSystemSources(); }
+    } backToTheSystem;
+    std::atomic<int> reads { 0 };
+    VNetworkInterfaces::VsetSystemSources (countingSources (reads, false));
+    const auto fixtureNames = adapterNames();
+    ASSERT_EQ (fixtureNames.size(), 7);
+    reads = 0;
+
+    VNetworkInterfaces::Reading taken;
+    {
+        VNetworkInterfaces::ScopedReading reading;
+        EXPECT_EQ (adapterNames(), fixtureNames);
+        EXPECT_EQ (VNetworkInterfaces::VreadDNSSuffix(), "studio.lan");
+
+        // The system changes under the scope: every later call in it repeats the first
+        // answer, a nested scope included, and reads nothing.
+        VNetworkInterfaces::VsetSystemSources (countingSources (reads, true));
+        {
+            VNetworkInterfaces::ScopedReading nested;
+            EXPECT_EQ (adapterNames(), fixtureNames);
+        }
+        EXPECT_EQ (adapterNames(), fixtureNames);
+        uint8_t server[4] {};
+        EXPECT_TRUE (VNetworkInterfaces::VreadNameServer (server)) << "resolv.conf as first read";
+        EXPECT_EQ (server[0], 192);
+        EXPECT_EQ (reads.load(), 1);
+
+        // Another thread, outside any scope of its own, reads the system as it is now.
+        juce::StringArray elsewhere { "unset" };
+        std::thread ([&elsewhere] { elsewhere = adapterNames(); }).join();
+        EXPECT_TRUE (elsewhere.isEmpty());
+        EXPECT_EQ (reads.load(), 2);
+        taken = reading.Vtake();
+    }
+
+    // Outside the scope: the system as it is now.
+    EXPECT_TRUE (adapterNames().isEmpty());
+    EXPECT_EQ (VNetworkInterfaces::VreadDNSSuffix(), "");
+
+    // A scope on another thread made with what this one read answers from it.
+    reads = 0;
+    juce::StringArray handed;
+    juce::String handedSuffix;
+    std::thread ([&] {
+        VNetworkInterfaces::ScopedReading reading (taken);
+        handed = adapterNames();
+        handedSuffix = VNetworkInterfaces::VreadDNSSuffix();
+    }).join();
+    EXPECT_EQ (handed, fixtureNames);
+    EXPECT_EQ (handedSuffix, "studio.lan");
+    EXPECT_EQ (reads.load(), 0);
 }
