@@ -2,6 +2,7 @@
 #include "app/Console.h"
 #include "app/VDanteDeviceBridge.h"
 
+#include "core/VNetworkInterfaces.h"
 #include "core/VSystemSettings.h"
 #include "dante/VDanteBase.h"
 #include "dante/VDanteConmonProcessor.h"
@@ -77,6 +78,10 @@ void VConsoleDante::VstartProcessing (VDanteConnectionViewPanel* danteView)
         dante.VdanteConMonInitConnectionFailedHandler (services.VgetFailure());
         return;
     }
+    // The services' start has just read the machine's interfaces: Dante processing,
+    // which looks them up again as it builds, answers from that reading instead of
+    // scanning the system again here on the message thread.
+    const VNetworkInterfaces::ScopedReading reading (services.VtakeInterfaceReading());
     dante.VstartDanteProcessing();
 }
 

@@ -1,6 +1,7 @@
 #include "dante/VDanteBase.h"
 
 #include "core/VLog.h"
+#include "core/VNetworkInterfaces.h"
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/VDanteNameTables.h"
@@ -101,6 +102,9 @@ bool VDanteBase::VstartDanteProcessing()
 
 void VDanteBase::VinitializeRoutingService()
 {
+    // The routing devices, the browse and the ConMon channels each look the interfaces
+    // up as they are made: one reading of the system serves them all.
+    const VNetworkInterfaces::ScopedReading reading;
     dapi_env* made = nullptr;
     const aud_error created = environmentFactory.createEnvironment ? environmentFactory.createEnvironment (&made)
                                                                    : dapi_env_new (&made);

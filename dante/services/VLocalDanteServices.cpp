@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -144,6 +145,23 @@ int VLocalDanteServices::Vprobe (uint16_t port, bool conmon, int timeoutMs)
 }
 
 VLocalDanteServices::Mode VLocalDanteServices::Vstart (Options startOptions)
+{
+    // The manager's scan of the interfaces is the first reading; it is kept for Dante
+    // processing, which starts right after the services.
+    const VNetworkInterfaces::ScopedReading reading;
+    const auto started = vstart (std::move (startOptions));
+    std::lock_guard<std::mutex> guard (lock);
+    interfaceReading = reading.Vtake();
+    return started;
+}
+
+VNetworkInterfaces::Reading VLocalDanteServices::VtakeInterfaceReading()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return std::exchange (interfaceReading, {});
+}
+
+VLocalDanteServices::Mode VLocalDanteServices::vstart (Options startOptions)
 {
     if (mode != Mode::stopped)
         return mode;

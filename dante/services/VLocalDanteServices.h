@@ -2,6 +2,7 @@
 
 #include "dante/services/VConMonLocalServer.h"
 #include "dante/services/VConMonManagerService.h"
+#include "core/VNetworkInterfaces.h"
 #include "dante/services/VDanteInterfaceChoice.h"
 #include "net/VNetworkClock.h"
 
@@ -90,6 +91,12 @@ public:
     Mode VfinishStart();
     void Vstop();
 
+    /** What the last start read of the machine's interfaces (the manager's scan, the
+        resolver file), handed over once: Dante processing, which starts right after
+        the services and looks the interfaces up again while it builds, answers from it
+        (`VNetworkInterfaces::ScopedReading`). Asked after `VfinishStart`. */
+    VNetworkInterfaces::Reading VtakeInterfaceReading();
+
     Mode VgetMode() const { return mode; }
     juce::String VgetFailure() const;
     VConMonLocalServer* VgetServer() const { return server.get(); }
@@ -142,11 +149,13 @@ private:
     std::unique_ptr<VConMonLocalServer> server;
     dt_dns_avahi* avahi = nullptr;
     OwnerMark ownerMark;           ///< held while the services run here
+    VNetworkInterfaces::Reading interfaceReading;   ///< under `lock`
     std::thread watcher;
     std::mutex watchLock;
     std::condition_variable watchWake;
     bool watchStopping = false;
 
+    Mode vstart (Options options);
     void vwatchPeer();
     /** Why ports held by another program cannot be used; empty when they can. */
     juce::String vcheckHolder (uint16_t serverPort, uint16_t managerPort) const;

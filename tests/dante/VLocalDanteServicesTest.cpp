@@ -7,6 +7,7 @@
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
+#include "dante/library/aud/aud_interface.h"
 #include "dante/library/aud/aud_runtime.h"
 #include "dante/library/aud/aud_time.h"
 #include "dante/library/cmm/cmm_client.h"
@@ -24,6 +25,7 @@
 
 #include "VDanteRecordingProcessorListener.h"
 #include "net/VNetTestSupport.h"
+#include "support/VAdapterFixture.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
@@ -770,6 +772,33 @@ TEST_F (VLocalDanteServicesTest, AStartBegunOnItsOwnThreadEndsAsTheDirectOne)
         VLocalDanteServices fourth;
         fourth.VbeginStart (options());
     }
+}
+
+TEST_F (VLocalDanteServicesTest, TheStartsReadingOfTheInterfacesServesDantesStartOnce)
+{
+    // The manager offers the machine's interfaces (the fixture's): the start reads them
+    // once, and a scope made with what it read answers the library's lookups from it.
+    VAdapterFixture adapters;
+    auto o = options();
+    o.readInterfaces = nullptr;
+    services = std::make_unique<VLocalDanteServices>();
+    services->VbeginStart (o);
+    ASSERT_EQ (services->VfinishStart(), VLocalDanteServices::Mode::own);
+    ASSERT_EQ (adapters.addressReads.load(), 1);
+    const auto fresh = VNetworkInterfaces::VlistAllAdapters();
+    {
+        const VNetworkInterfaces::ScopedReading reading (services->VtakeInterfaceReading());
+        aud_interface loopback {};
+        ASSERT_EQ (aud_interface_get_loopback (&loopback), AUD_SUCCESS);
+        EXPECT_STREQ (loopback.adapter_name, "lo");
+        aud_interface* list = nullptr;
+        uint32_t count = 0;
+        ASSERT_EQ (aud_interface_list (&list, &count), AUD_SUCCESS);
+        EXPECT_EQ (count, (uint32_t) fresh.size());
+        std::free (list);
+    }
+    EXPECT_EQ (adapters.addressReads.load(), 2) << "only the fresh reading above; none in the scope";
+    EXPECT_FALSE (services->VtakeInterfaceReading().adapters.has_value()) << "handed over once";
 }
 
 TEST_F (VLocalDanteServicesTest, AChangeOfTheMachinesInterfacesReachesTheClients)

@@ -4,11 +4,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 /**
     Points the adapter readers at the fixture folders of tests/dante/fixtures/adapters
     (a wired, a down wired, a loopback, a wireless, a down virtual bridge, a FireWire
     and a Bluetooth adapter) with a fixed list of IPv4 addresses, and back at the
-    system's own when it ends.
+    system's own when it ends. `addressReads` counts the readings of the address list
+    (one per reading of every adapter).
 */
 class VAdapterFixture
 {
@@ -20,8 +23,9 @@ public:
         sources.sysRoot = root.getChildFile ("sys");
         sources.procRoot = root.getChildFile ("proc");
         sources.etcRoot = root.getChildFile ("etc");
-        sources.readAddresses = []
+        sources.readAddresses = [this]
         {
+            ++addressReads;
             std::vector<VNetworkInterfaces::IPv4Address> list;
             auto add = [&list] (const char* name, std::initializer_list<uint8_t> address, std::initializer_list<uint8_t> mask)
             {
@@ -42,4 +46,6 @@ public:
     }
 
     ~VAdapterFixture() { VNetworkInterfaces::VresetSystemSources(); }
+
+    std::atomic<int> addressReads { 0 };
 };
