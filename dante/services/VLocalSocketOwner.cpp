@@ -4,6 +4,11 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -117,6 +122,18 @@ namespace
         uint64_t inode;
     };
 
+    /** Whether a socket bound at `local` (connected to `remote`, or to nothing) can be
+        the one sending from `from` to `to`: bound to that address or any address on its
+        port, and, with `to`, not connected elsewhere. */
+    bool socketOwnerCouldHaveSent (const SocketOwnerAddress& local, const SocketOwnerAddress& remote,
+                                   const std::vector<uint32_t>& wantedLocal, const std::vector<uint32_t>& wantedRemote,
+                                   const sockaddr_in& from, const sockaddr_in* to)
+    {
+        if (local.port != ntohs (from.sin_port) || ! (local.any() || local.words == wantedLocal))
+            return false;
+        return to == nullptr || remote.any() || (remote.words == wantedRemote && remote.port == ntohs (to->sin_port));
+    }
+
     /** The sockets of one table bound to `from` (or any address) on its port; with
         `to`, sockets connected elsewhere are left out. */
     std::vector<SocketOwnerMatch> socketOwnerScan (const std::string& table, size_t wordCount, const sockaddr_in& from,
@@ -139,10 +156,7 @@ namespace
             SocketOwnerAddress local, remote;
             if (! socketOwnerParseAddress (f[1], wordCount, local) || ! socketOwnerParseAddress (f[2], wordCount, remote))
                 continue;
-            if (local.port != ntohs (from.sin_port) || ! (local.any() || local.words == wantedLocal))
-                continue;
-            if (to != nullptr && ! remote.any()
-                && (remote.words != wantedRemote || remote.port != ntohs (to->sin_port)))
+            if (! socketOwnerCouldHaveSent (local, remote, wantedLocal, wantedRemote, from, to))
                 continue;
             char* end = nullptr;
             const unsigned long uid = std::strtoul (f[7].c_str(), &end, 10);
@@ -154,6 +168,95 @@ namespace
             matches.push_back ({ (uid_t) uid, (uint64_t) inode });
         }
         return matches;
+    }
+
+    /** The same selection as `socketOwnerScan`, over the UDP sockets of one family as
+        the kernel's socket diagnostics list them (what `ss` reads): no table text is
+        made and parsed, and the kernel walks its table once. False when the kernel
+        cannot answer (no UDP diagnostics, an error, no answer within a second). */
+    bool socketOwnerDiagnose (int family, const sockaddr_in& from, const sockaddr_in* to,
+                              std::vector<SocketOwnerMatch>& matches)
+    {
+        const size_t wordCount = family == AF_INET ? 1 : 4;
+        const auto wantedLocal = socketOwnerWords (from.sin_addr.s_addr, wordCount);
+        const auto wantedRemote = to != nullptr ? socketOwnerWords (to->sin_addr.s_addr, wordCount) : std::vector<uint32_t>();
+        const int fd = ::socket (AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        if (fd < 0)
+            return false;
+        struct
+        {
+            nlmsghdr header;
+            inet_diag_req_v2 body;
+        } request {};
+        request.header.nlmsg_len = sizeof (request);
+        request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        request.body.sdiag_family = (uint8_t) family;
+        request.body.sdiag_protocol = IPPROTO_UDP;
+        request.body.idiag_states = ~0u;
+        request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+        request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+        sockaddr_nl kernel {};
+        kernel.nl_family = AF_NETLINK;
+        bool complete = false, failed = ::sendto (fd, &request, sizeof (request), 0, reinterpret_cast<const sockaddr*> (&kernel),
+                                                  sizeof (kernel)) != (ssize_t) sizeof (request);
+        std::vector<SocketOwnerMatch> found;
+        alignas (nlmsghdr) char buffer[32768];
+        while (! complete && ! failed)
+        {
+            pollfd wait { fd, POLLIN, 0 };
+            const ssize_t got = ::poll (&wait, 1, 1000) > 0 ? ::recv (fd, buffer, sizeof (buffer), MSG_DONTWAIT) : -1;
+            if (got <= 0)
+            {
+                failed = true;
+                break;
+            }
+            size_t left = (size_t) got;
+            for (auto* message = reinterpret_cast<const nlmsghdr*> (buffer); NLMSG_OK (message, left);
+                 message = NLMSG_NEXT (message, left))
+            {
+                if (message->nlmsg_type == NLMSG_DONE)
+                {
+                    complete = true;
+                    break;
+                }
+                if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY || message->nlmsg_len < NLMSG_LENGTH (sizeof (inet_diag_msg)))
+                {
+                    failed = true;       // NLMSG_ERROR: the kernel has no UDP diagnostics
+                    break;
+                }
+                const auto* socket = static_cast<const inet_diag_msg*> (NLMSG_DATA (message));
+                if (socket->idiag_family != family)
+                    continue;
+                SocketOwnerAddress local, remote;
+                local.words.assign (socket->id.idiag_src, socket->id.idiag_src + wordCount);
+                local.port = ntohs (socket->id.idiag_sport);
+                remote.words.assign (socket->id.idiag_dst, socket->id.idiag_dst + wordCount);
+                remote.port = ntohs (socket->id.idiag_dport);
+                if (socketOwnerCouldHaveSent (local, remote, wantedLocal, wantedRemote, from, to))
+                    found.push_back ({ (uid_t) socket->idiag_uid, (uint64_t) socket->idiag_inode });
+            }
+        }
+        ::close (fd);
+        if (! complete)
+            return false;
+        matches = std::move (found);
+        return true;
+    }
+
+    VLocalSocketOwner socketOwnerOf (const std::vector<SocketOwnerMatch>& matches)
+    {
+        VLocalSocketOwner owner;
+        if (matches.empty())
+            return owner;
+        owner.found = true;
+        owner.uid = matches.front().uid;
+        owner.inode = matches.front().inode;
+        for (const auto& m : matches)
+            owner.mixed = owner.mixed || m.uid != owner.uid;
+        const auto own = socketOwnerOwnInodes();
+        owner.ofThisProcess = own.count (owner.inode) != 0;
+        return owner;
     }
 }
 
@@ -179,26 +282,34 @@ VLocalSocketOwner VLocalSocketOwner::VlookUpIn (const std::string& udpTable, con
     auto matches = socketOwnerScan (udpTable, 1, from, to);
     if (matches.empty())
         matches = socketOwnerScan (udp6Table, 4, from, to);
-    VLocalSocketOwner owner;
-    if (matches.empty())
-        return owner;
-    owner.found = true;
-    owner.uid = matches.front().uid;
-    owner.inode = matches.front().inode;
-    for (const auto& m : matches)
-        owner.mixed = owner.mixed || m.uid != owner.uid;
-    const auto own = socketOwnerOwnInodes();
-    owner.ofThisProcess = own.count (owner.inode) != 0;
-    return owner;
+    return socketOwnerOf (matches);
+}
+
+bool VLocalSocketOwner::VlookUpByDiagnostics (const sockaddr_in& from, const sockaddr_in* to, VLocalSocketOwner& owner)
+{
+    // The IPv6 sockets count only where no IPv4 one holds the address, as in the tables.
+    std::vector<SocketOwnerMatch> matches;
+    if (! socketOwnerDiagnose (AF_INET, from, to, matches))
+        return false;
+    if (matches.empty() && ! socketOwnerDiagnose (AF_INET6, from, to, matches))
+        return false;
+    owner = socketOwnerOf (matches);
+    return true;
 }
 
 VLocalSocketOwner VLocalSocketOwner::VlookUp (const sockaddr_in& from, const sockaddr_in& to)
 {
+    VLocalSocketOwner owner;
+    if (VlookUpByDiagnostics (from, &to, owner))
+        return owner;
     return VlookUpIn (socketOwnerRead ("/proc/net/udp"), socketOwnerRead ("/proc/net/udp6"), from, &to);
 }
 
 VLocalSocketOwner VLocalSocketOwner::VlookUpBound (const sockaddr_in& address)
 {
+    VLocalSocketOwner owner;
+    if (VlookUpByDiagnostics (address, nullptr, owner))
+        return owner;
     return VlookUpIn (socketOwnerRead ("/proc/net/udp"), socketOwnerRead ("/proc/net/udp6"), address, nullptr);
 }
 

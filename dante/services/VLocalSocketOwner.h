@@ -16,10 +16,13 @@
 
     `VlookUp` finds the sockets bound to the sender's address and port (the address
     itself or any address, IPv4 and IPv4-mapped IPv6; a socket connected elsewhere
-    cannot have sent to `to`) in /proc/net/udp and /proc/net/udp6, and whether one of
-    them is a descriptor of this process (its inode among the "socket:[…]" links of
-    /proc/self/fd). Where several sockets share the port, they all count: the owner is
-    known only when they have one uid.
+    cannot have sent to `to`) in the kernel's socket diagnostics (NETLINK_SOCK_DIAG),
+    or in /proc/net/udp and /proc/net/udp6 where the kernel has no UDP diagnostics,
+    and whether one of them is a descriptor of this process (its inode among the
+    "socket:[…]" links of /proc/self/fd). Where several sockets share the port, they
+    all count: the owner is known only when they have one uid. The text tables cost
+    the kernel a walk of its socket table per page read, which a machine with
+    thousands of UDP sockets makes slow; the diagnostics walk it once.
 */
 struct VLocalSocketOwner
 {
@@ -41,6 +44,9 @@ struct VLocalSocketOwner
     /** The owner of the UDP socket bound to `address` (a service's port): the same look-up
         without the destination. */
     static VLocalSocketOwner VlookUpBound (const sockaddr_in& address);
+    /** The look-up through the kernel's socket diagnostics alone: false when the kernel
+        cannot answer (`owner` untouched); `to` may be null, as for `VlookUpBound`. */
+    static bool VlookUpByDiagnostics (const sockaddr_in& from, const sockaddr_in* to, VLocalSocketOwner& owner);
     /** Reads tables in the /proc/net/udp and /proc/net/udp6 formats (tests). */
     static VLocalSocketOwner VlookUpIn (const std::string& udpTable, const std::string& udp6Table,
                                         const sockaddr_in& from, const sockaddr_in* to);

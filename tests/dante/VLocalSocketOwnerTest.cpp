@@ -12,7 +12,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -146,4 +150,155 @@ TEST (VLocalSocketOwnerTest, TheTablesRulesForSharedConnectedAndMappedSockets)
             EXPECT_EQ (owner.uid, c.uid) << c.what;
         EXPECT_EQ (owner.VisThisUser(), c.found && ! c.mixed && c.uid == me) << c.what;
     }
+}
+
+namespace
+{
+    std::string lsoTable (const char* path)
+    {
+        std::ifstream in (path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    /** A UDP socket of `family` bound to `address` (IPv4 text, or "::" for IPv6 any) on
+        `port` (0: a free one), connected to `peer` when not null; the port or 0. */
+    int lsoSocket (int family, const char* address, uint16_t& port, const sockaddr_in* peer, bool shared)
+    {
+        const int fd = ::socket (family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        if (shared)
+            ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+        bool ok = fd >= 0;
+        if (family == AF_INET)
+        {
+            sockaddr_in a = lsoLoopback (port);
+            ::inet_pton (AF_INET, address, &a.sin_addr);
+            ok = ok && ::bind (fd, reinterpret_cast<const sockaddr*> (&a), sizeof (a)) == 0;
+        }
+        else
+        {
+            sockaddr_in6 a {};
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons (port);
+            ok = ok && ::bind (fd, reinterpret_cast<const sockaddr*> (&a), sizeof (a)) == 0;
+        }
+        if (ok && peer != nullptr)
+        {
+            sockaddr_in6 mapped {};
+            mapped.sin6_family = AF_INET6;
+            mapped.sin6_port = peer->sin_port;
+            mapped.sin6_addr.s6_addr[10] = mapped.sin6_addr.s6_addr[11] = 0xFF;
+            std::memcpy (mapped.sin6_addr.s6_addr + 12, &peer->sin_addr, 4);
+            ok = family == AF_INET ? ::connect (fd, reinterpret_cast<const sockaddr*> (peer), sizeof (*peer)) == 0
+                                   : ::connect (fd, reinterpret_cast<const sockaddr*> (&mapped), sizeof (mapped)) == 0;
+        }
+        sockaddr_storage bound {};
+        socklen_t length = sizeof (bound);
+        ok = ok && ::getsockname (fd, reinterpret_cast<sockaddr*> (&bound), &length) == 0;
+        port = ok ? ntohs (family == AF_INET ? reinterpret_cast<sockaddr_in&> (bound).sin_port
+                                             : reinterpret_cast<sockaddr_in6&> (bound).sin6_port)
+                  : 0;
+        return fd;
+    }
+}
+
+TEST (VLocalSocketOwnerTest, TheKernelsDiagnosticsFindWhatItsTablesFind)
+{
+    VLocalSocketOwner probe;
+    if (! VLocalSocketOwner::VlookUpByDiagnostics (lsoLoopback (1), nullptr, probe))
+        GTEST_SKIP() << "this kernel has no UDP socket diagnostics: the owner is read from its tables";
+
+    // Real sockets of each shape the rules tell apart, asked for as senders to the
+    // service: both readings give the same owner, and the right one.
+    const sockaddr_in service = lsoLoopback (8850);
+    const sockaddr_in elsewhere = lsoLoopback (8851);
+    std::vector<int> sockets;
+    struct Case
+    {
+        const char* what;
+        uint16_t port;
+        bool found;
+    };
+    std::vector<Case> cases;
+    auto add = [&] (const char* what, int family, const char* address, const sockaddr_in* peer, bool found) {
+        uint16_t port = 0;
+        sockets.push_back (lsoSocket (family, address, port, peer, false));
+        ASSERT_NE (port, 0) << what;
+        cases.push_back ({ what, port, found });
+    };
+    add ("bound to the address", AF_INET, "127.0.0.1", nullptr, true);
+    add ("bound to any address", AF_INET, "0.0.0.0", nullptr, true);
+    add ("connected to the service", AF_INET, "127.0.0.1", &service, true);
+    add ("connected elsewhere: cannot have sent", AF_INET, "127.0.0.1", &elsewhere, false);
+    add ("bound to another loopback address", AF_INET, "127.0.0.2", nullptr, false);
+    add ("an IPv6 socket on any address", AF_INET6, "::", nullptr, true);
+    add ("an IPv6 socket connected to the service", AF_INET6, "::", &service, true);
+
+    // Two sockets of this user sharing one port, and (as root) one of another user too.
+    uint16_t sharedPort = 0;
+    sockets.push_back (lsoSocket (AF_INET, "127.0.0.1", sharedPort, nullptr, true));
+    ASSERT_NE (sharedPort, 0);
+    sockets.push_back (lsoSocket (AF_INET, "0.0.0.0", sharedPort, nullptr, true));
+    cases.push_back ({ "a port shared by two sockets", sharedPort, true });
+    pid_t child = -1;
+    int endPipe[2] = { -1, -1 };
+    if (::geteuid() == 0)
+    {
+        uint16_t foreignPort = 0;
+        sockets.push_back (lsoSocket (AF_INET, "127.0.0.1", foreignPort, nullptr, true));
+        ASSERT_NE (foreignPort, 0);
+        int readyPipe[2];
+        ASSERT_EQ (::pipe (readyPipe), 0);
+        ASSERT_EQ (::pipe (endPipe), 0);
+        child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            uint16_t port = foreignPort;
+            const bool ok = ::setuid (65534) == 0 && lsoSocket (AF_INET, "0.0.0.0", port, nullptr, true) >= 0 && port != 0;
+            (void) ::write (readyPipe[1], &ok, sizeof (ok));
+            char done = 0;
+            (void) ::read (endPipe[0], &done, 1);
+            ::_exit (0);
+        }
+        bool ready = false;
+        ASSERT_EQ (::read (readyPipe[0], &ready, sizeof (ready)), (ssize_t) sizeof (ready));
+        ::close (readyPipe[0]);
+        ::close (readyPipe[1]);
+        EXPECT_TRUE (ready) << "a child of another user binds the shared port";
+        if (ready)
+            cases.push_back ({ "a port shared with another user", foreignPort, true });
+    }
+
+    uint16_t goneFd = 0;
+    ::close (lsoBoundSocket (goneFd));
+    cases.push_back ({ "a port nobody holds", goneFd, false });
+
+    for (const auto& c : cases)
+    {
+        VLocalSocketOwner diagnosed;
+        ASSERT_TRUE (VLocalSocketOwner::VlookUpByDiagnostics (lsoLoopback (c.port), &service, diagnosed)) << c.what;
+        const auto tabled = VLocalSocketOwner::VlookUpIn (lsoTable ("/proc/net/udp"), lsoTable ("/proc/net/udp6"),
+                                                          lsoLoopback (c.port), &service);
+        EXPECT_EQ (diagnosed.found, c.found) << c.what;
+        EXPECT_EQ (diagnosed.found, tabled.found) << c.what;
+        EXPECT_EQ (diagnosed.mixed, tabled.mixed) << c.what;
+        EXPECT_EQ (diagnosed.uid, tabled.uid) << c.what;
+        EXPECT_EQ (diagnosed.inode, tabled.inode) << c.what;
+        EXPECT_EQ (diagnosed.ofThisProcess, tabled.ofThisProcess) << c.what;
+        EXPECT_EQ (diagnosed.VisThisUser(), c.found && std::string (c.what) != "a port shared with another user") << c.what;
+    }
+
+    if (child > 0)
+    {
+        (void) ::write (endPipe[1], "x", 1);
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        ::close (endPipe[0]);
+        ::close (endPipe[1]);
+    }
+    for (const int fd : sockets)
+        ::close (fd);
 }
