@@ -128,9 +128,33 @@ juce::MemoryBlock VgetBytesFromHexText (const juce::String& text)
     return block;
 }
 
+/** The digits after an optional sign, read from the bytes; the same stop as below. */
+static juce::int64 parseAsciiInteger (const char* p)
+{
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    juce::int64 v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        if (v > (std::numeric_limits<juce::int64>::max() - 9) / 10)
+            break;
+        v = v * 10 + (*p - '0');
+    }
+    return negative ? -v : v;
+}
+
 /** Like C's atoll: leading blanks, an optional sign, then digits; 0 when none. */
 static juce::int64 parseInteger (const juce::String& text)
 {
+    // A preset holds hundreds of thousands of these, written as plain digits: a text
+    // that opens with a digit or a sign has no blanks to trim, and its digits are its
+    // first bytes, so it is read from them. Any other text is trimmed and read by its
+    // characters.
+    const auto* raw = text.toRawUTF8();
+    if ((*raw >= '0' && *raw <= '9') || *raw == '-' || *raw == '+')
+        return parseAsciiInteger (raw);
+
     auto t = text.trimStart();
     bool negative = false;
     int i = 0;

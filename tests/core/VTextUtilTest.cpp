@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST (VTextUtilTest, NameCharacterChecks)
 {
     struct Case { const char* text; bool plainOk; const char* plainFound; bool strictOk; const char* strictFound; };
@@ -127,6 +129,31 @@ TEST (VTextUtilTest, VarConversionsByDataType)
     juce::var unchanged (7);
     VUtility::VconvertStringToVar (unchanged, 9, "8");
     EXPECT_EQ ((int) unchanged, 7);
+}
+
+TEST (VTextUtilTest, WholeNumbersReadFromTheirBytesAsFromTheirCharacters)
+{
+    // A text that opens with a digit or a sign is read from its bytes; the same text
+    // after a blank is read by its characters. Both readings agree, value and kind.
+    struct Case { const char* text; juce::int64 expected; };
+    const Case cases[] = {
+        { "0", 0 }, { "-0", 0 }, { "+42", 42 }, { "42abc", 42 }, { "-", 0 }, { "+-3", 0 },
+        { "7\xc3\xa9" "8", 7 }, { "2147483647", 2147483647LL }, { "-2147483648", -2147483648LL },
+        { "2147483648", 2147483648LL }, { "-5000000000", -5000000000LL },
+        // A run of digits stops once one more could overflow, as it always has.
+        { "12345678901234567890", 1234567890123456789LL }, { "-99999999999999999999", -999999999999999999LL },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto text = juce::String::fromUTF8 (c.text);
+        const auto fromBytes = VUtility::VconvertStringToVar (0, text);
+        const auto fromCharacters = VUtility::VconvertStringToVar (0, " " + text);
+        EXPECT_EQ ((juce::int64) fromBytes, c.expected);
+        EXPECT_EQ ((juce::int64) fromCharacters, c.expected);
+        EXPECT_EQ (fromBytes.isInt(), fromCharacters.isInt());
+        EXPECT_EQ (fromBytes.isInt(), c.expected >= std::numeric_limits<int>::min() && c.expected <= std::numeric_limits<int>::max());
+    }
 }
 
 TEST (VTextUtilTest, SameSubnetCheck)
