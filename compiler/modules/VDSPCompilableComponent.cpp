@@ -165,7 +165,13 @@ void VDSPCompilableComponent::vreadMemoryShares (const char* text)
             ++end;
         const auto length = (size_t) (end - at);
         char run[64];
-        if (length < sizeof (run))
+        // Most shares of a module are none, written "0": read as the number reading
+        // reads it, without a call.
+        if (length == 1 && *at == '0')
+        {
+            memoryShares[(size_t) index] = 0.0;
+        }
+        else if (length < sizeof (run))
         {
             std::memcpy (run, at, length);
             run[length] = 0;

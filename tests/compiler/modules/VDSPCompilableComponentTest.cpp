@@ -179,7 +179,7 @@ TEST_F (VDSPCompilableComponentTest, MemorySharesReadAsTheirTokensParsedOneByOne
     const juce::String texts[] = {
         "", "   ", "0.5", "1 2", "\t1\t\t2\r\n3\n", "1e 5", "1e-3 -0.5 +3 .25 abc 7 x9",
         "1 2 3 4 5 6 7 8 9", longRun + " 2 " + longRun, "1\f2 3", juce::String::fromUTF8 ("\xc3\xa9 2 \xc2\xa0" "3"),
-        "1.5e308 1e999 -1e999 0x10 12abc",
+        "1.5e308 1e999 -1e999 0x10 12abc", "0 0.5 0 00 -0 0x 0", "0\t0",
     };
     for (const auto& text : texts)
     {
