@@ -80,8 +80,22 @@ const juce::String* VAttributeLookupScope::Vfind (const juce::XmlElement& e, juc
     auto* scope = attributeLookupInnermost;
     if (scope == nullptr || &scope->element != &e || ! scope->usable)
         return nullptr;
-    // One pass over the name gives its length and whether it is ASCII.
     const auto* text = name.text.getAddress();
+    // Loaders read attributes mostly in the order they were written: the one after the
+    // last found is compared first, before the name is measured. The table holds ASCII
+    // names only, so a name that matches one is ASCII and served.
+    if (scope->count > 0)
+    {
+        const auto& entry = scope->entries[scope->next];
+        if (entry.first == text[0] && sameName (entry.name, text, entry.length) && text[entry.length] == 0)
+        {
+            served = true;
+            scope->next = scope->next + 1 < scope->count ? scope->next + 1 : 0;
+            return entry.value;
+        }
+    }
+
+    // One pass over the name gives its length and whether it is ASCII.
     size_t length = 0;
     unsigned char seen = 0;
     for (; text[length] != 0; ++length)
