@@ -59,8 +59,18 @@ int64_t VparseDecimalInteger (const juce::String& text, VDecimalOverflow overflo
 {
     // Numbers of a file are ASCII: their bytes are read as they are, without decoding
     // each character; a text that holds more is read by its characters.
+    const auto* bytes = text.toRawUTF8();
+    // Most numbers of a file are a few digits alone: up to 18 of them cannot overflow,
+    // and nothing else in the text can change what they read as.
+    uint64_t plain = 0;
+    int digits = 0;
+    for (; digits < 18 && bytes[digits] >= '0' && bytes[digits] <= '9'; ++digits)
+        plain = plain * 10u + (uint64_t) (bytes[digits] - '0');
+    if (digits > 0 && bytes[digits] == 0)
+        return (int64_t) plain;
+
     bool wide = false;
-    const auto value = readDecimalInteger (text.toRawUTF8(), overflow, &wide);
+    const auto value = readDecimalInteger (bytes, overflow, &wide);
     return wide ? readDecimalInteger (text.getCharPointer(), overflow, nullptr) : value;
 }
 } // namespace VUtility

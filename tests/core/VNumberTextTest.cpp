@@ -42,6 +42,12 @@ TEST (VNumberTextTest, DecimalIntegerReadings)
         { "-\xb5", -5, -5 },
         { " \xb7x", 7, 7 },
         { "12\xc3\xa9", 12, 12 },
+        // Digits alone, about as many as 64 bits hold without a check.
+        { "0", 0, 0 },
+        { "007", 7, 7 },
+        { "123456789012345678", 123456789012345678LL, 123456789012345678LL },
+        { "1234567890123456789", 1234567890123456789LL, 1234567890123456789LL },
+        { "12345678901234567890", -6101065172474983726LL, maxInt64 },
     };
     for (auto& c : cases)
     {
