@@ -184,6 +184,13 @@ protected:
                && display->VgetTile (0)->VgetPhysicalDevice()->VisProxyOnline();
     }
 
+    /** The name the online device's proxy holds now. */
+    juce::String proxyName() const
+    {
+        auto* proxy = console->VgetNetworkViewDisplay()->VgetTile (0)->VgetPhysicalDevice()->VgetDeviceProxy();
+        return proxy != nullptr ? proxy->VgetDeviceName() : juce::String();
+    }
+
     VSimulatedMarwenDevice device { "127.0.0.2", 20000 };
     VSimulatedMarwenDevice::Identity identity;
     bool listening = false;
@@ -261,7 +268,10 @@ TEST_F (ConsoleTroubleshootingWithDevice, TheHeartbeatMonitorListsTheOnlineDevic
         VSKIP_UNLESS_CI ("no loopback port for the simulated device");
     startedOnline();
     ASSERT_TRUE (device.VsendHeartBeat());
-    ASSERT_TRUE (pumpUntil ([this] { return deviceOnline(); }));
+    // Online comes with the first heartbeat; the name only with the answer to the query
+    // that follows, and the monitor writes the name the proxy holds when it starts.
+    ASSERT_TRUE (pumpUntil ([this] { return deviceOnline() && proxyName() == "Hall Rack"; }))
+        << (deviceOnline() ? proxyName() : juce::String ("not online"));
 
     const auto file = folderFile ("monitor.txt");
     prompts.service.VqueueAlertAnswer (0);
