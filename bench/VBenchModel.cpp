@@ -89,8 +89,13 @@ BENCHMARK (BM_PlainXmlParse)->Unit (benchmark::kMillisecond)->UseRealTime()->Ite
     ->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (BM_ProjectLoad)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)
     ->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (BM_PlainXmlWrite)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK (BM_ProjectSave)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+// The save's first write after a load also merges the memory the load's document
+// freed, and how much is left to merge depends on how far that release has gone: one
+// run of three saves swings by half. Both run five times and the medians make the figure.
+BENCHMARK (BM_PlainXmlWrite)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)
+    ->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (BM_ProjectSave)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)
+    ->Repetitions (5)->ReportAggregatesOnly (true);
 
 //==============================================================================
 /** One device of the size asked, its schematic given room for any number of modules:

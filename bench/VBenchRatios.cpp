@@ -197,7 +197,8 @@ void VBenchRatios::VprintRatios() const
     std::printf ("\nmachine: %u cores, load average %s (1 minute) at the end of the run\n",
                  std::thread::hardware_concurrency(), loadAverage.isNotEmpty() ? loadAverage.toRawUTF8() : "unknown");
     benchPrintProcessorRatio ("project load/parse", Vfind ("BM_ProjectLoad"), Vfind ("BM_PlainXmlParse"), "<= 1.8");
-    benchPrintRatio ("project save/write", Vfind ("BM_ProjectSave"), Vfind ("BM_PlainXmlWrite"), "<= 1.8");
+    benchPrintRatio ("project save/write, the medians of the repetitions", Vfind ("BM_ProjectSave"),
+                     Vfind ("BM_PlainXmlWrite"), "<= 1.8");
     printMemory();
 
     // One device takes a design of about 900 modules at most, whose compile and
