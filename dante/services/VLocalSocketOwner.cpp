@@ -205,8 +205,14 @@ namespace
         while (! complete && ! failed)
         {
             pollfd wait { fd, POLLIN, 0 };
-            const ssize_t got = ::poll (&wait, 1, 1000) > 0 ? ::recv (fd, buffer, sizeof (buffer), MSG_DONTWAIT) : -1;
-            if (got <= 0)
+            sockaddr_nl sender {};
+            socklen_t senderLength = sizeof (sender);
+            const ssize_t got = ::poll (&wait, 1, 1000) > 0
+                                    ? ::recvfrom (fd, buffer, sizeof (buffer), MSG_DONTWAIT, reinterpret_cast<sockaddr*> (&sender), &senderLength)
+                                    : -1;
+            // Another process of the machine may send to this socket too: an answer that
+            // does not come from the kernel could name any owner, so the tables decide.
+            if (got <= 0 || senderLength < sizeof (sender) || sender.nl_family != AF_NETLINK || sender.nl_pid != 0)
             {
                 failed = true;
                 break;
