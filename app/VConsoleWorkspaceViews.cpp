@@ -24,8 +24,12 @@ void VConsoleWorkspaceViews::Vcreate (VNetworkViewPanelListener& listener, std::
     networkViewPanel->VsetBorelineServiceSource (std::move (secondLineService));
     networkViewDisplay = new VNetworkViewDisplay();
     networkViewPanel->VsetNetworkViewDisplay (networkViewDisplay);
-    owner.addAndMakeVisible (*networkViewPanel);
     danteViewPanel = std::make_unique<VDanteConnectionViewPanel>();
+    // Both views take their size before they join the window: a component resized while
+    // it shows asks the display server whether the window is minimised and where the
+    // mouse is, once for every child it lays out.
+    VlayOut();
+    owner.addAndMakeVisible (*networkViewPanel);
     owner.addChildComponent (*danteViewPanel);
     danteViewPanel->setVisible (danteShown);
 }
