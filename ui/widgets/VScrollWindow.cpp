@@ -4,14 +4,28 @@ VScrollWindow::VScrollWindow()
     : juce::Viewport (juce::String())
 {
     setScrollBarThickness (scrollBarThickness);
+    getVerticalScrollBar().addComponentListener (&scrollBarWatch);
+    getHorizontalScrollBar().addComponentListener (&scrollBarWatch);
 }
 
-VScrollWindow::~VScrollWindow() = default;
+VScrollWindow::~VScrollWindow()
+{
+    getVerticalScrollBar().removeComponentListener (&scrollBarWatch);
+    getHorizontalScrollBar().removeComponentListener (&scrollBarWatch);
+}
+
+void VScrollWindow::vupdateOpaque()
+{
+    // What lies beneath an opaque component is left unpainted.
+    setOpaque (paintBackground && backgroundColour.isOpaque()
+               && ! getVerticalScrollBar().isVisible() && ! getHorizontalScrollBar().isVisible());
+}
 
 void VScrollWindow::VsetBackgroundColour (juce::Colour colour)
 {
     backgroundColour = colour;
     paintBackground = true;
+    vupdateOpaque();
     repaint();
 }
 

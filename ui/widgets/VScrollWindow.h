@@ -45,9 +45,22 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    /** Follows the scroll bars' showing and hiding. */
+    struct VScrollBarWatch : juce::ComponentListener
+    {
+        explicit VScrollBarWatch (VScrollWindow& w) : window (w) {}
+        void componentVisibilityChanged (juce::Component&) override { window.vupdateOpaque(); }
+        VScrollWindow& window;
+    };
+
+    /** Opaque exactly while the background fills the whole window: a set opaque colour
+        and neither scroll bar shown (the bars paint over what lies beneath them). */
+    void vupdateOpaque();
+
     bool paintBackground = false;
     juce::Colour backgroundColour { 0xffffffff };
     VListenerArray<VScrollWindowListener> listeners;
+    VScrollBarWatch scrollBarWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VScrollWindow)
 };

@@ -101,6 +101,68 @@ TEST (VScrollWindowTest, VerticalBarOnlyStillScrollsBothWays)
     EXPECT_EQ (window.getViewPosition(), juce::Point<int> (250, 60));
 }
 
+TEST (VScrollWindowTest, WhatLiesBeneathIsPaintedExactlyWhereTheBackgroundDoesNotCoverIt)
+{
+    // The parent's paint under the window is skipped only where the window's own
+    // background covers it: never under a shown scroll bar or a see-through colour.
+    struct Beneath : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::uint32 background; // 0: none set
+        int contentHeight;
+        bool opaque;
+    };
+    const Case cases[] = {
+        { "no background", 0, 50, false },
+        { "an opaque background, no bar", 0xff336699, 50, true },
+        { "a see-through background", 0x80336699, 50, false },
+        { "an opaque background under a shown bar", 0xff336699, 1000, false },
+    };
+    for (const auto& c : cases)
+    {
+        Beneath parent;
+        parent.setSize (120, 80);
+        VScrollWindow window;
+        juce::Component content;
+        content.setSize (100, c.contentHeight);
+        window.setViewedComponent (&content, false);
+        parent.addAndMakeVisible (window);
+        window.setBounds (parent.getLocalBounds());
+        if (c.background != 0)
+            window.VsetBackgroundColour (juce::Colour (c.background));
+        EXPECT_EQ (window.isOpaque(), c.opaque) << c.what;
+
+        const juce::Point<int> underBar (117, 40), inside (50, 40);
+        parent.colour = juce::Colours::red;
+        const auto red = snapshot (parent);
+        parent.colour = juce::Colours::blue;
+        const auto blue = snapshot (parent);
+        const bool covered = (c.background >> 24) == 0xff;
+        EXPECT_EQ (red.getPixelAt (inside.x, inside.y) == blue.getPixelAt (inside.x, inside.y), covered) << c.what;
+        if (window.getVerticalScrollBar().isVisible())
+            EXPECT_NE (red.getPixelAt (underBar.x, underBar.y), blue.getPixelAt (underBar.x, underBar.y)) << c.what;
+    }
+
+    // The bar shows and hides as the content grows and shrinks; the window follows.
+    VScrollWindow window;
+    juce::Component content;
+    content.setSize (100, 50);
+    window.setViewedComponent (&content, false);
+    window.setSize (120, 80);
+    window.VsetBackgroundColour (juce::Colour (0xff336699));
+    EXPECT_TRUE (window.isOpaque());
+    content.setSize (100, 1000);
+    EXPECT_TRUE (window.getVerticalScrollBar().isVisible());
+    EXPECT_FALSE (window.isOpaque());
+    content.setSize (100, 50);
+    EXPECT_TRUE (window.isOpaque());
+}
+
 TEST (VWorkAreaWindowTest, LeftClicksReachListenersAndTheBackgroundIsOptional)
 {
     struct Clicks : public VWorkAreaWindowListener
