@@ -37,8 +37,25 @@ VObjectPropertyPanel::VObjectPropertyPanel()
     : VBaseSidePanel (Look { VTopLevelPanelResizeListener::rightSidePanel, propertyPanelCaption, propertyPanelTooltip,
                              "RightArrowIcon_png", "LeftArrowIcon_png" })
 {
-    scrollWindow.setViewedComponent (&propertyDisplay, false);
     addAndMakeVisible (scrollWindow, 0);
+}
+
+VObjectPropertyDisplay& VObjectPropertyPanel::VgetPropertyDisplay()
+{
+    if (propertyDisplay == nullptr)
+    {
+        propertyDisplay = std::make_unique<VObjectPropertyDisplay>();
+        scrollWindow.setViewedComponent (propertyDisplay.get(), false);
+        propertyDisplay->VsetPanelSize (getWidth(), getHeight());
+    }
+    return *propertyDisplay;
+}
+
+void VObjectPropertyPanel::visibilityChanged()
+{
+    VBaseSidePanel::visibilityChanged();
+    if (isVisible())
+        VgetPropertyDisplay();
 }
 
 VObjectPropertyPanel::~VObjectPropertyPanel()
@@ -49,27 +66,28 @@ VObjectPropertyPanel::~VObjectPropertyPanel()
 //==============================================================================
 void VObjectPropertyPanel::VshowContainerProperties (int, VBaseContainer* container, int b, int c)
 {
-    propertyDisplay.VsetPropertyContainer (nullptr, container, b != 0, c != 0);
+    VgetPropertyDisplay().VsetPropertyContainer (nullptr, container, b != 0, c != 0);
 }
 
 void VObjectPropertyPanel::VshowComponentProperties (int, const juce::Array<VGUIComponent*>* views, int b, int c)
 {
-    propertyDisplay.VsetPropertyComponents (nullptr, views, b != 0, c != 0);
+    VgetPropertyDisplay().VsetPropertyComponents (nullptr, views, b != 0, c != 0);
 }
 
 void VObjectPropertyPanel::VshowIOProperties (int, const juce::Array<VGUIComponent*>* views, int b, int c)
 {
-    propertyDisplay.VsetPropertyIOPoints (nullptr, views, b != 0, c != 0);
+    VgetPropertyDisplay().VsetPropertyIOPoints (nullptr, views, b != 0, c != 0);
 }
 
 void VObjectPropertyPanel::VshowLinkProperties (int, const juce::Array<VGUIComponent*>* objects, int b, int c)
 {
-    propertyDisplay.VsetPropertyLinks (nullptr, objects, b != 0, c != 0);
+    VgetPropertyDisplay().VsetPropertyLinks (nullptr, objects, b != 0, c != 0);
 }
 
 //==============================================================================
 void VObjectPropertyPanel::VlayoutContent (juce::Rectangle<int> area)
 {
     scrollWindow.setBounds (area);
-    propertyDisplay.VsetPanelSize (getWidth(), getHeight());
+    if (propertyDisplay != nullptr)
+        propertyDisplay->VsetPanelSize (getWidth(), getHeight());
 }

@@ -48,18 +48,22 @@ public:
     void VshowLinkProperties (int objectKind, const juce::Array<VGUIComponent*>* objects, int b, int c);
 
     //==============================================================================
-    VObjectPropertyDisplay& VgetPropertyDisplay() noexcept      { return propertyDisplay; }
+    /** The display, made on the first call (or the first showing of the panel). */
+    VObjectPropertyDisplay& VgetPropertyDisplay();
     VScrollWindow& VgetScrollWindow() noexcept                  { return scrollWindow; }
 
 protected:
     /** The scroll window fills the area; the display is given the panel's size. */
     void VlayoutContent (juce::Rectangle<int> area) override;
+    void visibilityChanged() override;
 
 private:
     VObjectPropertyPanel();
 
     VScrollWindow scrollWindow;
-    VObjectPropertyDisplay propertyDisplay;
+    // Its two hundred rows cost the start-up a good share of its time, and the panel
+    // waits hidden until a project or a driver is shown: made when first needed.
+    std::unique_ptr<VObjectPropertyDisplay> propertyDisplay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VObjectPropertyPanel)
 };
