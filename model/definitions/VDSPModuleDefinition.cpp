@@ -1,5 +1,6 @@
 #include "model/definitions/VDSPModuleDefinition.h"
 
+#include "core/VAttributeLookupScope.h"
 #include "core/VLog.h"
 #include "model/definitions/VAttributeIndex.h"
 #include "model/definitions/VDefinitionXml.h"
@@ -174,6 +175,7 @@ void VDSPModuleDefinition::vloadParameters (const juce::XmlElement& element, con
             continue;
 
         auto parameter = std::make_unique<ParameterClass>();
+        const VAttributeLookupScope attributes (*child);
         const auto number = (juce::int8) (parameter->VloadXML (child) & 0xff);
         if (number < 0 || parameters.count (number) != 0)
         {

@@ -1,6 +1,7 @@
 #include "model/definitions/VObjectDefinitionLibrary.h"
 
 #include "core/VAppDataFolder.h"
+#include "core/VAttributeLookupScope.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
@@ -228,6 +229,8 @@ bool VObjectDefinitionLibrary::VloadLibraryDocument (const juce::XmlElement& roo
         {
             if (! VDefinitionXml::VhasTag (*element, "DEFINITION"))
                 continue;
+            // A definition reads a score of its element's attributes, most of them absent.
+            const VAttributeLookupScope attributes (*element);
             if (! vloadComponentDefinition (*element))
                 return false;
         }
