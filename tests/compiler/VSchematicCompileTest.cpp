@@ -237,6 +237,39 @@ protected:
     std::unique_ptr<VTestPresetProject> project;
     std::unique_ptr<VSchematicContainer> schematic;
     VTestCompileDevice device;
+
+protected:
+    /** What a compile leaves in the schematic, one line each: every module's core, ID,
+        hop count and its points' hop counts and buffers, each core's usage, and the
+        buffer counts. */
+    juce::String compiledState() const
+    {
+        juce::StringArray lines;
+        for (auto* module : schematic->VgetDSPModules())
+        {
+            juce::String text;
+            text << module->VgetName() << " core " << module->VgetCoreNumber() << " id " << (int) module->VgetModuleID()
+                 << " hop " << module->VgetHopCount() << " points";
+            for (int i = 0; i < module->VgetInputCount(); ++i)
+                text << " " << module->VgetCompilableInput (i)->VgetHopCount() << "/"
+                     << (int) module->VgetCompilableInput (i)->VgetIOBuffer();
+            for (int i = 0; i < module->VgetOutputCount(); ++i)
+                text << " " << module->VgetCompilableOutput (i)->VgetHopCount() << "/"
+                     << (int) module->VgetCompilableOutput (i)->VgetIOBuffer();
+            lines.add (text);
+        }
+        for (int core = 0; core < 2; ++core)
+        {
+            juce::String text;
+            text << "core " << core << " mips " << schematic->VgetMIPSUsage (core) << " memory";
+            for (int k = 0; k < VSchematicContainer::numMemoryKinds; ++k)
+                text << " " << schematic->VgetMemoryUsage (core, k);
+            lines.add (text);
+        }
+        lines.add ("buffers " + juce::String (schematic->VgetAudioIOBufferCount()) + " "
+                   + juce::String (schematic->VgetLogicIOBufferCount()));
+        return lines.joinIntoString ("\n");
+    }
 };
 
 //==============================================================================
@@ -518,32 +551,7 @@ TEST_F (VSchematicCompileTest, ACheckOfResourcesLeavesWhatTheCompileLeavesOnTwoC
     ASSERT_TRUE (VTestSchematic::link (left, 0, out, 0));
     ASSERT_TRUE (VTestSchematic::link (right, 0, spare, 0));
 
-    auto snapshot = [this]
-    {
-        juce::StringArray lines;
-        for (auto* module : schematic->VgetDSPModules())
-        {
-            juce::String line;
-            line << module->VgetName() << " core " << module->VgetCoreNumber() << " id " << (int) module->VgetModuleID()
-                 << " hop " << module->VgetHopCount() << " buffers";
-            for (int i = 0; i < module->VgetInputCount(); ++i)
-                line << " " << (int) module->VgetCompilableInput (i)->VgetIOBuffer();
-            for (int i = 0; i < module->VgetOutputCount(); ++i)
-                line << " " << (int) module->VgetCompilableOutput (i)->VgetIOBuffer();
-            lines.add (line);
-        }
-        for (int core = 0; core < 2; ++core)
-        {
-            juce::String line;
-            line << "core " << core << " mips " << schematic->VgetMIPSUsage (core) << " memory";
-            for (int k = 0; k < VSchematicContainer::numMemoryKinds; ++k)
-                line << " " << schematic->VgetMemoryUsage (core, k);
-            lines.add (line);
-        }
-        lines.add ("buffers " + juce::String (schematic->VgetAudioIOBufferCount()) + " "
-                   + juce::String (schematic->VgetLogicIOBufferCount()));
-        return lines.joinIntoString ("\n");
-    };
+    auto snapshot = [this] { return compiledState(); };
 
     const auto c = compile (device);
     ASSERT_TRUE (c.ok) << c.error;
@@ -594,26 +602,7 @@ TEST_F (VSchematicCompileTest, TheCompactCopyOfTheLinksCompilesAsTheModulesOwnSt
             table.VaddModule (i, *modules[i], modules[i]->VisSourceModule());
         ASSERT_TRUE (table.VcalculateHopCounts());
 
-        auto snapshot = [this]
-        {
-            juce::StringArray lines;
-            for (auto* module : schematic->VgetDSPModules())
-            {
-                juce::String text;
-                text << module->VgetName() << " core " << module->VgetCoreNumber() << " id " << (int) module->VgetModuleID()
-                     << " hop " << module->VgetHopCount() << " points";
-                for (int i = 0; i < module->VgetInputCount(); ++i)
-                    text << " " << module->VgetCompilableInput (i)->VgetHopCount() << "/"
-                         << (int) module->VgetCompilableInput (i)->VgetIOBuffer();
-                for (int i = 0; i < module->VgetOutputCount(); ++i)
-                    text << " " << module->VgetCompilableOutput (i)->VgetHopCount() << "/"
-                         << (int) module->VgetCompilableOutput (i)->VgetIOBuffer();
-                lines.add (text);
-            }
-            lines.add ("buffers " + juce::String (schematic->VgetAudioIOBufferCount()) + " "
-                       + juce::String (schematic->VgetLogicIOBufferCount()));
-            return lines.joinIntoString ("\n");
-        };
+        auto snapshot = [this] { return compiledState(); };
         auto compileBoth = [&]
         {
             const auto c = compile (device);
