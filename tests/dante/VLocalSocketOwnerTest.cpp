@@ -2,6 +2,7 @@
 // process, one of a forked child (same user, another process), and the table rules
 // (shared ports, connected sockets, IPv4-mapped IPv6).
 #include "dante/services/VLocalSocketOwner.h"
+#include "support/VSkipUnlessCI.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,7 @@ TEST (VLocalSocketOwnerTest, TheKernelsDiagnosticsFindWhatItsTablesFind)
 {
     VLocalSocketOwner probe;
     if (! VLocalSocketOwner::VlookUpByDiagnostics (lsoLoopback (1), nullptr, probe))
-        GTEST_SKIP() << "this kernel has no UDP socket diagnostics: the owner is read from its tables";
+        VSKIP_UNLESS_CI ("this kernel has no UDP socket diagnostics: the owner is read from its tables");
 
     // Real sockets of each shape the rules tell apart, asked for as senders to the
     // service: both readings give the same owner, and the right one.
