@@ -73,15 +73,22 @@ namespace
     /** The reading of the innermost `ScopedReading` on this thread; none outside one. */
     thread_local VNetworkInterfaces::Reading* readingInForce = nullptr;
 
-    juce::String readResolvConf()
+    /** `read()` outside a scoped reading; inside one, its first answer for `field`. */
+    template <typename Value, typename Read>
+    Value readThroughScope (std::optional<Value> VNetworkInterfaces::Reading::*field, Read&& read)
     {
-        const auto read = [] { return readText (copySources().etcRoot.getChildFile ("resolv.conf")); };
         auto* reading = readingInForce;
         if (reading == nullptr)
             return read();
-        if (! reading->resolvConf.has_value())
-            reading->resolvConf = read();
-        return *reading->resolvConf;
+        if (! (reading->*field).has_value())
+            reading->*field = read();
+        return *(reading->*field);
+    }
+
+    juce::String readResolvConf()
+    {
+        return readThroughScope (&VNetworkInterfaces::Reading::resolvConf,
+                                 [] { return readText (copySources().etcRoot.getChildFile ("resolv.conf")); });
     }
 
     std::vector<VNetworkInterfaces::IPv4Address> readSystemAddresses()
@@ -191,12 +198,7 @@ VNetworkInterfaces::Reading VNetworkInterfaces::ScopedReading::Vtake() const
 //==============================================================================
 std::vector<VNetworkInterfaces::AdapterInfo> VNetworkInterfaces::VlistAllAdapters()
 {
-    auto* reading = readingInForce;
-    if (reading == nullptr)
-        return vreadAllAdapters();
-    if (! reading->adapters.has_value())
-        reading->adapters = vreadAllAdapters();
-    return *reading->adapters;
+    return readThroughScope (&Reading::adapters, [] { return vreadAllAdapters(); });
 }
 
 std::vector<VNetworkInterfaces::AdapterInfo> VNetworkInterfaces::vreadAllAdapters()
