@@ -72,19 +72,18 @@ const VConnectivityObjectDefinition* VModuleConnectivityComponent::vgetConnectiv
     return dynamic_cast<const VConnectivityObjectDefinition*> (VgetDefinition());
 }
 
-bool VModuleConnectivityComponent::visUserCountType (int32_t pointType) noexcept
+int VModuleConnectivityComponent::vuserCountSlot (int32_t pointType) noexcept
 {
-    for (auto t : userCountTypes)
-        if (t == pointType)
-            return true;
-    return false;
+    for (int slot = 0; slot < numUserCountTypes; ++slot)
+        if (userCountTypes[slot] == pointType)
+            return slot;
+    return -1;
 }
 
 //==============================================================================
 void VModuleConnectivityComponent::VobjectInitialize()
 {
-    std::fill (std::begin (userInputCounts), std::end (userInputCounts), 0);
-    std::fill (std::begin (userOutputCounts), std::end (userOutputCounts), 0);
+    userCounts.reset();
     userCountMode = false;
     VConnectivityComponent::VobjectInitialize();
 
@@ -104,11 +103,7 @@ void VModuleConnectivityComponent::VobjectClone (VBaseObject* target, bool deep)
         other->inputGroupCount = inputGroupCount;
         other->outputGroupCount = outputGroupCount;
         if (userCountMode)
-            for (auto t : userCountTypes)
-            {
-                other->userInputCounts[t] = userInputCounts[t];
-                other->userOutputCounts[t] = userOutputCounts[t];
-            }
+            other->userCounts = userCounts != nullptr ? std::make_unique<UserCounts> (*userCounts) : nullptr;
         other->userCountMode = userCountMode;
     }
     else
@@ -127,11 +122,12 @@ bool VModuleConnectivityComponent::VloadXMLAttribute (const juce::XmlElement& el
     inputGroupCount = vclampGroupCount (A::VreadInt (element, "NUM_IN", 0), true, "VloadXMLAttribute");
     outputGroupCount = vclampGroupCount (A::VreadInt (element, "NUM_OUT", 0), false, "VloadXMLAttribute");
     if (userCountMode)
+    {
+        userCounts.reset();
         for (auto t : userCountTypes)
-        {
-            userInputCounts[t] = A::VreadInt (element, "U_IN_" + juce::String (t), 0);
-            userOutputCounts[t] = A::VreadInt (element, "U_OUT_" + juce::String (t), 0);
-        }
+            VsetUserCounts (t, A::VreadInt (element, "U_IN_" + juce::String (t), 0),
+                            A::VreadInt (element, "U_OUT_" + juce::String (t), 0));
+    }
     return true;
 }
 
@@ -144,12 +140,14 @@ bool VModuleConnectivityComponent::VsaveXMLAttribute (juce::OutputStream& stream
         return false;
     if (outputGroupCount != 0 && ! A::VwriteInt (stream, "NUM_OUT", outputGroupCount))
         return false;
-    if (userCountMode)
-        for (auto t : userCountTypes)
+    if (userCountMode && userCounts != nullptr)
+        for (int slot = 0; slot < numUserCountTypes; ++slot)
         {
-            if (userInputCounts[t] > 0 && ! A::VwriteInt (stream, "U_IN_" + juce::String (t), userInputCounts[t]))
+            const auto t = userCountTypes[slot];
+            const auto inputs = userCounts->inputs[(size_t) slot], outputs = userCounts->outputs[(size_t) slot];
+            if (inputs > 0 && ! A::VwriteInt (stream, "U_IN_" + juce::String (t), inputs))
                 return false;
-            if (userOutputCounts[t] > 0 && ! A::VwriteInt (stream, "U_OUT_" + juce::String (t), userOutputCounts[t]))
+            if (outputs > 0 && ! A::VwriteInt (stream, "U_OUT_" + juce::String (t), outputs))
                 return false;
         }
     return true;
@@ -238,9 +236,9 @@ bool VModuleConnectivityComponent::VreConstructIOPointsFromDefinition()
     {
         for (auto t : userCountTypes)
         {
-            for (int j = 0; j < juce::jmin ((int) userInputCounts[t], maxPoints); ++j)
+            for (int j = 0; j < juce::jmin ((int) VgetUserInputCount (t), maxPoints); ++j)
                 inputs.place (t, VIO::inputKind, {}, 0, 0);
-            for (int j = 0; j < juce::jmin ((int) userOutputCounts[t], maxPoints); ++j)
+            for (int j = 0; j < juce::jmin ((int) VgetUserOutputCount (t), maxPoints); ++j)
                 outputs.place (t, VIO::outputKind, {}, 0, 0);
         }
     }
@@ -286,20 +284,25 @@ bool VModuleConnectivityComponent::VreConstructIOPointsFromDefinition()
 }
 
 //==============================================================================
-void VModuleConnectivityComponent::VsetUserCounts (int32_t pointType, int32_t inputs, int32_t outputs) noexcept
+void VModuleConnectivityComponent::VsetUserCounts (int32_t pointType, int32_t inputs, int32_t outputs)
 {
-    if (! visUserCountType (pointType))
+    const int slot = vuserCountSlot (pointType);
+    if (slot < 0 || (userCounts == nullptr && inputs == 0 && outputs == 0))
         return;
-    userInputCounts[pointType] = inputs;
-    userOutputCounts[pointType] = outputs;
+    if (userCounts == nullptr)
+        userCounts = std::make_unique<UserCounts>();
+    userCounts->inputs[(size_t) slot] = inputs;
+    userCounts->outputs[(size_t) slot] = outputs;
 }
 
 int32_t VModuleConnectivityComponent::VgetUserInputCount (int32_t pointType) const noexcept
 {
-    return visUserCountType (pointType) ? userInputCounts[pointType] : 0;
+    const int slot = vuserCountSlot (pointType);
+    return slot >= 0 && userCounts != nullptr ? userCounts->inputs[(size_t) slot] : 0;
 }
 
 int32_t VModuleConnectivityComponent::VgetUserOutputCount (int32_t pointType) const noexcept
 {
-    return visUserCountType (pointType) ? userOutputCounts[pointType] : 0;
+    const int slot = vuserCountSlot (pointType);
+    return slot >= 0 && userCounts != nullptr ? userCounts->outputs[(size_t) slot] : 0;
 }

@@ -2,6 +2,10 @@
 
 #include "model/connectivity/VConnectivityComponent.h"
 
+#include <array>
+#include <iterator>
+#include <memory>
+
 class VConnectivityObjectDefinition;
 
 /**
@@ -49,7 +53,7 @@ public:
     bool VisUserCountMode() const noexcept                  { return userCountMode; }
     void VsetUserCountMode (bool mode) noexcept             { userCountMode = mode; }
     /** Counts of a configurable point type (others are ignored). */
-    void VsetUserCounts (int32_t pointType, int32_t inputs, int32_t outputs) noexcept;
+    void VsetUserCounts (int32_t pointType, int32_t inputs, int32_t outputs);
     int32_t VgetUserInputCount (int32_t pointType) const noexcept;
     int32_t VgetUserOutputCount (int32_t pointType) const noexcept;
 
@@ -64,12 +68,21 @@ private:
     /** The group count limited to 0 .. the definition's largest choice (256 without
         choices, never above 256); a count outside is logged. */
     int32_t vclampGroupCount (int32_t count, bool input, const char* operation) const;
-    static bool visUserCountType (int32_t pointType) noexcept;
+    static constexpr int numUserCountTypes = (int) std::size (userCountTypes);
+    /** The place of a configurable point type in `userCountTypes`, -1 for another type. */
+    static int vuserCountSlot (int32_t pointType) noexcept;
+
+    /** Counts per configurable point type, in `userCountTypes` order. Only the
+        user-defined control-logic module has any, while every DSP module of a
+        project has this base: the counts are made when the first is set. */
+    struct UserCounts
+    {
+        std::array<int32_t, numUserCountTypes> inputs {}, outputs {};
+    };
 
     int32_t inputGroupCount = 0, outputGroupCount = 0;
-    int32_t userInputCounts[21] {};
-    int32_t userOutputCounts[21] {};
-    bool userCountMode = false;
+    bool userCountMode = false;               // before the pointer, where it fills the padding
+    std::unique_ptr<UserCounts> userCounts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VModuleConnectivityComponent)
 };

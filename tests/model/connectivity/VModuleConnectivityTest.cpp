@@ -145,6 +145,50 @@ TEST_F (VModuleConnectivityTest, UserCountModeBuildsPointsPerConfigurableType)
     EXPECT_FALSE (out.toString().contains ("U_IN_2"));
 }
 
+TEST_F (VModuleConnectivityTest, UserCountsAreCopiedAndReplacedWholeByCloneAndReload)
+{
+    defineModule ("G_0_T_4_IN=\"1\"");
+    VTestDocument document;
+    auto userModule = [&document]
+    {
+        std::unique_ptr<VTestModule> m (document.VcreateModule());
+        m->VsetUserCountMode (true);
+        return m;
+    };
+    auto counts = [] (const VTestModule& m)
+    {
+        juce::String text;
+        for (auto t : VModuleConnectivityComponent::userCountTypes)
+            text << m.VgetUserInputCount (t) << "/" << m.VgetUserOutputCount (t) << " ";
+        return text.trimEnd();
+    };
+
+    auto source = userModule();
+    source->VsetUserCounts (6, 2, 0);
+    source->VsetUserCounts (19, 0, 5);
+    auto copy = userModule();
+    copy->VsetUserCounts (0, 7, 7);
+    source->VobjectClone (copy.get(), false);
+    EXPECT_EQ (counts (*copy), "0/0 0/0 2/0 0/0 0/0 0/5");
+
+    // The copy holds counts of its own.
+    source->VsetUserCounts (6, 9, 9);
+    EXPECT_EQ (counts (*copy), "0/0 0/0 2/0 0/0 0/0 0/5");
+
+    // A module that never had counts clears the target's, as a reload without any does.
+    auto empty = userModule();
+    empty->VobjectClone (copy.get(), false);
+    EXPECT_EQ (counts (*copy), "0/0 0/0 0/0 0/0 0/0 0/0");
+    ASSERT_TRUE (source->VloadXMLAttribute (*element ("<C U_OUT_1=\"3\"/>")));
+    EXPECT_EQ (counts (*source), "0/0 0/3 0/0 0/0 0/0 0/0");
+    ASSERT_TRUE (source->VloadXMLAttribute (*element ("<C/>")));
+    EXPECT_EQ (counts (*source), "0/0 0/0 0/0 0/0 0/0 0/0");
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (source->VsaveXMLAttribute (out, nullptr, nullptr));
+    EXPECT_FALSE (out.toString().contains ("U_")) << out.toString();
+}
+
 TEST_F (VModuleConnectivityTest, ElementNameTablesDecideWhichChildrenArePoints)
 {
     defineModule ("G_0_T_4_IN=\"1\"");
