@@ -378,8 +378,8 @@ private:
     std::vector<std::pair<uint16_t, std::unique_ptr<VModulePreset>>> presets;
     std::unique_ptr<VComponentEditingAttributes> editingAttributes;
     std::array<int32_t, 3> listLayout { -1, -1, -1 };
+    int32_t feedbackPassStamp = 0;            // beside the layout, where it fills the padding
     juce::ListenerList<VModuleComponentListener> listeners;
-    int32_t feedbackPassStamp = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VCompilableComponent)
 };

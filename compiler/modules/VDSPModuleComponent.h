@@ -139,8 +139,8 @@ private:
 
     juce::Array<VModuleComponentListener*> resourceListeners;
     int32_t bandCount = 0;
+    bool valid = true;                        // beside the count, where it fills the padding
     std::unique_ptr<VDSP3rdPartyControlList> thirdPartyList;
-    bool valid = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDSPModuleComponent)
 };

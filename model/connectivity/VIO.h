@@ -224,9 +224,11 @@ private:
     juce::ListenerList<VIOListener> listeners;
     juce::String label, baseLabel;
     int32_t auxValue = 0, gtValue = 0, giValue = 0, reservedValue = -1;
+    // The flags sit together, clear of padding: a project holds a point object for
+    // every pin of every module.
     bool connected = false;
-    int32_t dxfColour = -1;
     bool labelChangeActive = false;           // stops label changes that run round a loop
+    int32_t dxfColour = -1;
 
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VIO)

@@ -195,11 +195,13 @@ private:
     VComponent* vgetParentAsComponent() const;
     VBaseObject* vcreateViewObject (VBaseObject* viewParent);
 
+    // The two flags sit together: every module, point and link of a project holds
+    // them, and apart each took a word of padding.
     bool modified = false;
+    bool nonEditable = false;
     VObjectDefinition* definition = nullptr;
     VComponent* cachedParentComponent = nullptr;
     juce::String model, manufacturer;
-    bool nonEditable = false;
     juce::Array<VComponentDestroyedListener*> destroyedListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VComponent)
