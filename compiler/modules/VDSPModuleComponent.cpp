@@ -272,8 +272,13 @@ uint32_t VDSPModuleComponent::vgetDXFFillColour() const
 //==============================================================================
 void VDSPModuleComponent::VaddResourceListener (VModuleComponentListener* listener)
 {
-    if (listener != nullptr)
-        resourceListeners.addIfNotAlreadyThere (listener);
+    if (listener == nullptr || resourceListeners.contains (listener))
+        return;
+    resourceListeners.add (listener);
+    // Nearly every module has one listener, its schematic, and the list's first
+    // growth makes room for eight: a project of tens of thousands of modules holds
+    // no such spare room.
+    resourceListeners.minimiseStorageOverheads();
 }
 
 void VDSPModuleComponent::VremoveResourceListener (VModuleComponentListener* listener)
