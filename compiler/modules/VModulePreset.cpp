@@ -148,6 +148,14 @@ bool VModulePreset::VloadXML (const juce::XmlElement& element)
     if (! VloadXMLAttribute (element))
         return false;
 
+    // The list is sized once for the values the element holds: grown value by value
+    // it would keep up to twice the room, in every preset of a large project.
+    size_t count = 0;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (VUtility::VhasTagName (*child, "DSP_V"))
+            ++count;
+    values.reserve (values.size() + count);
+
     for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
         if (! VUtility::VhasTagName (*child, "DSP_V"))
