@@ -3,6 +3,7 @@
 #include "core/VAlertHelpers.h"
 #include "core/VAttributeLookupScope.h"
 #include "core/VLog.h"
+#include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/connectivity/VConnectivityComponent.h"
 #include "model/connectivity/VLink.h"
@@ -10,6 +11,8 @@
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "export/dxf/VDXFEntityWriter.h"
+
+#include <array>
 
 namespace
 {
@@ -34,6 +37,27 @@ struct LabelChangeScope
     bool& active;
     const bool entered;
 };
+
+/** The base label of a point element, one copy per text: the same few texts (" 1",
+    "In 2") name the points of every module of a kind, and a large project held a
+    copy per point. The texts read last on this thread serve the points of one
+    module after another; a text not among them gets storage of its own, never a
+    part of the parsed document. */
+juce::String readSharedBaseLabel (const juce::XmlElement& element)
+{
+    constexpr size_t keptLabels = 32;
+    thread_local std::array<juce::String, keptLabels> recentLabels;
+    thread_local size_t nextLabel = 0;
+    const auto* text = VUtility::VfindAttribute (element, "BLBL");
+    if (text == nullptr || text->isEmpty())
+        return {};
+    for (const auto& held : recentLabels)
+        if (held == *text)
+            return held;
+    auto& slot = recentLabels[nextLabel++ % keptLabels];
+    slot = juce::String (text->getCharPointer(), text->getCharPointer().findTerminatingNull());
+    return slot;
+}
 } // namespace
 
 const juce::String& VIO::VgetPointTypeName (int32_t pointType)
@@ -190,7 +214,7 @@ bool VIO::VloadXMLAttribute (const juce::XmlElement& element)
     gtValue = A::VreadInt (element, "GT", 0);
     giValue = A::VreadInt (element, "GI", 0);
     label = A::VreadOwnText (element, "LBL");
-    baseLabel = A::VreadOwnText (element, "BLBL");
+    baseLabel = readSharedBaseLabel (element);
     return true;
 }
 

@@ -130,6 +130,37 @@ TEST_F (VIOLinkTest, PointKindsDecideWhichLinksAPointTakes)
     }
 }
 
+TEST_F (VIOLinkTest, BaseLabelsReadFromElementsKeepTheirTextsWhenMoreRecurThanAreShared)
+{
+    // Modules of four labels, then of more labels than the load keeps at hand, then
+    // an empty label: every point reads its own text, never a part of the parsed
+    // element, and the points of the small modules share one copy per text.
+    juce::StringArray texts;
+    for (int module = 0; module < 3; ++module)
+        for (int i = 0; i < 4; ++i)
+            texts.add ("In " + juce::String (i + 1));
+    for (int module = 0; module < 2; ++module)
+        for (int i = 0; i < 40; ++i)
+            texts.add (" " + juce::String (i + 1));
+    texts.add ({});
+
+    std::vector<std::unique_ptr<VIO>> points;
+    for (const auto& text : texts)
+    {
+        auto element = juce::parseXML (text.isEmpty() ? juce::String ("<P/>") : "<P BLBL=\"" + text + "\"/>");
+        auto point = std::make_unique<VIO>();
+        point->VobjectInitialize();
+        ASSERT_TRUE (point->VloadXMLAttribute (*element));
+        if (text.isNotEmpty())
+            EXPECT_NE (point->VgetBaseLabel().getCharPointer(), element->getStringAttribute ("BLBL").getCharPointer());
+        points.push_back (std::move (point));
+    }
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ (points[i]->VgetBaseLabel(), texts[(int) i]) << i;
+    for (size_t i = 4; i < 12; ++i)
+        EXPECT_EQ (points[i]->VgetBaseLabel().getCharPointer(), points[i % 4]->VgetBaseLabel().getCharPointer()) << i;
+}
+
 TEST_F (VIOLinkTest, PointAndLinkAttributesAreWrittenInOrderAndOnlyWhenSet)
 {
     VIO point;
