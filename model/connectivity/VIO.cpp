@@ -13,6 +13,7 @@
 #include "export/dxf/VDXFEntityWriter.h"
 
 #include <array>
+#include <utility>
 
 namespace
 {
@@ -74,7 +75,7 @@ VIO::VIO()     { VjoinFamily (family); }
 
 VIO::~VIO()
 {
-    for (auto* list : { &outputLinks, &inOutSourceLinks })
+    for (auto* list : { &std::as_const (outputLinks), &VgetInOutSourceLinks() })
         for (auto* link : *list)
             if (link != nullptr && ! link->VisHeldByUndo())
                 delete link;
@@ -96,8 +97,7 @@ void VIO::VobjectInitialize()
     baseLabel.clear();
     outputLinks.clear();
     inputLink = nullptr;
-    inOutSourceLinks.clear();
-    inOutDestLinks.clear();
+    inOutLinks.reset();
     VComponent::VobjectInitialize();
 }
 
@@ -125,18 +125,15 @@ void VIO::VobjectClone (VBaseObject* target, bool deep)
     if (! deep)
         return;
 
-    const std::pair<const juce::Array<VLink*>*, juce::Array<VLink*>*> lists[] = {
-        { &outputLinks, &other->outputLinks }, { &inOutSourceLinks, &other->inOutSourceLinks }
-    };
-    for (const auto& [from, to] : lists)
+    for (const bool inOut : { false, true })
     {
-        for (auto* link : *from)
+        for (auto* link : inOut ? VgetInOutSourceLinks() : outputLinks)
         {
             auto* copy = other->vcreateLinkObject();
             if (copy == nullptr)
                 continue;
             link->VobjectClone (copy, deep);
-            to->add (copy);
+            (inOut ? other->vinOutLinks().sources : other->outputLinks).add (copy);
         }
     }
 }
@@ -144,8 +141,28 @@ void VIO::VobjectClone (VBaseObject* target, bool deep)
 void VIO::VtrimLinkStorage()
 {
     outputLinks.minimiseStorageOverheads();
-    inOutSourceLinks.minimiseStorageOverheads();
-    inOutDestLinks.minimiseStorageOverheads();
+    if (inOutLinks == nullptr)
+        return;
+    if (inOutLinks->sources.isEmpty() && inOutLinks->destinations.isEmpty())
+    {
+        inOutLinks.reset();
+        return;
+    }
+    inOutLinks->sources.minimiseStorageOverheads();
+    inOutLinks->destinations.minimiseStorageOverheads();
+}
+
+const juce::Array<VLink*>& VIO::vnoLinks() noexcept
+{
+    static const juce::Array<VLink*> none;
+    return none;
+}
+
+VIO::InOutLinks& VIO::vinOutLinks()
+{
+    if (inOutLinks == nullptr)
+        inOutLinks = std::make_unique<InOutLinks>();
+    return *inOutLinks;
 }
 
 VLink* VIO::vcreateLinkObject()
@@ -223,7 +240,7 @@ bool VIO::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* 
     if (! VsaveXMLAttribute (stream, contextA, contextB) || ! VUtility::VwriteToStream (stream, ">"))
         return false;
 
-    for (auto* list : { &outputLinks, &inOutSourceLinks })
+    for (auto* list : { &std::as_const (outputLinks), &VgetInOutSourceLinks() })
         for (auto* link : *list)
             if (! link->VsaveXML (stream, mode, contextA, contextB))
                 return false;
@@ -286,7 +303,7 @@ bool VIO::VgenerateDXF (juce::OutputStream& stream, juce::Point<int> origin, juc
 {
     if (! VgenerateDXFWithColour (stream, origin, secondPoint, handleCounter, 0xff000000u))
         return false;
-    for (auto* list : { &outputLinks, &inOutSourceLinks })
+    for (auto* list : { &std::as_const (outputLinks), &VgetInOutSourceLinks() })
         for (auto* link : *list)
             if (! link->VgenerateDXF (stream, origin, secondPoint, handleCounter))
                 return false;
@@ -343,14 +360,14 @@ void VIO::VfillBOMList (VBOMData* entry, bool create, bool& added, juce::OwnedAr
 
     if (inputLink != nullptr)
         addRow (inputLink);
-    for (auto* link : inOutDestLinks)
+    for (auto* link : VgetInOutDestLinks())
         addRow (link);
 }
 
 bool VIO::VsetModifiedWithChildren (bool flag)
 {
     bool changed = VsetModifiedFlag (flag);
-    for (auto* list : { &outputLinks, &inOutSourceLinks })
+    for (auto* list : { &std::as_const (outputLinks), &VgetInOutSourceLinks() })
         for (auto* link : *list)
             changed = link->VsetModifiedWithChildren (flag) || changed;
     return changed;
@@ -449,11 +466,14 @@ void VIO::VdisconnectAll()
     outputLinks.clearQuick();
     outputLinks.minimiseStorageOverheads();
 
-    const auto sources = inOutSourceLinks;
+    const auto sources = VgetInOutSourceLinks();
     for (auto* link : sources)
         vdetachAndDelete (link);
-    inOutSourceLinks.clearQuick();
-    inOutSourceLinks.minimiseStorageOverheads();
+    if (inOutLinks != nullptr)
+    {
+        inOutLinks->sources.clearQuick();
+        inOutLinks->sources.minimiseStorageOverheads();
+    }
 
     if (auto* link = inputLink)
     {
@@ -461,10 +481,11 @@ void VIO::VdisconnectAll()
         inputLink = nullptr;
     }
 
-    const auto destinations = inOutDestLinks;
+    const auto destinations = VgetInOutDestLinks();
     for (auto* link : destinations)
         vdetachAndDelete (link);
-    inOutDestLinks.clear();
+    if (inOutLinks != nullptr)
+        inOutLinks->destinations.clear();
 
     VrecomputeConnected();
 }
@@ -472,7 +493,7 @@ void VIO::VdisconnectAll()
 void VIO::VsetParentComponent (VComponent* component)
 {
     VComponent::VsetParentComponent (component);
-    for (auto* list : { &outputLinks, &inOutSourceLinks })
+    for (auto* list : { &std::as_const (outputLinks), &VgetInOutSourceLinks() })
         for (auto* link : *list)
             link->VsetParentComponent (component);
 }
@@ -537,13 +558,13 @@ bool VIO::VaddInOutSourceLink (VLink* link)
         logIOError ("VIO::VaddInOutSourceLink: Wrong point type cannot add INOUT link to point: " + number());
         return false;
     }
-    if (inOutSourceLinks.contains (link))
+    if (VgetInOutSourceLinks().contains (link))
     {
         VUtility::VlogMessageString (2, "VIO::VaddInOutSourceLink: IO point already has the link added to point: " + number());
         return true;
     }
     vrecordLinkUndo (VUndoableContainer::undoAdded, link);
-    inOutSourceLinks.add (link);
+    vinOutLinks().sources.add (link);
     connected = true;
     return true;
 }
@@ -556,12 +577,12 @@ bool VIO::VaddInOutDestLink (VLink* link)
         logIOError ("VIO::VaddInOutDestLink: Wrong point type cannot add INOUT link to point: " + number());
         return false;
     }
-    if (inOutDestLinks.contains (link))
+    if (VgetInOutDestLinks().contains (link))
     {
         VUtility::VlogMessageString (2, "VIO::VaddInOutDestLink: IO point already has the link added to point: " + number());
         return true;
     }
-    inOutDestLinks.add (link);
+    vinOutLinks().destinations.add (link);
     connected = true;
     return true;
 }
@@ -611,13 +632,13 @@ bool VIO::VremoveInOutSourceLink (VLink* link)
         logIOError ("VIO::VremoveInOutSourceLink: Wrong point type cannot remote output to input point: " + number());
         return false;
     }
-    if (! inOutSourceLinks.contains (link))
+    if (! VgetInOutSourceLinks().contains (link))
     {
         logIOError ("VIO::VremoveInOutSourceLink: Cannot remove output link for point: " + number());
         return false;
     }
     vrecordLinkUndo (VUndoableContainer::undoRemoved, link);
-    inOutSourceLinks.removeFirstMatchingValue (link);
+    inOutLinks->sources.removeFirstMatchingValue (link);
     VrecomputeConnected();
     return true;
 }
@@ -630,19 +651,19 @@ bool VIO::VremoveInOutDestLink (VLink* link)
         logIOError ("VIO::VremoveInOutDestLink: Wrong point type cannot remote output to input point: " + number());
         return false;
     }
-    if (! inOutDestLinks.contains (link))
+    if (! VgetInOutDestLinks().contains (link))
     {
         logIOError ("VIO::VremoveInOutDestLink: Cannot remove output link for point: " + number());
         return false;
     }
-    inOutDestLinks.removeFirstMatchingValue (link);
+    inOutLinks->destinations.removeFirstMatchingValue (link);
     VrecomputeConnected();
     return true;
 }
 
 void VIO::VrecomputeConnected() noexcept
 {
-    connected = ! inOutSourceLinks.isEmpty() || ! inOutDestLinks.isEmpty() || inputLink != nullptr
+    connected = ! VgetInOutSourceLinks().isEmpty() || ! VgetInOutDestLinks().isEmpty() || inputLink != nullptr
              || ! outputLinks.isEmpty();
 }
 
@@ -735,7 +756,8 @@ void VIO::vdeleteLink (VComponent* object, bool inOut)
         // A link the point never held as its own (or one not attached to this
         // point) must not stay in a list once it is gone.
         outputLinks.removeAllInstancesOf (link);
-        inOutSourceLinks.removeAllInstancesOf (link);
+        if (inOutLinks != nullptr)
+            inOutLinks->sources.removeAllInstancesOf (link);
         delete link;
         VrecomputeConnected();
     }
@@ -758,7 +780,7 @@ bool VIO::VreConnectIOLinks()
         return true;
 
     bool ok = true;
-    for (auto* list : { &outputLinks, &inOutSourceLinks })
+    for (auto* list : { &std::as_const (outputLinks), &VgetInOutSourceLinks() })
     {
         const auto links = *list;
         for (int i = 0; i < links.size(); ++i)
@@ -810,7 +832,7 @@ bool VIO::VreConnectIOLinksFromPastedObjects (VIO* sourcePoint, const juce::Arra
     };
 
     recreate (sourcePoint->outputLinks, false);
-    recreate (sourcePoint->inOutSourceLinks, true);
+    recreate (sourcePoint->VgetInOutSourceLinks(), true);
     VrecomputeConnected();
     return ok;
 }
@@ -895,7 +917,7 @@ bool VIO::VcheckLinkAlreadyExists (uint16_t sourceID, int32_t sourceIndex, uint1
         logIOError ("VIO::VcheckLinkAlreadyExists: Cannot Add link. Expected Comp ID : " + juce::String (sourceID));
         return false;
     }
-    for (auto* list : { &outputLinks, &inOutSourceLinks })
+    for (auto* list : { &std::as_const (outputLinks), &VgetInOutSourceLinks() })
         for (auto* link : *list)
             if (link->VhasEnds (sourceID, sourceIndex, destinationID, destinationIndex))
                 return true;
@@ -916,7 +938,7 @@ VLink* VIO::VfindInOutSourceLinkTo (uint16_t destinationID, int32_t destinationI
 {
     if (pointKind != inOutKind)
         return nullptr;
-    for (auto* link : inOutSourceLinks)
+    for (auto* link : VgetInOutSourceLinks())
         if (link->VgetDestinationID() == destinationID && link->VgetDestinationIndex() == destinationIndex)
             return link;
     return nullptr;
@@ -1012,9 +1034,9 @@ void VIO::VsetPointNumber (int32_t number)
 
     if (inputLink != nullptr)
         inputLink->VsetDestinationIndex (number);
-    for (auto* link : inOutDestLinks)
+    for (auto* link : VgetInOutDestLinks())
         link->VsetDestinationIndex (number);
-    for (auto* link : inOutSourceLinks)
+    for (auto* link : VgetInOutSourceLinks())
         link->VsetSourceIndex (number);
     for (auto* link : outputLinks)
         link->VsetSourceIndex (number);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "model/connectivity/VIOListener.h"
 #include "model/object/VComponent.h"
 
@@ -187,8 +189,8 @@ public:
     void VsetNumberAndSecondary (int32_t number, int32_t secondary) noexcept;
 
     const juce::Array<VLink*>& VgetOutputLinks() const noexcept       { return outputLinks; }
-    const juce::Array<VLink*>& VgetInOutSourceLinks() const noexcept  { return inOutSourceLinks; }
-    const juce::Array<VLink*>& VgetInOutDestLinks() const noexcept    { return inOutDestLinks; }
+    const juce::Array<VLink*>& VgetInOutSourceLinks() const noexcept  { return inOutLinks != nullptr ? inOutLinks->sources : vnoLinks(); }
+    const juce::Array<VLink*>& VgetInOutDestLinks() const noexcept    { return inOutLinks != nullptr ? inOutLinks->destinations : vnoLinks(); }
     VLink* VgetInputLink() const noexcept                             { return inputLink; }
 
     bool VisConnected() const noexcept                      { return connected; }
@@ -215,12 +217,22 @@ private:
     VLink* vreConnectRemovedLink (VComponent* link, bool inOut);
     void vdetachAndDelete (VLink* link);
     bool vpropagateLabelThroughLinks (const std::function<bool (VLink&)>& call);
+    static const juce::Array<VLink*>& vnoLinks() noexcept;
+
+    /** The links of an in-out point. Only in-out points have any, while a project
+        holds a point object for every pin of every module: they are made with the
+        first link. */
+    struct InOutLinks
+    {
+        juce::Array<VLink*> sources;          // owned
+        juce::Array<VLink*> destinations;     // not owned
+    };
+    InOutLinks& vinOutLinks();
 
     int32_t pointType = 0, pointKind = 0, pointNumber = 0, secondaryNumber = 0;
     juce::Array<VLink*> outputLinks;          // owned
     VLink* inputLink = nullptr;               // not owned
-    juce::Array<VLink*> inOutSourceLinks;     // owned
-    juce::Array<VLink*> inOutDestLinks;       // not owned
+    std::unique_ptr<InOutLinks> inOutLinks;
     juce::ListenerList<VIOListener> listeners;
     juce::String label, baseLabel;
     int32_t auxValue = 0, gtValue = 0, giValue = 0, reservedValue = -1;

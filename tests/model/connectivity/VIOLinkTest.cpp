@@ -130,6 +130,46 @@ TEST_F (VIOLinkTest, PointKindsDecideWhichLinksAPointTakes)
     }
 }
 
+using VIOInOutLinkTest = VConnectivityTest;
+
+TEST_F (VIOInOutLinkTest, InOutLinksSurviveSaveLoadCloneAndDisconnection)
+{
+    // In-out points keep their links apart from the other points' lists: the lists
+    // must come through every path that makes, copies or empties them.
+    defineModule ("G_0_T_4_INOUT=\"1\"");
+    auto point = [] (VConnectivityComponent* m) -> VIO& { return *m->VgetInputPoint (0); };
+    VTestDocument drawn;
+    auto* p = drawn.VaddModule ("P");
+    auto* q = drawn.VaddModule ("Q");
+    ASSERT_NE (point (p).VcreateNewInputAndOutputSourceLink (p->VgetObjectID(), 0, q->VgetObjectID(), 0), nullptr);
+
+    auto xml = juce::parseXML ("<DOC" + save (drawn) + "</DOC>");
+    ASSERT_NE (xml, nullptr);
+    VTestDocument loaded;
+    ASSERT_TRUE (loaded.VloadXML (*xml));
+    auto& source = point (loaded.VgetModule (0));
+    auto& destination = point (loaded.VgetModule (1));
+    ASSERT_EQ (source.VgetInOutSourceLinks().size(), 1);
+    auto* link = source.VgetInOutSourceLinks()[0];
+    EXPECT_EQ (destination.VgetInOutDestLinks(), juce::Array<VLink*> { link });
+    EXPECT_TRUE (source.VgetInOutDestLinks().isEmpty());
+    EXPECT_TRUE (destination.VgetInOutSourceLinks().isEmpty());
+    EXPECT_TRUE (source.VisConnected() && destination.VisConnected());
+    EXPECT_EQ (save (loaded), save (drawn));
+
+    std::unique_ptr<VTestModule> copy (loaded.VcreateModule());
+    loaded.VgetModule (0)->VobjectClone (copy.get(), true);
+    ASSERT_EQ (point (copy.get()).VgetInOutSourceLinks().size(), 1);
+    EXPECT_NE (point (copy.get()).VgetInOutSourceLinks()[0], link);
+
+    destination.VdisconnectAll();
+    EXPECT_TRUE (destination.VgetInOutDestLinks().isEmpty());
+    EXPECT_FALSE (destination.VisConnected());
+    source.VdisconnectAll();
+    EXPECT_TRUE (source.VgetInOutSourceLinks().isEmpty());
+    EXPECT_FALSE (source.VisConnected());
+}
+
 TEST_F (VIOLinkTest, BaseLabelsReadFromElementsKeepTheirTextsWhenMoreRecurThanAreShared)
 {
     // Modules of four labels, then of more labels than the load keeps at hand, then
