@@ -3,7 +3,7 @@
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
-#include "model/definitions/VDefinitionDocuments.h"
+#include "model/definitions/VDefinitionLibraryBuild.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VSystemDevice.h"
@@ -159,7 +159,7 @@ void VConsoleStartUp::VloadOwnIdentity (const juce::Array<juce::MACAddress>& add
 
 void VConsoleStartUp::VprepareDefinitionLibraries()
 {
-    preparedDefinitions = std::make_unique<VDefinitionDocuments>();
+    preparedDefinitions = std::make_unique<VDefinitionLibraryBuild>();
 }
 
 void VConsoleStartUp::VprepareAboutLogo()
@@ -179,7 +179,7 @@ juce::Image VConsoleStartUp::VtakeAboutLogo()
 void VConsoleStartUp::VloadDefinitionLibraries()
 {
     auto& definitions = VDefinitionLibraryManager::VgetInstance();
-    const bool loaded = preparedDefinitions != nullptr ? definitions.VloadAllDefinitions (*preparedDefinitions)
+    const bool loaded = preparedDefinitions != nullptr ? preparedDefinitions->VfinishLoad()
                                                        : definitions.VloadAllDefinitions();
     preparedDefinitions.reset();
     if (! loaded)

@@ -4,7 +4,7 @@
 #include <future>
 #include <memory>
 
-class VDefinitionDocuments;
+class VDefinitionLibraryBuild;
 class VModalDialogResultListener;
 
 /**
@@ -56,8 +56,8 @@ public:
     static void VloadOwnIdentity (const juce::Array<juce::MACAddress>& addresses);
 
     /** Begins reading and parsing the built-in definition library resources on worker
-        threads, for step 2 to build the libraries from; nothing of the libraries
-        changes before step 2. */
+        threads and, in a fresh process, building the libraries from them, for step 2
+        to wait for; a reader of the libraries meanwhile waits for the build. */
     void VprepareDefinitionLibraries();
 
     /** Begins decoding the edition's logo for the About box on a worker thread. */
@@ -66,8 +66,8 @@ public:
         when none was prepared or the edition's logo is no longer the one decoded. */
     juce::Image VtakeAboutLogo();
 
-    /** Step 2's libraries: the definition libraries (from what was prepared, when it
-        was), the official Lua driver list, the official drivers in the cache and the
+    /** Step 2's libraries: the definition libraries (waiting for what was prepared,
+        when it was), the official Lua driver list, the official drivers in the cache and the
         installed drivers the settings list; a failing driver load shows its text in a
         warning box. */
     void VloadDefinitionLibraries();
@@ -82,8 +82,8 @@ private:
     juce::Component& owner;
     VModalDialogResultListener& listener;
     std::unique_ptr<juce::Label> cover;
-    // The library resources parsed ahead, until step 2 builds the libraries.
-    std::unique_ptr<VDefinitionDocuments> preparedDefinitions;
+    // The library build begun ahead, until step 2 waits for it.
+    std::unique_ptr<VDefinitionLibraryBuild> preparedDefinitions;
     // The About box's logo decoding ahead, and the name it decodes.
     std::future<juce::Image> preparedLogo;
     juce::String preparedLogoName;

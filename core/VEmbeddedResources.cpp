@@ -26,6 +26,8 @@ struct VTestResourceTable
     std::mutex lock;
     std::map<std::string, juce::MemoryBlock> entries;
     std::atomic<int> count { 0 };
+    // Raised by every addition and removal: what was read before may differ now.
+    std::atomic<uint64_t> changes { 0 };
 
     static VTestResourceTable& get()
     {
@@ -44,6 +46,7 @@ VScopedTestResource::VScopedTestResource (const juce::String& resourceName, cons
     const std::lock_guard<std::mutex> hold (table.lock);
     table.entries[name.toStdString()] = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
     table.count = (int) table.entries.size();
+    ++table.changes;
 }
 
 VScopedTestResource::~VScopedTestResource()
@@ -52,6 +55,12 @@ VScopedTestResource::~VScopedTestResource()
     const std::lock_guard<std::mutex> hold (table.lock);
     table.entries.erase (name.toStdString());
     table.count = (int) table.entries.size();
+    ++table.changes;
+}
+
+uint64_t VgetTestResourceChangeCount() noexcept
+{
+    return VTestResourceTable::get().changes.load();
 }
 
 const void* VgetEmbeddedResource (const char* name, int& size)

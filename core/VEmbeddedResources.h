@@ -40,4 +40,8 @@ namespace VUtility
         juce::String name;
         JUCE_DECLARE_NON_COPYABLE (VScopedTestResource)
     };
+
+    /** How many times a test resource was added or removed so far: while it stays the
+        same, every resource gives the bytes it gave before. Any thread. */
+    uint64_t VgetTestResourceChangeCount() noexcept;
 }

@@ -22,9 +22,10 @@
     whose built-in bytes changed since (tests replace resources), is handed over empty:
     the load then reads it the plain way, with the plain way's log lines.
 
-    Made and used on one thread (the message thread); the destructor stops the workers
-    after the resource each is parsing and waits for them (and for the deletion of the
-    documents handed back).
+    Taken from by one thread at a time (the message thread, or the one thread that
+    builds the libraries ahead); the destructor stops the workers after the resource
+    each is parsing and waits for them (and for the deletion of the documents handed
+    back).
 */
 class VDefinitionDocuments
 {

@@ -327,6 +327,12 @@ bool VDefinitionLibraryManager::VloadAllDefinitions (VDefinitionDocuments& prepa
 bool VDefinitionLibraryManager::VloadAllDefinitions (const ResourceLoader& loadResource)
 {
     const juce::ScopedWriteLock sl (libraryLock);
+    return VloadBuiltInDefinitions (loadResource) && VloadCustomProtocols();
+}
+
+bool VDefinitionLibraryManager::VloadBuiltInDefinitions (const ResourceLoader& loadResource)
+{
+    const juce::ScopedWriteLock sl (libraryLock);
 
     // Later libraries refer to earlier ones while they load (devices look up
     // processors by name, device models by boot ID and cards by name), so the
@@ -335,8 +341,29 @@ bool VDefinitionLibraryManager::VloadAllDefinitions (const ResourceLoader& loadR
         for (auto& resourceName : VgetResourceNames ((LibrarySlot) slot))
             if (! loadResource (*libraries[(size_t) slot], resourceName))
                 return false;
+    return true;
+}
 
+bool VDefinitionLibraryManager::VloadCustomProtocols()
+{
+    const juce::ScopedWriteLock sl (libraryLock);
     return libraries[genericProtocolLibrary]->VloadLibraryConfigFile (customProtocolFileName);
+}
+
+bool VDefinitionLibraryManager::VareBuiltInLibrariesEmpty() const
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    for (int slot = 0; slot < luaDriverLibrary; ++slot)
+        if (libraries[(size_t) slot]->VgetNumDefinitions() > 0)
+            return false;
+    return true;
+}
+
+void VDefinitionLibraryManager::VclearBuiltInLibraries()
+{
+    const juce::ScopedWriteLock sl (libraryLock);
+    for (int slot = 0; slot < luaDriverLibrary; ++slot)
+        libraries[(size_t) slot]->VclearLibrary();
 }
 
 void VDefinitionLibraryManager::VclearAllLibraries()

@@ -124,6 +124,17 @@ public:
         makes them. */
     bool VloadAllDefinitions (VDefinitionDocuments& prepared);
 
+    /** The two halves of `VloadAllDefinitions`, each under the write lock: every
+        built-in resource in slot order (false at the first that fails, later ones
+        left empty), then the user protocol file. */
+    bool VloadBuiltInDefinitions (const ResourceLoader& loadResource);
+    bool VloadCustomProtocols();
+
+    /** Whether every library but the Lua drivers' holds no definition. */
+    bool VareBuiltInLibrariesEmpty() const;
+    /** Empties every library but the Lua drivers'. */
+    void VclearBuiltInLibraries();
+
     /** Clears every library in member order, the Lua driver library last. */
     void VclearAllLibraries();
 

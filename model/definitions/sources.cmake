@@ -7,6 +7,7 @@ list (APPEND PELORA_SOURCES
     model/definitions/VControlDefinition.cpp
     model/definitions/VDSPModuleDefinition.cpp
     model/definitions/VDefinitionDocuments.cpp
+    model/definitions/VDefinitionLibraryBuild.cpp
     model/definitions/VDefinitionLibraryManager.cpp
     model/definitions/VDefinitionXml.cpp
     model/definitions/VDeviceModelDefinition.cpp

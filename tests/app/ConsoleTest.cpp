@@ -7,6 +7,7 @@
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "app/VConsoleTestRig.h"
 #include "core/VAppDataFolder.h"
+#include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "net/VNetworkThreadCleanupManager.h"
@@ -25,6 +26,7 @@
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/editors/VEditorClipboard.h"
 #include "model/connectivity/VNamedComponent.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/dante/VDanteConnectionDetailDevice.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/views/core/VSharedDrawingResources.h"
@@ -632,4 +634,37 @@ TEST_F (ConsoleStartup, ThePleaseWaitTextShowsOnlyOnceNoStartUpDialogHidesIt)
     EXPECT_FALSE (cover->isVisible()) << "start-up dialog";
     dialogs.launcher.VcloseDialog (VConsoleStartUpDialog::networkView);
     EXPECT_TRUE (cover->isVisible()) << "waiting for step 2";
+}
+
+TEST_F (ConsoleStartup, LibrariesThatFailToLoadAreReportedAtStep2AndAConsoleEndedEarlierLeavesThemEmpty)
+{
+    makeNotFirstRun();
+    VSystemSettings::get().VsetLogToFile (true);
+    VSystemSettings::get().displayStartup = false;
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    const juce::String failure ("Console->timerCallback: Cannot load the definition libraries!");
+
+    // A Console that ends before step 2 (the user quit at the start-up dialog) built
+    // the libraries for nobody: they are left as it found them.
+    definitions.VclearAllLibraries();
+    makeConsole();
+    console.reset();
+    EXPECT_TRUE (definitions.VareBuiltInLibrariesEmpty());
+
+    {
+        // A device library that does not parse: the failure is logged in step 2, where
+        // the libraries load, and the libraries after it stay empty.
+        VUtility::VScopedTestResource broken ("PeloraBorelineDeviceComponentConf_xml", "<PELORA><DEFINITION");
+        makeConsole();
+        tick();
+        ASSERT_EQ (console->VgetPendingStep(), Console::step2);
+        EXPECT_FALSE (logText().contains (failure));
+        tick();
+        EXPECT_TRUE (console->VhasRunStep2());
+        EXPECT_TRUE (logText().contains (failure));
+        EXPECT_GT (definitions.VgetLibrary (VDefinitionLibraryManager::dspLibrary).VgetNumDefinitions(), 0);
+        EXPECT_EQ (definitions.VgetLibrary (VDefinitionLibraryManager::marwenDeviceLibrary).VgetNumDefinitions(), 0);
+        console.reset();
+    }
+    definitions.VclearAllLibraries();
 }

@@ -6,8 +6,10 @@
 #include "model/definitions/VConnectivityObjectDefinition.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionDocuments.h"
+#include "model/definitions/VDefinitionLibraryBuild.h"
 #include "model/definitions/VParameterDefinition.h"
 
+#include <thread>
 #include <typeinfo>
 
 namespace
@@ -156,4 +158,100 @@ TEST_F (VDefinitionDocumentsTest, PreparedDocumentsNeverTakenEndWithTheirOwner)
     }
     VDefinitionDocuments prepared;
     EXPECT_NE (prepared.Vtake ("PeloraIOConf_xml"), nullptr);
+}
+
+//==============================================================================
+// The libraries built ahead on a thread of their own, for step 2 to wait for.
+
+using VDefinitionLibraryBuildTest = VDefinitionTest;
+
+TEST_F (VDefinitionLibraryBuildTest, TheBuildAheadGivesWhatThePlainLoadGivesAlsoWhenAResourceIsBroken)
+{
+    struct Case
+    {
+        const char* what;
+        const char* brokenResource;   // replaced by text that does not parse, or null
+    };
+    const Case cases[] = {
+        { "every resource good", nullptr },
+        { "the first library broken", "PeloraIOConf_xml" },
+        { "a later library broken", "PeloraMarwenDeviceComponentConf_xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::unique_ptr<VUtility::VScopedTestResource> broken;
+        if (c.brokenResource != nullptr)
+            broken = std::make_unique<VUtility::VScopedTestResource> (c.brokenResource, "<PELORA><DEFINITION");
+
+        manager().VclearAllLibraries();
+        VLogCapture plainLog (4);
+        const bool plainLoaded = manager().VloadAllDefinitions();
+        const auto plain = describeLibraries();
+        const auto plainLines = plainLog.lines();
+        EXPECT_EQ (plainLoaded, c.brokenResource == nullptr);
+
+        manager().VclearAllLibraries();
+        VLogCapture aheadLog (4);
+        VDefinitionLibraryBuild build;
+        EXPECT_TRUE (build.VbuildsAhead());
+        EXPECT_EQ (build.VfinishLoad(), plainLoaded);
+        const auto ahead = describeLibraries();
+
+        ASSERT_EQ (ahead.size(), plain.size());
+        for (int i = 0; i < plain.size(); ++i)
+            EXPECT_EQ (ahead[i], plain[i]);
+        EXPECT_EQ (aheadLog.lines(), plainLines);
+    }
+}
+
+TEST_F (VDefinitionLibraryBuildTest, AResourceChangedWhileTheBuildRunsIsLoadedFromItsNewBytes)
+{
+    const juce::String name ("PeloraMiniPanelConf_xml");
+    auto text = VObjectDefinitionLibrary::VreadResourceText (name);
+    ASSERT_TRUE (text.contains ("210005"));
+
+    VDefinitionLibraryBuild build;
+    // The build may have read the old bytes already, or not yet: either way the
+    // libraries must end with the new ones.
+    VUtility::VScopedTestResource changed (name, text.replace ("210005", "210099"));
+    ASSERT_TRUE (build.VfinishLoad());
+    auto& miniPanels = manager().VgetLibrary (Manager::miniPanelLibrary);
+    EXPECT_NE (miniPanels.VgetDefinitionByID (210099), nullptr);
+    EXPECT_EQ (miniPanels.VgetDefinitionByID (210005), nullptr);
+    EXPECT_GT (manager().VgetLibrary (Manager::dspLibrary).VgetNumDefinitions(), 0);
+}
+
+TEST_F (VDefinitionLibraryBuildTest, ABuildNeverWaitedForLeavesTheLibrariesEmpty)
+{
+    // Dropped at once, and dropped once a reader has waited for the build to end (a
+    // start-up that quits before step 2): the thread ends, nothing leaks, and the
+    // libraries are as empty as they were.
+    {
+        VDefinitionLibraryBuild build;
+    }
+    EXPECT_TRUE (manager().VareBuiltInLibrariesEmpty());
+    {
+        VDefinitionLibraryBuild build;
+        ASSERT_TRUE (build.VbuildsAhead());
+        // A reader waits for the build that holds the libraries, and then sees them full.
+        while (manager().VareBuiltInLibrariesEmpty())
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE (manager().VareBuiltInLibrariesEmpty());
+}
+
+TEST_F (VDefinitionLibraryBuildTest, AReloadIsBuiltOnTheCallingThreadAsThePlainLoadBuildsIt)
+{
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    const auto plainReload = describeLibraries();
+
+    manager().VclearAllLibraries();
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    VDefinitionLibraryBuild build;
+    EXPECT_FALSE (build.VbuildsAhead());
+    ASSERT_TRUE (build.VfinishLoad());
+    EXPECT_EQ (describeLibraries(), plainReload);
 }
