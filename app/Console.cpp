@@ -22,6 +22,7 @@
 #include "core/VSystemSettings.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "lua/VLuaDeviceDriverManager.h"
+#include "model/definitions/VDefinitionLibraryBuild.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
@@ -65,6 +66,9 @@ Console::Console (Options opts)
 {
     VUtility::VsetEdition (VVersion::editionIndex);
     auto& settings = VSystemSettings::get();
+    // The library resources begin to parse at once: a parse reads no setting and logs
+    // nothing. The libraries are built from them once the log has its settings.
+    auto definitionLoad = std::make_unique<VDefinitionLibraryBuild>();
 
     VLookAndFeels::VinstallLookAndFeelHook();
     // The document editors open the project information dialog through its face; the
@@ -80,9 +84,9 @@ Console::Console (Options opts)
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
 
     startUp = std::make_unique<VConsoleStartUp> (*this, *this);
-    // The library resources parse, and the About box's logo decodes, on worker threads
-    // while the start-up runs up to step 2, which takes them.
-    startUp->VprepareDefinitionLibraries();
+    // The libraries build, and the About box's logo decodes, on worker threads while
+    // the start-up runs up to step 2, which takes them.
+    startUp->VprepareDefinitionLibraries (std::move (definitionLoad));
     startUp->VprepareAboutLogo();
 
     setSize (800, 600);

@@ -157,9 +157,11 @@ void VConsoleStartUp::VloadOwnIdentity (const juce::Array<juce::MACAddress>& add
 //==============================================================================
 // Step 2's libraries
 
-void VConsoleStartUp::VprepareDefinitionLibraries()
+void VConsoleStartUp::VprepareDefinitionLibraries (std::unique_ptr<VDefinitionLibraryBuild> load)
 {
-    preparedDefinitions = std::make_unique<VDefinitionLibraryBuild>();
+    preparedDefinitions = std::move (load);
+    if (preparedDefinitions != nullptr)
+        preparedDefinitions->VbeginBuild();
 }
 
 void VConsoleStartUp::VprepareAboutLogo()

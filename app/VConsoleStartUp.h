@@ -55,10 +55,11 @@ public:
         first adapter (none when offline) and the default address text. */
     static void VloadOwnIdentity (const juce::Array<juce::MACAddress>& addresses);
 
-    /** Begins reading and parsing the built-in definition library resources on worker
-        threads and, in a fresh process, building the libraries from them, for step 2
-        to wait for; a reader of the libraries meanwhile waits for the build. */
-    void VprepareDefinitionLibraries();
+    /** Keeps the built-in definition libraries' load (its resources already parsing)
+        for step 2 and, in a fresh process, begins building the libraries from them on
+        a thread of their own, for step 2 to wait for; a reader of the libraries
+        meanwhile waits for the build. */
+    void VprepareDefinitionLibraries (std::unique_ptr<VDefinitionLibraryBuild> load);
 
     /** Begins decoding the edition's logo for the About box on a worker thread. */
     void VprepareAboutLogo();

@@ -3,8 +3,11 @@
 #include "core/VEmbeddedResources.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 
-VDefinitionLibraryBuild::VDefinitionLibraryBuild()
+VDefinitionLibraryBuild::VDefinitionLibraryBuild() = default;
+
+void VDefinitionLibraryBuild::VbeginBuild()
 {
+    jassert (! finished && ! builder.joinable());
     auto& manager = VDefinitionLibraryManager::VgetInstance();
     if (! manager.VareBuiltInLibrariesEmpty())
         return;

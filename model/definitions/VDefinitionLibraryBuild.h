@@ -8,9 +8,10 @@
 
 /**
     The one load of the built-in definition libraries at start-up, begun ahead: the
-    resources parse on `VDefinitionDocuments`' workers and, when every built-in library
-    is still empty as this is made (a fresh process), one more thread builds the
-    libraries from them in slot order under the manager's write lock. `VfinishLoad`
+    resources parse on `VDefinitionDocuments`' workers from the making of this object
+    and, when every built-in library is still empty as `VbeginBuild` is called (a
+    fresh process), one more thread builds the libraries from them in slot order under
+    the manager's write lock. `VfinishLoad`
     waits for that build where the load used to run, then reads the user protocol file
     on the calling thread, so what the libraries hold at that point is what the plain
     load makes.
@@ -27,8 +28,15 @@
 class VDefinitionLibraryBuild
 {
 public:
+    /** Starts parsing the resources; nothing of the libraries changes yet. */
     VDefinitionLibraryBuild();
     ~VDefinitionLibraryBuild();
+
+    /** Starts building the libraries on a thread of its own when every built-in one
+        is empty; otherwise (a reload) `VfinishLoad` builds them. Once, before
+        `VfinishLoad`. The build logs what the plain load logs: call it once the log
+        has its settings. */
+    void VbeginBuild();
 
     /** Waits for the build begun ahead (or builds here) and then loads the user
         protocol file: the result that `VDefinitionLibraryManager::VloadAllDefinitions`

@@ -195,6 +195,7 @@ TEST_F (VDefinitionLibraryBuildTest, TheBuildAheadGivesWhatThePlainLoadGivesAlso
         manager().VclearAllLibraries();
         VLogCapture aheadLog (4);
         VDefinitionLibraryBuild build;
+        build.VbeginBuild();
         EXPECT_TRUE (build.VbuildsAhead());
         EXPECT_EQ (build.VfinishLoad(), plainLoaded);
         const auto ahead = describeLibraries();
@@ -213,6 +214,7 @@ TEST_F (VDefinitionLibraryBuildTest, AResourceChangedWhileTheBuildRunsIsLoadedFr
     ASSERT_TRUE (text.contains ("210005"));
 
     VDefinitionLibraryBuild build;
+    build.VbeginBuild();
     // The build may have read the old bytes already, or not yet: either way the
     // libraries must end with the new ones.
     VUtility::VScopedTestResource changed (name, text.replace ("210005", "210099"));
@@ -230,10 +232,12 @@ TEST_F (VDefinitionLibraryBuildTest, ABuildNeverWaitedForLeavesTheLibrariesEmpty
     // libraries are as empty as they were.
     {
         VDefinitionLibraryBuild build;
+        build.VbeginBuild();
     }
     EXPECT_TRUE (manager().VareBuiltInLibrariesEmpty());
     {
         VDefinitionLibraryBuild build;
+        build.VbeginBuild();
         ASSERT_TRUE (build.VbuildsAhead());
         // A reader waits for the build that holds the libraries, and then sees them full.
         while (manager().VareBuiltInLibrariesEmpty())
@@ -251,6 +255,7 @@ TEST_F (VDefinitionLibraryBuildTest, AReloadIsBuiltOnTheCallingThreadAsThePlainL
     manager().VclearAllLibraries();
     ASSERT_TRUE (manager().VloadAllDefinitions());
     VDefinitionLibraryBuild build;
+    build.VbeginBuild();
     EXPECT_FALSE (build.VbuildsAhead());
     ASSERT_TRUE (build.VfinishLoad());
     EXPECT_EQ (describeLibraries(), plainReload);
