@@ -8,8 +8,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -44,7 +48,7 @@ bool VwriteTagText (juce::OutputStream& stream, const char* before, const char* 
     size_t at = 0;
     for (size_t i = 0; i < 3; ++i)
     {
-        std::memcpy (joined + at, parts[i], lengths[i]);
+        VcopyFewBytes (joined + at, parts[i], lengths[i]);
         at += lengths[i];
     }
     return at == 0 || stream.write (joined, at);
@@ -122,76 +126,221 @@ int VreadLuaDriverFileHeader (const juce::File& file, juce::String& luaVersion)
 namespace
 {
 /** An output stream over a file descriptor it does not own. It gathers the many small
-    writes of an XML writer into one buffer, and remembers any failed write. */
+    writes of an XML writer into pieces of a fixed size and remembers any failed write.
+
+    A file of one piece is written by the calling thread on flush(), as one write. From
+    the second piece on, a writer thread of the stream's own writes the full pieces
+    while the caller fills the next one, and asks the kernel to start putting each
+    written piece on the disk: the caller's fsync then waits for the last pieces only.
+    The bytes reach the file in the order they were given, whichever thread writes
+    them; flush() returns once all of them are written (or one write failed). */
 class DescriptorOutputStream final : public juce::OutputStream
 {
 public:
-    explicit DescriptorOutputStream (int descriptor) : fd (descriptor), buffer (new char[bufferSize]) {}
+    explicit DescriptorOutputStream (int descriptor) : fd (descriptor), current (new char[pieceSize]) {}
+
+    ~DescriptorOutputStream() override
+    {
+        stopWriter();
+    }
 
     void flush() override
     {
-        if (used > 0 && ! failed)
-            failed = ! writeAll (buffer.get(), used);
-        used = 0;
+        if (used > 0 && ! failed())
+            handOver (false);
+        waitUntilWritten();
     }
 
     bool write (const void* data, size_t size) override
     {
-        if (failed)
+        if (failed())
             return false;
-        if (size == 0)
-            return true;
         // A project file is written in millions of writes of a few bytes: most are
-        // one copy into the buffer.
-        if (size <= bufferSize - used)
+        // one copy into the piece.
+        if (size <= pieceSize - used)
         {
-            appendToBuffer (data, size);
-        }
-        else
-        {
-            flush();
-            if (size >= bufferSize)
-                failed = failed || ! writeAll (data, size);
-            else
-                appendToBuffer (data, size);
-        }
-        if (! failed)
+            VcopyFewBytes (current.get() + used, static_cast<const char*> (data), size);
+            used += size;
             position += (juce::int64) size;
-        return ! failed;
+            return true;
+        }
+        const auto* bytes = static_cast<const char*> (data);
+        const auto total = size;
+        while (size > pieceSize - used)
+        {
+            const auto part = pieceSize - used;
+            std::memcpy (current.get() + used, bytes, part);
+            used += part;
+            bytes += part;
+            size -= part;
+            handOver (true);
+            if (failed())
+                return false;
+        }
+        if (size > 0)
+        {
+            std::memcpy (current.get() + used, bytes, size);
+            used += size;
+        }
+        position += (juce::int64) total;
+        return true;
     }
 
     juce::int64 getPosition() override { return position; }
     bool setPosition (juce::int64) override { return false; }
 
-    bool wasOk() const noexcept { return ! failed; }
+    bool wasOk() const noexcept { return ! failed(); }
 
 private:
-    static constexpr size_t bufferSize = 64 * 1024;
+    static constexpr size_t pieceSize = 512 * 1024;
+    /** Pieces written or waiting at most: enough for the writer never to wait for the
+        caller, few enough to hold little memory. */
+    static constexpr size_t maxPieces = 4;
+
+    struct Piece
+    {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+    };
+
     const int fd;
-    std::unique_ptr<char[]> buffer;
+    std::unique_ptr<char[]> current;
     size_t used = 0;
     juce::int64 position = 0;
-    bool failed = false;
+    std::atomic<bool> writeFailed { false };
 
-    void appendToBuffer (const void* data, size_t size)
+    // Shared with the writer thread, under `lock`.
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Piece> waiting;
+    std::vector<std::unique_ptr<char[]>> spare;
+    size_t piecesMade = 1;
+    bool writing = false;
+    bool stopping = false;
+    std::thread writer;
+    bool noWriterThread = false;
+    off_t written = 0; // the writer's (or, without one, the caller's) file offset
+
+    bool failed() const noexcept { return writeFailed.load (std::memory_order_acquire); }
+
+    /** Passes the full (or, on flush, the last) piece on and takes an empty one; a
+        failure to go on is left in `writeFailed`, which write() checks. */
+    void handOver (bool moreToCome)
     {
-        std::memcpy (buffer.get() + used, data, size);
-        used += size;
+        if (moreToCome && ! writer.joinable() && ! noWriterThread)
+            startWriter();
+
+        if (! writer.joinable())
+        {
+            // One piece (or no thread to be had): written here, and the piece reused.
+            if (! writePiece (current.get(), used, false))
+                writeFailed.store (true, std::memory_order_release);
+            used = 0;
+            return;
+        }
+
+        std::unique_lock<std::mutex> held (lock);
+        waiting.push_back (Piece { std::move (current), used });
+        used = 0;
+        changed.notify_all();
+        if (spare.empty() && piecesMade < maxPieces)
+        {
+            ++piecesMade;
+            held.unlock();
+            try
+            {
+                current.reset (new char[pieceSize]);
+            }
+            catch (const std::bad_alloc&)
+            {
+                writeFailed.store (true, std::memory_order_release);
+                changed.notify_all();
+            }
+            return;
+        }
+        // A failed writer keeps the pieces: the caller stops at its next write, and
+        // `current` is not used again.
+        changed.wait (held, [this] { return ! spare.empty() || failed(); });
+        if (! spare.empty())
+        {
+            current = std::move (spare.back());
+            spare.pop_back();
+        }
     }
 
-    bool writeAll (const void* data, size_t size)
+    void waitUntilWritten()
     {
-        const auto* bytes = static_cast<const char*> (data);
+        if (! writer.joinable())
+            return;
+        std::unique_lock<std::mutex> held (lock);
+        changed.wait (held, [this] { return (waiting.empty() && ! writing) || failed(); });
+    }
+
+    void startWriter()
+    {
+        try
+        {
+            writer = std::thread ([this] { writeWaitingPieces(); });
+        }
+        catch (const std::system_error&)
+        {
+            noWriterThread = true;
+        }
+    }
+
+    void stopWriter()
+    {
+        if (! writer.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        writer.join();
+    }
+
+    void writeWaitingPieces()
+    {
+        std::unique_lock<std::mutex> held (lock);
+        for (;;)
+        {
+            changed.wait (held, [this] { return stopping || ! waiting.empty(); });
+            // Stopping comes after flush(), or after a write that was abandoned.
+            if (stopping || failed())
+                return;
+            auto piece = std::move (waiting.front());
+            waiting.pop_front();
+            writing = true;
+            held.unlock();
+            const bool ok = writePiece (piece.bytes.get(), piece.size, true);
+            held.lock();
+            writing = false;
+            if (! ok)
+                writeFailed.store (true, std::memory_order_release);
+            spare.push_back (std::move (piece.bytes));
+            changed.notify_all();
+        }
+    }
+
+    bool writePiece (const char* bytes, size_t size, bool startWriteBack)
+    {
+        const auto start = written;
         while (size > 0)
         {
-            const auto written = ::write (fd, bytes, size);
-            if (written < 0 && errno == EINTR)
+            const auto count = ::write (fd, bytes, size);
+            if (count < 0 && errno == EINTR)
                 continue;
-            if (written <= 0)
+            if (count <= 0)
                 return false;
-            bytes += written;
-            size -= (size_t) written;
+            bytes += count;
+            size -= (size_t) count;
+            written += count;
         }
+        // Only a hint (a pipe or a file system without it refuses): the fsync that
+        // follows the last byte is what makes the file durable.
+        if (startWriteBack)
+            ::sync_file_range (fd, start, written - start, SYNC_FILE_RANGE_WRITE);
         return true;
     }
 };

@@ -18,6 +18,39 @@ namespace VUtility
     inline constexpr const char* xmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
     inline constexpr const char* xmlConsoleApp = "MarwenConsole";
 
+    /** Copies `count` bytes between buffers that do not overlap, as std::memcpy does.
+        For the few bytes of a tag or an attribute, millions of times in a project file,
+        the copy is made in place: a call of the library's copy costs more than the copy
+        itself at these sizes. */
+    inline void VcopyFewBytes (char* to, const char* from, size_t count) noexcept
+    {
+        // Two copies of a fixed size that meet or overlap in the middle cover every
+        // count of their range.
+        if (count > 32)
+            std::memcpy (to, from, count);
+        else if (count >= 16)
+        {
+            std::memcpy (to, from, 16);
+            std::memcpy (to + count - 16, from + count - 16, 16);
+        }
+        else if (count >= 8)
+        {
+            std::memcpy (to, from, 8);
+            std::memcpy (to + count - 8, from + count - 8, 8);
+        }
+        else if (count >= 4)
+        {
+            std::memcpy (to, from, 4);
+            std::memcpy (to + count - 4, from + count - 4, 4);
+        }
+        else if (count > 0)
+        {
+            to[0] = from[0];
+            to[count / 2] = from[count / 2];
+            to[count - 1] = from[count - 1];
+        }
+    }
+
     /** Writes the bytes the text holds (up to its terminating zero) in one write;
         false when the stream refuses. */
     bool VwriteToStream (juce::OutputStream& stream, const juce::String& text);

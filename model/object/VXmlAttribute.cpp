@@ -27,11 +27,11 @@ bool writeAttributeBytes (juce::OutputStream& stream, juce::StringRef name, cons
     }
     auto* at = text;
     *at++ = ' ';
-    std::memcpy (at, nameBytes, nameLength);
+    VUtility::VcopyFewBytes (at, nameBytes, nameLength);
     at += nameLength;
     *at++ = '=';
     *at++ = '"';
-    std::memcpy (at, valueBytes, valueLength);
+    VUtility::VcopyFewBytes (at, valueBytes, valueLength);
     at += valueLength;
     *at = '"';
     return stream.write (text, total);

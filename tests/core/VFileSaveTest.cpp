@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/VFileUtil.h"
+
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -94,6 +101,163 @@ TEST_F (VFileSaveTest, WritesOfEverySizeReachTheFileWholeAndInOrder)
     ASSERT_TRUE (target.loadFileAsData (written));
     ASSERT_EQ (written.getSize(), expected.size());
     EXPECT_EQ (std::memcmp (written.getData(), expected.data(), expected.size()), 0);
+}
+
+namespace
+{
+/** Bytes that differ from position to position, so a piece written twice, dropped or
+    out of order shows. */
+std::string patternBytes (size_t size, size_t seed)
+{
+    std::string bytes (size, '\0');
+    for (size_t b = 0; b < size; ++b)
+        bytes[b] = (char) ('A' + (seed * 31 + b * 7 + b / 4093) % 58);
+    return bytes;
+}
+
+juce::String contentOf (const juce::File& file)
+{
+    return file.existsAsFile() ? file.loadFileAsString() : juce::String ("(missing)");
+}
+} // namespace
+
+TEST_F (VFileSaveTest, LargeFilesWrittenInPiecesReachTheFileWholeAndInOrder)
+{
+    // A file of many megabytes is written by a thread of the stream's own while the
+    // writer goes on: every shape of write lands once and in order, also where one
+    // write spans several of its pieces or ends on a piece's edge.
+    constexpr size_t k = 1024;
+    const std::vector<std::vector<size_t>> cases {
+        { 512 * k, 512 * k, 512 * k },                       // whole pieces, nothing left for the flush
+        { 512 * k - 1, 2, 512 * k - 1, 1 },                  // across each edge by a byte
+        { 7 * 1024 * k + 13 },                               // one write of many pieces
+        { 3, 5 * 1024 * k, 0, 17, 2 * 1024 * k + 1, 9 },     // large and small mixed
+    };
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
+        const auto target = folder().getChildFile ("Large" + juce::String ((int) c) + ".xml");
+        std::string expected;
+        ASSERT_TRUE (VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
+        {
+            for (size_t i = 0; i < cases[c].size(); ++i)
+            {
+                const auto piece = patternBytes (cases[c][i], c * 100 + i);
+                expected += piece;
+                if (! out.write (piece.data(), piece.size()) || out.getPosition() != (juce::int64) expected.size())
+                    return false;
+            }
+            return true;
+        })) << c;
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (target.loadFileAsData (written)) << c;
+        ASSERT_EQ (written.getSize(), expected.size()) << c;
+        EXPECT_EQ (std::memcmp (written.getData(), expected.data(), expected.size()), 0) << c;
+        EXPECT_TRUE (VfindLeftoverTempFiles (target).isEmpty()) << c;
+    }
+
+    // Many small writes, as a project's attributes come: more pieces than the stream
+    // keeps, so pieces are written and used again while the writer goes on.
+    const auto target = folder().getChildFile ("Attributes.xml");
+    std::string expected;
+    ASSERT_TRUE (VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
+    {
+        for (int64_t i = 0; expected.size() < 6 * 1024 * k; ++i)
+        {
+            const auto text = " A" + std::to_string (i) + "=\"" + std::to_string (i * 7919) + "\"";
+            expected += text;
+            if (! out.write (text.data(), text.size()))
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ (target.loadFileAsString().toStdString(), expected);
+}
+
+TEST_F (VFileSaveTest, AWriteThatFailsAtAnyPointKeepsTheFileAndItsBackups)
+{
+    // The file system refuses the bytes past a size (a full disk, a quota): early, in
+    // the first piece the caller writes itself, or late, while a thread writes the
+    // pieces. And the writer itself gives up or throws after many pieces. Each time the
+    // save is reported failed, and the file, its backups and the folder stay as they
+    // were.
+    const auto target = folder().getChildFile ("Project.pjxml");
+    auto backup = [&] (int n) { return juce::File (target.getFullPathName() + "_Backup_" + juce::String (n)); };
+    ASSERT_TRUE (VTestFiles::VwriteText (target, "current"));
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE (VTestFiles::VwriteText (backup (n), "backup " + juce::String (n)));
+
+    auto expectKept = [&] (const juce::String& label)
+    {
+        EXPECT_EQ (contentOf (target), "current") << label;
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ (contentOf (backup (n)), "backup " + juce::String (n)) << label;
+        EXPECT_EQ (backup (4).exists(), false) << label;
+        EXPECT_TRUE (VfindLeftoverTempFiles (target).isEmpty()) << label;
+    };
+    auto save = [&] (const std::function<bool (juce::OutputStream&)>& writer)
+    {
+        return VUtility::VwriteFileThroughTemp (target, writer, VUtility::VFileAccess::ownerOnly,
+                                                [&] { return VUtility::VrotateBackups (target); });
+    };
+    const auto bytes = patternBytes (9 * 1024 * 1024, 1);
+    auto writeFirst = [&bytes] (juce::OutputStream& out, size_t size)
+    {
+        for (size_t at = 0; at < size; at += 4099)
+            if (! out.write (bytes.data() + at, std::min<size_t> (4099, size - at)))
+                return false;
+        return true;
+    };
+    auto writeBytes = [&] (juce::OutputStream& out) { return writeFirst (out, bytes.size()); };
+
+    // The size limit lasts for the rest of a process: each case runs in a child, which
+    // answers 0 for a save refused with everything kept.
+    const struct
+    {
+        rlim_t limit;
+        size_t size;
+    } refusals[] = {
+        { 1000, 2000 },                           // a small file, written at the flush
+        { 1000, bytes.size() },                   // the first of many pieces
+        { 300 * 1024, bytes.size() },
+        { 2 * 1024 * 1024 + 5, bytes.size() },    // while pieces are written and used again
+        { 8 * 1024 * 1024, bytes.size() },        // the last pieces
+    };
+    for (const auto& refusal : refusals)
+    {
+        auto saveUnderLimit = [&]
+        {
+            ::signal (SIGXFSZ, SIG_IGN);
+            const rlimit cap { refusal.limit, refusal.limit };
+            if (::setrlimit (RLIMIT_FSIZE, &cap) != 0)
+                std::_Exit (2);
+            const bool saved = save ([&] (juce::OutputStream& out) { return writeFirst (out, refusal.size); });
+            const bool kept = contentOf (target) == "current" && contentOf (backup (3)) == "backup 3"
+                           && VfindLeftoverTempFiles (target).isEmpty();
+            std::_Exit (saved ? 3 : (kept ? 0 : 4));
+        };
+        EXPECT_EXIT (saveUnderLimit(), ::testing::ExitedWithCode (0), "") << refusal.limit << " " << refusal.size;
+    }
+    expectKept ("after the refused sizes");
+
+    EXPECT_FALSE (save ([&] (juce::OutputStream& out)
+    {
+        writeBytes (out);
+        return false;
+    }));
+    expectKept ("writer gave up");
+    EXPECT_FALSE (save ([&] (juce::OutputStream& out) -> bool
+    {
+        writeBytes (out);
+        throw std::runtime_error ("stopped");
+    }));
+    expectKept ("writer threw");
+
+    // The same save with nothing in its way replaces the file and shifts the backups.
+    ASSERT_TRUE (save (writeBytes));
+    EXPECT_EQ (target.getSize(), (juce::int64) bytes.size());
+    EXPECT_EQ (contentOf (backup (1)), "current");
+    EXPECT_EQ (contentOf (backup (3)), "backup 2");
 }
 
 TEST_F (VFileSaveTest, FailedRenameOrTempFileKeepsTheOldTargetAndLeavesNoTempFile)
