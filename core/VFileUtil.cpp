@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +36,20 @@ bool fileUtilMakeOwnerOnly (const juce::File& file)
     if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return true;
     return (info.st_mode & 077) == 0 || ::chmod (path.toRawUTF8(), 0600) == 0;
+}
+/** Closes the descriptor on a thread of its own, so that the caller does not wait for
+    the space of a file whose last name is gone to be freed; here when no thread can be
+    had. */
+void fileUtilCloseLater (int descriptor)
+{
+    try
+    {
+        std::thread ([descriptor] { ::close (descriptor); }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        ::close (descriptor);
+    }
 }
 } // namespace
 
@@ -206,7 +223,13 @@ bool VrotateBackups (const juce::File& file)
             || ::rename (backup (from).getFullPathName().toRawUTF8(), backup (to).getFullPathName().toRawUTF8()) == 0;
     };
 
+    // The oldest backup is as large as the project: giving its blocks and cached pages
+    // back takes tens of milliseconds, which a descriptor held past the unlink moves to
+    // a thread of its own. The name goes at once, as before.
+    const int oldest = ::open (backup (3).getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     backup (3).deleteFile();
+    if (oldest >= 0)
+        fileUtilCloseLater (oldest);
     bool ok = shift (2, 3) && shift (1, 2);
 
     // The file is about to be replaced by rename, so a second name keeps its present
