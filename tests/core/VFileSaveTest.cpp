@@ -121,6 +121,21 @@ juce::String contentOf (const juce::File& file)
 }
 } // namespace
 
+TEST (VFewBytesCopy, CopiesExactlyTheCountAtEveryLengthAndTouchesNothingAround)
+{
+    // The copy of a tag or attribute is made of fixed-size moves that overlap: each
+    // length around their edges gets its bytes, once, and no byte before or after.
+    const auto source = patternBytes (80, 3);
+    for (size_t count = 0; count <= 70; ++count)
+    {
+        std::string target (96, '#');
+        VUtility::VcopyFewBytes (target.data() + 8, source.data(), count);
+        EXPECT_EQ (target.substr (0, 8), std::string (8, '#')) << count;
+        EXPECT_EQ (target.substr (8, count), source.substr (0, count)) << count;
+        EXPECT_EQ (target.substr (8 + count), std::string (96 - 8 - count, '#')) << count;
+    }
+}
+
 TEST_F (VFileSaveTest, LargeFilesWrittenInPiecesReachTheFileWholeAndInOrder)
 {
     // A file of many megabytes is written by a thread of the stream's own while the
