@@ -218,12 +218,12 @@ juce::String checkStructure (const char* text, size_t size, size_t position, boo
     return {};
 }
 
-/** Why the bytes may not reach the parser; empty when they may. `length` ends at the
-    first zero byte. */
-juce::String checkXmlBytes (const char* text, size_t length, size_t& start, bool& holdsTexts)
+/** The checks of `checkXmlBytes` before the structure walk; `position` ends where the
+    walk starts (after the XML declaration). */
+juce::String checkXmlPrelude (const char* text, size_t length, size_t& start, size_t& position)
 {
     start = 0;
-    holdsTexts = true;
+    position = 0;
     if (length > VUtility::maxXmlBytes)
         return "larger than " + juce::String ((juce::uint64) VUtility::maxXmlBytes) + " bytes";
 
@@ -235,7 +235,7 @@ juce::String checkXmlBytes (const char* text, size_t length, size_t& start, bool
         return "not valid UTF-8 at byte " + juce::String (invalid);
 
     // The XML declaration may open the text; any other processing instruction is refused.
-    auto position = start;
+    position = start;
     while (position < length && isAsciiSpace (text[position]))
         ++position;
     if (length - position >= 6 && std::memcmp (text + position, "<?xml", 5) == 0
@@ -254,8 +254,17 @@ juce::String checkXmlBytes (const char* text, size_t length, size_t& start, bool
     const auto doctype = findText (text, length, position, "<!DOCTYPE", 1);
     if (doctype < length)
         return "document type declaration at byte " + juce::String ((juce::uint64) doctype);
+    return {};
+}
 
-    return checkStructure (text, length, position, holdsTexts);
+/** Why the bytes may not reach the parser; empty when they may. `length` ends at the
+    first zero byte. */
+juce::String checkXmlBytes (const char* text, size_t length, size_t& start, bool& holdsTexts)
+{
+    holdsTexts = true;
+    size_t position = 0;
+    const auto refusal = checkXmlPrelude (text, length, start, position);
+    return refusal.isNotEmpty() ? refusal : checkStructure (text, length, position, holdsTexts);
 }
 
 /** A text child as writing it and reading it back gives it: the writer puts a carriage
@@ -367,6 +376,305 @@ std::unique_ptr<juce::XmlElement> parseBytes (const char* data, size_t size, con
     }
     return parseChecked (juce::String::fromUTF8 (data + start, (int) (length - start)), reason, holdsTexts);
 }
+/** Reads a file for the parser, refusing what `VparseXmlFile` refuses before reading. */
+bool readXmlFile (const juce::File& file, juce::MemoryBlock& data, juce::String* reason)
+{
+    if (reason != nullptr)
+        reason->clear();
+    const auto source = file.getFullPathName();
+
+    auto fail = [&] (const juce::String& why, bool log)
+    {
+        if (log)
+            VUtility::VlogMessageString (1, "VUtility::VparseXml: Refused " + source + ": " + why);
+        if (reason != nullptr)
+            *reason = why;
+        return false;
+    };
+
+    if (! file.existsAsFile())
+        return fail ("file not found", false);
+    // A named pipe (or a device) would block the open until a writer comes.
+    if (! VUtility::VisRegularFile (file))
+        return fail ("not a regular file", true);
+    if (file.getSize() > (juce::int64) VUtility::maxXmlBytes)
+        return fail ("larger than " + juce::String ((juce::uint64) VUtility::maxXmlBytes) + " bytes", true);
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return fail ("cannot open the file", false);
+    in.readIntoMemoryBlock (data, (ssize_t) VUtility::maxXmlBytes + 1);
+    return true;
+}
+
+//==============================================================================
+/** A child element of the cut element: where it begins, where its start tag ends,
+    where its end tag begins and where it ends, and its place among the cut element's
+    child elements. */
+struct PieceSpan
+{
+    size_t begin = 0, startTagEnd = 0, endTagBegin = 0, end = 0;
+    int ordinal = 0;
+};
+
+/** The bytes the parser takes into a name, of those the piece walk accepts in one:
+    ASCII letters and digits, '_', '-', ':' and '.'. */
+struct PieceNameBytes
+{
+    bool name[256] {};
+
+    PieceNameBytes()
+    {
+        for (int c = 0; c < 256; ++c)
+            name[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                   || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+};
+
+const PieceNameBytes& pieceNameBytes()
+{
+    static const PieceNameBytes bytes;
+    return bytes;
+}
+
+/** Whether the XML declaration before `end` names no encoding or UTF-8. */
+bool declaresOnlyUTF8 (const char* text, size_t end)
+{
+    const auto at = findText (text, end, 0, "encoding");
+    if (at == end)
+        return true;
+    auto p = at + 8;
+    while (p < end && (isAsciiSpace (text[p]) || text[p] == '=' || text[p] == '"' || text[p] == '\''))
+        ++p;
+    return end - p >= 5 && juce::String (text + p, 5).equalsIgnoreCase ("utf-8")
+        && (p + 5 < end && (text[p + 5] == '"' || text[p + 5] == '\''));
+}
+
+/** Walks the markup from `position` and finds the children to cut. It accepts only
+    markup it is sure the parser reads as it does: start tags of an ASCII name and
+    attributes of the form name="value" (or 'value') apart by white space, end tags
+    naming the open element, comments, CDATA sections inside the root, texts inside
+    the root, and nothing after the root but comments and white space. Anything else
+    answers false, and so does what the structure walk would refuse (an unknown
+    entity, '<' in a value, nesting deeper than the limit): when the walk answers true
+    the structure walk finds nothing to refuse, and `holdsTexts` is what it gives. */
+bool findPieceSpans (const char* text, size_t size, size_t position, const VUtility::VXmlPieces::Cut& cut,
+                     std::vector<PieceSpan>& spans, bool& holdsTexts)
+{
+    const auto& stops = structureStops();
+    const bool* names = pieceNameBytes().name;
+    const auto parentTag = cut.parentTag.toStdString();
+
+    struct Open { size_t name, length; };
+    std::vector<Open> open;
+    open.reserve (64);
+    bool rootClosed = false, parentFound = false, parentOpen = false;
+    int ordinal = 0;
+    PieceSpan candidate;
+    holdsTexts = false;
+
+    auto skipSpace = [&] (size_t p)
+    {
+        while (p < size && isAsciiSpace (text[p]))
+            ++p;
+        return p;
+    };
+
+    while (position < size)
+    {
+        const bool* stop = holdsTexts ? stops.content : stops.blankContent;
+        while (position < size && ! stop[(unsigned char) text[position]])
+            ++position;
+        if (position >= size)
+            break;
+
+        if (text[position] != '<')
+        {
+            if (open.empty())
+                return false;
+            holdsTexts = true;
+            if (text[position] == '&')
+            {
+                const auto length = entityLength (text, size, position);
+                if (length == 0)
+                    return false;
+                position += length;
+            }
+            else
+            {
+                ++position;
+            }
+            continue;
+        }
+
+        if (startsWith (text, size, position, "<!--"))
+        {
+            const auto end = findText (text, size, position + 4, "-->");
+            if (end == size)
+                return false;
+            position = end + 3;
+            continue;
+        }
+        if (rootClosed)
+            return false;
+        if (startsWith (text, size, position, "<![CDATA["))
+        {
+            const auto end = findText (text, size, position + 9, "]]>");
+            if (open.empty() || end == size)
+                return false;
+            holdsTexts = true;
+            position = end + 3;
+            continue;
+        }
+
+        if (position + 1 < size && text[position + 1] == '/')
+        {
+            if (open.empty())
+                return false;
+            const auto element = open.back();
+            auto p = position + 2;
+            if (size - p < element.length || std::memcmp (text + p, text + element.name, element.length) != 0)
+                return false;
+            p += element.length;
+            if (p < size && names[(unsigned char) text[p]])
+                return false;
+            p = skipSpace (p);
+            if (p >= size || text[p] != '>')
+                return false;
+            ++p;
+            if (open.size() == 3 && parentOpen && candidate.begin != 0)
+            {
+                candidate.endTagBegin = position;
+                candidate.end = p;
+                if (candidate.end - candidate.begin >= cut.minimumBytes
+                    && cut.accepts (juce::String::fromUTF8 (text + element.name, (int) element.length)))
+                    spans.push_back (candidate);
+                candidate = {};
+            }
+            if (open.size() == 2)
+                parentOpen = false;
+            open.pop_back();
+            rootClosed = open.empty();
+            position = p;
+            continue;
+        }
+
+        // A start tag.
+        const auto begin = position;
+        auto p = position + 1;
+        const auto nameStart = p;
+        while (p < size && names[(unsigned char) text[p]])
+            ++p;
+        const auto nameLength = p - nameStart;
+        if (nameLength == 0 || open.size() + 1 > VUtility::maxXmlDepth)
+            return false;
+
+        bool empty = false;
+        for (;;)
+        {
+            const auto before = p;
+            p = skipSpace (p);
+            if (p >= size)
+                return false;
+            if (text[p] == '>')
+            {
+                ++p;
+                break;
+            }
+            if (text[p] == '/')
+            {
+                if (p + 1 >= size || text[p + 1] != '>')
+                    return false;
+                p += 2;
+                empty = true;
+                break;
+            }
+            if (p == before || ! names[(unsigned char) text[p]])
+                return false;
+            while (p < size && names[(unsigned char) text[p]])
+                ++p;
+            p = skipSpace (p);
+            if (p >= size || text[p] != '=')
+                return false;
+            p = skipSpace (p + 1);
+            if (p >= size || (text[p] != '"' && text[p] != '\''))
+                return false;
+            const char quote = text[p++];
+            for (;;)
+            {
+                while (p < size && ! stops.quoted[(unsigned char) text[p]])
+                    ++p;
+                if (p >= size || text[p] == '<')
+                    return false;
+                if (text[p] == quote)
+                {
+                    ++p;
+                    break;
+                }
+                if (text[p] == '&')
+                {
+                    const auto length = entityLength (text, size, p);
+                    if (length == 0)
+                        return false;
+                    p += length;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+        }
+
+        const auto depth = open.size() + 1;
+        if (depth == 2 && ! parentFound && nameLength == parentTag.size()
+            && std::memcmp (text + nameStart, parentTag.data(), nameLength) == 0)
+        {
+            parentFound = true;
+            parentOpen = ! empty;
+        }
+        else if (depth == 3 && parentOpen)
+        {
+            if (! empty)
+            {
+                candidate.begin = begin;
+                candidate.startTagEnd = p;
+                candidate.ordinal = ordinal;
+            }
+            ++ordinal;
+        }
+        if (! empty)
+            open.push_back ({ nameStart, nameLength });
+        else if (open.empty())
+            rootClosed = true;
+        position = p;
+    }
+    return rootClosed;
+}
+
+/** Finds each span's placeholder in the parsed document: the cut element's child
+    element of the span's place, which must be empty. */
+bool placePieces (const juce::XmlElement& document, const juce::String& parentTag, const std::vector<PieceSpan>& spans,
+                  std::vector<VUtility::VXmlPieces::Piece>& pieces)
+{
+    pieces.clear();
+    auto* parent = document.getChildByName (parentTag);
+    if (parent == nullptr)
+        return false;
+    auto span = spans.begin();
+    int ordinal = 0;
+    for (auto* child = parent->getFirstChildElement(); child != nullptr && span != spans.end(); child = child->getNextElement())
+    {
+        if (child->isTextElement())
+            continue;
+        if (ordinal++ != span->ordinal)
+            continue;
+        if (child->getFirstChildElement() != nullptr)
+            return false;
+        pieces.push_back ({ child, span->begin, span->end });
+        ++span;
+    }
+    return span == spans.end();
+}
 } // namespace
 
 namespace VUtility
@@ -385,32 +693,177 @@ std::unique_ptr<juce::XmlElement> VparseXml (const juce::String& text, juce::Str
 
 std::unique_ptr<juce::XmlElement> VparseXmlFile (const juce::File& file, juce::String* reason)
 {
+    juce::MemoryBlock data;
+    if (! readXmlFile (file, data, reason))
+        return {};
+    return parseBytes (static_cast<const char*> (data.getData()), data.getSize(), file.getFullPathName(), reason);
+}
+
+//==============================================================================
+VXmlPieces::~VXmlPieces() = default;
+
+std::unique_ptr<VXmlPieces> VXmlPieces::Vread (const juce::File& file, const Cut& cut, juce::String* reason)
+{
+    std::unique_ptr<VXmlPieces> reader (new VXmlPieces());
+    if (! readXmlFile (file, reader->bytes, reason))
+        return {};
+    reader->source = file.getFullPathName();
     if (reason != nullptr)
         reason->clear();
-    const auto source = file.getFullPathName();
 
-    auto fail = [&] (const juce::String& why, bool log) -> std::unique_ptr<juce::XmlElement>
+    const auto* data = static_cast<const char*> (reader->bytes.getData());
+    const auto size = reader->bytes.getSize();
+    const auto* zero = data != nullptr ? static_cast<const char*> (std::memchr (data, 0, size)) : nullptr;
+    const size_t length = data == nullptr ? 0 : (zero != nullptr ? (size_t) (zero - data) : size);
+
+    auto refuse = [&] (const juce::String& refusal) -> std::unique_ptr<VXmlPieces>
     {
-        if (log)
-            VlogMessageString (1, "VUtility::VparseXml: Refused " + source + ": " + why);
+        VlogMessageString (1, "VUtility::VparseXml: Refused " + reader->source + ": " + refusal);
         if (reason != nullptr)
-            *reason = why;
+            *reason = refusal;
         return {};
     };
 
-    if (! file.existsAsFile())
-        return fail ("file not found", false);
-    // A named pipe (or a device) would block the open until a writer comes.
-    if (! VisRegularFile (file))
-        return fail ("not a regular file", true);
-    if (file.getSize() > (juce::int64) maxXmlBytes)
-        return fail ("larger than " + juce::String ((juce::uint64) maxXmlBytes) + " bytes", true);
+    size_t start = 0, position = 0;
+    const auto prelude = checkXmlPrelude (data, length, start, position);
+    if (prelude.isNotEmpty())
+        return refuse (prelude);
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return fail ("cannot open the file", false);
-    juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) maxXmlBytes + 1);
-    return parseBytes (static_cast<const char*> (data.getData()), data.getSize(), source, reason);
+    // The walk that finds the pieces checks all that the structure walk checks where it
+    // is sure; where it is not, the structure walk decides and the document is whole.
+    std::vector<PieceSpan> spans;
+    bool holdsTexts = false;
+    bool cutDone = start == 0 && cut.accepts != nullptr && declaresOnlyUTF8 (data, position)
+                && findPieceSpans (data, length, position, cut, spans, holdsTexts);
+    if (! cutDone)
+    {
+        const auto refusal = checkStructure (data, length, position, holdsTexts);
+        if (refusal.isNotEmpty())
+            return refuse (refusal);
+    }
+    reader->holdsTexts = holdsTexts;
+
+    if (cutDone && ! spans.empty())
+    {
+        // The document with each piece's content left out: its start and end tags stay.
+        std::vector<char> outer;
+        size_t from = 0;
+        for (const auto& span : spans)
+        {
+            outer.insert (outer.end(), data + from, data + span.startTagEnd);
+            from = span.endTagBegin;
+        }
+        outer.insert (outer.end(), data + from, data + length);
+        reader->document = parseChecked (juce::String::fromUTF8 (outer.data(), (int) outer.size()), nullptr, holdsTexts);
+        cutDone = reader->document != nullptr && placePieces (*reader->document, cut.parentTag, spans, reader->pieces);
+    }
+    if (! cutDone || spans.empty())
+    {
+        reader->pieces.clear();
+        reader->document = parseChecked (juce::String::fromUTF8 (data + start, (int) (length - start)), reason, holdsTexts);
+    }
+    if (reader->document == nullptr)
+        return {};
+    if (reader->pieces.empty())
+        reader->bytes.reset();
+    return reader;
+}
+
+namespace
+{
+/** The piece's bytes framed by an element before and one after it, so that its parse
+    shows whether the parser read exactly the piece: the frame holds the piece's
+    element and then the empty closing mark, nothing else. */
+class FramedPieceSource : public juce::InputSource
+{
+public:
+    explicit FramedPieceSource (const std::vector<char>& framedBytes) : framed (framedBytes) {}
+    juce::InputStream* createInputStream() override { return new juce::MemoryInputStream (framed.data(), framed.size(), false); }
+    juce::InputStream* createInputStreamFor (const juce::String&) override { return nullptr; }
+    juce::int64 hashCode() const override { return (juce::int64) framed.size(); }
+
+private:
+    const std::vector<char>& framed;
+};
+
+constexpr char pieceFrameOpen[] = "<piece_frame>";
+constexpr char pieceFrameClose[] = "<piece_end/></piece_frame>";
+
+bool sameAttributes (const juce::XmlElement& a, const juce::XmlElement& b)
+{
+    const auto count = a.getNumAttributes();
+    if (count != b.getNumAttributes())
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (a.getAttributeName (i) != b.getAttributeName (i) || a.getAttributeValue (i) != b.getAttributeValue (i))
+            return false;
+    return true;
+}
+} // namespace
+
+void VXmlPieces::VputBack (std::unique_ptr<juce::XmlElement> piece)
+{
+    // Freeing each piece here, before the next is parsed, costs the loading thread
+    // more than the cache saves: the pieces go with the document.
+    if (piece != nullptr)
+        spent.push_back (std::move (piece));
+}
+
+std::unique_ptr<juce::XmlElement> VXmlPieces::VreleaseAllElements()
+{
+    auto all = std::make_unique<juce::XmlElement> ("released");
+    if (document != nullptr)
+        all->addChildElement (document.release());
+    for (auto& piece : spent)
+        all->addChildElement (piece.release());
+    spent.clear();
+    pieces.clear();
+    bytes.reset();
+    return all;
+}
+
+std::unique_ptr<juce::XmlElement> VXmlPieces::VtakePiece (const juce::XmlElement& placeholder, bool& failed)
+{
+    failed = false;
+    // The loader takes the pieces in document order: look from the last one on.
+    const Piece* piece = nullptr;
+    for (size_t n = 0; n < pieces.size() && piece == nullptr; ++n)
+    {
+        const auto& candidate = pieces[(nextPiece + n) % pieces.size()];
+        if (candidate.placeholder == &placeholder)
+        {
+            piece = &candidate;
+            nextPiece = (nextPiece + n + 1) % pieces.size();
+        }
+    }
+    if (piece == nullptr)
+        return {};
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    wrapped.clear();
+    wrapped.insert (wrapped.end(), pieceFrameOpen, pieceFrameOpen + sizeof (pieceFrameOpen) - 1);
+    wrapped.insert (wrapped.end(), data + piece->begin, data + piece->end);
+    wrapped.insert (wrapped.end(), pieceFrameClose, pieceFrameClose + sizeof (pieceFrameClose) - 1);
+
+    juce::XmlDocument parser { juce::String() };
+    parser.setInputSource (new FramedPieceSource (wrapped));
+    auto frame = parser.getDocumentElement();
+    auto* element = frame != nullptr ? frame->getFirstChildElement() : nullptr;
+    auto* mark = element != nullptr ? element->getNextElement() : nullptr;
+    const bool exact = mark != nullptr && mark->getNextElement() == nullptr && mark->hasTagName ("piece_end")
+                    && mark->getNumAttributes() == 0 && mark->getFirstChildElement() == nullptr
+                    && element->hasTagName (placeholder.getTagName()) && sameAttributes (*element, placeholder);
+    if (! exact)
+    {
+        failedPiece = failed = true;
+        VlogMessageString (1, "VUtility::VparseXml: Refused " + source + ": the element at byte "
+                                  + juce::String ((juce::uint64) piece->begin) + " does not read as one element");
+        return {};
+    }
+    frame->removeChildElement (element, false);
+    std::unique_ptr<juce::XmlElement> whole (element);
+    if (holdsTexts)
+        settleTexts (*whole);
+    return whole;
 }
 } // namespace VUtility

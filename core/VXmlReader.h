@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <vector>
 
 /**
     The one way the system reads XML: every settings file, list, definition library,
@@ -49,4 +51,90 @@ namespace VUtility
     /** The same for a file's content; a file above the limit is refused before it is
         read, and the log line names the file. */
     std::unique_ptr<juce::XmlElement> VparseXmlFile (const juce::File& file, juce::String* reason = nullptr);
+
+    /**
+        A file read in pieces: the large children of one element are left out of the
+        parsed document, and each is parsed when its reader comes to it. A file of many
+        large parts (a project of many devices) is then parsed and built one part at a
+        time, while the part's elements are still in the processor's cache, and each
+        part is freed before the next is parsed.
+
+        The file is checked and refused as `VparseXmlFile` checks it, with the same
+        reasons and log lines. It is cut only where a strict walk of its markup is sure
+        how the parser reads it: no byte order mark, no encoding but UTF-8, tags and
+        attributes in their plain form, each end tag naming its element, and nothing
+        but comments and white space around the root element. Any other file is parsed
+        whole. Either way the elements read are the ones `VparseXmlFile` gives.
+
+        A child that was cut stays in the document as a placeholder: its element with
+        its tag and attributes and no children. `VtakePiece` parses the whole element.
+        The reader keeps the file's bytes until it is destroyed. One thread at a time.
+    */
+    class VXmlPieces
+    {
+    public:
+        /** Which children are cut. */
+        struct Cut
+        {
+            /** The tag of the element, a child of the root, whose children may be cut
+                (the first such element). */
+            juce::String parentTag;
+            /** Whether a child element of that tag may be cut; none when empty. */
+            std::function<bool (const juce::String& tag)> accepts;
+            /** The fewest bytes of the file a child spans to be cut. */
+            size_t minimumBytes = 64 * 1024;
+        };
+
+        ~VXmlPieces();
+
+        /** The file's document, cut as asked where it can be; null when the file is
+            refused or does not parse, and then `reason` (when given) says why. */
+        static std::unique_ptr<VXmlPieces> Vread (const juce::File& file, const Cut& cut, juce::String* reason = nullptr);
+
+        /** The document's root element, owned by the reader. */
+        juce::XmlElement* VgetDocument() const noexcept     { return document.get(); }
+
+        /** Hands over, for the caller to free, one element that owns the document and
+            every piece given back: freeing hundreds of thousands of elements takes
+            long enough to be done off the loading thread. The reader keeps nothing. */
+        std::unique_ptr<juce::XmlElement> VreleaseAllElements();
+
+        /** How many children were cut. */
+        int VgetNumPieces() const noexcept                  { return (int) pieces.size(); }
+
+        /** The whole element that a placeholder stands for, parsed now (the caller
+            owns and frees it); null for an element that is no placeholder. When the
+            bytes do not read back as the placeholder's element, null with `failed` set,
+            and the log says so: the file is then not what the walk took it for. */
+        std::unique_ptr<juce::XmlElement> VtakePiece (const juce::XmlElement& placeholder, bool& failed);
+
+        /** Takes back a piece from `VtakePiece` once its reader is done with it; it is
+            freed with the document. */
+        void VputBack (std::unique_ptr<juce::XmlElement> piece);
+
+        /** Whether a piece failed to read back. */
+        bool VhasFailed() const noexcept                    { return failedPiece; }
+
+        /** A placeholder and the bytes of the element it stands for. */
+        struct Piece
+        {
+            const juce::XmlElement* placeholder = nullptr;
+            size_t begin = 0, end = 0;
+        };
+
+    private:
+        VXmlPieces() = default;
+
+        juce::MemoryBlock bytes;
+        juce::String source;
+        std::unique_ptr<juce::XmlElement> document;
+        std::vector<Piece> pieces;
+        std::vector<char> wrapped;
+        std::vector<std::unique_ptr<juce::XmlElement>> spent;
+        size_t nextPiece = 0;
+        bool holdsTexts = true;
+        bool failedPiece = false;
+
+        JUCE_DECLARE_NON_COPYABLE (VXmlPieces)
+    };
 }

@@ -157,6 +157,16 @@ bool VProjectContainer::VloadXMLAttribute (const juce::XmlElement& element)
     return true;
 }
 
+namespace
+{
+/** The elements below the project that the project reads itself. */
+const juce::StringArray& projectOwnElements()
+{
+    static const juce::StringArray names { "PROJECT_PRESET_LIST", "PROJECT_PRESET", "SCHEDULER", "CTL_SCHEMATIC", "EDIT_ATTR" };
+    return names;
+}
+} // namespace
+
 bool VProjectContainer::VloadXML (const juce::XmlElement& element)
 {
     if (! VDocumentContainer::VloadXML (element))
@@ -207,10 +217,8 @@ bool VProjectContainer::VloadXML (const juce::XmlElement& element)
     // An object element the project neither holds as a child nor reads itself (a
     // panel page written directly below the project) is skipped like any unknown
     // child; the log says so, as the user's design loses it on the next save.
-    static const juce::StringArray ownElements { "PROJECT_PRESET_LIST", "PROJECT_PRESET", "SCHEDULER", "CTL_SCHEMATIC",
-                                                 "EDIT_ATTR" };
     for (auto* e : element.getChildIterator())
-        if (e->hasAttribute ("DEF_ID") && ! vacceptsChildElement (e->getTagName()) && ! ownElements.contains (e->getTagName()))
+        if (e->hasAttribute ("DEF_ID") && ! vacceptsChildElement (e->getTagName()) && ! projectOwnElements().contains (e->getTagName()))
             VUtility::VlogMessageString (2, "VProjectContainer->VloadXML: Skipped element " + e->getTagName() + " (object type "
                                                 + e->getStringAttribute ("DEF_ID") + "): a project does not hold it directly");
 
@@ -670,7 +678,18 @@ bool VProjectContainer::VloadProjectXML (const juce::File& file, juce::String& m
     }
     projectFile = file;
 
-    auto root = VUtility::VparseXmlFile (file);
+    // A large file is parsed and built one device at a time: each device's elements
+    // are built while they are still in the processor's cache and freed before the
+    // next device is parsed. The Dante devices are read whole, as their drivers are
+    // checked before the build.
+    VUtility::VXmlPieces::Cut cut;
+    cut.parentTag = "PROJECT";
+    cut.minimumBytes = loadOptions.minimumPieceBytes;
+    if (loadOptions.piecewise)
+        cut.accepts = [this] (const juce::String& tag)
+        { return tag != "DANTE_DEVICE" && vacceptsChildElement (tag) && ! projectOwnElements().contains (tag); };
+    auto document = VUtility::VXmlPieces::Vread (file, cut);
+    auto* root = document != nullptr ? document->VgetDocument() : nullptr;
     auto* element = root != nullptr ? root->getChildByName ("PROJECT") : nullptr;
     if (element == nullptr)
     {
@@ -682,8 +701,12 @@ bool VProjectContainer::VloadProjectXML (const juce::File& file, juce::String& m
     // Tens of thousands of objects of a few hundred kinds: each kind's definition is
     // looked up under the libraries' lock once for the whole load.
     const VDefinitionLibraryManager::LookupScope definitions;
+    vsetChildPieces (document.get());
     const bool loaded = VloadXML (*element);
-    vreleaseParsedDocument (std::move (root));
+    vsetChildPieces (nullptr);
+    if (document->VhasFailed())
+        logProjectContainerError ("VProjectContainer::VloadProjectXML: Project Node not found, Invalid XML file!");
+    vreleaseParsedDocument (document->VreleaseAllElements());
     return loaded;
 }
 

@@ -149,6 +149,16 @@ public:
     bool VsaveProjectXML();
     /** Loads the file into this (fresh) project. */
     bool VloadProjectXML (const juce::File& file, juce::String& message);
+
+    /** How `VloadProjectXML` reads its file: by default a device that spans at least
+        `minimumPieceBytes` of the file is parsed and built on its own; without
+        `piecewise` the whole file is parsed first. Both give the same project. */
+    struct LoadOptions
+    {
+        bool piecewise = true;
+        size_t minimumPieceBytes = 64 * 1024;
+    };
+    void VsetLoadOptions (const LoadOptions& options) noexcept  { loadOptions = options; }
     /** Writes the chosen drawings (only document containers are drawn, side by
         side) into one DXF file at the full path. */
     static bool VsaveDXF (const juce::Array<VBaseObject*>& drawings, const juce::String& targetPath);
@@ -310,6 +320,7 @@ private:
         its load: once the project is built from them they are freed on a worker, one
         document at a time, and the project's end waits for the last. */
     std::future<void> documentRelease;
+    LoadOptions loadOptions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VProjectContainer)
 };

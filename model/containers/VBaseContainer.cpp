@@ -4,6 +4,7 @@
 #include "core/VVarConversion.h"
 #include "core/VUTF8.h"
 #include "core/VTextUtil.h"
+#include "core/VXmlReader.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VAWModuleChannelCount.h"
 #include "model/containers/VCANBusPage.h"
@@ -445,8 +446,20 @@ bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
             return false;
         }
 
-        if (! child->VloadXML (*e))
+        // A child the reader left out is parsed now, built while its elements are
+        // fresh, and freed at the end of this step.
+        std::unique_ptr<juce::XmlElement> whole;
+        if (childPieces != nullptr)
+        {
+            bool failed = false;
+            whole = childPieces->VtakePiece (*e, failed);
+            if (failed)
+                return false;
+        }
+        if (! child->VloadXML (whole != nullptr ? *whole : *e))
             return false;
+        if (childPieces != nullptr)
+            childPieces->VputBack (std::move (whole));
 
         // A child that saves itself under a name this container does not read (an
         // element naming the wrong kind in its DEF_ID) would be gone after the next

@@ -12,6 +12,7 @@
 
 class VBaseObject;
 class VComponent;
+namespace VUtility { class VXmlPieces; }
 
 /**
     Owns an ordered set of objects (its children) and builds them from XML.
@@ -250,6 +251,10 @@ protected:
     void vsetAcceptedChildElementNames (const juce::StringArray& names)  { acceptedChildNames = names; }
     /** True when `VloadContainerXML` builds a child from an element of that name. */
     bool vacceptsChildElement (const juce::String& tagName) const       { return acceptedChildNames.contains (tagName); }
+    /** While set, `VloadContainerXML` reads a child element that the file reader left
+        out of the parsed document (a placeholder) through the reader, when it comes to
+        it, and frees it once the child is built. Not owned; set only for one load. */
+    void vsetChildPieces (VUtility::VXmlPieces* pieces) noexcept         { childPieces = pieces; }
     void vsetSizePresets (const SizePresets& presets)                   { sizePresets = presets; }
     void vsetInitialSize (int w, int h) noexcept                        { width = w; height = h; }
 
@@ -282,6 +287,7 @@ private:
     juce::Array<VContainerListener*> removalListeners;
     std::unique_ptr<VBaseObject> editingAttributes;
     int bulkChanges = 0;
+    VUtility::VXmlPieces* childPieces = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (VBaseContainer)
 };
