@@ -317,3 +317,120 @@ TEST_F (VXmlReaderTest, NoSystemFileHandsXmlToTheParserPastTheCheckedReader)
     EXPECT_GT (scanned, 100) << "the sources were not found under " << root.getFullPathName();
     EXPECT_TRUE (offenders.isEmpty()) << offenders.joinIntoString ("\n");
 }
+
+namespace
+{
+/** What a read of the file gives: the document as text (each placeholder replaced by
+    its piece), or the reason it was refused, and the log lines it wrote. */
+struct PiecesReadOutcome
+{
+    juce::String document, reason;
+    juce::StringArray logLines;
+    int pieces = 0;
+    bool failedPiece = false;
+};
+
+PiecesReadOutcome readWhole (const juce::File& file)
+{
+    PiecesReadOutcome outcome;
+    VLogCapture log;
+    auto root = VUtility::VparseXmlFile (file, &outcome.reason);
+    if (root != nullptr)
+        outcome.document = root->toString();
+    outcome.logLines = log.lines();
+    return outcome;
+}
+
+PiecesReadOutcome readInPieces (const juce::File& file, size_t minimumBytes = 0)
+{
+    PiecesReadOutcome outcome;
+    VLogCapture log;
+    VUtility::VXmlPieces::Cut cut;
+    cut.parentTag = "P";
+    cut.accepts = [] (const juce::String& tag) { return tag != "KEEP"; };
+    cut.minimumBytes = minimumBytes;
+    auto reader = VUtility::VXmlPieces::Vread (file, cut, &outcome.reason);
+    if (reader != nullptr)
+    {
+        outcome.pieces = reader->VgetNumPieces();
+        if (auto* parent = reader->VgetDocument()->getChildByName ("P"))
+            for (auto* child = parent->getFirstChildElement(); child != nullptr;)
+            {
+                auto* next = child->getNextElement();
+                bool failed = false;
+                if (auto whole = reader->VtakePiece (*child, failed))
+                    parent->replaceChildElement (child, whole.release());
+                outcome.failedPiece = outcome.failedPiece || failed;
+                child = next;
+            }
+        outcome.document = reader->VgetDocument()->toString();
+    }
+    outcome.logLines = log.lines();
+    return outcome;
+}
+} // namespace
+
+TEST_F (VXmlReaderTest, AReadInPiecesGivesWhatTheWholeReadGives)
+{
+    // pieces: the children of P cut where the walk is sure of the markup; 0 where the
+    // file goes the whole way.
+    struct Case { std::string bytes; int pieces; };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R><H/><P A=\"1\">\n<C X=\"a&gt;b\" Y='q\"'><D/>text &amp; more</C>\n"
+          "<E/><C Z=\"2\"><!-- a note --></C><KEEP><D/></KEEP>\n</P><P><C/></P></R>\n", 2 },
+        // what looks like markup and is none
+        { "<R><P><C><!-- <C> </C> <DEVICE --><D/></C><C2 V=\"x>y\" W='/C>'><D/></C2></P></R>", 2 },
+        { "<R><P><C><![CDATA[<DEVICE </C> ]]>after</C><C2><D>\r\n x \r</D></C2></P></R>", 2 },
+        { "<R>\n<!-- before --><P>\n<C>\n</C>\n</P>\n</R>\n<!-- after -->\n", 1 },
+        // the parent's own markup and what sits around the pieces stays as it was
+        { "<R><P>lead<C/>between<C><D/></C>tail</P><Q/></R>", 1 },
+        // what the walk is not sure of goes the whole way, and reads as before
+        { "\xEF\xBB\xBF<R><P><C><D/></C></P></R>", 0 },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R><P><C><D/></C></P></R>", 0 },
+        { "<R><P><C><D></E></C></P></R>", 0 },                         // an end tag naming another element
+        { "<R><P><C><D b=x></D></C></P></R>", 0 },                     // a value without quotes
+        { "<R><P><C><D\x0B" "b=\"1\"/></C></P></R>", 0 },              // white space the walk does not know
+        { "<R><P><C a=\"1\"b=\"2\"><D/></C></P></R>", 0 },             // attributes run together
+        { "<R><P><C><D\xC3\xA9/></C></P></R>", 0 },                    // a name beyond ASCII
+        { "<R><P><C><!X></C></P></R>", 0 },
+        { "<R><P><C/></P></R>trailing text", 0 },
+        { "<R><P><C><D/></C></P></R><S/>", 0 },
+        { "text<R><P><C><D/></C></P></R>", 0 },
+        // broken files: refused or failing as before
+        { "<R><P><C><D/></C>", 0 },
+        { "<R><P><C><D/>", 0 },
+        { "<R><P><C><!-- </C></P></R>", 0 },
+        { "<R><P><C><![CDATA[ </C></P></R>", 0 },
+        { "<!DOCTYPE R [<!ENTITY e \"x\">]><R><P><C>&e;</C></P></R>", 0 },
+        { "<R><P><C>&bogus;</C></P></R>", 0 },
+        { "<R><P><C a=\"<\"/></P></R>", 0 },
+        { "<R><?pi x?><P><C/></P></R>", 0 },
+    };
+    const auto file = data.getChildFile ("pieces.xml");
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (VTestFiles::Vwrite (file, c.bytes.data(), c.bytes.size()));
+        const auto whole = readWhole (file);
+        const auto pieces = readInPieces (file);
+        EXPECT_EQ (pieces.document, whole.document) << c.bytes;
+        EXPECT_EQ (pieces.reason, whole.reason) << c.bytes;
+        EXPECT_EQ (pieces.logLines, whole.logLines) << c.bytes;
+        EXPECT_EQ (pieces.pieces, c.pieces) << c.bytes;
+        EXPECT_FALSE (pieces.failedPiece) << c.bytes;
+    }
+}
+
+TEST_F (VXmlReaderTest, OnlyChildrenOfTheAskedSizeAreReadInPieces)
+{
+    const std::string big = "<C>" + std::string (200, ' ') + "<D/></C>";
+    const std::string bytes = "<R><P>" + big + "<C><D/></C>" + big + "</P></R>";
+    const auto file = data.getChildFile ("sizes.xml");
+    ASSERT_TRUE (VTestFiles::Vwrite (file, bytes.data(), bytes.size()));
+    const auto whole = readWhole (file);
+    for (const auto& [minimum, expected] : { std::pair<size_t, int> { 0, 3 }, { big.size(), 2 }, { big.size() + 1, 0 } })
+    {
+        const auto pieces = readInPieces (file, minimum);
+        EXPECT_EQ (pieces.pieces, expected) << minimum;
+        EXPECT_EQ (pieces.document, whole.document) << minimum;
+    }
+}

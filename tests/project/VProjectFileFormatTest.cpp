@@ -7,7 +7,9 @@
 #include "model/connectivity/VIO.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/marwen/VMarwenDSPDevice.h"
+#include "core/VXmlReader.h"
 #include "project/VProjectContainer.h"
+#include "support/VLogCapture.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestFiles.h"
 #include "support/VTestEnvironment.h"
@@ -189,4 +191,112 @@ TEST_F (VProjectFileFormatTest, ALargeFileLoadsAsASmallOneAndItsElementsAreFreed
         const auto saved = loadAndSave (large, "large-saved-" + juce::String (i) + ".pjxml");
         EXPECT_EQ (withoutAppVersion (saved), withoutAppVersion (formatDataFile ("format-loaded.pjxml")));
     }
+}
+
+namespace
+{
+/** What a load of the file gives: whether it loaded, its message, the project's bytes
+    and the log lines written. */
+struct FormatLoadOutcome
+{
+    bool loaded = false;
+    juce::String message, saved;
+    juce::StringArray logLines;
+};
+
+FormatLoadOutcome formatLoad (const juce::File& file, const VProjectContainer::LoadOptions& options)
+{
+    FormatLoadOutcome outcome;
+    auto project = formatNewProject();
+    if (project == nullptr)
+        return outcome;
+    project->VsetLoadOptions (options);
+    VLogCapture log;
+    outcome.loaded = project->VloadProjectXML (file, outcome.message);
+    outcome.logLines = log.lines();
+    if (outcome.loaded)
+    {
+        juce::MemoryOutputStream out;
+        project->VsaveXML (out, 1, nullptr, nullptr);
+        outcome.saved = out.toUTF8();
+    }
+    return outcome;
+}
+
+/** How many devices a read of the file cuts when every device may be cut. */
+int formatPieceCount (const juce::File& file)
+{
+    VUtility::VXmlPieces::Cut cut;
+    cut.parentTag = "PROJECT";
+    cut.accepts = [] (const juce::String&) { return true; };
+    cut.minimumBytes = 0;
+    auto reader = VUtility::VXmlPieces::Vread (file, cut);
+    return reader != nullptr ? reader->VgetNumPieces() : -1;
+}
+} // namespace
+
+TEST_F (VProjectFileFormatTest, ADeviceAtATimeLoadGivesWhatTheWholeLoadGives)
+{
+    juce::Array<juce::File> wellFormed { formatDataFile ("format-fresh.pjxml"), formatDataFile ("format-loaded.pjxml"),
+                                         formatDataFile ("families/families.pjxml") };
+    auto built = formatBuildProject();
+    ASSERT_NE (built, nullptr);
+    const auto builtFile = folder.getChildFile ("built.pjxml");
+    ASSERT_TRUE (built->VsaveProjectXML (builtFile));
+    wellFormed.add (builtFile);
+
+    // The same file broken in the ways a cut could go wrong on.
+    const auto text = formatDataFile ("format-loaded.pjxml").loadFileAsString().toStdString();
+    auto variant = [&] (const char* name, const std::string& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (VTestFiles::Vwrite (file, bytes.data(), bytes.size()));
+        return file;
+    };
+    auto replaced = [&text] (const std::string& from, const std::string& to)
+    {
+        auto copy = text;
+        const auto at = copy.find (from);
+        return at == std::string::npos ? std::string() : copy.replace (at, from.size(), to);
+    };
+    const std::string device = "<MARWEN_DSP_DEVICE ";
+    juce::Array<juce::File> others {
+        variant ("truncated.pjxml", text.substr (0, text.size() / 2)),
+        variant ("unbalanced.pjxml", replaced ("</COMPONENT>", "</COMPONENTS>")),
+        variant ("comment.pjxml", replaced (device, "<!-- " + device + "DEF_ID=\"701008\"> --> " + device)),
+        variant ("cdata.pjxml", replaced ("<COMPONENT ", "<![CDATA[" + device + "]]><COMPONENT ")),
+        variant ("greater.pjxml", replaced ("NAME=\"Mix &amp; match\"", "NAME=\"Mix > match\" NOTE='</MARWEN_DSP_DEVICE>'")),
+        variant ("bom.pjxml", "\xEF\xBB\xBF" + text),
+        variant ("doctype.pjxml", replaced ("<PELORA>", "<!DOCTYPE PELORA><PELORA>")),
+        variant ("endless.pjxml", replaced ("</PROJECT>", "")),
+    };
+
+    // The seeds of the project fuzz targets: some are cut, some go the whole way.
+    const auto fuzzCorpus = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/fuzz/corpus");
+    for (const char* target : { "project_file", "project_devices" })
+        others.addArray (fuzzCorpus.getChildFile (target).findChildFiles (juce::File::findFiles, false, "*.pjxml"));
+
+    for (const auto& file : wellFormed)
+        EXPECT_GT (formatPieceCount (file), 0) << file.getFileName() << " is not cut";
+
+    VProjectContainer::LoadOptions whole, everyDevice;
+    whole.piecewise = false;
+    everyDevice.minimumPieceBytes = 0;
+    auto all = wellFormed;
+    all.addArray (others);
+    for (const auto& file : all)
+    {
+        const auto expected = formatLoad (file, whole);
+        const auto cut = formatLoad (file, everyDevice);
+        EXPECT_EQ (cut.loaded, expected.loaded) << file.getFileName();
+        EXPECT_EQ (cut.message, expected.message) << file.getFileName();
+        EXPECT_EQ (cut.saved, expected.saved) << file.getFileName();
+        EXPECT_EQ (cut.logLines, expected.logLines) << file.getFileName();
+    }
+
+    // With the default size a device padded past it is cut, and loads as before.
+    const auto padded = variant ("padded.pjxml", replaced ("<SCHEMATIC ", "<!-- " + std::string (100000, 'p') + " --><SCHEMATIC "));
+    const auto defaults = formatLoad (padded, {});
+    EXPECT_TRUE (defaults.loaded);
+    EXPECT_EQ (defaults.saved, formatLoad (formatDataFile ("format-loaded.pjxml"), whole).saved);
 }
