@@ -2,12 +2,16 @@
 // preset list and schedules come from the file: the choice list holds one entry per
 // preset after the first, and every schedule writes its line of the scheduler file.
 // Every control point of a site-master device writes a translator line that reads
-// back as XML with the control's name (padded) in it, whatever the name holds.
+// back as XML with the control's name (padded) in it, whatever the name holds. A load
+// that parses and builds each device on its own gives what the whole-file load gives:
+// the same answer, message and project bytes.
 #include "fuzz/VFuzzTarget.h"
 
 #include "model/devices/boreline/VBorelineSMDevice.h"
 #include "model/devices/frame/VProjectThirdPartyControlContainer.h"
 #include "project/VProjectContainer.h"
+
+#include <cstring>
 
 VFUZZ_TARGET (project_file) (const uint8_t* data, size_t size)
 {
@@ -16,12 +20,30 @@ VFUZZ_TARGET (project_file) (const uint8_t* data, size_t size)
         VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr)));
     VFUZZ_CHECK (project != nullptr);
 
+    VProjectContainer::LoadOptions everyDevice;
+    everyDevice.minimumPieceBytes = 0;
+    project->VsetLoadOptions (everyDevice);
     juce::String message;
-    if (! project->VloadProjectXML (file, message))
+    const bool loaded = project->VloadProjectXML (file, message);
+
+    std::unique_ptr<VProjectContainer> whole (dynamic_cast<VProjectContainer*> (
+        VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr)));
+    VFUZZ_CHECK (whole != nullptr);
+    VProjectContainer::LoadOptions wholeFile;
+    wholeFile.piecewise = false;
+    whole->VsetLoadOptions (wholeFile);
+    juce::String wholeMessage;
+    VFUZZ_CHECK (whole->VloadProjectXML (file, wholeMessage) == loaded);
+    VFUZZ_CHECK (wholeMessage == message);
+    if (! loaded)
         return 0;
 
     juce::MemoryOutputStream out;
     project->VsaveXML (out, 1, nullptr, nullptr);
+    juce::MemoryOutputStream wholeOut;
+    whole->VsaveXML (wholeOut, 1, nullptr, nullptr);
+    VFUZZ_CHECK (out.getDataSize() == wholeOut.getDataSize()
+                 && std::memcmp (out.getData(), wholeOut.getData(), out.getDataSize()) == 0);
 
     if (auto* presets = project->VgetPresetContainer())
         VFUZZ_CHECK (presets->VgetChoiceNames().size() == presets->VgetPresets().size() + 1);
