@@ -56,8 +56,7 @@ namespace VUtility
         A file read in pieces: the large children of one element are left out of the
         parsed document, and each is parsed when its reader comes to it. A file of many
         large parts (a project of many devices) is then parsed and built one part at a
-        time, while the part's elements are still in the processor's cache, and each
-        part is freed before the next is parsed.
+        time, while the part's elements are still in the processor's cache.
 
         The file is checked and refused as `VparseXmlFile` checks it, with the same
         reasons and log lines. It is cut only where a strict walk of its markup is sure

@@ -678,10 +678,9 @@ bool VProjectContainer::VloadProjectXML (const juce::File& file, juce::String& m
     }
     projectFile = file;
 
-    // A large file is parsed and built one device at a time: each device's elements
-    // are built while they are still in the processor's cache and freed before the
-    // next device is parsed. The Dante devices are read whole, as their drivers are
-    // checked before the build.
+    // A large file is parsed and built one device at a time: each device is built
+    // while its elements are still in the processor's cache. The Dante devices are
+    // read with the rest, as their drivers are checked before the build.
     VUtility::VXmlPieces::Cut cut;
     cut.parentTag = "PROJECT";
     cut.minimumBytes = loadOptions.minimumPieceBytes;

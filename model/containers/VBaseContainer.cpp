@@ -446,8 +446,8 @@ bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
             return false;
         }
 
-        // A child the reader left out is parsed now, built while its elements are
-        // fresh, and freed at the end of this step.
+        // A child the reader left out is parsed now and built while its elements are
+        // still in the cache.
         std::unique_ptr<juce::XmlElement> whole;
         if (childPieces != nullptr)
         {

@@ -251,9 +251,10 @@ protected:
     void vsetAcceptedChildElementNames (const juce::StringArray& names)  { acceptedChildNames = names; }
     /** True when `VloadContainerXML` builds a child from an element of that name. */
     bool vacceptsChildElement (const juce::String& tagName) const       { return acceptedChildNames.contains (tagName); }
-    /** While set, `VloadContainerXML` reads a child element that the file reader left
-        out of the parsed document (a placeholder) through the reader, when it comes to
-        it, and frees it once the child is built. Not owned; set only for one load. */
+    /** While set, `VloadContainerXML` has the file reader parse a child element that
+        it left out of the parsed document (a placeholder) when the load comes to it,
+        builds the child from the whole element and hands the element back to the
+        reader. Not owned; set only for one load. */
     void vsetChildPieces (VUtility::VXmlPieces* pieces) noexcept         { childPieces = pieces; }
     void vsetSizePresets (const SizePresets& presets)                   { sizePresets = presets; }
     void vsetInitialSize (int w, int h) noexcept                        { width = w; height = h; }
