@@ -356,13 +356,19 @@ std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::
     return root;
 }
 
+/** The bytes before the first zero byte: where the text ends for the parser. */
+size_t lengthBeforeZero (const char* data, size_t size)
+{
+    const auto* zero = data != nullptr ? static_cast<const char*> (std::memchr (data, 0, size)) : nullptr;
+    return data == nullptr ? 0 : (zero != nullptr ? (size_t) (zero - data) : size);
+}
+
 std::unique_ptr<juce::XmlElement> parseBytes (const char* data, size_t size, const juce::String& source, juce::String* reason)
 {
     if (reason != nullptr)
         reason->clear();
 
-    const auto* zero = data != nullptr ? static_cast<const char*> (std::memchr (data, 0, size)) : nullptr;
-    const size_t length = data == nullptr ? 0 : (zero != nullptr ? (size_t) (zero - data) : size);
+    const auto length = lengthBeforeZero (data, size);
 
     size_t start = 0;
     bool holdsTexts = true;
@@ -450,6 +456,20 @@ bool declaresOnlyUTF8 (const char* text, size_t end)
         && (p + 5 < end && (text[p + 5] == '"' || text[p + 5] == '\''));
 }
 
+/** Steps `position` over the character there, or over the entity it opens; false for
+    an entity the parser does not know. */
+bool stepOverCharacter (const char* text, size_t size, size_t& position)
+{
+    if (text[position] != '&')
+    {
+        ++position;
+        return true;
+    }
+    const auto length = entityLength (text, size, position);
+    position += length;
+    return length != 0;
+}
+
 /** Walks the markup from `position` and finds the children to cut. It accepts only
     markup it is sure the parser reads as it does: start tags of an ASCII name and
     attributes of the form name="value" (or 'value') apart by white space, end tags
@@ -493,17 +513,8 @@ bool findPieceSpans (const char* text, size_t size, size_t position, const VUtil
             if (open.empty())
                 return false;
             holdsTexts = true;
-            if (text[position] == '&')
-            {
-                const auto length = entityLength (text, size, position);
-                if (length == 0)
-                    return false;
-                position += length;
-            }
-            else
-            {
-                ++position;
-            }
+            if (! stepOverCharacter (text, size, position))
+                return false;
             continue;
         }
 
@@ -611,17 +622,8 @@ bool findPieceSpans (const char* text, size_t size, size_t position, const VUtil
                     ++p;
                     break;
                 }
-                if (text[p] == '&')
-                {
-                    const auto length = entityLength (text, size, p);
-                    if (length == 0)
-                        return false;
-                    p += length;
-                }
-                else
-                {
-                    ++p;
-                }
+                if (! stepOverCharacter (text, size, p))
+                    return false;
             }
         }
 
@@ -713,8 +715,7 @@ std::unique_ptr<VXmlPieces> VXmlPieces::Vread (const juce::File& file, const Cut
 
     const auto* data = static_cast<const char*> (reader->bytes.getData());
     const auto size = reader->bytes.getSize();
-    const auto* zero = data != nullptr ? static_cast<const char*> (std::memchr (data, 0, size)) : nullptr;
-    const size_t length = data == nullptr ? 0 : (zero != nullptr ? (size_t) (zero - data) : size);
+    const auto length = lengthBeforeZero (data, size);
 
     auto refuse = [&] (const juce::String& refusal) -> std::unique_ptr<VXmlPieces>
     {
@@ -771,21 +772,9 @@ std::unique_ptr<VXmlPieces> VXmlPieces::Vread (const juce::File& file, const Cut
 
 namespace
 {
-/** The piece's bytes framed by an element before and one after it, so that its parse
-    shows whether the parser read exactly the piece: the frame holds the piece's
-    element and then the empty closing mark, nothing else. */
-class FramedPieceSource : public juce::InputSource
-{
-public:
-    explicit FramedPieceSource (const std::vector<char>& framedBytes) : framed (framedBytes) {}
-    juce::InputStream* createInputStream() override { return new juce::MemoryInputStream (framed.data(), framed.size(), false); }
-    juce::InputStream* createInputStreamFor (const juce::String&) override { return nullptr; }
-    juce::int64 hashCode() const override { return (juce::int64) framed.size(); }
-
-private:
-    const std::vector<char>& framed;
-};
-
+/* A piece is parsed framed by an element before and one after it, so that its parse
+   shows whether the parser read exactly the piece: the frame holds the piece's element
+   and then the empty closing mark, nothing else. */
 constexpr char pieceFrameOpen[] = "<piece_frame>";
 constexpr char pieceFrameClose[] = "<piece_end/></piece_frame>";
 
@@ -845,9 +834,7 @@ std::unique_ptr<juce::XmlElement> VXmlPieces::VtakePiece (const juce::XmlElement
     wrapped.insert (wrapped.end(), data + piece->begin, data + piece->end);
     wrapped.insert (wrapped.end(), pieceFrameClose, pieceFrameClose + sizeof (pieceFrameClose) - 1);
 
-    juce::XmlDocument parser { juce::String() };
-    parser.setInputSource (new FramedPieceSource (wrapped));
-    auto frame = parser.getDocumentElement();
+    auto frame = parseChecked (juce::String::fromUTF8 (wrapped.data(), (int) wrapped.size()), nullptr, false);
     auto* element = frame != nullptr ? frame->getFirstChildElement() : nullptr;
     auto* mark = element != nullptr ? element->getNextElement() : nullptr;
     const bool exact = mark != nullptr && mark->getNextElement() == nullptr && mark->hasTagName ("piece_end")
