@@ -58,6 +58,22 @@ void benchPrintProcessorRatio (const char* what, const VBenchRatios::Result* a, 
                      "%.3f s; over wall time: %.2f)\n", what, a->cpuSeconds / b->cpuSeconds, target, a->cpuSeconds,
                      b->cpuSeconds, a->seconds / b->seconds);
 }
+/** A start-up case's median start in ms (its mean where it kept no median). */
+double benchMedianMs (const VBenchRatios::Result& r)
+{
+    return r.counters.count ("median_ms") != 0 ? r.counters.at ("median_ms") : r.seconds * 1e3;
+}
+/** The ratio of the medians of two start-up cases' starts, their means beside it. */
+void benchPrintStartRatio (const char* what, const VBenchRatios::Result* a, const VBenchRatios::Result* b,
+                           const char* target)
+{
+    if (a == nullptr || b == nullptr || b->seconds <= 0 || benchMedianMs (*b) <= 0)
+        std::printf ("ratio %s: not measured (target %s)\n", what, target);
+    else
+        std::printf ("ratio %s: %.2f, the medians of the starts (target %s; %.1f ms against %.1f ms; of the means: %.2f)\n",
+                     what, benchMedianMs (*a) / benchMedianMs (*b), target, benchMedianMs (*a), benchMedianMs (*b),
+                     a->seconds / b->seconds);
+}
 /** The exponent k of time ~ n^k fitted by least squares over (log n, log time). */
 double benchFittedExponent (const std::vector<std::pair<double, double>>& points)
 {
@@ -253,16 +269,18 @@ void VBenchRatios::VprintRatios() const
                      counter ("rss_mb"), heardText.toRawUTF8());
     }
 
-    benchPrintRatio ("start-up with Dante on/bare window", Vfind ("BM_ConsoleStartup/"), Vfind ("BM_BareWindow"), "<= 1.6");
+    const auto* bare = Vfind ("BM_BareWindow");
     const auto* startup = Vfind ("BM_ConsoleStartup/");
+    const auto* startupOff = Vfind ("BM_ConsoleStartupDanteOff");
+    benchPrintStartRatio ("start-up with Dante on/bare window", startup, bare, "<= 1.6");
     if (startup != nullptr && startup->counters.count ("dante_ready_ms") != 0 && startup->counters.at ("dante_ready_ms") >= 0)
         std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
-                     "%.1f ms, the median of the starts (the window painted at %.1f ms, their mean)\n", startup->counters.at ("dante_ready_ms"), startup->seconds * 1e3);
+                     "%.1f ms, the median of the starts (the window painted at %.1f ms, their median)\n",
+                     startup->counters.at ("dante_ready_ms"), benchMedianMs (*startup));
     else
         std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
                      "not measured (see above)\n");
-    const auto* startupOff = Vfind ("BM_ConsoleStartupDanteOff");
-    benchPrintRatio ("start-up with Dante off/bare window", startupOff, Vfind ("BM_BareWindow"), "not set");
+    benchPrintStartRatio ("start-up with Dante off/bare window", startupOff, bare, "not set");
     // Each case first starts once untimed: the process's one-time work, which only
     // the first start of a process does, is shown here and in neither ratio.
     for (const auto* r : { startup, startupOff })

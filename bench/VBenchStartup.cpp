@@ -1,7 +1,10 @@
 // The start-up to the main window shown with every built-in library loaded, with Dante
 // processing on (and the application's own local Dante services) and off, against a
 // bare JUCE window of the same size shown in the same run. Both windows get the same
-// content wrapper, whose first paint ends the measurement.
+// content wrapper, whose first paint ends the measurement: the paint notes its own
+// time. The message loop that ran the paint goes on to whatever else fell due with
+// it (the console's tooltip makes the toolkit ask the X server for the pointer, which
+// waits for the server to copy the painted image); none of that is the paint.
 #include "app/VConsoleTestRig.h"
 #include "dante/VDanteBase.h"
 #include "dante/VDanteConmonProcessor.h"
@@ -37,10 +40,16 @@ struct VBenchContent : juce::Component
             inner->setBounds (getLocalBounds());
     }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::lightgrey); }
-    void paintOverChildren (juce::Graphics&) override { painted = true; }
+    void paintOverChildren (juce::Graphics&) override
+    {
+        if (! painted)
+            paintedAtMs = juce::Time::getMillisecondCounterHiRes();
+        painted = true;
+    }
 
     juce::Component* inner;
     bool painted = false;
+    double paintedAtMs = 0;   ///< when the first paint of the window's content ended
 };
 
 struct VBenchWindow : juce::DocumentWindow
@@ -65,6 +74,26 @@ bool benchWaitForPaint (VBenchWindow& window)
     return VTestEnvironment::VrunMessageLoopUntil ([&] { return window.content.painted; }, 10000);
 }
 
+/** Each start's time as the iteration's, and the median of them all as `median_ms`:
+    one start that the machine held up does not make the figure. */
+struct VBenchStartTimes
+{
+    void Vadd (benchmark::State& state, double ms)
+    {
+        state.SetIterationTime (ms / 1e3);
+        times.push_back (ms);
+    }
+    void Vreport (benchmark::State& state)
+    {
+        if (times.empty())
+            return;
+        std::sort (times.begin(), times.end());
+        const auto n = times.size();
+        state.counters["median_ms"] = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    }
+    std::vector<double> times;
+};
+
 void BM_BareWindow (benchmark::State& state)
 {
     if (! VTestEnvironment::VopenTestDisplay())
@@ -78,16 +107,18 @@ void BM_BareWindow (benchmark::State& state)
             return state.SkipWithError ("the window was never painted");
     }
     VTestEnvironment::VrunMessageLoop (20);
+    VBenchStartTimes times;
     for (auto _ : state)
     {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         auto window = std::make_unique<VBenchWindow> (nullptr);
         if (! benchWaitForPaint (*window))
             return state.SkipWithError ("the window was never painted");
-        state.PauseTiming();
+        times.Vadd (state, window->content.paintedAtMs - start);
         window.reset();
         VTestEnvironment::VrunMessageLoop (20);
-        state.ResumeTiming();
     }
+    times.Vreport (state);
 }
 
 /** The Console with its services on loopback and no real dialog, as the tests start
@@ -218,7 +249,7 @@ struct VBenchConsoleStart
         console->timerCallback();
         processingMs = juce::Time::getMillisecondCounterHiRes() - start;
         const bool painted = benchWaitForPaint (*window);
-        paintedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        paintedMs = window->content.paintedAtMs - start;
         return painted;
     }
 
@@ -278,21 +309,19 @@ void benchConsoleStartup (benchmark::State& state, bool dante)
         state.counters["first_start_ms"] = first.paintedMs;
     }
     std::vector<double> readyMs;
+    VBenchStartTimes times;
     for (auto _ : state)
     {
-        state.PauseTiming();
         auto run = std::make_unique<VBenchConsoleStart> (dante);
-        state.ResumeTiming();
-
         if (! run->Vrun())
             return state.SkipWithError ("the main window was never painted");
+        times.Vadd (state, run->paintedMs);
 
-        state.PauseTiming();
         if (const auto ready = run->Vend (alerts); ready >= 0)
             readyMs.push_back (ready);
         run.reset();
-        state.ResumeTiming();
     }
+    times.Vreport (state);
     state.counters["alerts"] = alerts;
     // The median: one start that a busy machine held up does not make the figure.
     if (dante)
@@ -309,7 +338,9 @@ void benchConsoleStartup (benchmark::State& state, bool dante)
 void BM_ConsoleStartup (benchmark::State& state)        { benchConsoleStartup (state, true); }
 void BM_ConsoleStartupDanteOff (benchmark::State& state) { benchConsoleStartup (state, false); }
 
-BENCHMARK (BM_BareWindow)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
-BENCHMARK (BM_ConsoleStartup)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
-BENCHMARK (BM_ConsoleStartupDanteOff)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+// Fifteen starts each: a start takes some 20 to 30 ms, and the display's paint comes
+// on a 10 ms tick, so a handful of starts says little.
+BENCHMARK (BM_BareWindow)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (15);
+BENCHMARK (BM_ConsoleStartup)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (15);
+BENCHMARK (BM_ConsoleStartupDanteOff)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (15);
 } // namespace
