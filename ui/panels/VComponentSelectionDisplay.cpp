@@ -14,6 +14,7 @@
 #include "texts/VTextTables.h"
 #include "ui/panels/VPaletteCategoryTable.h"
 
+#include <map>
 
 namespace
 {
@@ -144,6 +145,27 @@ VTreeBranchItem* findOrMakeCategoryBranch (VTreeBranchItem* parent, const juce::
     parent->addSubItem (branch.release());
     return made;
 }
+
+/** The category branches one fill has found or made, by parent and key: a fill meets
+    the same few keys for every definition of a library, and each search walks the
+    parent's leaves as well as its branches. A fill only appends items, so the branch a
+    key found first stays the one its caption finds. */
+class PaletteCategoryBranches
+{
+public:
+    VTreeBranchItem* VfindOrMake (VTreeBranchItem* parent, const juce::String& key, int level)
+    {
+        const auto found = branches.find ({ parent, key });
+        if (found != branches.end())
+            return found->second;
+        auto* branch = findOrMakeCategoryBranch (parent, key, level);
+        branches.emplace (std::make_pair (parent, key), branch);
+        return branch;
+    }
+
+private:
+    std::map<std::pair<VTreeBranchItem*, juce::String>, VTreeBranchItem*> branches;
+};
 
 bool isExplicitlyOpen (const juce::TreeViewItem& item)
 {
@@ -652,6 +674,7 @@ void VComponentSelectionDisplay::VaddDefinitionsByCategory (VTreeBranchItem* roo
         return;
 
     const auto filter = vgetFilterInputs();
+    PaletteCategoryBranches categoryBranches;
     for (int definitionID : VDefinitionLibraryManager::VgetInstance().VgetDefinitionIDListForType (libraryKind))
     {
         auto* definition = library->VgetDefinitionByID (definitionID);
@@ -690,9 +713,9 @@ void VComponentSelectionDisplay::VaddDefinitionsByCategory (VTreeBranchItem* roo
 
         VTreeBranchItem* place = root;
         if (primary.isNotEmpty())
-            place = findOrMakeCategoryBranch (root, primary, 1);
+            place = categoryBranches.VfindOrMake (root, primary, 1);
         if (secondary.isNotEmpty())
-            place = findOrMakeCategoryBranch (place, secondary, 2);
+            place = categoryBranches.VfindOrMake (place, secondary, 2);
 
         vmakeLeaf (place, dragKind, definition, definition->VgetName());
 
@@ -713,6 +736,7 @@ void VComponentSelectionDisplay::VaddDefinitionsOfCategory (VTreeBranchItem* roo
         return;
 
     const auto filter = vgetFilterInputs();
+    PaletteCategoryBranches categoryBranches;
     for (int definitionID : VDefinitionLibraryManager::VgetInstance().VgetDefinitionIDListForType (libraryKind))
     {
         auto* definition = library->VgetDefinitionByID (definitionID);
@@ -741,9 +765,9 @@ void VComponentSelectionDisplay::VaddDefinitionsOfCategory (VTreeBranchItem* roo
 
         VTreeBranchItem* place = root;
         if (primary.isNotEmpty())
-            place = findOrMakeCategoryBranch (root, primary, 1);
+            place = categoryBranches.VfindOrMake (root, primary, 1);
         if (secondary.isNotEmpty())
-            place = findOrMakeCategoryBranch (place, secondary, 2);
+            place = categoryBranches.VfindOrMake (place, secondary, 2);
 
         vmakeLeaf (place, dragKind, definition, definition->VgetName());
 
