@@ -2,9 +2,10 @@
 // processing on (and the application's own local Dante services) and off, against a
 // bare JUCE window of the same size shown in the same run. Both windows get the same
 // content wrapper, whose first paint ends the measurement: the paint notes its own
-// time. The message loop that ran the paint goes on to whatever else fell due with
-// it (the console's tooltip makes the toolkit ask the X server for the pointer, which
-// waits for the server to copy the painted image); none of that is the paint.
+// time. The timer message that ran the paint goes on to the other timers due with it:
+// once a tooltip window or a text field exists, one of them asks the X server for the
+// pointer, which waits until the server has copied the painted image. None of that is
+// the paint, and the bare window has no such timer.
 #include "app/VConsoleTestRig.h"
 #include "dante/VDanteBase.h"
 #include "dante/VDanteConmonProcessor.h"
