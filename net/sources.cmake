@@ -33,6 +33,7 @@ list (APPEND PELORA_SOURCES
     net/VUDPMarwenServer.cpp
     net/VUDPProcessor.cpp
     net/VUDPServer.cpp
+    net/VUDPWaitingQueue.cpp
     net/VURLClientConnection.cpp
     net/VURLCurlClientConnection.cpp
     net/VSerialPort.cpp

@@ -103,6 +103,17 @@ bool VIP232Service::VstartService()
             return vadmitAdapter (sender.address, mac);
         });
         server->VaddServerListener (this);
+        // An adapter announcing itself again while every processor is busy keeps one
+        // announcement waiting, its newest: the key is its MAC, the first six bytes.
+        server->VsetMessageKey ([] (const uint8_t* announcement, int length) -> uint64_t
+        {
+            if (length < 6)
+                return 0;
+            uint64_t mac = 0;
+            for (int i = 0; i < 6; ++i)
+                mac = (mac << 8) | announcement[i];
+            return mac | (1ULL << 63);
+        });
         server->startThread();
         const juce::ScopedLock sl (serverLock);
         udpServer = std::move (server);
