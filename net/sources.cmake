@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     net/VFramedReader.cpp
+    net/VKeyedWorkerPool.cpp
     net/VListenerCalls.cpp
     net/VNetworkClock.cpp
     net/VNetworkThreadCleanupManager.cpp
