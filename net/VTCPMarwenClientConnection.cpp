@@ -15,7 +15,8 @@ constexpr int restingBufferSize = 1024;
 
 VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const juce::String& address, int remotePort,
                                                         bool async, const uint8_t* periodic, int periodicBytes,
-                                                        const VTCPMarwenTimings& timingsToUse)
+                                                        const VTCPMarwenTimings& timingsToUse,
+                                                        std::shared_ptr<const std::atomic<bool>> abort)
     : juce::Thread ("TCP_Marwen_" + juce::String (remotePort))
     , deviceID (id)
     , ipAddress (address)
@@ -25,7 +26,9 @@ VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const ju
     , periodicMessage (periodic)
     , periodicLength (periodic != nullptr ? juce::jmax (0, periodicBytes) : 0)
     , timings (timingsToUse)
+    , abortFlag (std::move (abort))
 {
+    stream.VsetAbortFlag (abortFlag.get());
     const juce::ScopedLock sl (connectionLock);
     if (! stream.Vconnect (timings.connectTimeoutMs))
     {
@@ -227,7 +230,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
             return -1;
         };
 
-        auto shouldStop = [this]() { return threadShouldExit() || stopFlag.load(); };
+        auto shouldStop = [this]() { return threadShouldExit() || stopFlag.load() || stream.VisAborted(); };
 
         // The idle time is read on the timings' clock. The clock is read before each
         // readiness wait, so bytes that were on their way before the clock reached the
@@ -395,7 +398,7 @@ void VTCPMarwenClientConnection::run()
     juce::int64 nextPeriodic = 0;
     auto& clock = timings.VgetClock();
 
-    while (! threadShouldExit() && ! stopFlag.load())
+    while (! threadShouldExit() && ! stopFlag.load() && ! stream.VisAborted())
     {
         bool handedOut = false;
         try

@@ -37,9 +37,13 @@ class VTCPMarwenClientConnection : public juce::Thread,
                                    private VTCPClientSocket::Owner
 {
 public:
+    /** Connects at once (within the connect time-out). `abortFlag`, when given, is
+        the owning client's: once set, the connect, every wait of an exchange and the
+        thread end within a short step. */
     VTCPMarwenClientConnection (juce::int64 deviceID, const juce::String& ipAddress, int port, bool isAsync,
                                 const uint8_t* periodicMessage, int periodicLength,
-                                const VTCPMarwenTimings& timings = {});
+                                const VTCPMarwenTimings& timings = {},
+                                std::shared_ptr<const std::atomic<bool>> abortFlag = {});
     ~VTCPMarwenClientConnection() override;
 
     /** True when every byte was written (see the class comment). */
@@ -150,6 +154,8 @@ private:
     const int periodicLength;
     juce::Array<VMarwenProtocolListener*, juce::CriticalSection> listeners;
     const VTCPMarwenTimings timings;
+    // Kept alive here: the connection may outlive its client in the clean-up queue.
+    const std::shared_ptr<const std::atomic<bool>> abortFlag;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPMarwenClientConnection)
 };
