@@ -177,3 +177,54 @@ TEST_F (VProxyProcessorPoolTest, ActionLettersWithAndWithoutAValue)
     EXPECT_EQ (recorder.messages, juce::StringArray ({ "v@7", "P" }));
     proxy.removeActionListener (&recorder);
 }
+
+TEST_F (VProxyProcessorPoolTest, CommandsPastTheThreadBoundWaitAndRunOnTheSameThreads)
+{
+    // Ten commands held at once with room for two threads: two run, eight wait; no
+    // further thread is made, and all ten run once the first ones return.
+    VProxyProcessorPool pool (false, 2, 16);
+    VGatedProxy proxy;
+    for (int n = 0; n < 10; ++n)
+    {
+        auto* worker = pool.VgetProcessor();
+        worker->VsetRemoteCommand (&proxy, 5, { n });
+        EXPECT_TRUE (worker->VstartProcessor());
+    }
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return proxy.started.load(); }));
+    EXPECT_EQ (pool.VgetCreatedCount(), 2);
+    EXPECT_EQ (pool.VgetWorkerCount(), 2);
+    EXPECT_EQ (pool.VgetWaitingCount(), 8);
+
+    proxy.gate.signal();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return proxy.ran.load() == 10; }));
+    EXPECT_EQ (pool.VgetCreatedCount(), 2);
+    EXPECT_EQ (pool.VgetWaitingCount(), 0);
+}
+
+TEST_F (VProxyProcessorPoolTest, PastItsBoundTheOldestWaitingCommandGoesAndLetsItsProxyGo)
+{
+    VProxyProcessorPool pool (false, 1, 2);
+    std::atomic<bool> deleted { false };
+    auto* dropped = new VGatedProxy();
+    dropped->deleted = &deleted;
+    VGatedProxy held;
+
+    auto start = [&] (VBaseProxy* proxy)
+    {
+        auto* worker = pool.VgetProcessor();
+        worker->VsetRemoteCommand (proxy, 5, {});
+        worker->VstartProcessor();
+    };
+    start (&held);
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.started.load(); }));
+    start (dropped);
+    VBaseProxy::VreleaseProxy (dropped);   // only the waiting command holds it now
+    start (&held);
+    EXPECT_FALSE (deleted.load());
+    start (&held);   // past the bound of two: the oldest, `dropped`'s, goes
+    EXPECT_TRUE (deleted.load());
+    EXPECT_EQ (pool.VgetWaitingCount(), 2);
+
+    held.gate.signal();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.ran.load() == 3; }));
+}
