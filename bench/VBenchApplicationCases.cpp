@@ -292,7 +292,10 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
             juce::File folder = juce::File::createTempFile ("pelora_bench_application");
         } scratch;
         const auto& root = scratch.folder;
-        const int controlPort = benchFreeTcpPort(), updatePort = benchFreeTcpPort();
+        const int controlPort = benchFreeTcpPort();
+        int updatePort = benchFreeTcpPort();
+        while (updatePort == controlPort)
+            updatePort = benchFreeTcpPort();
         VBenchChild application;
         if (! application.Vstart ({ self, VBenchApplication::applicationArgument, root.getFullPathName().toStdString(),
                                     std::to_string (controlPort) }, root.getChildFile ("application-stderr.txt")))

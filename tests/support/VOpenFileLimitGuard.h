@@ -5,8 +5,8 @@
 /**
     Keeps this process's open-file limits as they were when it was made and puts them
     back when it goes, so that a test may lower the soft limit to see it raised again.
-    A test lowers it only a little below the hard limit at most once at a time, far
-    above the descriptors a test process holds.
+    A test lowers it to half the hard limit at the least, far above the descriptors a
+    test process holds.
 */
 class VOpenFileLimitGuard
 {
