@@ -273,7 +273,9 @@ void VBenchRatios::printApplication() const
         const auto quit = counter ("quit_ms");
         if (quit >= 0)
             line << "; quit " << (int) std::round (quit) << " ms after SIGTERM";
-        else if (counter ("ended_early") <= 0)
+        else if (counter ("ended_early") > 0)
+            line << "; quit: no SIGTERM, the application had ended";
+        else
             line << "; quit: not ended " << (int) counter ("quit_wait_s") << " s after SIGTERM, killed with "
                  << (int) counter ("threads_when_killed") << " threads";
         line << " (target < " << (int) quitTargetMs << " ms)";
