@@ -1,6 +1,8 @@
 // The benchmark runner: the JUCE message manager for the run, a private data folder,
 // the built-in definition libraries loaded, every case run, then one line per ratio.
+// With the argument of a child process's role it plays that role instead.
 #include "app/VAllKinds.h"
+#include "bench/VBenchApplication.h"
 #include "bench/VBenchDesigns.h"
 #include "bench/VBenchNetwork.h"
 #include "bench/VBenchRatios.h"
@@ -14,7 +16,14 @@
 
 int main (int argc, char** argv)
 {
+    // The application of the application cases, with the signal handling a desktop
+    // session gives it.
+    if (argc == 4 && juce::String (argv[1]) == VBenchApplication::applicationArgument)
+        return VBenchApplication::VrunApplication (argc, argv);
     std::signal (SIGPIPE, SIG_IGN);
+    if (argc == 8 && juce::String (argv[1]) == VBenchApplication::peersArgument)
+        return VBenchApplication::VrunPeers (argv[2], atoi (argv[3]), atoi (argv[4]), atoi (argv[5]), atoi (argv[6]),
+                                             atoi (argv[7]));
     if (argc == 5 && juce::String (argv[1]) == VBenchNetwork::peersArgument)
         return VBenchNetwork::VrunHeartbeatPeers (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]));
     if (argc == 4 && juce::String (argv[1]) == VBenchNetwork::uploadPeerArgument)

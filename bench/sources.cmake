@@ -2,6 +2,9 @@
 # peers, compiled once for the tests and the benchmarks).
 list (APPEND PELORA_BENCH_SOURCES
     bench/BenchMain.cpp
+    bench/VBenchApplicationCases.cpp
+    bench/VBenchApplicationChild.cpp
+    bench/VBenchApplicationPeers.cpp
     bench/VBenchDesigns.cpp
     bench/VBenchModel.cpp
     bench/VBenchNetwork.cpp

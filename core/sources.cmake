@@ -20,6 +20,7 @@ list (APPEND PELORA_SOURCES
     core/VNetworkCaptureState.cpp
     core/VNetworkInterfaces.cpp
     core/VNumberText.cpp
+    core/VOpenFileLimit.cpp
     core/VPictureDecoder.cpp
     core/VPictureFile.cpp
     core/VPromptService.cpp
