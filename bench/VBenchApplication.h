@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/frame/VDeviceProxyManager.h"
+
 #include <string>
 
 /** The whole application under a flood of announcing devices: the application and the
@@ -40,7 +42,6 @@ namespace VBenchApplication
     constexpr double growthTargetPercent = 5;     ///< resident memory over the last 60 s
     constexpr double quitTargetMs = 5000;
     /** The most devices known only from their heartbeats that "Devices.xml" may hold
-        (none of the silent or hostile devices ever answers). The application's own cap
-        takes its place once the application names one. */
-    constexpr int heardOnlyDevicesCap = 1000;
+        (none of the silent or hostile devices ever answers): the application's cap. */
+    constexpr int heardOnlyDevicesCap = VDeviceProxyManager::defaultHeardOnlyCap;
 }
