@@ -25,20 +25,26 @@ int VgetPendingError (int handle)
 
 int VwaitForSocket (int handle, bool forReading, int timeoutMs)
 {
+    return VwaitForSocketOrSignal (handle, forReading, timeoutMs, -1);
+}
+
+int VwaitForSocketOrSignal (int handle, bool forReading, int timeoutMs, int signalHandle)
+{
     if (handle < 0)
         return -1;
 
-    pollfd pfd { handle, (short) (forReading ? POLLIN : POLLOUT), 0 };
+    pollfd pfds[2] = { { handle, (short) (forReading ? POLLIN : POLLOUT), 0 }, { signalHandle, POLLIN, 0 } };
+    auto& pfd = pfds[0];
     int result = 0;
     for (;;)
     {
-        result = poll (&pfd, 1, timeoutMs);
+        result = poll (pfds, signalHandle >= 0 ? 2 : 1, timeoutMs);
         if (result >= 0 || errno != EINTR)
             break;
     }
     if (result < 0)
         return -1;
-    if (result == 0)
+    if (result == 0 || (signalHandle >= 0 && (pfds[1].revents & POLLIN) != 0))
         return 0;
     if ((pfd.revents & (POLLERR | POLLNVAL)) != 0 || VgetPendingError (handle) != 0)
         return -1;

@@ -15,6 +15,10 @@ namespace VSocketUtil
         or no socket. A pending socket error counts as an error. */
     int VwaitForSocket (int handle, bool forReading, int timeoutMs);
 
+    /** The same wait, which also ends (with 0) as soon as `signalHandle` (an event
+        descriptor, -1 for none) becomes readable. */
+    int VwaitForSocketOrSignal (int handle, bool forReading, int timeoutMs, int signalHandle);
+
     /** One `send` that never raises SIGPIPE and never blocks, also on a blocking socket:
         the bytes that fit now, or -1 with `errno` set (EAGAIN when nothing fits). Wait
         for the socket to become writable first (`VwaitForSocket`). */

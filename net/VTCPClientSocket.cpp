@@ -43,19 +43,23 @@ bool resolveIPv4 (const juce::String& text, in_addr& address)
     return true;
 }
 
-/** The longest single wait while an abort flag may end it. */
+/** The longest single wait while an abort signal without a descriptor may end it. */
 constexpr int abortStepMs = 20;
 } // namespace
 
 int VTCPClientSocket::vwait (bool forReading, int timeoutMs) const
 {
-    if (abortFlag == nullptr)
+    if (abortSignal == nullptr)
         return VSocketUtil::VwaitForSocket (handle, forReading, timeoutMs);
-    // In short steps, so that a stop of the owner ends the wait at once.
+    if (abortSignal->VisSignalled())
+        return 0;
+    if (abortSignal->VgetHandle() >= 0)
+        return VSocketUtil::VwaitForSocketOrSignal (handle, forReading, timeoutMs, abortSignal->VgetHandle());
+    // No descriptor to wait on: short steps, each after a look at the flag.
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
     for (;;)
     {
-        if (abortFlag->load())
+        if (abortSignal->VisSignalled())
             return 0;
         const auto now = juce::Time::getMillisecondCounter();
         const int left = now >= end ? 0 : (int) (end - now);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "net/VAbortSignal.h"
+
 #include <juce_core/juce_core.h>
-#include <atomic>
 
 /**
     The socket of one TCP client connection, and the one write that every TCP client
@@ -21,8 +22,8 @@
     - A message written is recorded in the network trace ("Send" at the first
       attempt, "Re-S" at a later one).
     - An owner that may have to give up at once (a client being stopped) hands in an
-      abort flag: once it is set, a connect, a writable wait or a further attempt in
-      progress ends within one short step and fails.
+      abort signal: once it is set, a connect, a wait or a further attempt in progress
+      ends at once and fails.
 
     Not locked: the owning connection calls everything under its exchange lock.
 */
@@ -95,9 +96,9 @@ public:
     /** Creates the socket when there is none and connects it (a bad port fails); the
         abort flag ends the wait early. */
     bool Vconnect (int timeoutMs);
-    /** The flag that ends waits early (not owned; must outlive the socket). */
-    void VsetAbortFlag (const std::atomic<bool>* flag) noexcept   { abortFlag = flag; }
-    bool VisAborted() const noexcept    { return abortFlag != nullptr && abortFlag->load(); }
+    /** The signal that ends waits early (not owned; must outlive the socket). */
+    void VsetAbortSignal (const VAbortSignal* signal) noexcept   { abortSignal = signal; }
+    bool VisAborted() const noexcept    { return abortSignal != nullptr && abortSignal->VisSignalled(); }
     /** Closes and deletes the socket. */
     void Vclose();
     /** A socket was made (by `Vconnect`) and not closed for good since (`Vclose`). */
@@ -121,8 +122,8 @@ public:
 
 private:
     int vhandle() const noexcept        { return handle; }
-    /** One readiness wait of at most `timeoutMs`, in short steps while an abort flag
-        is set: as `VSocketUtil::VwaitForSocket`, and 0 once aborted. */
+    /** One readiness wait of at most `timeoutMs` that the abort signal ends: as
+        `VSocketUtil::VwaitForSocket`, and 0 once aborted. */
     int vwait (bool forReading, int timeoutMs) const;
     /** Sends one chunk within the writes' waits: the bytes that went out (all of them,
         or fewer when the attempt must end); `lastResult` as the log line wants it. */
@@ -137,7 +138,7 @@ private:
     bool made = false;      ///< `Vconnect` made a socket, and `Vclose` has not ended it
     bool connected = false;
     bool dropped = false;   ///< the peer ended or broke the stream
-    const std::atomic<bool>* abortFlag = nullptr;
+    const VAbortSignal* abortSignal = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPClientSocket)
 };

@@ -18,7 +18,7 @@ VTCPMarwenClient::~VTCPMarwenClient()
     if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
     // `VstopClient` normally emptied the table; whatever is left must not leak.
-    abortFlag->store (true);
+    abortSignal->Vsignal();
     for (auto& entry : connections)
         lingering.push_back (entry.second);
     for (auto* connection : lingering)
@@ -42,8 +42,8 @@ void VTCPMarwenClient::VstartClient (bool async, const uint8_t* periodic, int pe
     periodicLength = periodic != nullptr ? periodicBytes : 0;
     isAsync = async;
     running = true;
-    if (abortFlag->load())
-        abortFlag = std::make_shared<std::atomic<bool>> (false);
+    if (abortSignal->VisSignalled())
+        abortSignal = std::make_shared<VAbortSignal>();
 }
 
 void VTCPMarwenClient::VsetCloseAfterUse()
@@ -60,17 +60,17 @@ void VTCPMarwenClient::VstopClient()
     // The table is emptied under the lock and the threads are stopped outside it: a
     // connection's thread may be in a listener that calls back into this client.
     std::map<juce::String, VTCPMarwenClientConnection*> stopping;
-    std::shared_ptr<std::atomic<bool>> abort;
+    std::shared_ptr<VAbortSignal> abort;
     {
         const juce::ScopedLock sl (clientLock);
         running = false;
         stopping.swap (connections);
-        abort = abortFlag;
+        abort = abortSignal;
     }
 
     // Every connect, wait and thread of these connections ends within a step: none is
     // waited for one by one, and a device that never answers holds nobody up.
-    abort->store (true);
+    abort->Vsignal();
     for (auto& entry : stopping)
     {
         entry.second->signalThreadShouldExit();
@@ -126,7 +126,7 @@ VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 device
         return candidate;
     };
 
-    std::shared_ptr<std::atomic<bool>> abort;
+    std::shared_ptr<VAbortSignal> abort;
     bool async = false;
     const uint8_t* periodic = nullptr;
     int periodicBytes = 0;
@@ -143,7 +143,7 @@ VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 device
         if (refusedAddresses.count (key) != 0 || ! create)
             return nullptr;
         ++connecting;
-        abort = abortFlag;
+        abort = abortSignal;
         async = isAsync;
         periodic = periodicMessage;
         periodicBytes = periodicLength;

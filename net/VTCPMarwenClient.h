@@ -111,7 +111,7 @@ private:
     // client, which callers hold while they use it.
     std::vector<VTCPMarwenClientConnection*> lingering;
     int connecting = 0;
-    std::shared_ptr<std::atomic<bool>> abortFlag = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<VAbortSignal> abortSignal = std::make_shared<VAbortSignal>();
     std::map<juce::String, int> refusedAddresses;
     int idleLimit = 2000;
     bool running = false;

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    net/VAbortSignal.cpp
     net/VFramedReader.cpp
     net/VKeyedWorkerPool.cpp
     net/VListenerCalls.cpp
