@@ -12,6 +12,7 @@
 #include "net/VListenerCalls.h"
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace
@@ -227,6 +228,7 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
     heardOnly.erase (deviceID);
     if ((int) heardOnly.size() < heardOnlyCap)
         heardOnlyFullLogged = false;
+    heardOnlyQuietFrom = 0;
     vforgetProxy (proxy);
     return proxy;
 }
@@ -441,6 +443,7 @@ void VDeviceProxyManager::VsetHeardOnlyCap (int cap)
 {
     const juce::ScopedLock sl (lock);
     heardOnlyCap = juce::jmax (1, cap);
+    heardOnlyQuietFrom = 0;
 }
 
 int VDeviceProxyManager::VgetHeardOnlyCap() const
@@ -474,17 +477,30 @@ bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID, bool heardNow)
             heardOnly[deviceID] = now;
             return true;
         }
+        // Times only grow while a device is held: until the earliest time one of them
+        // can have gone quiet, a newcomer is refused without a look at them all. And
+        // one place changes hands at most once a gap, so that a stream of invented
+        // devices does not keep the network view rebuilding itself.
+        if (clockNow < heardOnlyQuietFrom || clockNow - heardOnlyReplacedAt < heardOnlyReplaceGapMs)
+            return false;
         // The place of the one heard longest ago, when it has gone quiet; a device a
-        // project is bound to keeps its place.
+        // project is bound to keeps its place. While every one was heard lately, as in
+        // a flood of devices that all still announce, that is known without asking
+        // which are bound.
         int64_t oldest = 0;
         bool found = false;
+        int64_t earliest = std::numeric_limits<int64_t>::max();
         for (auto& entry : heardOnly)
-            if ((! found || entry.second < oldest) && ! VBoundDeviceIDs::VisBound (entry.first))
-            {
-                oldest = entry.second;
-                quiet = entry.first;
-                found = true;
-            }
+            earliest = std::min (earliest, entry.second);
+        heardOnlyQuietFrom = earliest + heardOnlyQuietMs;
+        if (clockNow >= heardOnlyQuietFrom)
+            for (auto& entry : heardOnly)
+                if ((! found || entry.second < oldest) && ! VBoundDeviceIDs::VisBound (entry.first))
+                {
+                    oldest = entry.second;
+                    quiet = entry.first;
+                    found = true;
+                }
         if (! found || clockNow - oldest < heardOnlyQuietMs)
         {
             if (! heardOnlyFullLogged)
@@ -498,6 +514,8 @@ bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID, bool heardNow)
         }
         heardOnly.erase (quiet);
         heardOnly[deviceID] = now;
+        heardOnlyQuietFrom = 0;
+        heardOnlyReplacedAt = clockNow;
     }
 
     // Removed with its listener calls, without our lock.
@@ -521,14 +539,15 @@ bool VDeviceProxyManager::VtakeRefusedKnownDevice (uint64_t deviceID)
 void VDeviceProxyManager::vcancelHeardOnly (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
-    if (proxyTable.count (deviceID) == 0)
-        heardOnly.erase (deviceID);
+    if (proxyTable.count (deviceID) == 0 && heardOnly.erase (deviceID) != 0)
+        heardOnlyQuietFrom = 0;
 }
 
 void VDeviceProxyManager::vmarkAnswered (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
     heardOnly.erase (deviceID);
+    heardOnlyQuietFrom = 0;
     if ((int) heardOnly.size() < heardOnlyCap)
         heardOnlyFullLogged = false;
 }

@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,7 +33,7 @@ class VMarwenDeviceDefinition;
     before it makes a proxy from a heartbeat alone) are held up to a cap: anyone on the
     network can announce devices that do not exist. Past the cap a newcomer takes the
     place of the one heard longest ago, once that one has gone quiet (not heard for
-    `heardOnlyQuietMs`); while every one of them is still heard, the newcomer gets no
+    `heardOnlyQuietMs`), one place a second at most; otherwise the newcomer gets no
     proxy (its device information is still asked for, and a device that answers is
     kept as any other). A device a project device is bound to never goes. A device's
     answer (`vmarkAnswered`) takes it out of the count for good.
@@ -78,8 +79,10 @@ public:
     // Devices known only from their announcements
 
     static constexpr int defaultHeardOnlyCap = 256;
-    /** A device not heard for this long may give its place to a newcomer. */
+    /** A device not heard for this long may give its place to a newcomer... */
     static constexpr int64_t heardOnlyQuietMs = 15000;
+    /** ...one place at most each this long. */
+    static constexpr int64_t heardOnlyReplaceGapMs = 1000;
     /** Heartbeats of devices without a proxy remembered at most (duplicate times and
         counts); past it those of devices without a proxy are forgotten. */
     static constexpr int maximumUnknownBeats = 8192;
@@ -231,6 +234,8 @@ protected:
     std::map<uint64_t, int64_t> heardOnly;   ///< device ID → when it was last heard
     std::set<uint64_t> refusedKnownDevices;
     int heardOnlyCap = defaultHeardOnlyCap;
+    int64_t heardOnlyQuietFrom = 0;   ///< none of `heardOnly` is quiet before this time
+    int64_t heardOnlyReplacedAt = std::numeric_limits<int64_t>::min() / 2;   ///< the last replacement
     bool heardOnlyFullLogged = false;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyListeners;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyRemovalListeners;

@@ -98,17 +98,17 @@ void VMarwenDeviceProxyManager::VDeviceNetworkInfoReceived (juce::int64 deviceID
                                                             const juce::String& ipAddress, const juce::String& gateway,
                                                             const juce::String& subnetMask, bool dhcp)
 {
+    if (model.isEmpty())
+        return;
+    // Anyone can announce a device: those known only from heartbeats are capped.
+    if (VfindDeviceProxy ((uint64_t) deviceID) == nullptr && ! vadmitHeardOnly ((uint64_t) deviceID))
+        return;
+
     VMarwenDeviceID identity;
     identity.VsetModelName (model);
     // A heard device's first name is its model text until its information arrives.
     identity.VsetDeviceName (model);
-    if (identity.VgetDeviceName().isEmpty())
-        return;
-
     vfillHeardIdentity (identity, (uint64_t) deviceID, ipAddress, gateway, subnetMask, dhcp);
-    // Anyone can announce a device: those known only from heartbeats are capped.
-    if (VfindDeviceProxy ((uint64_t) deviceID) == nullptr && ! vadmitHeardOnly ((uint64_t) deviceID))
-        return;
     VDeviceInfoReceived (deviceID, identity, false, false);
     // Admitted, but no proxy came of it (a model without definition): not counted.
     vcancelHeardOnly ((uint64_t) deviceID);
