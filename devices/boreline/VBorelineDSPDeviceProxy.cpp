@@ -39,7 +39,11 @@ VBorelineDSPDeviceProxy::~VBorelineDSPDeviceProxy()
 
 bool VBorelineDSPDeviceProxy::vwait (int milliseconds)
 {
-    return VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(), milliseconds);
+    // A proxy its manager gave up (a device gone from the view) retries nothing more.
+    return ! VisGivenUp()
+           && VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(),
+                                               milliseconds)
+           && ! VisGivenUp();
 }
 
 void VBorelineDSPDeviceProxy::vsetState (int32_t state)

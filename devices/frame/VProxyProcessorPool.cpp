@@ -63,8 +63,13 @@ void VProxyProcessor::vdropCommand()
     if (auto* held = proxy)
     {
         proxy = nullptr;
-        VBaseProxy::VreleaseProxyUse (held);
+        VBaseProxy::VreleaseProxyUseOffMessageThread (held);
     }
+}
+
+bool VProxyProcessor::visForGivenUpProxy() const noexcept
+{
+    return proxy != nullptr && proxy->VisGivenUp();
 }
 
 void VProxyProcessor::vrunCommand()
@@ -229,6 +234,8 @@ bool VProxyProcessorPool::vqueueCommand (VProxyProcessor* holder)
     {
         const juce::ScopedLock sl (lock);
         if ((int) waitingCommands.size() >= maximumWaiting)
+            vtakeGivenUpCommands (emptied);
+        if ((int) waitingCommands.size() >= maximumWaiting)
         {
             dropped = waitingCommands.front();
             waitingCommands.pop_front();
@@ -238,7 +245,10 @@ bool VProxyProcessorPool::vqueueCommand (VProxyProcessor* holder)
         vstartWaitingOnIdle (emptied);
     }
     for (auto* worker : emptied)
+    {
+        worker->vdropCommand();
         delete worker;
+    }
     if (dropped != nullptr)
     {
         VUtility::VlogMessageString (1, "VProxyProcessorPool: " + juce::String (maximumWaiting)
@@ -250,12 +260,33 @@ bool VProxyProcessorPool::vqueueCommand (VProxyProcessor* holder)
     return true;
 }
 
+void VProxyProcessorPool::vtakeGivenUpCommands (juce::Array<VProxyProcessor*>& taken)
+{
+    for (auto it = waitingCommands.begin(); it != waitingCommands.end();)
+    {
+        if ((*it)->visForGivenUpProxy())
+        {
+            taken.add (*it);
+            it = waitingCommands.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
 void VProxyProcessorPool::vstartWaitingOnIdle (juce::Array<VProxyProcessor*>& emptied)
 {
     while (! waitingCommands.empty() && ! idleProcessors.isEmpty())
     {
         auto* holder = waitingCommands.front();
         waitingCommands.pop_front();
+        if (holder->visForGivenUpProxy())
+        {
+            emptied.add (holder);
+            continue;
+        }
         auto* worker = idleProcessors.removeAndReturn (0);
         worker->vtakeCommandOf (*holder);
         worker->VsetBusy (true);
@@ -270,22 +301,37 @@ void VProxyProcessorPool::vstartWaitingOnIdle (juce::Array<VProxyProcessor*>& em
 bool VProxyProcessorPool::vtakeNextCommand (VProxyProcessor& worker)
 {
     VProxyProcessor* holder = nullptr;
+    juce::Array<VProxyProcessor*> pointless;
     {
         const juce::ScopedLock sl (lock);
-        if (waitingCommands.empty())
+        // A command of a proxy its manager gave up (a device gone from the view) has
+        // nothing left to do: it goes without a run.
+        while (! waitingCommands.empty() && waitingCommands.front()->visForGivenUpProxy())
+        {
+            pointless.add (waitingCommands.front());
+            waitingCommands.pop_front();
+        }
+        if (! waitingCommands.empty())
+        {
+            holder = waitingCommands.front();
+            waitingCommands.pop_front();
+            worker.vtakeCommandOf (*holder);
+            worker.VresetIdleCountdown();
+        }
+        else
         {
             // In the same step as the look at the queue: a command queued after this
             // finds the worker not busy, and the tick starts it.
             worker.VsetBusy (false);
-            return false;
         }
-        holder = waitingCommands.front();
-        waitingCommands.pop_front();
-        worker.vtakeCommandOf (*holder);
-        worker.VresetIdleCountdown();
+    }
+    for (auto* given : pointless)
+    {
+        given->vdropCommand();
+        delete given;
     }
     delete holder;
-    return true;
+    return holder != nullptr;
 }
 
 void VProxyProcessorPool::VnetworkTimerCallback()
@@ -312,7 +358,9 @@ void VProxyProcessorPool::VnetworkTimerCallback()
             idleProcessors.add (worker);
             activeProcessors.removeFirstMatchingValue (worker);
         }
-        // A command queued while the last busy worker was finishing waits no longer.
+        // Commands of proxies given up meanwhile go; a command queued while the last
+        // busy worker was finishing waits no longer.
+        vtakeGivenUpCommands (emptied);
         vstartWaitingOnIdle (emptied);
     }
 
@@ -320,7 +368,10 @@ void VProxyProcessorPool::VnetworkTimerCallback()
     for (auto* worker : retired)
         delete worker;
     for (auto* holder : emptied)
+    {
+        holder->vdropCommand();
         delete holder;
+    }
 }
 
 int VProxyProcessorPool::VgetActiveCount() const

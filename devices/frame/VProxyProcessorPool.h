@@ -63,6 +63,8 @@ private:
     void vtakeCommandOf (VProxyProcessor& waitingWorker);
     /** Lets the proxy of a command that will not run go. */
     void vdropCommand();
+    /** True when the stored command's proxy was given up by its manager. */
+    bool visForGivenUpProxy() const noexcept;
 
     VProxyProcessorPool* pool = nullptr;   ///< the pool that handed it out (null: none)
     bool waiting = false;
@@ -83,7 +85,9 @@ private:
     most `maximumWaiting`; past that the oldest goes, logged) until a worker thread
     has run its own. On each network-timer tick (message thread) it takes finished
     workers back to the idle list, starts commands still waiting on idle workers, and
-    deletes workers that stayed idle for 30 ticks. Deleting the pool drops the waiting
+    deletes workers that stayed idle for 30 ticks. A waiting command whose proxy its
+    manager gave up (a device gone from the view) is dropped without a run, so the
+    queue holds no proxy that nothing else wants. Deleting the pool drops the waiting
     commands, asks every worker's thread to exit (so that pauses inside commands end
     early), waits until every running command has returned, then deletes every worker.
 
@@ -137,8 +141,11 @@ private:
         marked not busy in the same step (false). */
     bool vtakeNextCommand (VProxyProcessor& worker);
     /** Under `lock`: starts waiting commands on idle workers. The waiting workers
-        emptied go to `emptied`, to be deleted without the lock. */
+        emptied (or whose proxy was given up) go to `emptied`, to be dropped and deleted
+        without the lock. */
     void vstartWaitingOnIdle (juce::Array<VProxyProcessor*>& emptied);
+    /** Under `lock`: takes the waiting commands of proxies given up out of the queue. */
+    void vtakeGivenUpCommands (juce::Array<VProxyProcessor*>& taken);
 
     const bool joinedTimer;
     const int maximumWorkers;

@@ -228,3 +228,33 @@ TEST_F (VProxyProcessorPoolTest, PastItsBoundTheOldestWaitingCommandGoesAndLetsI
     held.gate.signal();
     ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.ran.load() == 3; }));
 }
+
+TEST_F (VProxyProcessorPoolTest, AWaitingCommandOfAProxyGivenUpGoesWithoutARun)
+{
+    VProxyProcessorPool pool (false, 1, 16);
+    VGatedProxy held;
+    std::atomic<bool> deleted { false };
+    auto* gone = new VGatedProxy();
+    gone->deleted = &deleted;
+    gone->gate.signal();
+
+    auto start = [&] (VBaseProxy* proxy)
+    {
+        auto* worker = pool.VgetProcessor();
+        worker->VsetRemoteCommand (proxy, 5, {});
+        worker->VstartProcessor();
+    };
+    start (&held);
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.started.load(); }));
+    for (int n = 0; n < 3; ++n)
+        start (gone);
+    EXPECT_EQ (pool.VgetWaitingCount(), 3);
+
+    // Its manager gives it up: the tick lets its commands go, and with them the proxy.
+    VBaseProxy::VreleaseProxy (gone);
+    pool.VnetworkTimerCallback();
+    EXPECT_EQ (pool.VgetWaitingCount(), 0);
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { VTestEnvironment::VrunMessageLoop (5); return deleted.load(); }));
+    held.gate.signal();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.ran.load() == 1; }));
+}
