@@ -203,3 +203,9 @@ bool VKeyedWorkerPool::VisPending (uint64_t key) const
     const juce::ScopedLock sl (lock);
     return pendingKeys.count (key) != 0;
 }
+
+bool VKeyedWorkerPool::VwouldTake (uint64_t key) const
+{
+    const juce::ScopedLock sl (lock);
+    return ! stopped && pendingKeys.count (key) == 0 && (int) waiting.size() < options.maximumWaiting;
+}

@@ -60,6 +60,9 @@ public:
     int VgetWorkerCount() const;
     /** True while a job of the key waits or runs. */
     bool VisPending (uint64_t key) const;
+    /** Whether `Vadd` would queue a job of the key now: a cheap look before a caller
+        builds the job. */
+    bool VwouldTake (uint64_t key) const;
 
 private:
     class Worker;

@@ -436,23 +436,28 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message)
                                                                                     beat.subnetMask, beat.dhcp); });
 
     const auto control = deviceInfoWanted && deviceInfoEnabled.load() ? transport.vgetControlClient() : nullptr;
-    if (control != nullptr && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort))
+    std::shared_ptr<VKeyedWorkerPool> pool;
+    if (control != nullptr)
     {
-        std::shared_ptr<VKeyedWorkerPool> pool;
-        {
-            const juce::SpinLock::ScopedLockType sl (requestLock);
-            pool = infoRequests;
-        }
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        pool = infoRequests;
+    }
+    // Whether the workers would take the request is the cheaper question, asked first:
+    // a flood of devices finds them busy.
+    if (control != nullptr && pool != nullptr && pool->VwouldTake ((uint64_t) id)
+        && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort))
+    {
         // The request may wait seconds for a device that does not answer: a worker
         // fetches it, and reports this heartbeat's status after the answer. A device
         // whose request waits or runs already, or one that finds the queue full, asks
         // again with a later heartbeat.
-        const juce::String ip = beat.ipAddress, gateway = beat.gateway, subnet = beat.subnetMask;
+        const auto& ip = beat.ipAddress;
+        const auto& gateway = beat.gateway;
+        const auto& subnet = beat.subnetMask;
         const int port = beat.controlPort;
         const bool dhcp = beat.dhcp;
         const int32_t status = beat.status;
-        if (pool != nullptr
-            && pool->Vadd ((uint64_t) id, [this, id, ip, port, gateway, subnet, dhcp, status]
+        if (pool->Vadd ((uint64_t) id, [this, id, ip, port, gateway, subnet, dhcp, status]
                            { vfetchHeartBeatDeviceInfo (id, ip, port, gateway, subnet, dhcp, status); })
                    == VKeyedWorkerPool::Added::queued)
             return true;
