@@ -10,6 +10,7 @@ list (APPEND PELORA_SOURCES
     core/VDeviceFirmwareInfo.cpp
     core/VColourNames.cpp
     core/VEmbeddedResources.cpp
+    core/VAllocator.cpp
     core/VFileUtil.cpp
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
