@@ -237,7 +237,8 @@ juce::String VLocalDanteServices::vcheckHolder (uint16_t serverPort, uint16_t ma
         bound.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
         bound.sin_port = htons (port);
         const sockaddr_in none {};
-        const auto owner = options.ownerLookup ? options.ownerLookup (bound, none) : VLocalSocketOwner::VlookUpBound (bound);
+        const auto owner = options.ownerLookup ? options.ownerLookup (bound, none, VLocalSocketOwner::Reach::senders)
+                                               : VLocalSocketOwner::VlookUpBound (bound);
         if (owner.found && ! owner.VisThisUser())
             return "Another program holds UDP port " + juce::String (port) + " of 127.0.0.1 ("
                    + juce::String (owner.Vdescribe()) + ", not this user): it is not taken for the Dante services.";

@@ -823,8 +823,8 @@ TEST_F (VLocalDanteServicesTest, OnlyThisUsersSocketsTakePlacesOrChooseTheInterf
     std::mutex foreignLock;
     std::set<uint16_t> foreign;
     auto o = options();
-    o.ownerLookup = [&] (const sockaddr_in& from, const sockaddr_in& to) {
-        auto owner = VLocalSocketOwner::VlookUp (from, to);
+    o.ownerLookup = [&] (const sockaddr_in& from, const sockaddr_in& to, VLocalSocketOwner::Reach reach) {
+        auto owner = VLocalSocketOwner::VlookUp (from, to, reach);
         std::lock_guard<std::mutex> g (foreignLock);
         if (foreign.count (ntohs (from.sin_port)) != 0)
             owner.uid = ::geteuid() + 1;
@@ -1017,8 +1017,8 @@ TEST_F (VLocalDanteServicesTest, AProgramThatAnswersOnThePortsIsNotTakenForTheSe
 
     // Sockets of another user are not even asked.
     const int before = impostor.received.load();
-    o.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in& to) {
-        auto owner = VLocalSocketOwner::VlookUp (from, to);
+    o.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in& to, VLocalSocketOwner::Reach reach) {
+        auto owner = VLocalSocketOwner::VlookUp (from, to, reach);
         owner.uid = ::geteuid() + 1;
         return owner;
     };
