@@ -133,13 +133,20 @@ namespace
     uint16_t ldsLe16 (const uint8_t* at) { return (uint16_t) (at[0] | (at[1] << 8)); }
     uint16_t ldsBe16 (const uint8_t* at) { return (uint16_t) ((at[0] << 8) | at[1]); }
 
-    /** A UDP socket on loopback that sends raw datagrams to a port and reads answers. */
+    /** A UDP socket on loopback that sends raw datagrams to a port and reads answers;
+        bound to `localPort` when one is given. */
     struct LdsRawPeer
     {
         int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 
-        explicit LdsRawPeer (uint16_t port)
+        explicit LdsRawPeer (uint16_t port, uint16_t localPort = 0)
         {
+            sockaddr_in local {};
+            local.sin_family = AF_INET;
+            local.sin_port = htons (localPort);
+            local.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            if (localPort != 0)
+                bound = ::bind (fd, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0;
             sockaddr_in to {};
             to.sin_family = AF_INET;
             to.sin_port = htons (port);
@@ -149,6 +156,16 @@ namespace
         ~LdsRawPeer() { ::close (fd); }
 
         void send (const std::vector<uint8_t>& bytes) { ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+        uint16_t port() const
+        {
+            sockaddr_in a {};
+            socklen_t length = sizeof (a);
+            ::getsockname (fd, reinterpret_cast<sockaddr*> (&a), &length);
+            return ntohs (a.sin_port);
+        }
+
+        bool bound = true;
 
         /** The next datagram within the time (empty when none). */
         std::vector<uint8_t> receive (int milliseconds = 2000)
@@ -192,6 +209,65 @@ namespace
         std::vector<uint8_t> m (20, 0);
         m[0] = 0x10; m[1] = 0x01; m[3] = 20; m[5] = 9; m[7] = (uint8_t) opcode;
         return m;
+    }
+
+    /** Subscribe to a named device's status channel (type 2). */
+    std::vector<uint8_t> ldsSubscribe (const char* name)
+    {
+        std::vector<uint8_t> m (CONMON_LOCAL_BUFFER_SIZE, 0);
+        m.resize (conmon_local_build_subscribe (m.data(), 0x1503, CONMON_LOCAL_SUBSCRIBE, 2, 0, name));
+        return m;
+    }
+
+    /** The status of the next answer (no event) to `opcode` on a socket, little-endian
+        for the ConMon server, big-endian for the manager; 0xFFFF when none comes. Only
+        system calls: a forked child uses it. */
+    uint16_t ldsChildAnswer (int fd, bool manager, uint16_t opcode)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            pollfd wait { fd, POLLIN, 0 };
+            uint8_t answer[2048];
+            if (::poll (&wait, 1, 10000) != 1)
+                return 0xFFFF;
+            const ssize_t got = ::recv (fd, answer, sizeof (answer), 0);
+            if (got < 10)
+                return 0xFFFF;
+            const uint16_t status = manager ? ldsBe16 (answer + 8) : ldsLe16 (answer + 8);
+            const uint16_t op = manager ? ldsBe16 (answer + 6) : ldsLe16 (answer + 6);
+            if (op == opcode && status != (manager ? DGCP2_STATUS_EVENT : CONMON_LOCAL_STATUS_EVENT))
+                return status;
+        }
+        return 0xFFFF;
+    }
+
+    /** Runs `body` in a forked child that has become uid and gid 65534 and hands the
+        statuses it writes back; `body` only makes system calls. */
+    template <size_t count, typename Body>
+    bool ldsAsAnotherUser (uint16_t (&statuses)[count], Body&& body)
+    {
+        int statusPipe[2];
+        if (::pipe (statusPipe) != 0)
+            return false;
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0)
+        {
+            uint16_t found[count];
+            for (auto& f : found)
+                f = 0xFFFF;
+            if (::setgroups (0, nullptr) == 0 && ::setgid (65534) == 0 && ::setuid (65534) == 0)
+                body (found);
+            (void) ::write (statusPipe[1], found, sizeof (found));
+            ::_exit (0);
+        }
+        const bool read = ::read (statusPipe[0], statuses, sizeof (statuses)) == (ssize_t) sizeof (statuses);
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        ::close (statusPipe[0]);
+        ::close (statusPipe[1]);
+        return read;
     }
 
     /** SET_CONFIG choosing the interface with that MAC's last byte (02:00:00:00:00:xx). */
@@ -275,6 +351,14 @@ namespace
             ::close (fds[0]);
             ::close (fds[1]);
         }
+    };
+
+    /** Stops the services when it goes: declared after what an injected look-up uses,
+        it ends their threads first. */
+    struct LdsStopFirst
+    {
+        std::unique_ptr<VLocalDanteServices>& services;
+        ~LdsStopFirst() { services.reset(); }
     };
 
     struct LdsClock
@@ -840,6 +924,8 @@ TEST_F (VLocalDanteServicesTest, OnlyThisUsersSocketsTakePlacesOrChooseTheInterf
         std::lock_guard<std::mutex> g (foreignLock);
         foreign.insert (portOf (peer));
     };
+    // The services' threads ask the look-up above: they end before what it uses.
+    const LdsStopFirst stopFirst { services };
     services = std::make_unique<VLocalDanteServices>();
     ASSERT_EQ (services->Vstart (o), VLocalDanteServices::Mode::own);
     auto* manager = services->VgetManager();
@@ -1046,4 +1132,198 @@ TEST_F (VLocalDanteServicesTest, TheOwnerMarkCountsOnlyInAFolderOfThisUserAlone)
     VLocalDanteServices second;
     EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::failed);
     EXPECT_TRUE (second.VgetFailure().contains ("not the Dante services of another instance")) << second.VgetFailure();
+}
+
+// A client that closes its socket without a Disconnect leaves its port to whoever binds
+// it next. The place goes with the socket that took it: the next holder of the port,
+// another user's socket or even a new one of this user, is answered as a sender that is
+// not connected or registered, and takes nothing over.
+TEST_F (VLocalDanteServicesTest, APlaceIsNeverHandedToAnotherSocketOnItsAddress)
+{
+    std::mutex foreignLock;
+    std::set<uint16_t> foreign;
+    auto o = options();
+    o.ownerLookup = [&] (const sockaddr_in& from, const sockaddr_in& to, VLocalSocketOwner::Reach reach) {
+        auto owner = VLocalSocketOwner::VlookUp (from, to, reach);
+        std::lock_guard<std::mutex> g (foreignLock);
+        if (foreign.count (ntohs (from.sin_port)) != 0)
+            owner.uid = ::geteuid() + 1;
+        return owner;
+    };
+    const LdsStopFirst stopFirst { services };
+    services = std::make_unique<VLocalDanteServices>();
+    ASSERT_EQ (services->Vstart (o), VLocalDanteServices::Mode::own);
+    auto* server = services->VgetServer();
+    auto* manager = services->VgetManager();
+
+    // The ConMon server's status of the next answer a peer reads; -1 when none comes.
+    auto statusOf = [] (LdsRawPeer& peer) {
+        const auto answer = peer.receive();
+        return answer.size() >= 10 ? (int) ldsLe16 (answer.data() + 8) : -1;
+    };
+    for (const bool anotherUser : { false, true })
+    {
+        SCOPED_TRACE (anotherUser ? "the next holder is another user's socket" : "the next holder is a new socket of this user");
+        // The port of a socket that closed goes to the next holder, of this user or not.
+        auto leave = [&] (std::unique_ptr<LdsRawPeer>& peer) {
+            const uint16_t port = peer->port();
+            peer.reset();
+            std::lock_guard<std::mutex> g (foreignLock);
+            if (anotherUser)
+                foreign.insert (port);
+            return port;
+        };
+
+        // The ConMon server: connected and subscribed, then gone.
+        auto first = std::make_unique<LdsRawPeer> (server->Vport());
+        first->send (ldsConMonRequest (0x100, 0x1503, 44));
+        ASSERT_EQ (statusOf (*first), 1);
+        first->send (ldsSubscribe ("StageA"));
+        ASSERT_EQ (statusOf (*first), 1);
+        LdsRawPeer next (server->Vport(), leave (first));
+        ASSERT_TRUE (next.bound) << "the port is free again";
+        next.send (ldsConMonRequest (0));
+        EXPECT_EQ (statusOf (next), 1) << "as any sender's keepalive";
+        next.send (ldsSubscribe ("StageB"));
+        EXPECT_EQ (statusOf (next), VConMonLocalServer::statusNotConnected);
+        EXPECT_EQ (server->VgetNumberOfClients(), 0);
+
+        // The manager: registered, then gone; the next holder chooses nothing.
+        auto registered = std::make_unique<LdsRawPeer> (manager->Vport());
+        registered->send (ldsManagerRequest (1));
+        ASSERT_EQ (ldsBe16 (ldsManagerAnswer (*registered, 1).data() + 8), DGCP2_STATUS_RESPONSE);
+        LdsRawPeer successor (manager->Vport(), leave (registered));
+        ASSERT_TRUE (successor.bound);
+        successor.send (ldsManagerRequest (0));
+        auto got = ldsManagerAnswer (successor, 0);
+        ASSERT_FALSE (got.empty());
+        EXPECT_EQ (ldsBe16 (got.data() + 8), DGCP2_STATUS_NOT_CONNECTED);
+        successor.send (ldsSetConfig (2));
+        got = ldsManagerAnswer (successor, CMM_OPCODE_SET_CONFIG);
+        ASSERT_FALSE (got.empty());
+        EXPECT_EQ (ldsBe16 (got.data() + 8), DGCP2_STATUS_NOT_CONNECTED);
+        EXPECT_TRUE (services->VgetChoice()->VgetChosenName().isEmpty());
+        EXPECT_FALSE (choiceFile.existsAsFile());
+        EXPECT_EQ (manager->VgetNumberOfClients(), 0);
+    }
+}
+
+// What the server sends on its own (a device's change of presence) goes to a place only
+// while the socket that took it holds the address.
+TEST_F (VLocalDanteServicesTest, AnEventForAClientThatClosedItsSocketReachesNoOtherSocket)
+{
+    startServices();
+    const uint16_t port = services->VgetServer()->Vport();
+    auto subscribe = [] (LdsRawPeer& peer) {
+        peer.send (ldsConMonRequest (0x100, 0x1503, 44));
+        auto answer = peer.receive();
+        if (answer.size() < 10 || ldsLe16 (answer.data() + 8) != 1)
+            return false;
+        peer.send (ldsSubscribe ("StageA"));
+        answer = peer.receive();
+        return answer.size() >= 10 && ldsLe16 (answer.data() + 8) == 1;
+    };
+    // The first client takes the first place, so the server turns to it first.
+    auto gone = std::make_unique<LdsRawPeer> (port);
+    ASSERT_TRUE (subscribe (*gone));
+    const uint16_t gonePort = gone->port();
+    gone.reset();
+    LdsRawPeer squatter (port, gonePort);
+    ASSERT_TRUE (squatter.bound);
+    LdsRawPeer staying (port);
+    ASSERT_TRUE (subscribe (staying));
+
+    announce();
+    const auto event = staying.receive();
+    ASSERT_GE (event.size(), 10u);
+    EXPECT_EQ (ldsLe16 (event.data() + 6), CONMON_LOCAL_SUBSCRIPTIONS_CHANGED);
+    // Sent before the staying client's on the server's one thread, had it been sent.
+    EXPECT_TRUE (squatter.receive (0).empty());
+    EXPECT_EQ (services->VgetServer()->VgetNumberOfClients(), 1);
+}
+
+// As another local user would try it for real (root runs a child as uid 65534): a
+// dual-stack socket beside this user's on a port this user shares registers with the
+// manager and sends SET_CONFIG to its IPv4-mapped address; and a socket on the port a
+// client of this user left takes over neither its keepalive nor its subscriptions.
+TEST_F (VLocalDanteServicesTest, AnotherUserOnAPortThisUserSharesOrLeftIsRefusedForReal)
+{
+    if (::geteuid() != 0)
+        VSKIP_UNLESS_CI ("only root can run a child as another user");
+    startServices();
+    const uint16_t serverPort = services->VgetServer()->Vport();
+    const uint16_t managerPort = services->VgetManager()->Vport();
+
+    // This user's socket on any address with SO_REUSEADDR, as the SAP browser holds one.
+    const int shared = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt (shared, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+    sockaddr_in any {};
+    any.sin_family = AF_INET;
+    ASSERT_EQ (::bind (shared, reinterpret_cast<const sockaddr*> (&any), sizeof (any)), 0);
+    socklen_t length = sizeof (any);
+    ::getsockname (shared, reinterpret_cast<sockaddr*> (&any), &length);
+    const uint16_t sharedPort = ntohs (any.sin_port);
+
+    // A client of this user that connected and left without a Disconnect.
+    auto left = std::make_unique<LdsRawPeer> (serverPort);
+    left->send (ldsConMonRequest (0x100, 0x1503, 44));
+    const auto connected = left->receive();
+    ASSERT_GE (connected.size(), 10u);
+    ASSERT_EQ (ldsLe16 (connected.data() + 8), 1);
+    const uint16_t leftPort = left->port();
+    left.reset();
+    ASSERT_EQ (services->VgetServer()->VgetNumberOfClients(), 1);
+
+    // Everything the child sends is made before the fork.
+    const auto registration = ldsManagerRequest (1);
+    const auto chooseB = ldsSetConfig (2);
+    const auto keepalive = ldsConMonRequest (0);
+    const auto subscription = ldsSubscribe ("StageA");
+    uint16_t statuses[4] = {};
+    ASSERT_TRUE (ldsAsAnotherUser (statuses, [&] (uint16_t (&found)[4]) {
+        const int v6 = ::socket (AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int yes = 1, no = 0;
+        ::setsockopt (v6, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+        ::setsockopt (v6, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof (no));
+        sockaddr_in6 local {};
+        local.sin6_family = AF_INET6;
+        local.sin6_port = htons (sharedPort);
+        sockaddr_in6 manager {};
+        manager.sin6_family = AF_INET6;
+        manager.sin6_port = htons (managerPort);
+        ::inet_pton (AF_INET6, "::ffff:127.0.0.1", &manager.sin6_addr);
+        if (::bind (v6, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0
+            && ::connect (v6, reinterpret_cast<const sockaddr*> (&manager), sizeof (manager)) == 0)
+        {
+            ::send (v6, registration.data(), registration.size(), 0);
+            found[0] = ldsChildAnswer (v6, true, 1);
+            ::send (v6, chooseB.data(), chooseB.size(), 0);
+            found[1] = ldsChildAnswer (v6, true, CMM_OPCODE_SET_CONFIG);
+        }
+        const int v4 = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where {};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        where.sin_port = htons (leftPort);
+        sockaddr_in server = where;
+        server.sin_port = htons (serverPort);
+        if (::bind (v4, reinterpret_cast<const sockaddr*> (&where), sizeof (where)) == 0
+            && ::connect (v4, reinterpret_cast<const sockaddr*> (&server), sizeof (server)) == 0)
+        {
+            ::send (v4, keepalive.data(), keepalive.size(), 0);
+            found[2] = ldsChildAnswer (v4, false, 0);
+            ::send (v4, subscription.data(), subscription.size(), 0);
+            found[3] = ldsChildAnswer (v4, false, CONMON_LOCAL_SUBSCRIBE);
+        }
+    }));
+    ::close (shared);
+    EXPECT_EQ (statuses[0], DGCP2_STATUS_NOT_CONNECTED) << "the registration from the dual-stack socket";
+    EXPECT_EQ (statuses[1], DGCP2_STATUS_NOT_CONNECTED) << "its SET_CONFIG";
+    EXPECT_TRUE (services->VgetChoice()->VgetChosenName().isEmpty());
+    EXPECT_FALSE (choiceFile.existsAsFile()) << "nothing kept";
+    EXPECT_EQ (services->VgetManager()->VgetNumberOfClients(), 0);
+    EXPECT_EQ (statuses[2], 1) << "a keepalive is answered as any sender's";
+    EXPECT_EQ (statuses[3], VConMonLocalServer::statusNotConnected) << "the subscription takes nothing over";
+    EXPECT_EQ (services->VgetServer()->VgetNumberOfClients(), 0);
 }
