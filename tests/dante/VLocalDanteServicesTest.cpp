@@ -28,6 +28,7 @@
 #include "support/VAdapterFixture.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -300,8 +306,9 @@ namespace
         return m;
     }
 
-    /** A program that holds two loopback ports and answers every datagram at length,
-        as the probe of the services expects; it counts what it receives. */
+    /** A program that holds two loopback ports (free ones unless named) and answers
+        every datagram at length, as the probe of the services expects; it counts what it
+        receives. */
     struct LdsImpostor
     {
         int fds[2] = { ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0), ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) };
@@ -310,13 +317,14 @@ namespace
         std::atomic<bool> stopping { false };
         std::thread thread;
 
-        LdsImpostor()
+        explicit LdsImpostor (uint16_t serverPort = 0, uint16_t managerPort = 0)
         {
             for (int i = 0; i < 2; ++i)
             {
                 sockaddr_in a {};
                 a.sin_family = AF_INET;
                 a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+                a.sin_port = htons (i == 0 ? serverPort : managerPort);
                 ::bind (fds[i], reinterpret_cast<const sockaddr*> (&a), sizeof (a));
                 socklen_t length = sizeof (a);
                 ::getsockname (fds[i], reinterpret_cast<sockaddr*> (&a), &length);
@@ -424,6 +432,26 @@ protected:
         folder.createDirectory();
         ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
         return folder;
+    }
+
+    /** The options of a further instance on the ports of the running services. */
+    VLocalDanteServices::Options onTheServicesPorts()
+    {
+        auto o = options();
+        o.serverPort = services->VgetServer()->Vport();
+        o.managerPort = services->VgetManager()->Vport();
+        o.probeTimeoutMs = 2000;
+        return o;
+    }
+
+    /** The record of the owner mark of the services on those ports, in the calling
+        thread's network namespace. */
+    juce::File markRecord (const VLocalDanteServices::Options& o)
+    {
+        struct stat status {};
+        ::stat ("/proc/thread-self/ns/net", &status);
+        return markFolder().getChildFile ("mark-" + juce::String (o.serverPort) + "-" + juce::String (o.managerPort) + "-"
+                                          + juce::String ((juce::uint64) status.st_ino));
     }
 
     void startServices()
@@ -845,7 +873,7 @@ TEST_F (VLocalDanteServicesTest, AStartBegunOnItsOwnThreadEndsAsTheDirectOne)
     VLocalDanteServices second;
     second.VbeginStart (o);
     EXPECT_EQ (second.VfinishStart(), VLocalDanteServices::Mode::failed);
-    EXPECT_TRUE (second.VgetFailure().contains ("Another program holds UDP ports")) << second.VgetFailure();
+    EXPECT_TRUE (second.VgetFailure().contains ("are held by sockets of this user")) << second.VgetFailure();
 
     // Stopped, or deleted, before anyone waited for it: the start ends first.
     VLocalDanteServices third;
@@ -1090,7 +1118,8 @@ TEST_F (VLocalDanteServicesTest, AProcessOfAnotherUserIsRefusedForReal)
 TEST_F (VLocalDanteServicesTest, AProgramThatAnswersOnThePortsIsNotTakenForTheServices)
 {
     // Ports held by sockets of this user that answer like the services, but no owner
-    // mark: not another instance.
+    // mark: not another instance. The reason says what was found, and names no other
+    // program: it could be this user's own.
     LdsImpostor impostor;
     auto o = options();
     o.serverPort = impostor.ports[0];
@@ -1098,8 +1127,14 @@ TEST_F (VLocalDanteServicesTest, AProgramThatAnswersOnThePortsIsNotTakenForTheSe
     o.probeTimeoutMs = 2000;
     VLocalDanteServices second;
     EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::failed);
-    EXPECT_TRUE (second.VgetFailure().contains ("Another program holds UDP ports " + juce::String (impostor.ports[0])))
+    EXPECT_TRUE (second.VgetFailure().contains ("UDP ports " + juce::String (impostor.ports[0]) + " and "
+                                                + juce::String (impostor.ports[1]) + " of 127.0.0.1 are held by sockets of this user (uid "
+                                                + juce::String ((int) ::geteuid()) + ")"))
         << second.VgetFailure();
+    EXPECT_TRUE (second.VgetFailure().contains ("no instance of this application recorded an owner mark for them in "
+                                                + markFolder().getFullPathName()))
+        << second.VgetFailure();
+    EXPECT_FALSE (second.VgetFailure().contains ("Another program")) << second.VgetFailure();
 
     // Sockets of another user are not even asked.
     const int before = impostor.received.load();
@@ -1116,22 +1151,47 @@ TEST_F (VLocalDanteServicesTest, AProgramThatAnswersOnThePortsIsNotTakenForTheSe
     EXPECT_EQ (impostor.received.load(), before);
 }
 
-TEST_F (VLocalDanteServicesTest, TheOwnerMarkCountsOnlyInAFolderOfThisUserAlone)
+TEST_F (VLocalDanteServicesTest, WhereTheOwnerMarkCannotBeKeptTheReasonSaysWhatWasFound)
 {
-    // An instance whose mark folder others may enter holds no mark: a second instance
-    // does not take its services.
+    // A first instance of this user whose mark folder is not this user's alone holds no
+    // mark: a second instance does not take its services, and says why without blaming
+    // another program for them.
+    auto link = configRoot().getChildFile ("link");
+    ASSERT_EQ (::symlink (markFolder().getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    auto file = configRoot().getChildFile ("file");
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "x"));
     auto open = configRoot().getChildFile ("open");
     open.createDirectory();
     ::chmod (open.getFullPathName().toRawUTF8(), 0755);
-    auto o = options();
-    o.markFolder = open.getFullPathName().toStdString();
-    services = std::make_unique<VLocalDanteServices>();
-    ASSERT_EQ (services->Vstart (o), VLocalDanteServices::Mode::own);
-    o.serverPort = services->VgetServer()->Vport();
-    o.managerPort = services->VgetManager()->Vport();
-    VLocalDanteServices second;
-    EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::failed);
-    EXPECT_TRUE (second.VgetFailure().contains ("not the Dante services of another instance")) << second.VgetFailure();
+    struct Case { juce::File folder; const char* found; };
+    std::vector<Case> cases { { open, "its mode is 0755, not 0700" }, { link, "it is a symbolic link" },
+                              { file, "it is not a folder" } };
+    if (::geteuid() == 0)
+    {
+        auto theirs = configRoot().getChildFile ("theirs");
+        theirs.createDirectory();
+        ::chmod (theirs.getFullPathName().toRawUTF8(), 0700);
+        ASSERT_EQ (::chown (theirs.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        cases.push_back ({ theirs, "it belongs to uid 65534" });
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.found);
+        auto o = options();
+        o.markFolder = c.folder.getFullPathName().toStdString();
+        VLocalDanteServices first;
+        ASSERT_EQ (first.Vstart (o), VLocalDanteServices::Mode::own);
+        EXPECT_TRUE (first.VgetFailure().isEmpty());
+        o.serverPort = first.VgetServer()->Vport();
+        o.managerPort = first.VgetManager()->Vport();
+        VLocalDanteServices second;
+        EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::failed);
+        const auto failure = second.VgetFailure();
+        EXPECT_TRUE (failure.contains ("are held by sockets of this user")) << failure;
+        EXPECT_TRUE (failure.contains ("their owner mark cannot be kept in " + c.folder.getFullPathName() + ": " + c.found))
+            << failure;
+        EXPECT_FALSE (failure.contains ("Another program")) << failure;
+    }
 }
 
 // A client that closes its socket without a Disconnect leaves its port to whoever binds
@@ -1326,4 +1386,207 @@ TEST_F (VLocalDanteServicesTest, AnotherUserOnAPortThisUserSharesOrLeftIsRefused
     EXPECT_EQ (statuses[2], 1) << "a keepalive is answered as any sender's";
     EXPECT_EQ (statuses[3], VConMonLocalServer::statusNotConnected) << "the subscription takes nothing over";
     EXPECT_EQ (services->VgetServer()->VgetNumberOfClients(), 0);
+}
+
+// Abstract socket names belong to one network namespace, and each namespace keeps its
+// own record: an instance in another namespace that shares the mark folder (a container
+// or sandbox sharing the home) finds no mark there, even with the first instance's name
+// recorded for it, so a program of this user on the same ports there is not taken for
+// the services; and services started there leave the first instance's record alone.
+TEST_F (VLocalDanteServicesTest, TheOwnerMarkHoldsOnlyInTheNetworkNamespaceOfTheServices)
+{
+    if (::geteuid() != 0)
+        VSKIP_UNLESS_CI ("only root can give a thread a network namespace of its own here");
+    startServices();
+    const auto o = onTheServicesPorts();
+    const auto record = markRecord (o);
+    const auto recorded = record.loadFileAsString();
+    ASSERT_FALSE (recorded.isEmpty());
+    {
+        VLocalDanteServices second;
+        EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::peer) << "in the services' own namespace";
+    }
+
+    // The other namespace is the thread's own: sockets and threads it makes live there.
+    std::string step = "the thread did not start";
+    juce::String unrecorded, notHeld, otherRecord;
+    auto modes = std::vector<VLocalDanteServices::Mode> (4, VLocalDanteServices::Mode::stopped);
+    int probesReceived = -1;
+    std::thread other ([&] {
+        if (::unshare (CLONE_NEWNET) != 0)
+        {
+            step = std::string ("unshare (CLONE_NEWNET): ") + std::strerror (errno);
+            return;
+        }
+        const int control = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq loopback {};
+        std::strncpy (loopback.ifr_name, "lo", IFNAMSIZ - 1);
+        const bool up = ::ioctl (control, SIOCGIFFLAGS, &loopback) == 0
+                        && (loopback.ifr_flags |= IFF_UP, ::ioctl (control, SIOCSIFFLAGS, &loopback) == 0);
+        ::close (control);
+        if (! up)
+        {
+            step = std::string ("the loopback interface of the new namespace: ") + std::strerror (errno);
+            return;
+        }
+        {
+            LdsImpostor impostor (o.serverPort, o.managerPort);
+            if (impostor.ports[0] != o.serverPort || impostor.ports[1] != o.managerPort)
+            {
+                step = "the services' ports in the new namespace";
+                return;
+            }
+            step.clear();
+            VLocalDanteServices there;
+            modes[0] = there.Vstart (o);
+            unrecorded = there.VgetFailure();
+            there.Vstop();
+            // The first instance's name recorded for this namespace too: nothing holds it here.
+            const auto hereRecord = markRecord (o);
+            otherRecord = hereRecord.getFullPathName();
+            VTestFiles::VwriteText (hereRecord, recorded, "\n");
+            VLocalDanteServices again;
+            modes[1] = again.Vstart (o);
+            notHeld = again.VgetFailure();
+            again.Vstop();
+            hereRecord.deleteFile();
+            probesReceived = impostor.received.load();
+        }
+        // Services of this namespace's own, and a second instance here that uses them.
+        VLocalDanteServices firstThere;
+        modes[2] = firstThere.Vstart (o);
+        VLocalDanteServices secondThere;
+        modes[3] = secondThere.Vstart (o);
+    });
+    other.join();
+    if (! step.empty())
+        VSKIP_UNLESS_CI ("no second network namespace: " + step);
+    EXPECT_EQ (modes[0], VLocalDanteServices::Mode::failed);
+    EXPECT_TRUE (unrecorded.contains ("no instance of this application recorded an owner mark for them in "
+                                      + markFolder().getFullPathName() + " for this network namespace"))
+        << unrecorded;
+    EXPECT_EQ (modes[1], VLocalDanteServices::Mode::failed);
+    EXPECT_TRUE (notHeld.contains ("no process holds their owner mark (recorded in " + otherRecord + ") in this network namespace"))
+        << notHeld;
+    for (const auto& failure : { unrecorded, notHeld })
+        EXPECT_FALSE (failure.contains ("Another program")) << failure;
+    EXPECT_EQ (probesReceived, 4) << "only the two probes of each start reached the program there";
+    EXPECT_EQ (modes[2], VLocalDanteServices::Mode::own);
+    EXPECT_EQ (modes[3], VLocalDanteServices::Mode::peer);
+    EXPECT_NE (otherRecord, record.getFullPathName());
+
+    // The first instance's record is as it was, and still serves here.
+    EXPECT_EQ (record.loadFileAsString(), recorded);
+    VLocalDanteServices second;
+    EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::peer);
+}
+
+// What another local user can do about the mark (root runs a child as uid 65534): it
+// cannot read the record, and though it sees the name in /proc/net/unix while the
+// services hold it, it cannot take it then; once they end it may hold that name, which
+// names nothing the next time (a new name each start), and a record that still names
+// it (an instance that crashed) is not taken for this user's mark.
+TEST_F (VLocalDanteServicesTest, AnotherUserCanNeitherReadNorTakeNorFakeTheOwnerMark)
+{
+    if (::geteuid() != 0)
+        VSKIP_UNLESS_CI ("only root can run a child as another user");
+    startServices();
+    const auto o = onTheServicesPorts();
+    const auto record = markRecord (o);
+    ASSERT_TRUE (record.existsAsFile());
+    const std::string recordPath = record.getFullPathName().toStdString();
+    const std::string prefix = "@pelora-dante-services-" + std::to_string (o.serverPort) + "-" + std::to_string (o.managerPort) + "-";
+
+    struct Seen
+    {
+        int readError = 0;
+        int takeError = 0;
+        int laterTakeError = -1;
+        char name[108] = {};
+    };
+    int toChild[2], fromChild[2];
+    ASSERT_EQ (::pipe (toChild), 0);
+    ASSERT_EQ (::pipe (fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        // Another user's process holds none of this one's sockets: the mark's and the
+        // ports' copies go, so that ending the services frees them.
+        for (int fd = 3; fd < 65536; ++fd)
+            if (fd != toChild[0] && fd != fromChild[1])
+                ::close (fd);
+        Seen seen;
+        int held = -1;
+        if (::setgroups (0, nullptr) == 0 && ::setgid (65534) == 0 && ::setuid (65534) == 0)
+        {
+            const int record = ::open (recordPath.c_str(), O_RDONLY | O_CLOEXEC);
+            seen.readError = record < 0 ? errno : 0;
+            // /proc/net/unix lists every socket's name, abstract ones after an '@'.
+            const int table = ::open ("/proc/net/unix", O_RDONLY | O_CLOEXEC);
+            static char text[1 << 20];
+            ssize_t length = 0;
+            for (ssize_t n; table >= 0 && (n = ::read (table, text + length, sizeof (text) - 1 - (size_t) length)) > 0;)
+                length += n;
+            text[length] = 0;
+            if (const char* at = std::strstr (text, prefix.c_str()))
+                for (size_t i = 0; i + 1 < sizeof (seen.name) && at[i + 1] > ' '; ++i)
+                    seen.name[i] = at[i + 1];
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const size_t size = std::strlen (seen.name);
+            std::memcpy (address.sun_path + 1, seen.name, size);
+            const auto addressLength = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + size);
+            held = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            seen.takeError = ::bind (held, reinterpret_cast<const sockaddr*> (&address), addressLength) == 0 ? 0 : errno;
+            (void) ::write (fromChild[1], &seen, sizeof (seen));
+            char go = 0;
+            (void) ::read (toChild[0], &go, 1);
+            seen.laterTakeError = ::bind (held, reinterpret_cast<const sockaddr*> (&address), addressLength) == 0
+                                          && ::listen (held, 4) == 0
+                                      ? 0
+                                      : errno;
+        }
+        (void) ::write (fromChild[1], &seen, sizeof (seen));
+        char end = 0;
+        (void) ::read (toChild[0], &end, 1);
+        ::_exit (0);
+    }
+    Seen seen;
+    ASSERT_EQ (::read (fromChild[0], &seen, sizeof (seen)), (ssize_t) sizeof (seen));
+    EXPECT_EQ (seen.readError, EACCES) << "the record is this user's alone";
+    const std::string name (seen.name);
+    EXPECT_EQ (name.rfind (prefix.substr (1), 0), 0u) << "the name is seen while it is held";
+    EXPECT_EQ (seen.takeError, EADDRINUSE) << "but cannot be taken then";
+
+    // The services end; the other user takes the name it saw.
+    services.reset();
+    (void) ::write (toChild[1], "g", 1);
+    ASSERT_EQ (::read (fromChild[0], &seen, sizeof (seen)), (ssize_t) sizeof (seen));
+    EXPECT_EQ (seen.laterTakeError, 0);
+
+    // The next start holds a new name: a second instance takes its services.
+    {
+        VLocalDanteServices first;
+        ASSERT_EQ (first.Vstart (o), VLocalDanteServices::Mode::own) << "the ports are free again";
+        VLocalDanteServices second;
+        EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::peer) << second.VgetFailure();
+    }
+
+    // A record left naming the other user's socket, and a program of this user on the
+    // ports: the mark is not this user's, and the reason says who holds it.
+    {
+        LdsImpostor impostor (o.serverPort, o.managerPort);
+        ASSERT_EQ (impostor.ports[0], o.serverPort);
+        ASSERT_TRUE (VTestFiles::VwriteText (record, juce::String (name).fromLastOccurrenceOf ("-", false, false) + "\n", "\n"));
+        VLocalDanteServices third;
+        EXPECT_EQ (third.Vstart (o), VLocalDanteServices::Mode::failed);
+        EXPECT_TRUE (third.VgetFailure().contains ("is held by a process of uid 65534, not this user")) << third.VgetFailure();
+    }
+
+    (void) ::write (toChild[1], "e", 1);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    for (const int fd : { toChild[0], toChild[1], fromChild[0], fromChild[1] })
+        ::close (fd);
 }
