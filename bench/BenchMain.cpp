@@ -2,6 +2,7 @@
 // the built-in definition libraries loaded, every case run, then one line per ratio.
 #include "app/VAllKinds.h"
 #include "bench/VBenchDesigns.h"
+#include "bench/VBenchLocalServices.h"
 #include "bench/VBenchNetwork.h"
 #include "bench/VBenchRatios.h"
 
@@ -21,6 +22,8 @@ int main (int argc, char** argv)
         return VBenchNetwork::VrunUploadPeer (argv[2], atoi (argv[3]));
     if (argc == 4 && juce::String (argv[1]) == VBenchNetwork::plainReaderArgument)
         return VBenchNetwork::VrunPlainReader (argv[2], atoi (argv[3]));
+    if (argc == 6 && juce::String (argv[1]) == VBenchLocalServices::holdersArgument)
+        return VBenchLocalServices::VrunUdpHolders (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]), atoi (argv[5]));
     VregisterAllKinds();
     VTestEnvironment::VusePrivateHome();
     benchmark::Initialize (&argc, argv);

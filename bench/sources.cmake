@@ -3,6 +3,7 @@
 list (APPEND PELORA_BENCH_SOURCES
     bench/BenchMain.cpp
     bench/VBenchDesigns.cpp
+    bench/VBenchLocalServices.cpp
     bench/VBenchModel.cpp
     bench/VBenchNetwork.cpp
     bench/VBenchProjectCompile.cpp
