@@ -4,6 +4,7 @@
 #include "app/VAllKinds.h"
 #include "bench/VBenchApplication.h"
 #include "bench/VBenchDesigns.h"
+#include "bench/VBenchLocalServices.h"
 #include "bench/VBenchNetwork.h"
 #include "bench/VBenchRatios.h"
 
@@ -30,6 +31,8 @@ int main (int argc, char** argv)
         return VBenchNetwork::VrunUploadPeer (argv[2], atoi (argv[3]));
     if (argc == 4 && juce::String (argv[1]) == VBenchNetwork::plainReaderArgument)
         return VBenchNetwork::VrunPlainReader (argv[2], atoi (argv[3]));
+    if (argc == 6 && juce::String (argv[1]) == VBenchLocalServices::holdersArgument)
+        return VBenchLocalServices::VrunUdpHolders (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]), atoi (argv[5]));
     VregisterAllKinds();
     VTestEnvironment::VusePrivateHome();
     benchmark::Initialize (&argc, argv);

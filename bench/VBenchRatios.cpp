@@ -365,6 +365,27 @@ void VBenchRatios::VprintRatios() const
                      counter ("rss_mb"), heardText.toRawUTF8());
     }
 
+    // The local services' owner check: this user's keepalives while another user's
+    // Connects are refused and the machine holds many other UDP sockets.
+    for (const auto& [sockets, refusals] : { std::pair<int, int> { 0, 0 }, { 15000, 1000 }, { 15000, 0 } })
+    {
+        const auto* r = Vfind ("BM_LocalServicesOwnerCheck/" + std::to_string (sockets) + "/" + std::to_string (refusals) + "/");
+        if (r == nullptr)
+        {
+            std::printf ("ratio local services owner check, %d other UDP sockets, %d refused Connects a second: not measured "
+                         "(target p99 < 10 ms)\n", sockets, refusals);
+            continue;
+        }
+        const auto counter = [r] (const char* name) { return r->counters.count (name) ? r->counters.at (name) : -1.0; };
+        std::printf ("ratio local services owner check, %d other UDP sockets, %d refused Connects a second (%.0f sent, %.0f "
+                     "refusals read back a second): keepalive round trip p99 %.2f ms (target < 10 ms%s; p50 %.2f ms, max %.2f ms), "
+                     "%.0f keepalives answered a second, %.0f unanswered\n",
+                     sockets, refusals, sockets > 0 ? counter ("connects_per_s") : 0.0,
+                     sockets > 0 ? counter ("refusals_seen_per_s") : 0.0, counter ("p99_ms"),
+                     counter ("p99_ms") >= 0 && counter ("p99_ms") < 10 ? ", met" : ", NOT met", counter ("p50_ms"),
+                     counter ("max_ms"), counter ("keepalives_per_s"), counter ("unanswered"));
+    }
+
     const auto* bare = Vfind ("BM_BareWindow");
     const auto* startup = Vfind ("BM_ConsoleStartup/");
     const auto* startupOff = Vfind ("BM_ConsoleStartupDanteOff");

@@ -6,6 +6,7 @@ list (APPEND PELORA_BENCH_SOURCES
     bench/VBenchApplicationChild.cpp
     bench/VBenchApplicationPeers.cpp
     bench/VBenchDesigns.cpp
+    bench/VBenchLocalServices.cpp
     bench/VBenchModel.cpp
     bench/VBenchNetwork.cpp
     bench/VBenchProjectCompile.cpp
