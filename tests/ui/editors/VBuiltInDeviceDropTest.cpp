@@ -253,6 +253,8 @@ const std::map<int, juce::String>& builtInDeviceRows()
         { 701030, "schematic 1 [3:2/2 1:2/2 4:4/4]" },
         // Second-line processors, placed as card-based devices or as consoles.
         { 700000, "schematic 0 [3:12/12 4:8/8 73:8/8 74:8/8]" },
+        { 700001, "schematic 0 [3:8/8 4:4/4 73:4/4 74:4/4]" },
+        { 700002, "schematic 0 [3:12/12 4:8/8]" },
         { 200000, "schematic 0 [3:12/12 4:8/8 73:8/8 74:8/8]" },
         { 200001, "schematic 0 [3:8/8 4:4/4 73:4/4 74:4/4]" },
         { 200002, "schematic 0 [3:12/12 4:8/8]" },
