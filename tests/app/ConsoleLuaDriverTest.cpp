@@ -622,7 +622,17 @@ TEST_F (ConsoleLuaDriverTesting, TestingRunsTheDriverForTheAddressUntilStopped)
 // page; the script page, shown while testing, has that area too.
 TEST_F (ConsoleLuaDriverTesting, TheDriverPageKeepsThePanelsAreaWhileTheDriverIsTested)
 {
+    // The driver saved at the size the panel gives it, and opened again from the
+    // network view as the driver list's Edit opens it: its container comes with
+    // the size the page ends with.
     console->setSize (1700, 1000);
+    console->VshowLuaDriverView();
+    ASSERT_TRUE (console->VsaveLuaDriver());
+    console->VshowNetworkView();
+    ASSERT_TRUE (console->VopenLuaDriver (Console::luaOpenAction, 4500001));
+    console->VshowLuaDriverView();
+    panel = console->VgetLuaDriverPanel();
+    ASSERT_NE (panel, nullptr);
     ASSERT_EQ (panel->VgetCurrentTab(), VLuaDriverEditorPanel::driverTab);
     auto* page = panel->VgetDriverEditor();
     ASSERT_EQ (panel->VgetEditor(), page);
@@ -638,8 +648,16 @@ TEST_F (ConsoleLuaDriverTesting, TheDriverPageKeepsThePanelsAreaWhileTheDriverIs
         SCOPED_TRACE (when);
         EXPECT_EQ (page->getLocalBounds().toString(), area.toString());
         for (auto* child : page->getChildren())
-            if (child->isVisible())
-                EXPECT_TRUE (area.contains (child->getBounds())) << child->getName() << " " << child->getBounds().toString();
+        {
+            if (! child->isVisible())
+                continue;
+            EXPECT_TRUE (area.contains (child->getBounds())) << child->getName() << " " << child->getBounds().toString();
+            // The page's two headings are centred over its whole width.
+            auto* label = dynamic_cast<juce::Label*> (child);
+            if (label != nullptr && (label->getText() == "Lua Device Driver Editor" || label->getText() == "Device Specific Parameters"))
+                EXPECT_EQ (juce::String (label->getX()) + ".." + juce::String (label->getRight()),
+                           "10.." + juce::String (area.getWidth() - 10)) << label->getText();
+        }
     };
     pageFillsTheArea ("design mode");
 
