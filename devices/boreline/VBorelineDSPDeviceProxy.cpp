@@ -48,8 +48,9 @@ bool VBorelineDSPDeviceProxy::vwait (int milliseconds)
 
 void VBorelineDSPDeviceProxy::vsetState (int32_t state)
 {
-    if (VgetSyncState() != state)
-        VsetSyncState (state);
+    // Stored even when unchanged: the write tells a mark after the load's hand-over
+    // that the load has set its state.
+    VsetSyncState (state);
 }
 
 int VBorelineDSPDeviceProxy::VgetAttachedProxyCount() const

@@ -340,8 +340,11 @@ TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
         { "BSM-100", true, "VBorelineSMDeviceProxy", "BSM-100M" },
         { "BWP-K1S4", true, "VBorelineMiniDeviceProxy", "BWP-K1S4M" },
         { "BDP-1208", true, "VBorelineDSPDeviceProxy", "BDP-1208M" },
+        { "BDP-0804", true, "VBorelineDSPDeviceProxy", "BDP-0804M" },
+        { "BDP-1208D", true, "VBorelineDSPDeviceProxy", "BDP-1208DM" },
         { "BCON-CTL", true, "VMarwenControlDeviceProxy", "MTC-10" },
-        { "BDP-0804", true, nullptr, nullptr },          // no first-line definition of that device
+        { "BDP-2416", true, nullptr, nullptr },          // no first-line definition of that device
+        { "BDP-9999", true, nullptr, nullptr },          // no definition of that model at all
         { "MWC-8", false, "VPendrelDeviceProxy", "MWC-8" },
         { "MTC-10", false, "VMarwenControlDeviceProxy", "MTC-10" },
     };
@@ -358,6 +361,13 @@ TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
         if (dynamic_cast<VPendrelDeviceProxy*> (proxy) != nullptr) return "VPendrelDeviceProxy";
         return "other";
     };
+
+    // A second-line model whose physical model no first-line definition describes.
+    auto& secondLine = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::borelineDeviceLibrary);
+    ASSERT_TRUE (secondLine.VloadLibraryText (
+        "<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY><DEFINITION ID=\"200003\" NAME=\"BDP-2416\" COMPILE_TYPE=\"BORELINE_DSP\""
+        " BOOT_ID=\"0x2020\" PHYSICAL_MODEL=\"BDP-2416\" PROCESSOR=\"BORELINE_DSP_P1\"/></LIBRARY></PELORA>",
+        "test"));
 
     uint64_t id = 0x00CC00000000ull;
     for (const auto& c : cases)
