@@ -4,11 +4,11 @@
 
 #include "texts/VTextTables.h"
 #include "devices/thirdparty/V3rdPartyService.h"
-#include "devices/boreline/VBorelineService.h"
+#include "devices/boreline/VBorelineFamily.h"
 #include "devices/families/VDeviceServices.h"
 #include "devices/thirdparty/VGenericDSPService.h"
-#include "devices/ip232/VIP232Service.h"
-#include "devices/marwen/VMarwenService.h"
+#include "devices/ip232/VIP232Family.h"
+#include "devices/marwen/VMarwenFamily.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VSystemDevice.h"
 #include "ui/dialogs/VAlertBoxes.h"
@@ -39,10 +39,13 @@ void VConsoleServices::VstartServices()
 {
     started = true;
     services = std::make_unique<VDeviceServices>();
-    services->VsetService (VDeviceFamily::secondLine, &VgetBorelineService());
-    services->VsetService (VDeviceFamily::firstLine, &VgetMarwenService());
+    families.clear();
+    families.push_back (std::make_unique<VBorelineFamily> (&VgetBorelineService()));
+    families.push_back (std::make_unique<VMarwenFamily> (&VgetMarwenService()));
     if (sources.serialBridge)
-        services->VsetService (VDeviceFamily::serialBridge, &sources.serialBridge());
+        families.push_back (std::make_unique<VIP232Family> (&sources.serialBridge()));
+    for (auto& family : families)
+        services->VuseFamily (*family);
     if (sources.thirdParty)
         services->VsetThirdPartyService (&sources.thirdParty());
     if (sources.generic)

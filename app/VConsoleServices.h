@@ -4,9 +4,11 @@
 #include <juce_events/juce_events.h>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class V3rdPartyService;
 class VBorelineService;
+class VDeviceFamilyEntry;
 class VDeviceServices;
 class VGenericDSPService;
 class VIP232Service;
@@ -73,6 +75,7 @@ private:
     };
 
     Sources sources;
+    std::vector<std::unique_ptr<VDeviceFamilyEntry>> families;
     std::unique_ptr<VDeviceServices> services;
     MemoryReturn memoryReturn;
     bool started = false;

@@ -22,4 +22,5 @@ list (APPEND PELORA_SOURCES
     devices/boreline/VBorelineSMDeviceProxy.cpp
     devices/boreline/VMarwenSerialExchange.cpp
     devices/boreline/VBorelineDeviceProxySerial.cpp
+    devices/boreline/VBorelineFamily.cpp
 )

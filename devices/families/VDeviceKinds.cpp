@@ -2,6 +2,7 @@
 
 #include "devices/boreline/VBorelineDSPDeviceProxy.h"
 #include "devices/boreline/VBorelineDeviceProxy.h"
+#include "devices/boreline/VBorelineFamily.h"
 #include "devices/boreline/VBorelineMiniDeviceProxy.h"
 #include "devices/boreline/VBorelinePanelDeviceProxy.h"
 #include "devices/physical/VBorelinePhysicalDevice.h"
@@ -12,13 +13,17 @@
 #include "devices/values/VDSPPeloraProxy.h"
 #include "devices/values/VDSPProxyParameterLink.h"
 #include "devices/dante/VDanteDeviceProxy.h"
+#include "devices/dante/VDanteFamily.h"
 #include "devices/physical/VDantePhysicalDevice.h"
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
+#include "devices/grenmoor/VGrenmoorFamily.h"
 #include "devices/ip232/VIP232DeviceProxy.h"
+#include "devices/ip232/VIP232Family.h"
 #include "devices/marwen/VMarwenControlDeviceProxy.h"
 #include "devices/marwen/VMarwenControllerProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/marwen/VMarwenFamily.h"
 #include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/marwen/VQDPDorinDeviceProxy.h"
@@ -71,6 +76,17 @@ void VregisterDeviceKinds()
     };
     // clang-format on
     VObjectTypeTable::VregisterCreators (kinds);
+
+    // The family table, in the order the services start and stop and the remembered
+    // devices are read back: the lines before Dante, so that a remembered Dante
+    // interface finds its device.
+    std::vector<std::unique_ptr<VDeviceFamilyEntry>> families;
+    families.push_back (std::make_unique<VBorelineFamily>());
+    families.push_back (std::make_unique<VMarwenFamily>());
+    families.push_back (std::make_unique<VDanteFamily>());
+    families.push_back (std::make_unique<VIP232Family>());
+    families.push_back (std::make_unique<VGrenmoorFamily>());
+    VDeviceFamilies::VinstallFamilies (std::move (families));
 
     // A run of the control logic binds its IO modules to these value proxies.
     VCTLProxyBinder::VinstallBinder (&VDSPProxyBinder::VgetInstance());

@@ -1,14 +1,12 @@
 #include "devices/families/VDeviceServices.h"
 
 #include "devices/thirdparty/V3rdPartyService.h"
-#include "devices/boreline/VBorelineService.h"
 #include "devices/values/VDSPPeloraProxy.h"
 #include "devices/values/VDSPProxyManager.h"
 #include "devices/values/VDSPServices.h"
 #include "devices/dante/VDanteDeviceProxyManager.h"
 #include "devices/frame/VDeviceProxyManager.h"
 #include "devices/thirdparty/VGenericDSPService.h"
-#include "devices/marwen/VMarwenService.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "project/VThirdPartyServiceHooks.h"
 
@@ -16,24 +14,21 @@ VDeviceServices::VDeviceServices() = default;
 
 VDeviceServices::~VDeviceServices() = default;
 
-void VDeviceServices::VsetService (VDeviceFamily family, juce::Thread* service)
+void VDeviceServices::VuseFamily (VDeviceFamilyEntry& family)
 {
-    if (service != nullptr)
-        services[family] = service;
-    else
-        services.erase (family);
+    chosenFamilies[family.VgetFamily()] = &family;
 }
 
-juce::Thread* VDeviceServices::VgetService (VDeviceFamily family) const
+std::vector<VDeviceFamilyEntry*> VDeviceServices::VgetFamilies() const
 {
-    const auto* row = VDeviceFamilies::VfindFamily (family);
-    return row != nullptr && row->service != nullptr ? &vserviceOf (*row) : nullptr;
-}
-
-juce::Thread& VDeviceServices::vserviceOf (const VDeviceFamilyRow& family) const
-{
-    auto it = services.find (family.family);
-    return it != services.end() ? *it->second : *family.service();
+    auto families = VDeviceFamilies::VgetFamilies();
+    for (auto& family : families)
+    {
+        auto chosen = chosenFamilies.find (family->VgetFamily());
+        if (chosen != chosenFamilies.end())
+            family = chosen->second;
+    }
+    return families;
 }
 
 V3rdPartyService& VDeviceServices::VgetThirdPartyService() const
@@ -51,11 +46,12 @@ void VDeviceServices::VstartServices (VDeviceID* ownIdentity,
                                       const std::function<void (const juce::Array<int>&)>& warnAboutPorts)
 {
     started = true;
-    for (const auto& family : VDeviceFamilies::VgetFamilies())
-        if (family.startService != nullptr)
+    const auto families = VgetFamilies();
+    for (auto* family : families)
+        if (family->VrunsServiceThread())
         {
             juce::Array<int> failedPorts;
-            family.startService (vserviceOf (family), ownIdentity, failedPorts);
+            family->VstartService (ownIdentity, failedPorts);
             if (! failedPorts.isEmpty() && warnAboutPorts)
                 warnAboutPorts (failedPorts);
         }
@@ -76,9 +72,6 @@ void VDeviceServices::VstartServices (VDeviceID* ownIdentity,
     // the generic one later); leaving online mode releases the registrations.
     VDSPServices::VsetThirdPartyService (&thirdParty);
     VDSPServices::VsetGenericService (&generic);
-    // The processors' value proxies write through the two line services run here.
-    VDSPPeloraProxy::VsetService (static_cast<VMarwenService*> (VgetService (VDeviceFamily::firstLine)));
-    VDSPPeloraProxy::VsetBorelineService (static_cast<VBorelineService*> (VgetService (VDeviceFamily::secondLine)));
     VThirdPartyServiceHooks::get().registerGenericProtocol = [&generic] (const juce::String& address,
                                                                           const VGenericProtocolDescription& description,
                                                                           const VDeviceGenericParameterID* deviceParameters,
@@ -87,26 +80,25 @@ void VDeviceServices::VstartServices (VDeviceID* ownIdentity,
     VThirdPartyServiceHooks::get().stopGenericProtocolService = [&generic] { generic.VstopService(); };
 
     // The proxy managers listen once every service runs.
-    for (const auto* family : VDeviceFamilies::VgetFamiliesInManagerOrder())
-        if (family->joinService != nullptr)
-            family->joinService (*family->obtainProxyManager(), vserviceOf (*family));
+    for (auto* family : VDeviceFamilies::VinManagerOrder (families))
+        family->VjoinService();
 }
 
 void VDeviceServices::VregisterDevices()
 {
     VPhysicalDeviceManager::VgetInstance()->VregisterWithProxyManagers();
-    VDSPProxyManager::VgetInstance()->VinitializeDSPProxyManager (
-        *static_cast<VMarwenService*> (VgetService (VDeviceFamily::firstLine)),
-        *static_cast<VBorelineService*> (VgetService (VDeviceFamily::secondLine)));
+    // The services the value proxies send through, which the lines' starts installed.
+    VDSPProxyManager::VgetInstance()->VinitializeDSPProxyManager (VDSPPeloraProxy::VgetService(),
+                                                                 VDSPPeloraProxy::VgetBorelineService());
 }
 
 void VDeviceServices::VstopServices()
 {
     // Listeners leave before the services stop, so no worker calls into a manager
     // that is about to go.
-    for (const auto* family : VDeviceFamilies::VgetFamiliesInManagerOrder())
-        if (family->leaveService != nullptr)
-            family->leaveService (family->findProxyManager(), vserviceOf (*family));
+    const auto families = VgetFamilies();
+    for (auto* family : VDeviceFamilies::VinManagerOrder (families))
+        family->VleaveService();
 
     if (auto* physicalDevices = VPhysicalDeviceManager::VfindInstance())
         physicalDevices->VunregisterFromProxyManagers();
@@ -118,12 +110,12 @@ void VDeviceServices::VstopServices()
     VThirdPartyServiceHooks::get().stopGenericProtocolService = nullptr;
     VDSPServices::VsetGenericService (nullptr);
     VDSPServices::VsetThirdPartyService (nullptr);
-    VDSPPeloraProxy::VsetService (nullptr);
-    VDSPPeloraProxy::VsetBorelineService (nullptr);
 
-    for (const auto& family : VDeviceFamilies::VgetFamilies())
-        if (family.startService != nullptr && family.stopService != nullptr)
-            family.stopService (vserviceOf (family));
+    // The families' services with a thread of their own stop first (each line's value
+    // proxies lose its service as it stops).
+    for (auto* family : families)
+        if (family->VrunsServiceThread())
+            family->VstopService();
 
     auto& thirdParty = VgetThirdPartyService();
     thirdParty.VstopService();
@@ -136,24 +128,30 @@ void VDeviceServices::VstopServices()
     generic.VstopClients();
 
     // A service whose thread was never started stops last.
-    for (const auto& family : VDeviceFamilies::VgetFamilies())
-        if (family.startService == nullptr && family.stopService != nullptr)
-            family.stopService (vserviceOf (family));
+    for (auto* family : families)
+        if (! family->VrunsServiceThread())
+            family->VstopService();
     started = false;
+}
+
+void VDeviceServices::VbroadcastDeviceInfoRequests()
+{
+    for (auto* family : VgetFamilies())
+        family->VbroadcastDeviceInfoRequest();
 }
 
 //==============================================================================
 void VDeviceServices::VdeleteProxyManagers()
 {
-    for (const auto* family : VDeviceFamilies::VgetFamiliesInManagerOrder())
-        family->deleteProxyManager();
+    for (auto* family : VDeviceFamilies::VgetFamiliesInManagerOrder())
+        family->VdeleteProxyManager();
 }
 
 void VDeviceServices::VreportHeartbeatStatus()
 {
-    for (const auto& family : VDeviceFamilies::VgetFamilies())
-        if (family.reportsHeartbeats)
-            if (auto* manager = family.findProxyManager())
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+        if (family->VreportsHeartbeats())
+            if (auto* manager = family->VfindProxyManager())
                 manager->VreportHeartbeatStatus();
 }
 

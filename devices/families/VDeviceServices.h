@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 #include <functional>
 #include <map>
+#include <vector>
 
 class V3rdPartyService;
 class VDanteProxyUpdateFace;
@@ -25,8 +26,8 @@ class VGenericDSPService;
     calls into a manager that is about to go; `VdeleteProxyManagers` deletes them once
     nothing uses them.
 
-    Message thread only. A test hands in its own service objects (`VsetService`);
-    a family without one uses the application's (its row's `service`).
+    Message thread only. A test hands in family entries on its own service objects
+    (`VuseFamily`); a family without one uses the application's entry of the table.
 */
 class VDeviceServices
 {
@@ -34,14 +35,15 @@ public:
     VDeviceServices();
     ~VDeviceServices();
 
-    /** The service object the family runs on instead of the application's (null: the
-        application's). It must be of the family's service class and outlive this. */
-    void VsetService (VDeviceFamily family, juce::Thread* service);
+    /** The family entry the walks use in place of the table's entry of the same family
+        (a test's, on its own service objects); a later one of a family takes the place
+        of an earlier one. It must outlive this. */
+    void VuseFamily (VDeviceFamilyEntry& family);
     void VsetThirdPartyService (V3rdPartyService* service) noexcept  { thirdPartyService = service; }
     void VsetGenericService (VGenericDSPService* service) noexcept    { genericService = service; }
 
-    /** The family's service object (null for a family without one, Dante). */
-    juce::Thread* VgetService (VDeviceFamily family) const;
+    /** The entries the walks use, in the table's order. */
+    std::vector<VDeviceFamilyEntry*> VgetFamilies() const;
     V3rdPartyService& VgetThirdPartyService() const;
     VGenericDSPService& VgetGenericService() const;
 
@@ -57,6 +59,10 @@ public:
         proxies let go, the value proxies' routes are cleared and the services stop:
         those with a thread of their own first, the protocol services next, the rest last. */
     void VstopServices();
+    /** Each family asks its devices on the network to tell their information (the
+        second line broadcasts its device-information request; the others' devices
+        announce themselves). */
+    void VbroadcastDeviceInfoRequests();
 
     /** Deletes every family's manager with its proxies, in the managers' order. */
     static void VdeleteProxyManagers();
@@ -68,9 +74,7 @@ public:
     static VDanteProxyUpdateFace& VgetDanteReports();
 
 private:
-    juce::Thread& vserviceOf (const VDeviceFamilyRow& family) const;
-
-    std::map<VDeviceFamily, juce::Thread*> services;
+    std::map<VDeviceFamily, VDeviceFamilyEntry*> chosenFamilies;
     V3rdPartyService* thirdPartyService = nullptr;
     VGenericDSPService* genericService = nullptr;
     bool started = false;

@@ -2,7 +2,6 @@ list (APPEND PELORA_SOURCES
     devices/families/VDSPPeloraProxy.cpp
     devices/families/VDSPProxyManager.cpp
     devices/families/VDeviceProxyManager.cpp
-    devices/families/VDeviceFamilies.cpp
     devices/families/VDeviceServices.cpp
     devices/families/VDeviceKinds.cpp
 )

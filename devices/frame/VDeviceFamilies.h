@@ -4,72 +4,12 @@
 
 #include <juce_core/juce_core.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class VDeviceID;
 class VDeviceProxy;
 class VDeviceProxyManager;
-class VPhysicalDevice;
-
-/**
-    The family table: one row per product family, naming what the family is made of,
-    and one row per kind of device the physical-device manager makes a network-view
-    device for. Callers ask a proxy's or a physical device's family and capabilities
-    (`VgetFamily`, `VgetCapabilities`) and look the rest up here instead of testing
-    classes.
-
-    A new family gets one family row (its service with its start and stop steps, its
-    proxy manager with how it joins its service and takes a remembered device, its
-    identity), its kinds' rows, and a `vsetClassKind` call in the constructor of each
-    of its proxy and physical-device classes (`VClassKind`). `VDeviceServices` and the
-    physical-device manager walk the rows; nothing else lists the families.
-*/
-struct VDeviceFamilyRow
-{
-    VDeviceFamily family;
-    const char* name;
-    /** The family's network service (null: the Dante library runs its own). */
-    juce::Thread* (*service)();
-    /** The family's proxy manager, made when missing; and the one made, or null. */
-    VDeviceProxyManager* (*obtainProxyManager)();
-    VDeviceProxyManager* (*findProxyManager)();
-    /** A new, empty identity of the family; the caller owns it. */
-    VDeviceID* (*newIdentity)();
-    /** The class names of the family's identity and device definition (empty: none). */
-    const char* identityType;
-    const char* definitionType;
-    /** The object type of the family's principal physical device (its processor, or
-        its only kind). */
-    int32_t physicalDeviceType;
-    /** Whether a waiting Dante interface may belong to one of the family's devices. */
-    bool takesDante;
-    /** The union of the capability bits of the family's kinds. */
-    uint32_t capabilities;
-
-    // The steps of the family's service and manager. `service` is the object the caller
-    // runs: the application's (`service()` above) or a test's of the same class.
-
-    /** Starts the service (clients, service, thread); the ports it could not open are
-        appended to `failedPorts`. Null: the service's thread is not started. */
-    void (*startService) (juce::Thread& service, VDeviceID* ownIdentity, juce::Array<int>& failedPorts);
-    /** Stops what the start started (null: no service). */
-    void (*stopService) (juce::Thread& service);
-    /** The manager starts listening to the service and sending through it. Null: it
-        hears its devices elsewhere (Dante: through the Dante layer's bridge). */
-    void (*joinService) (VDeviceProxyManager& manager, juce::Thread& service);
-    /** The manager (null when it was never made) stops listening to the service. */
-    void (*leaveService) (VDeviceProxyManager* manager, juce::Thread& service);
-    /** Deletes the manager with its proxies (when it was made). */
-    void (*deleteProxyManager)();
-    /** Hands the manager a remembered device read from the known-device file (an
-        identity of the family, made by `newIdentity` and read from its element). */
-    void (*addKnownDevice) (VDeviceProxyManager& manager, VDeviceID& identity);
-    /** The place of the family's manager when the managers join their services, leave
-        them and are deleted (the serial-over-IP one first). */
-    int managerOrder;
-    /** Whether starting the heartbeat monitor lists the family's devices online. */
-    bool reportsHeartbeats;
-};
 
 /** One kind of device with a network-view device: the proxy's object type, the
     physical device's, the name its log lines give and its capability bits. */
@@ -87,17 +27,137 @@ struct VDeviceKindRow
     bool VtakesDante() const noexcept { return (capabilities & VDeviceCapability::danteInterface) != 0; }
 };
 
+/**
+    One product family as the family table holds it: what the family is made of (its
+    name, identity and definition types, principal physical device, capability flags
+    and kinds) and the steps of its service and proxy manager that the walks over the
+    table take (`VDeviceServices`, the physical-device manager).
+
+    Each family implements it once, in its own folder, with its service, manager and
+    identity typed (`VFamilyEntry` and `VServedFamilyEntry`, `devices/frame/VFamilyEntry.h`),
+    so that no step casts. The application's entries run on the application's service
+    objects; a test makes an entry of the same family on its own service objects and
+    hands it to `VDeviceServices` in place of the application's.
+
+    The steps run on the message thread, at start-up and shut-down. A step a family
+    does not take does nothing.
+*/
+class VDeviceFamilyEntry
+{
+public:
+    /** What the family is made of. */
+    struct Description
+    {
+        VDeviceFamily family = VDeviceFamily::none;
+        const char* name = "";
+        /** The class names of the family's identity and device definition (empty: none). */
+        const char* identityType = "";
+        const char* definitionType = "";
+        /** The object type of the family's principal physical device (its processor, or
+            its only kind). */
+        int32_t physicalDeviceType = 0;
+        /** Whether a waiting Dante interface may belong to one of the family's devices. */
+        bool takesDante = false;
+        /** The union of the capability bits of the family's kinds. */
+        uint32_t capabilities = 0;
+        /** The place of the family's manager when the managers join their services,
+            leave them and are deleted (the serial-over-IP one first). */
+        int managerOrder = 0;
+        /** Whether starting the heartbeat monitor lists the family's devices online. */
+        bool reportsHeartbeats = false;
+        /** The kinds of device the physical-device manager makes a network-view device for. */
+        std::vector<VDeviceKindRow> kinds;
+    };
+
+    explicit VDeviceFamilyEntry (Description description);
+    virtual ~VDeviceFamilyEntry();
+
+    VDeviceFamily VgetFamily() const noexcept               { return description.family; }
+    const char* VgetName() const noexcept                   { return description.name; }
+    const char* VgetIdentityType() const noexcept           { return description.identityType; }
+    const char* VgetDefinitionType() const noexcept         { return description.definitionType; }
+    int32_t VgetPhysicalDeviceType() const noexcept         { return description.physicalDeviceType; }
+    bool VtakesDante() const noexcept                       { return description.takesDante; }
+    uint32_t VgetCapabilities() const noexcept              { return description.capabilities; }
+    int VgetManagerOrder() const noexcept                   { return description.managerOrder; }
+    bool VreportsHeartbeats() const noexcept                { return description.reportsHeartbeats; }
+    const std::vector<VDeviceKindRow>& VgetKinds() const noexcept { return description.kinds; }
+
+    //==============================================================================
+    // The service
+
+    /** Whether the family runs a service thread that `VstartService` starts (the others'
+        service, if any, only stops, after the protocol services). */
+    virtual bool VrunsServiceThread() const                 { return false; }
+    /** Starts the service (clients, service, thread); the ports it could not open are
+        appended to `failedPorts`. */
+    virtual void VstartService (VDeviceID* /*ownIdentity*/, juce::Array<int>& /*failedPorts*/) {}
+    /** Stops what the start started (a service without a thread: what it holds). */
+    virtual void VstopService()                             {}
+    /** Asks the family's devices on the network to tell their information, as a
+        broadcast; false when the family sends none (its devices announce themselves)
+        or it could not be sent. */
+    virtual bool VbroadcastDeviceInfoRequest()              { return false; }
+
+    //==============================================================================
+    // The proxy manager
+
+    /** The manager (made when missing) starts listening to the service and sending
+        through it. */
+    virtual void VjoinService()                             {}
+    /** The manager, when it was made, stops listening to the service. */
+    virtual void VleaveService()                            {}
+    /** The family's proxy manager, made when missing; and the one made, or null. */
+    virtual VDeviceProxyManager& VobtainProxyManager() = 0;
+    virtual VDeviceProxyManager* VfindProxyManager() const = 0;
+    /** Deletes the manager with its proxies (when it was made). */
+    virtual void VdeleteProxyManager() = 0;
+
+    //==============================================================================
+    // Identities and the known-device file
+
+    /** A new, empty identity of the family (its element tag names the family's entries
+        of the known-device file). */
+    virtual std::unique_ptr<VDeviceID> VnewIdentity() const = 0;
+    /** Reads a remembered device from its element of the known-device file and hands it
+        to the manager (made when missing) as if reported offline; false (nothing handed
+        on) when the element does not read. `deviceID` is the device's ID. */
+    virtual bool VaddKnownDevice (const juce::XmlElement& element, uint64_t& deviceID) = 0;
+
+private:
+    const Description description;
+
+    JUCE_DECLARE_NON_COPYABLE (VDeviceFamilyEntry)
+};
+
+/**
+    The family table: the application's family entries, in the order the services
+    start and stop and the remembered devices are read back, and the kinds of all of
+    them. Callers ask a proxy's or a physical device's family and capabilities
+    (`VgetFamily`, `VgetCapabilities`) and look the rest up here instead of testing
+    classes.
+
+    The entries are installed once at start-up, before any other thread runs
+    (`VregisterDeviceKinds`); nothing else lists the families.
+*/
 namespace VDeviceFamilies
 {
-/** Every family row, in the order the services start and stop and the remembered
-    devices are read back (the lines before Dante, so that a remembered Dante interface
-    finds its device). */
-const std::vector<VDeviceFamilyRow>& VgetFamilies() noexcept;
-/** The family rows in their managers' order (`managerOrder`). */
-std::vector<const VDeviceFamilyRow*> VgetFamiliesInManagerOrder();
-/** The family's row, or null for `none`. */
-const VDeviceFamilyRow* VfindFamily (VDeviceFamily family) noexcept;
+/** Takes over the application's family entries, in the table's order (the lines
+    before Dante, so that a remembered Dante interface finds its device). */
+void VinstallFamilies (std::vector<std::unique_ptr<VDeviceFamilyEntry>> families);
+/** Every family entry, in the table's order. */
+const std::vector<VDeviceFamilyEntry*>& VgetFamilies() noexcept;
+/** The table's entries in their managers' order (`VgetManagerOrder`). */
+std::vector<VDeviceFamilyEntry*> VgetFamiliesInManagerOrder();
+/** The same for any list of entries (a stable order: equal places keep theirs). */
+std::vector<VDeviceFamilyEntry*> VinManagerOrder (std::vector<VDeviceFamilyEntry*> families);
+/** The family's entry, or null (also for `none`). */
+VDeviceFamilyEntry* VfindFamily (VDeviceFamily family) noexcept;
+/** The managers made so far of the families that have any of the capability bits, in
+    the table's order. */
+std::vector<VDeviceProxyManager*> VfindProxyManagers (uint32_t capabilities);
 
+/** The kinds of every family, family by family in the table's order. */
 const std::vector<VDeviceKindRow>& VgetKinds() noexcept;
 /** The proxy's kind, or null when the manager makes no device for it: a line proxy's
     object type when it names a line or platform kind, else the kind of the proxy's

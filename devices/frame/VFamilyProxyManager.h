@@ -37,8 +37,8 @@ protected:
     VFamilyProxyManager (const char* className, bool keepsNameTable, VDeviceFamily family)
         : VDeviceProxyManager (className, keepsNameTable)
     {
-        if (auto* row = VDeviceFamilies::VfindFamily (family))
-            familyName = row->name;
+        if (auto* entry = VDeviceFamilies::VfindFamily (family))
+            familyName = entry->VgetName();
     }
 
     /** Before its deletion: a manager that joined its service's listeners leaves them. */

@@ -3,4 +3,5 @@ list (APPEND PELORA_SOURCES
     devices/frame/VDeviceDesignSteps.cpp
     devices/frame/VDeviceProxy.cpp
     devices/frame/VProxyProcessorPool.cpp
+    devices/frame/VDeviceFamilies.cpp
 )

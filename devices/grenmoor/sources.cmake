@@ -4,4 +4,5 @@ list (APPEND PELORA_SOURCES
     devices/grenmoor/VGrenmoorDeviceProxy.cpp
     devices/grenmoor/VGrenmoorDeviceProxyManager.cpp
     devices/grenmoor/VGrenmoorService.cpp
+    devices/grenmoor/VGrenmoorFamily.cpp
 )

@@ -19,4 +19,5 @@ list (APPEND PELORA_SOURCES
     devices/marwen/VMarwenStringMessage.cpp
     devices/marwen/VQDPDorinDeviceProxy.cpp
     devices/marwen/VMarwenDeviceProxySerial.cpp
+    devices/marwen/VMarwenFamily.cpp
 )

@@ -158,11 +158,11 @@ VPhysicalDeviceManager::~VPhysicalDeviceManager()
 //==============================================================================
 void VPhysicalDeviceManager::VregisterWithProxyManagers()
 {
-    for (const auto& family : VDeviceFamilies::VgetFamilies())
+    for (auto* family : VDeviceFamilies::VgetFamilies())
     {
-        auto* manager = family.obtainProxyManager();
-        manager->VaddProxyListener (this);
-        manager->VaddProxyRemovalListener (this);
+        auto& manager = family->VobtainProxyManager();
+        manager.VaddProxyListener (this);
+        manager.VaddProxyRemovalListener (this);
     }
     vloadDeviceListXML();
 }
@@ -180,8 +180,8 @@ void VPhysicalDeviceManager::VunregisterFromProxyManagers()
 
 void VPhysicalDeviceManager::vleaveProxyManagers()
 {
-    for (const auto& family : VDeviceFamilies::VgetFamilies())
-        if (auto* manager = family.findProxyManager())
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+        if (auto* manager = family->VfindProxyManager())
         {
             manager->VremoveProxyListener (this);
             manager->VremoveProxyRemovalListener (this);
@@ -578,8 +578,8 @@ bool VPhysicalDeviceManager::VisDeviceNameUnique (const juce::String& name) cons
 bool VPhysicalDeviceManager::VremoveOfflineProxy (uint64_t deviceID)
 {
     // A manager not made yet holds no device.
-    for (const auto& family : VDeviceFamilies::VgetFamilies())
-        if (auto* manager = family.findProxyManager())
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+        if (auto* manager = family->VfindProxyManager())
             if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
                 return true;
     return false;
@@ -753,21 +753,17 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
     // Family by family, in the table's order: a remembered Dante interface finds the
     // device it belongs to.
     for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
-        for (const auto& family : VDeviceFamilies::VgetFamilies())
+        for (auto* family : VDeviceFamilies::VgetFamilies())
         {
-            const std::unique_ptr<VDeviceID> tagged (family.newIdentity());
+            const auto tagged = family->VnewIdentity();
             for (auto* element : list->getChildWithTagNameIterator (tagged->VgetElementTag()))
             {
-                const std::unique_ptr<VDeviceID> identity (family.newIdentity());
-                if (identity->VloadXMLAttributes (*element))
-                {
-                    auto& manager = *family.obtainProxyManager();
-                    family.addKnownDevice (manager, *identity);
-                    // A device known only from its announcements, past the cap of such
-                    // devices, is not kept for later either.
-                    if (manager.VtakeRefusedKnownDevice (identity->VgetID()))
-                        vforgetKeptEntry (identity->VgetID());
-                }
+                uint64_t deviceID = 0;
+                // A device known only from its announcements, past the cap of such
+                // devices, is not kept for later either.
+                if (family->VaddKnownDevice (*element, deviceID)
+                    && family->VobtainProxyManager().VtakeRefusedKnownDevice (deviceID))
+                    vforgetKeptEntry (deviceID);
             }
         }
     return true;

@@ -125,12 +125,12 @@ TEST (VDeviceFamiliesTest, EveryKindsClassesAnswerTheRowAndTheirCapabilitiesMatc
 
         const auto* family = VDeviceFamilies::VfindFamily (kind.family);
         ASSERT_NE (family, nullptr);
-        EXPECT_EQ (kind.capabilities & ~family->capabilities, 0u) << "a kind's bit missing from its family's";
+        EXPECT_EQ (kind.capabilities & ~family->VgetCapabilities(), 0u) << "a kind's bit missing from its family's";
         if (kind.VtakesDante())
-            EXPECT_TRUE (family->takesDante);
+            EXPECT_TRUE (family->VtakesDante());
 
         std::unique_ptr<VDeviceProxy> proxy (
-            dynamic_cast<VDeviceProxy*> (VBaseObject::VcreateObject (kind.proxyType, nullptr, family->newIdentity())));
+            dynamic_cast<VDeviceProxy*> (VBaseObject::VcreateObject (kind.proxyType, nullptr, family->VnewIdentity().release())));
         ASSERT_NE (proxy, nullptr);
         EXPECT_EQ (proxy->VgetKindTypeID(), kind.proxyType);
         EXPECT_EQ (VDeviceFamilies::VfindKind (*proxy), &kind);
@@ -181,21 +181,21 @@ TEST (VDeviceFamiliesTest, ProxiesMadeWithoutTheFactoryAnswerByTheirOwnClass)
 TEST (VDeviceFamiliesTest, EachFamilyRowMakesItsOwnIdentityAndNamesItsKindsPhysicalDevice)
 {
     std::set<VDeviceFamily> seen;
-    for (const auto& row : VDeviceFamilies::VgetFamilies())
+    for (auto* row : VDeviceFamilies::VgetFamilies())
     {
-        SCOPED_TRACE (row.name);
-        EXPECT_TRUE (seen.insert (row.family).second);
-        EXPECT_EQ (VDeviceFamilies::VfindFamily (row.family), &row);
-        std::unique_ptr<VDeviceID> identity (row.newIdentity());
-        EXPECT_EQ (identityClassName (*identity), juce::String (row.identityType));
+        SCOPED_TRACE (row->VgetName());
+        EXPECT_TRUE (seen.insert (row->VgetFamily()).second);
+        EXPECT_EQ (VDeviceFamilies::VfindFamily (row->VgetFamily()), row);
+        const auto identity = row->VnewIdentity();
+        EXPECT_EQ (identityClassName (*identity), juce::String (row->VgetIdentityType()));
         expectIdentityAnswers (*identity);
-        EXPECT_NE (row.obtainProxyManager, nullptr);
-        EXPECT_NE (row.findProxyManager, nullptr);
 
         bool principalIsAKind = false;
         for (const auto& kind : VDeviceFamilies::VgetKinds())
-            principalIsAKind = principalIsAKind || (kind.family == row.family && kind.physicalDeviceType == row.physicalDeviceType);
+            principalIsAKind = principalIsAKind || (kind.family == row->VgetFamily() && kind.physicalDeviceType == row->VgetPhysicalDeviceType());
         EXPECT_TRUE (principalIsAKind);
+        for (const auto& kind : row->VgetKinds())
+            EXPECT_EQ (kind.family, row->VgetFamily()) << kind.name;
     }
     EXPECT_EQ (VDeviceFamilies::VfindFamily (VDeviceFamily::none), nullptr);
     VDeviceID own;
@@ -210,19 +210,13 @@ TEST (VDeviceFamiliesTest, TheWalksKeepTheStartUpAndShutDownOrders)
     // that a remembered Dante interface finds its device.
     std::vector<VDeviceFamily> started, read;
     std::set<juce::String> tags;
-    for (const auto& row : VDeviceFamilies::VgetFamilies())
+    for (auto* row : VDeviceFamilies::VgetFamilies())
     {
-        SCOPED_TRACE (row.name);
-        read.push_back (row.family);
-        if (row.startService != nullptr)
-            started.push_back (row.family);
-        if (row.startService != nullptr)
-            EXPECT_NE (row.stopService, nullptr);
-        EXPECT_EQ (row.joinService == nullptr, row.leaveService == nullptr);
-        EXPECT_EQ (row.joinService == nullptr, row.service == nullptr);
-        EXPECT_NE (row.deleteProxyManager, nullptr);
-        EXPECT_NE (row.addKnownDevice, nullptr);
-        std::unique_ptr<VDeviceID> identity (row.newIdentity());
+        SCOPED_TRACE (row->VgetName());
+        read.push_back (row->VgetFamily());
+        if (row->VrunsServiceThread())
+            started.push_back (row->VgetFamily());
+        const auto identity = row->VnewIdentity();
         EXPECT_TRUE (tags.insert (identity->VgetElementTag()).second) << "two families read one element";
     }
     EXPECT_EQ (started, (std::vector<VDeviceFamily> { VDeviceFamily::secondLine, VDeviceFamily::firstLine, VDeviceFamily::serialBridge }));
@@ -232,7 +226,7 @@ TEST (VDeviceFamiliesTest, TheWalksKeepTheStartUpAndShutDownOrders)
 
     std::vector<VDeviceFamily> managers;
     for (const auto* row : VDeviceFamilies::VgetFamiliesInManagerOrder())
-        managers.push_back (row->family);
+        managers.push_back (row->VgetFamily());
     EXPECT_EQ (managers, (std::vector<VDeviceFamily> { VDeviceFamily::serialBridge, VDeviceFamily::dante, VDeviceFamily::secondLine,
                                                        VDeviceFamily::firstLine, VDeviceFamily::platform }));
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "devices/frame/VDeviceFamilies.h"
+#include "devices/frame/VDeviceProxyManager.h"
+#include "model/identity/VDeviceID.h"
+
+#include <memory>
+
+/**
+    A family's entry with its proxy manager and identity typed: the manager's steps
+    through its singleton slot (`Manager::VgetInstance`, `VfindInstance`,
+    `VdeleteInstance`, as `VFamilyProxyManager` gives them), new identities of
+    `Identity`, and a remembered device read into an `Identity` and handed to the
+    manager by the family's `vaddKnownDevice`.
+*/
+template <class Manager, class Identity>
+class VFamilyEntry : public VDeviceFamilyEntry
+{
+public:
+    using VDeviceFamilyEntry::VDeviceFamilyEntry;
+
+    VDeviceProxyManager& VobtainProxyManager() override      { return *Manager::VgetInstance(); }
+    VDeviceProxyManager* VfindProxyManager() const override  { return Manager::VfindInstance(); }
+    void VdeleteProxyManager() override                      { Manager::VdeleteInstance(); }
+    std::unique_ptr<VDeviceID> VnewIdentity() const override { return std::make_unique<Identity>(); }
+
+    bool VaddKnownDevice (const juce::XmlElement& element, uint64_t& deviceID) override
+    {
+        const auto identity = std::make_unique<Identity>();
+        if (! identity->VloadXMLAttributes (element))
+            return false;
+        deviceID = identity->VgetID();
+        vaddKnownDevice (*Manager::VgetInstance(), *identity);
+        return true;
+    }
+
+protected:
+    /** The manager takes a remembered device as if reported offline. */
+    virtual void vaddKnownDevice (Manager& manager, Identity& identity) = 0;
+};
+
+/**
+    A family entry with a service object of its own (`Service`, whose `VgetInstance`
+    is the application's): the application's entry runs on the application's service,
+    a test's entry on the test's.
+*/
+template <class Manager, class Identity, class Service>
+class VServedFamilyEntry : public VFamilyEntry<Manager, Identity>
+{
+public:
+    /** `service` (not owned) must outlive the entry; null: the application's. */
+    VServedFamilyEntry (VDeviceFamilyEntry::Description description, Service* service)
+        : VFamilyEntry<Manager, Identity> (std::move (description)), chosenService (service)
+    {
+    }
+
+    /** The service object the family runs on. */
+    Service& VgetService() const
+    {
+        return chosenService != nullptr ? *chosenService : Service::VgetInstance();
+    }
+
+protected:
+    /** A service that runs its own thread stops: service, thread, clients. */
+    void vstopServiceThread()
+    {
+        auto& service = VgetService();
+        service.VstopService();
+        service.stopThread (10000);
+        service.VstopClients();
+    }
+
+private:
+    Service* const chosenService;
+};
