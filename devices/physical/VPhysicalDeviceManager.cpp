@@ -14,7 +14,6 @@
 #include "model/identity/VDeviceID.h"
 #include "devices/physical/VDantePhysicalDevice.h"
 #include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
-#include "devices/ip232/VIP232DeviceProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "devices/marwen/VQDPDorinDeviceProxy.h"
