@@ -60,8 +60,7 @@ Console::Console (Options opts)
       luaDriverDownloads (std::make_unique<VConsoleLuaDriverDownloads> (*this, options.luaDriverServerUrl, options.luaDriverLoaderClock)),
       projects (std::make_unique<VConsoleProjects> (*this)),
       luaDriverEditor (std::make_unique<VConsoleLuaDriverEditor> (*this, options.luaDriverServerUrl, options.luaDriverLoaderClock)),
-      services (std::make_unique<VConsoleServices> (VConsoleServices::Sources { options.borelineService, options.marwenService,
-                                                                                options.ip232Service, options.thirdPartyService,
+      services (std::make_unique<VConsoleServices> (VConsoleServices::Sources { options.families, options.thirdPartyService,
                                                                                 options.genericService })),
       dante (std::make_unique<VConsoleDante> (*this)),
       recoveryCommands (std::make_unique<VConsoleRecoveryCommands> (*this))
@@ -296,7 +295,7 @@ void Console::vrunStep2()
     VConsoleServices::VjoinLuaDriverProcessors();
     luaDriverDownloads->VqueueMissingDrivers();
     // The views fill the window; the buttons and the side panels join them.
-    views->Vcreate (*this, [this]() -> VBorelineService& { return services->VgetBorelineService(); }, viewMode == danteViewMode);
+    views->Vcreate (*this, [this] { services->VsendDeviceInfoRequest(); }, viewMode == danteViewMode);
     viewButtons = std::make_unique<VConsoleViewButtons> (menuBarComponent, *this);
     // Shown only in the project and Lua driver views; Console places them and
     // follows their collapsing and resizing.
@@ -312,7 +311,7 @@ void Console::vrunStep2()
         dante->VattachBridge();
         services->VregisterDevices();
         dante->VstartProcessing (views->VgetDanteViewPanel());
-        services->VsendFirstDeviceInfoRequest();
+        services->VsendDeviceInfoRequest();
     }
 
     vcarryOutStartupChoice();

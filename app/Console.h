@@ -10,15 +10,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <vector>
 
 class V3rdPartyService;
-class VBorelineService;
+class VDeviceFamilyEntry;
 class VGenericDSPService;
-class VIP232Service;
 class VLuaDriverContainer;
 class VLuaDriverEditorPanel;
 class VConsoleServices;
-class VMarwenService;
 class VProjectContainer;
 class VProjectEditorPanel;
 class VDanteConnectionViewPanel;
@@ -154,13 +153,10 @@ public:
         std::function<juce::Array<juce::MACAddress>()> findAdapterAddresses;
         /** The version checker started at the end of step 2 (not owned). */
         std::function<VVersionChecker&()> versionChecker;
-        /** The second product line's service that step 2 starts (not owned). */
-        std::function<VBorelineService&()> borelineService;
-        /** The first product line's service that step 2 starts (not owned). */
-        std::function<VMarwenService&()> marwenService;
-        /** The serial-over-IP, raw-command and generic-protocol services that step 2
-            starts (not owned). */
-        std::function<VIP232Service&()> ip232Service;
+        /** The family entries step 2 starts in place of the application's of the same
+            families (not owned): a test's, on its own service objects. */
+        std::vector<VDeviceFamilyEntry*> families;
+        /** The raw-command and generic-protocol services that step 2 starts (not owned). */
         std::function<V3rdPartyService&()> thirdPartyService;
         std::function<VGenericDSPService&()> genericService;
         /** Opens a URL in the default browser; true when it could be started. */
@@ -175,9 +171,8 @@ public:
         Options withAdapterAddresses (std::function<juce::Array<juce::MACAddress>()> f) const
                                                                              { auto o = *this; o.findAdapterAddresses = std::move (f); return o; }
         Options withVersionChecker (VVersionChecker* checker) const            { auto o = *this; o.versionChecker = [checker]() -> VVersionChecker& { return *checker; }; return o; }
-        Options withBorelineService (VBorelineService* service) const          { auto o = *this; o.borelineService = [service]() -> VBorelineService& { return *service; }; return o; }
-        Options withMarwenService (VMarwenService* service) const              { auto o = *this; o.marwenService = [service]() -> VMarwenService& { return *service; }; return o; }
-        Options withIP232Service (VIP232Service* service) const                { auto o = *this; o.ip232Service = [service]() -> VIP232Service& { return *service; }; return o; }
+        /** A later entry of a family takes the place of an earlier one. */
+        Options withFamily (VDeviceFamilyEntry* family) const                  { auto o = *this; o.families.push_back (family); return o; }
         Options withThirdPartyService (V3rdPartyService* service) const        { auto o = *this; o.thirdPartyService = [service]() -> V3rdPartyService& { return *service; }; return o; }
         Options withGenericService (VGenericDSPService* service) const         { auto o = *this; o.genericService = [service]() -> VGenericDSPService& { return *service; }; return o; }
         Options withOpenUrl (std::function<bool (const juce::String&)> f) const { auto o = *this; o.openUrl = std::move (f); return o; }

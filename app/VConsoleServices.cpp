@@ -4,12 +4,8 @@
 
 #include "texts/VTextTables.h"
 #include "devices/thirdparty/V3rdPartyService.h"
-#include "devices/boreline/VBorelineFamily.h"
 #include "devices/families/VDeviceServices.h"
 #include "devices/thirdparty/VGenericDSPService.h"
-#include "devices/ip232/VIP232Family.h"
-#include "devices/marwen/VMarwenFamily.h"
-#include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VSystemDevice.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "devices/values/VDSPProxyManager.h"
@@ -19,33 +15,18 @@
 #include "project/VThirdPartyServiceHooks.h"
 
 VConsoleServices::VConsoleServices (Sources s)
-    : sources (std::move (s))
+    : sources (std::move (s)),
+      services (std::make_unique<VDeviceServices>())
 {
+    for (auto* family : sources.families)
+        services->VuseFamily (*family);
 }
 
 VConsoleServices::~VConsoleServices() = default;
 
-VBorelineService& VConsoleServices::VgetBorelineService() const
-{
-    return sources.secondLine ? sources.secondLine() : VBorelineService::VgetInstance();
-}
-
-VMarwenService& VConsoleServices::VgetMarwenService() const
-{
-    return sources.firstLine ? sources.firstLine() : VMarwenService::VgetInstance();
-}
-
 void VConsoleServices::VstartServices()
 {
     started = true;
-    services = std::make_unique<VDeviceServices>();
-    families.clear();
-    families.push_back (std::make_unique<VBorelineFamily> (&VgetBorelineService()));
-    families.push_back (std::make_unique<VMarwenFamily> (&VgetMarwenService()));
-    if (sources.serialBridge)
-        families.push_back (std::make_unique<VIP232Family> (&sources.serialBridge()));
-    for (auto& family : families)
-        services->VuseFamily (*family);
     if (sources.thirdParty)
         services->VsetThirdPartyService (&sources.thirdParty());
     if (sources.generic)
@@ -56,14 +37,14 @@ void VConsoleServices::VstartServices()
 
 void VConsoleServices::VregisterDevices()
 {
-    if (services != nullptr)
+    if (started)
         services->VregisterDevices();
 }
 
 void VConsoleServices::VstopServices()
 {
     memoryReturn.stopTimer();
-    if (services != nullptr)
+    if (started)
         services->VstopServices();
 }
 
@@ -112,9 +93,9 @@ void VConsoleServices::VdeleteManagers()
     VLuaDeviceDriverManager::VdeleteInstance();
 }
 
-void VConsoleServices::VsendFirstDeviceInfoRequest()
+void VConsoleServices::VsendDeviceInfoRequest()
 {
-    VgetBorelineService().VsendDeviceInfoRequest();
+    services->VbroadcastDeviceInfoRequests();
 }
 
 void VConsoleServices::vwarnAboutPorts (const juce::Array<int>& failedPorts)

@@ -7,12 +7,9 @@
 #include <vector>
 
 class V3rdPartyService;
-class VBorelineService;
 class VDeviceFamilyEntry;
 class VDeviceServices;
 class VGenericDSPService;
-class VIP232Service;
-class VMarwenService;
 
 /**
     The main component's device services: which service objects run (the application's,
@@ -26,21 +23,18 @@ class VMarwenService;
 class VConsoleServices
 {
 public:
-    /** Where each service object comes from; an empty source means the application's. */
+    /** Where the services come from: the family entries that take the place of the
+        application's of their families (not owned; a later one of a family wins), and
+        the protocol services (an empty source means the application's). */
     struct Sources
     {
-        std::function<VBorelineService&()> secondLine;
-        std::function<VMarwenService&()> firstLine;
-        std::function<VIP232Service&()> serialBridge;
+        std::vector<VDeviceFamilyEntry*> families;
         std::function<V3rdPartyService&()> thirdParty;
         std::function<VGenericDSPService&()> generic;
     };
 
     explicit VConsoleServices (Sources sources);
     ~VConsoleServices();
-
-    VBorelineService& VgetBorelineService() const;
-    VMarwenService& VgetMarwenService() const;
 
     /** Starts the services and lets the proxy managers join them. */
     void VstartServices();
@@ -58,8 +52,9 @@ public:
     /** The single instances, in this order: the physical devices, the proxy workers,
         the proxy managers, the DSP proxy manager and last the Lua drivers. */
     void VdeleteManagers();
-    /** The second line's first device-information broadcast. */
-    void VsendFirstDeviceInfoRequest();
+    /** The families' device-information broadcast (the second line's): the first one
+        at start-up, and the network view's refresh. */
+    void VsendDeviceInfoRequest();
 
     /** How often, while the services run, freed memory goes back to the system. */
     static constexpr int memoryReturnIntervalMs = 10000;
@@ -75,7 +70,6 @@ private:
     };
 
     Sources sources;
-    std::vector<std::unique_ptr<VDeviceFamilyEntry>> families;
     std::unique_ptr<VDeviceServices> services;
     MemoryReturn memoryReturn;
     bool started = false;

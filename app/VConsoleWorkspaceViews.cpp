@@ -12,7 +12,7 @@ VConsoleWorkspaceViews::VConsoleWorkspaceViews (juce::Component& ownerComponent)
 
 VConsoleWorkspaceViews::~VConsoleWorkspaceViews() = default;
 
-void VConsoleWorkspaceViews::Vcreate (VNetworkViewPanelListener& listener, std::function<VBorelineService&()> secondLineService,
+void VConsoleWorkspaceViews::Vcreate (VNetworkViewPanelListener& listener, std::function<void()> requestDeviceInfo,
                                       bool danteShown)
 {
     // The network view panel owns its display (through its scroll window).
@@ -21,7 +21,7 @@ void VConsoleWorkspaceViews::Vcreate (VNetworkViewPanelListener& listener, std::
     networkViewPanel = std::make_unique<VNetworkViewPanel>();
     networkViewPanel->setName ("NetworkView");
     networkViewPanel->VaddNetworkViewPanelListener (&listener);
-    networkViewPanel->VsetBorelineServiceSource (std::move (secondLineService));
+    networkViewPanel->VsetDeviceInfoRequest (std::move (requestDeviceInfo));
     networkViewDisplay = new VNetworkViewDisplay();
     networkViewPanel->VsetNetworkViewDisplay (networkViewDisplay);
     danteViewPanel = std::make_unique<VDanteConnectionViewPanel>();

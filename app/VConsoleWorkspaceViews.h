@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 
-class VBorelineService;
 class VDanteConnectionViewPanel;
 class VNetworkViewDisplay;
 class VNetworkViewPanel;
@@ -24,10 +23,10 @@ public:
     explicit VConsoleWorkspaceViews (juce::Component& owner);
     ~VConsoleWorkspaceViews();
 
-    /** Makes the network view panel (`listener` hears its create-project button, the
-        second-line service comes from `secondLineService`) with its display, visible,
-        and the Dante view, visible only when `danteShown`. */
-    void Vcreate (VNetworkViewPanelListener& listener, std::function<VBorelineService&()> secondLineService, bool danteShown);
+    /** Makes the network view panel (`listener` hears its create-project button, its
+        refresh button runs `requestDeviceInfo`) with its display, visible, and the
+        Dante view, visible only when `danteShown`. */
+    void Vcreate (VNetworkViewPanelListener& listener, std::function<void()> requestDeviceInfo, bool danteShown);
 
     VNetworkViewPanel* VgetNetworkViewPanel() const noexcept         { return networkViewPanel.get(); }
     VDanteConnectionViewPanel* VgetDanteViewPanel() const noexcept   { return danteViewPanel.get(); }

@@ -30,6 +30,7 @@ public:
         // The services first: the window's Console is made over them.
         services = std::make_unique<VBenchConsoleServices> (false, benchDeviceControlPort);
         ip232Service = std::make_unique<VIP232Service> (VConsoleTesting::loopbackIP232Options (services->sink.port()));
+        serialBridge = std::make_unique<VIP232Family> (ip232Service.get());
         MarwenRazozApplication::initialise (commandLine);
         // Nothing has asked anything yet: the questions come with the start-up steps.
         dialogs = std::make_unique<VScriptedDialogLauncher::Guard>();
@@ -43,6 +44,7 @@ public:
         MarwenRazozApplication::shutdown();
         prompts.reset();
         dialogs.reset();
+        serialBridge.reset();
         ip232Service.reset();
         services.reset();
     }
@@ -51,7 +53,7 @@ protected:
     Console::Options VgetConsoleOptions() override
     {
         auto options = services->options()
-                           .withIP232Service (ip232Service.get())
+                           .withFamily (serialBridge.get())
                            .withThirdPartyService (&thirdPartyService)
                            .withGenericService (&genericService)
                            .withLuaDriverLoader (juce::String (services->updateServer.VbaseUrl()), nullptr);
@@ -82,6 +84,7 @@ private:
 
     std::unique_ptr<VBenchConsoleServices> services;
     std::unique_ptr<VIP232Service> ip232Service;
+    std::unique_ptr<VIP232Family> serialBridge;
     V3rdPartyService thirdPartyService;
     VGenericDSPService genericService;
     std::unique_ptr<VScriptedDialogLauncher::Guard> dialogs;

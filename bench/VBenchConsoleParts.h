@@ -61,8 +61,8 @@ struct VBenchConsoleServices
             .withRequestQuit ([] {})
             .withAdapterAddresses ([] { return VConsoleTesting::oneAdapter(); })
             .withVersionChecker (&versionChecker)
-            .withBorelineService (&borelineService)
-            .withMarwenService (&marwenService)
+            .withFamily (&secondLine)
+            .withFamily (&firstLine)
             .withOpenUrl ([] (const juce::String&) { return true; });
     }
 
@@ -71,6 +71,8 @@ struct VBenchConsoleServices
     VConsoleTesting::LoopbackSink sink;
     VBorelineService borelineService { VConsoleTesting::loopbackBorelineOptions (sink.port()) };
     VMarwenService marwenService;
+    VBorelineFamily secondLine { &borelineService };
+    VMarwenFamily firstLine { &marwenService };
     uint16_t serverPort = 0, managerPort = 0;
 };
 

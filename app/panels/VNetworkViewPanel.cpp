@@ -121,6 +121,11 @@ void VNetworkViewPanel::VsetNetworkViewDisplay (VNetworkViewDisplay* newDisplay)
     }
 }
 
+void VNetworkViewPanel::VsetBorelineServiceSource (std::function<VBorelineService&()> source)
+{
+    VsetDeviceInfoRequest ([source = std::move (source)] { source().VsendDeviceInfoRequest(); });
+}
+
 void VNetworkViewPanel::VaddNetworkViewPanelListener (VNetworkViewPanelListener* listener)
 {
     if (listener != nullptr)
@@ -200,7 +205,10 @@ void VNetworkViewPanel::buttonClicked (juce::Button* button)
     {
         if (VSystemSettings::get().noNetworkInterface)
             return;
-        (borelineService ? borelineService() : VBorelineService::VgetInstance()).VsendDeviceInfoRequest();
+        if (deviceInfoRequest)
+            deviceInfoRequest();
+        else
+            VBorelineService::VgetInstance().VsendDeviceInfoRequest();
     }
 }
 

@@ -71,9 +71,12 @@ public:
     void VaddNetworkViewPanelListener (VNetworkViewPanelListener* listener);
     void VremoveNetworkViewPanelListener (VNetworkViewPanelListener* listener);
 
-    /** Where the refresh button finds the service whose device-information
-        broadcast it sends; the process-wide one when none is set. */
-    void VsetBorelineServiceSource (std::function<VBorelineService&()> source) { borelineService = std::move (source); }
+    /** What the refresh button does: the device-information broadcast of the running
+        device services (the second line's). Until one is set, the process-wide
+        second-line service broadcasts. */
+    void VsetDeviceInfoRequest (std::function<void()> request)        { deviceInfoRequest = std::move (request); }
+    /** The same through a second-line service found by `source`. */
+    void VsetBorelineServiceSource (std::function<VBorelineService&()> source);
     /** Opens control panels; until one is installed a request opens nothing. */
     static void VsetControlPanelOpener (ControlPanelOpener opener);
     /** The opener the application installs: the control panel of a wall-panel I/O
@@ -126,7 +129,7 @@ private:
     juce::TextButton createProjectButton, removeOfflineButton, syncClockButton, remoteSearchButton;
     juce::ImageButton refreshButton;
     juce::Array<VNetworkViewPanelListener*> viewPanelListeners;
-    std::function<VBorelineService&()> borelineService;
+    std::function<void()> deviceInfoRequest;
 
     std::map<uint64_t, std::unique_ptr<VEditorPanel>> designPanels;
     std::map<uint64_t, std::unique_ptr<VSchematicContainer>> designContainers;

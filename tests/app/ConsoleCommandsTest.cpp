@@ -530,10 +530,11 @@ TEST_F (ConsoleRig, Step2StartsTheFirstLineServiceWithItsManagersAndWarnsAboutAH
     HeldUdpPort held;
     ASSERT_GT (held.port, 0);
     VMarwenService blocked { loopbackMarwenOptions (held.port, sink.port()) };
+    VMarwenFamily blockedLine { &blocked };
     VSystemSettings::get().VsetLogToFile (true);
     makeNotFirstRun();
     VSystemSettings::get().displayStartup = false;
-    console = std::make_unique<Console> (options().withMarwenService (&blocked));
+    console = std::make_unique<Console> (options().withFamily (&blockedLine));
     prompts.service.VqueueAlertAnswer (0);
     tick();
     tick();

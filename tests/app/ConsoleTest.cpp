@@ -34,8 +34,9 @@
 #include "updates/VVersionChecker.h"
 
 #include "devices/boreline/VBorelineDeviceProxyManager.h"
-#include "devices/boreline/VBorelineService.h"
-#include "devices/marwen/VMarwenService.h"
+#include "devices/boreline/VBorelineFamily.h"
+#include "devices/ip232/VIP232Family.h"
+#include "devices/marwen/VMarwenFamily.h"
 #include "devices/VBorelineTestFrames.h"
 #include "peers/VSimulatedBorelineDevice.h"
 
@@ -96,9 +97,9 @@ protected:
                            .withRequestQuit ([this] { ++quitRequests; })
                            .withAdapterAddresses ([this] { return adapters; })
                            .withVersionChecker (&versionChecker)
-                           .withBorelineService (&borelineService)
-                           .withMarwenService (&marwenService)
-                           .withIP232Service (&ip232Service)
+                           .withFamily (&secondLine)
+                           .withFamily (&firstLine)
+                           .withFamily (&serialBridge)
                            .withThirdPartyService (&thirdPartyService)
                            .withGenericService (&genericService);
         console = std::make_unique<Console> (options);
@@ -121,6 +122,9 @@ protected:
     VConsoleTesting::LoopbackSink marwenSink;
     VMarwenService marwenService { marwenLoopbackOptions (marwenSink.port()) };
     VIP232Service ip232Service { VConsoleTesting::loopbackIP232Options (marwenSink.port()) };
+    VBorelineFamily secondLine { &borelineService };
+    VMarwenFamily firstLine { &marwenService };
+    VIP232Family serialBridge { &ip232Service };
     V3rdPartyService thirdPartyService;
     VGenericDSPService genericService;
     std::unique_ptr<Console> console;

@@ -8,10 +8,10 @@
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
 #include "devices/thirdparty/V3rdPartyService.h"
-#include "devices/boreline/VBorelineService.h"
+#include "devices/boreline/VBorelineFamily.h"
 #include "devices/thirdparty/VGenericDSPService.h"
-#include "devices/ip232/VIP232Service.h"
-#include "devices/marwen/VMarwenService.h"
+#include "devices/ip232/VIP232Family.h"
+#include "devices/marwen/VMarwenFamily.h"
 #include "net/VNetTestSupport.h"
 #include "net/VNetworkTimerManager.h"
 #include "peers/VFakeHttpServer.h"
@@ -95,9 +95,9 @@ protected:
             .withRequestQuit ([this] { ++quitRequests; })
             .withAdapterAddresses ([this] { return adapters; })
             .withVersionChecker (&versionChecker)
-            .withBorelineService (&borelineService)
-            .withMarwenService (&marwenService)
-            .withIP232Service (&ip232Service)
+            .withFamily (&secondLine)
+            .withFamily (&firstLine)
+            .withFamily (&serialBridge)
             .withThirdPartyService (&thirdPartyService)
             .withGenericService (&genericService)
             .withOpenUrl ([this] (const juce::String& url) { openedUrls.add (url); return true; })
@@ -135,6 +135,10 @@ protected:
     VBorelineService borelineService { loopbackBorelineOptions (sink.port()) };
     VMarwenService marwenService { loopbackMarwenOptions (0, sink.port()) };
     VIP232Service ip232Service { loopbackIP232Options (sink.port()) };
+    // The families run on the rig's services in place of the application's.
+    VBorelineFamily secondLine { &borelineService };
+    VMarwenFamily firstLine { &marwenService };
+    VIP232Family serialBridge { &ip232Service };
     V3rdPartyService thirdPartyService;
     VGenericDSPService genericService;
     std::unique_ptr<Console> console;
