@@ -11,11 +11,13 @@
 #include "devices/thirdparty/VDSPGenericProxy.h"
 #include "devices/grenmoor/VDSPGrenmoorProxy.h"
 #include "devices/values/VDSPPeloraProxy.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "devices/values/VDSPProxyParameterLink.h"
 #include "devices/dante/VDanteDeviceProxy.h"
 #include "devices/dante/VDanteFamily.h"
 #include "devices/physical/VDantePhysicalDevice.h"
 #include "devices/frame/VDeviceProxy.h"
+#include "devices/frame/VDeviceProxyManager.h"
 #include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
 #include "devices/grenmoor/VGrenmoorFamily.h"
 #include "devices/ip232/VIP232DeviceProxy.h"
@@ -87,6 +89,10 @@ void VregisterDeviceKinds()
     families.push_back (std::make_unique<VIP232Family>());
     families.push_back (std::make_unique<VGrenmoorFamily>());
     VDeviceFamilies::VinstallFamilies (std::move (families));
+
+    // A device whose proxy goes takes its identity back from the value proxies first.
+    VDeviceProxyManager::VsetRemovedDeviceHandler ([] (uint64_t deviceID)
+                                                   { VDSPProxyManager::VgetInstance()->VclearProxyTargetDevice (deviceID); });
 
     // A run of the control logic binds its IO modules to these value proxies.
     VCTLProxyBinder::VinstallBinder (&VDSPProxyBinder::VgetInstance());

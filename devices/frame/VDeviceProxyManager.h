@@ -25,9 +25,9 @@ class VMarwenDeviceDefinition;
     from other threads are made under the JUCE message-manager lock and skipped when
     it cannot be had (the thread is being stopped).
 
-    Removing a proxy calls the removal listeners, tells the DSP proxy manager to
-    forget the device, and gives the proxy up; it is deleted when no worker still runs
-    one of its commands.
+    Removing a proxy calls the removal listeners, tells the value proxies to forget
+    the device (`VsetRemovedDeviceHandler`), and gives the proxy up; it is deleted when
+    no worker still runs one of its commands.
 
     Devices known only from their announcements (a family asks `vadmitHeardOnly`
     before it makes a proxy from a heartbeat alone) are held up to a cap: anyone on the
@@ -70,6 +70,12 @@ public:
         that is the only thread using the managers while the message thread waits for
         it (the fuzz driver) turns it off. */
     static void VsetListenerCallsLockMessageThread (bool lockMessageThread) noexcept;
+
+    /** Called with the ID of each device whose proxy a manager removed, after the
+        removal listeners and before the proxy is given up (not by a manager whose
+        devices have no value proxies): the value proxies forget the device. Installed
+        once at start-up, before any other thread runs (`VregisterDeviceKinds`). */
+    static void VsetRemovedDeviceHandler (std::function<void (uint64_t deviceID)> handler);
 
     /** Milliseconds of the manager's clock (tests move it by hand). */
     using Clock = std::function<int64_t()>;
@@ -219,6 +225,8 @@ protected:
     virtual bool vclearsDSPProxies() const               { return true; }
     /** Under `lock`, as the proxy leaves the tables: a family's own tables forget it. */
     virtual void vforgetProxy (VDeviceProxy*)            {}
+    /** What the log line of a second device of an existing name says before the ID. */
+    virtual juce::String vduplicateNameText() const;
     /** The line logged when a proxy to remove is not found; it names the family
         (`familyName`) of a family's manager. */
     juce::String vmissingProxyText() const;

@@ -4,4 +4,5 @@ list (APPEND PELORA_SOURCES
     devices/frame/VDeviceProxy.cpp
     devices/frame/VProxyProcessorPool.cpp
     devices/frame/VDeviceFamilies.cpp
+    devices/frame/VDeviceProxyManager.cpp
 )

@@ -18,6 +18,11 @@ VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
 }
 
 //==============================================================================
+juce::String VMarwenDeviceProxyManager::vduplicateNameText() const
+{
+    return "try to add in duplicate device Name for ID ";
+}
+
 VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {
     auto newIdentity = std::make_unique<VMarwenDeviceID>();

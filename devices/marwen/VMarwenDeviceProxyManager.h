@@ -56,6 +56,8 @@ public:
 
 protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
+    /** The first line's log line names the ID of a second device of an existing name. */
+    juce::String vduplicateNameText() const override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceProxyManager)

@@ -13,6 +13,7 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
+#include "model/params/VDSPPeloraParameterID.h"
 #include "model/devices/frame/VBoundDeviceIDs.h"
 #include "net/VUDPClient.h"
 #include "support/VLogCapture.h"
@@ -131,6 +132,57 @@ TEST_F (VDeviceProxyManagerTest, AnOfflineProxyOfAnotherModelIsReplacedAndAnOnli
     EXPECT_FALSE (manager->VremoveOfflineProxy (id));
     EXPECT_TRUE (log.contains ("VMarwenDeviceProxyManager::VremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String (id)));
     EXPECT_EQ (manager->VfindDeviceProxy (id), replaced);
+}
+
+// A second device under a name already held is logged; the first line's line names
+// the new device's ID, the second line's does not say so.
+TEST_F (VDeviceProxyManagerTest, ASecondDeviceOfANameIsLoggedInEachLinesWords)
+{
+    VLogCapture log;
+    auto* firstLine = VMarwenDeviceProxyManager::VgetInstance();
+    for (const uint64_t id : { 0x00BD00000001ull, 0x00BD00000002ull })
+        firstLine->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Hall"), true, false);
+
+    auto* secondLine = VBorelineDeviceProxyManager::VgetInstance();
+    for (const uint64_t id : { 0x00BD00000003ull, 0x00BD00000004ull })
+    {
+        VBorelineDeviceID identity;
+        identity.VsetID (id);
+        identity.VsetDeviceName ("Foyer");
+        identity.VsetModelName ("BSM-100");
+        secondLine->VDeviceInfoReceived ((juce::int64) id, identity, false);
+    }
+
+    EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::vaddDeviceProxy: try to add in duplicate device Name for ID \""
+                          + juce::String (0x00BD00000002ull) + "\" device Name \"Hall\""), 1);
+    EXPECT_EQ (log.count ("VBorelineDeviceProxyManager::vaddDeviceProxy: try to add in duplicate device Name \""
+                          + juce::String (0x00BD00000004ull) + "\" device Name \"Foyer\""), 1);
+    EXPECT_EQ (log.count ("duplicate device Name"), 2);
+}
+
+// A value proxy keeps the identity of its device's proxy; when a manager removes that
+// proxy, the value proxy must let the identity go before it is freed.
+TEST_F (VDeviceProxyManagerTest, ValueProxiesLetTheirDevicesIdentityGoWhenItsProxyIsRemoved)
+{
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    const uint64_t id = 0x00BE00000001ull;
+    manager->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Hall"), false, false);
+    ASSERT_NE (manager->VfindDeviceProxy (id), nullptr);
+
+    VDSPPeloraParameterID parameter;
+    parameter.VsetDeviceID (id);
+    parameter.VsetModuleDefinitionName ("Gain");
+    parameter.VsetModuleType (3);
+    parameter.VsetDSPType (1);
+    parameter.VcomputeParameterKey();
+    auto* value = VDSPProxyManager::VgetInstance()->VacquireDSPProxy (id, parameter);
+    ASSERT_NE (value, nullptr);
+    ASSERT_EQ (value->VgetTargetDevice(), manager->VgetDeviceIdentity (id));
+
+    ASSERT_TRUE (manager->VremoveOfflineProxy (id));
+    EXPECT_EQ (manager->VfindDeviceProxy (id), nullptr);
+    EXPECT_EQ (value->VgetTargetDevice(), nullptr);
+    value->VremoveProxyUser();
 }
 
 TEST_F (VDeviceProxyManagerTest, SecondLineHeartbeatsOfAnUnknownDeviceAskForInformationAtPowersOfTwo)

@@ -3,9 +3,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VLog.h"
-#include "devices/boreline/VBorelineDeviceProxy.h"
-#include "devices/values/VDSPProxyManager.h"
-#include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
+#include "devices/frame/VDeviceFamilies.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/frame/VBoundDeviceIDs.h"
@@ -27,6 +25,13 @@ constexpr int64_t duplicateBeatWindowMs = 100;
 constexpr int64_t beatClockJumpMs = 5000;
 
 std::atomic<bool> proxyManagerLocksMessageThread { true };
+
+/** What the value proxies do when a device's proxy goes (installed at start-up). */
+std::function<void (uint64_t)>& proxyManagerRemovedDeviceHandler()
+{
+    static std::function<void (uint64_t)> handler;
+    return handler;
+}
 
 /** Runs the call under the message-manager lock; false when the lock was not gained. */
 template <typename Call>
@@ -158,6 +163,16 @@ void VDeviceProxyManager::VsetListenerCallsLockMessageThread (bool lockMessageTh
     proxyManagerLocksMessageThread = lockMessageThread;
 }
 
+void VDeviceProxyManager::VsetRemovedDeviceHandler (std::function<void (uint64_t deviceID)> handler)
+{
+    proxyManagerRemovedDeviceHandler() = std::move (handler);
+}
+
+juce::String VDeviceProxyManager::vduplicateNameText() const
+{
+    return "try to add in duplicate device Name ";
+}
+
 void VDeviceProxyManager::VsetClock (Clock newClock)
 {
     const juce::ScopedLock sl (lock);
@@ -206,9 +221,7 @@ void VDeviceProxyManager::vaddDeviceProxy (uint64_t deviceID, const juce::String
     }
     else if (it->second != proxy)
     {
-        const juce::String prefix = className == "VMarwenDeviceProxyManager" ? "try to add in duplicate device Name for ID "
-                                                                             : "try to add in duplicate device Name ";
-        VUtility::VlogMessageString (1, className + "::vaddDeviceProxy: " + prefix + "\"" + juce::String (deviceID)
+        VUtility::VlogMessageString (1, className + "::vaddDeviceProxy: " + vduplicateNameText() + "\"" + juce::String (deviceID)
                                             + "\" device Name \"" + name + "\"");
         it->second = proxy;
     }
@@ -243,7 +256,8 @@ void VDeviceProxyManager::vfinishRemoval (VDeviceProxy* proxy, uint64_t deviceID
 {
     vcallRemoved (proxy);
     if (vclearsDSPProxies())
-        VDSPProxyManager::VgetInstance()->VclearProxyTargetDevice (deviceID);
+        if (const auto& handler = proxyManagerRemovedDeviceHandler())
+            handler (deviceID);
     VBaseProxy::VreleaseProxy (proxy);
 }
 
@@ -339,7 +353,8 @@ void VDeviceProxyManager::vlogUnknownModel (const VDeviceID& identity) const
 
 bool VDeviceProxyManager::vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const
 {
-    if (proxyType != VGrenmoorDSPDeviceProxy::objectType)
+    const auto* kind = VDeviceFamilies::VfindKindByProxyType (proxyType);
+    if (kind == nullptr || kind->family != VDeviceFamily::platform)
         return false;
     VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
                                         + "\" is a Grenmoor device. Proxy object NOT created!");
