@@ -58,6 +58,7 @@ class VUDPBorelineServer;
 class VBorelineService : public juce::Thread,
                          public VServerListener,
                          public VMessageFilterListener,
+                         public VBorelineDSPServiceInterface,
                          public VServiceInstance<VBorelineService>
 {
 public:
@@ -129,11 +130,11 @@ public:
 
     /** Added once (null ignored); removed by its first occurrence. The lists change at
         start-up and shut-down; a pass over them works on a copy. */
-    void VaddDSPServiceListener (VBorelineDSPServiceListener* listener);
-    void VremoveDSPServiceListener (VBorelineDSPServiceListener* listener);
+    void VaddDSPServiceListener (VBorelineDSPServiceListener* listener) override;
+    void VremoveDSPServiceListener (VBorelineDSPServiceListener* listener) override;
 
-    void VsubscribeDSPDevice (juce::int64 deviceID);
-    void VunsubscribeDSPDevice (juce::int64 deviceID);
+    void VsubscribeDSPDevice (juce::int64 deviceID) override;
+    void VunsubscribeDSPDevice (juce::int64 deviceID) override;
 
     /** Broadcasts the device-information request (0x000E); false without a UDP client. */
     bool VsendDeviceInfoRequest();
@@ -232,19 +233,20 @@ public:
 
     /** One parameter's value (address with the write flag); the answer is not read.
         False (logged) without device, TCP client or answer. */
-    bool VsendDSPWriteCommand (const VDeviceID* device, const VDSPPeloraParameterID* parameterID, int32_t value);
+    bool VsendDSPWriteCommand (const VDeviceID* device, const VDSPPeloraParameterID* parameterID, int32_t value) override;
     /** One parameter's value: the parameter takes the address the device answered,
         `value` its value, and every DSP listener hears it. False (logged, no
         listener called) without device, TCP client or a whole answer. */
-    bool VsendDSPReadCommand (const VDeviceID* device, VDSPPeloraParameterID* parameterID, int32_t& value);
+    bool VsendDSPReadCommand (const VDeviceID* device, VDSPPeloraParameterID* parameterID, int32_t& value) override;
     /** The values of every first-party second-line parameter of the list, in
         multi-reads of at most 70; each value answered goes to the DSP listeners.
         Other entries are skipped. False (logged) when an exchange fails. */
     bool VsendDSPReadCommand (const VDeviceID* device, const std::vector<VDSPParameterID*>& parameterIDs);
     /** The whole read (or write) request as "%02x " per byte; empty without device. */
-    void VobtainDSPReadCommandString (const VDeviceID* device, const VDSPPeloraParameterID* parameterID, juce::String& text);
+    void VobtainDSPReadCommandString (const VDeviceID* device, const VDSPPeloraParameterID* parameterID,
+                                      juce::String& text) override;
     void VobtainDSPWriteCommandString (const VDeviceID* device, const VDSPPeloraParameterID* parameterID, int32_t value,
-                                       juce::String& text);
+                                       juce::String& text) override;
 
     //==============================================================================
     // Device requests and loads (VBorelineServiceRequests.cpp). Every one answers

@@ -90,6 +90,11 @@ void VregisterDeviceKinds()
     families.push_back (std::make_unique<VGrenmoorFamily>());
     VDeviceFamilies::VinstallFamilies (std::move (families));
 
+    // The first-party value proxies send through the application's line services
+    // unless the running services install theirs.
+    VDSPPeloraProxy::VsetApplicationServices ([]() -> VMarwenDSPServiceInterface& { return VMarwenService::VgetInstance(); },
+                                              []() -> VBorelineDSPServiceInterface& { return VBorelineService::VgetInstance(); });
+
     // A device whose proxy goes takes its identity back from the value proxies first.
     VDeviceProxyManager::VsetRemovedDeviceHandler ([] (uint64_t deviceID)
                                                    { VDSPProxyManager::VgetInstance()->VclearProxyTargetDevice (deviceID); });

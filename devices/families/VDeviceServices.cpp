@@ -1,7 +1,6 @@
 #include "devices/families/VDeviceServices.h"
 
 #include "devices/thirdparty/V3rdPartyService.h"
-#include "devices/values/VDSPPeloraProxy.h"
 #include "devices/values/VDSPProxyManager.h"
 #include "devices/values/VDSPServices.h"
 #include "devices/dante/VDanteDeviceProxyManager.h"
@@ -87,9 +86,9 @@ void VDeviceServices::VstartServices (VDeviceID* ownIdentity,
 void VDeviceServices::VregisterDevices()
 {
     VPhysicalDeviceManager::VgetInstance()->VregisterWithProxyManagers();
-    // The services the value proxies send through, which the lines' starts installed.
-    VDSPProxyManager::VgetInstance()->VinitializeDSPProxyManager (VDSPPeloraProxy::VgetService(),
-                                                                 VDSPPeloraProxy::VgetBorelineService());
+    // It joins the line services the value proxies send through, which the lines'
+    // starts installed.
+    VDSPProxyManager::VgetInstance()->VinitializeDSPProxyManager();
 }
 
 void VDeviceServices::VstopServices()

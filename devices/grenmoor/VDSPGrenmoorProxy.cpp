@@ -2,7 +2,7 @@
 
 #include "core/VLog.h"
 #include "devices/values/VDSPServices.h"
-#include "devices/grenmoor/VGrenmoorDSPServiceInterface.h"
+#include "devices/values/VGrenmoorDSPServiceInterface.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
 
 VDSPGrenmoorProxy::VDSPGrenmoorProxy() = default;

@@ -17,7 +17,7 @@ class VGrenmoorDSPServiceInterface;
 class VDSPGrenmoorProxy : public VDSPProxy
 {
 public:
-    static constexpr int32_t objectType = 310004;
+    static constexpr int32_t objectType = platformProxyType;
 
     VDSPGrenmoorProxy();
     ~VDSPGrenmoorProxy() override;
@@ -35,6 +35,8 @@ public:
         stays as it was. */
     void VobtainDSPWriteCommandString (const juce::var& value, juce::String& text) override;
     void VobtainDSPReadCommandString (juce::String& text) override;
+    /** The platform's values are decimals: a value read as text stays that text. */
+    bool VkeepsValueText() const override    { return true; }
 
 protected:
     bool vDSPWrite() override;

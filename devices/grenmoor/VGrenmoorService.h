@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/grenmoor/VGrenmoorDSPServiceInterface.h"
+#include "devices/values/VGrenmoorDSPServiceInterface.h"
 #include "devices/grenmoor/VGrenmoorDeviceServiceListener.h"
 #include "devices/frame/VIdleServiceThread.h"
 #include "devices/frame/VServiceInstance.h"

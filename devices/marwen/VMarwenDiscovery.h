@@ -40,12 +40,15 @@ class VUDPMarwenServer;
     entry per device, and those workers report the answer (or the failure) and then
     the heartbeat's status. No lock is held while a listener or a client is called. A
     message that fails is logged and dropped; no exception leaves a handler.
+
+    It is the first-line service the value proxies send through
+    (`VMarwenDSPServiceInterface`).
 */
-class VMarwenDiscovery
+class VMarwenDiscovery : public VMarwenDSPServiceInterface
 {
 public:
     VMarwenDiscovery (VMarwenRequestTransport& transport, VServerListener& datagramListener);
-    ~VMarwenDiscovery() = default;
+    ~VMarwenDiscovery() override = default;
 
     static constexpr int readBatchSize = 20;    ///< DSP multiple reads go in requests of 20 entries
     static constexpr int readBatchPauseMs = 20; ///< pause after each of those requests
@@ -73,8 +76,8 @@ public:
 
     void VaddDeviceServiceListener (VMarwenDeviceServiceListener* listener);
     void VremoveDeviceServiceListener (VMarwenDeviceServiceListener* listener);
-    void VaddDSPServiceListener (VMarwenDSPServiceListener* listener);
-    void VremoveDSPServiceListener (VMarwenDSPServiceListener* listener);
+    void VaddDSPServiceListener (VMarwenDSPServiceListener* listener) override;
+    void VremoveDSPServiceListener (VMarwenDSPServiceListener* listener) override;
     void VaddControlCommandListener (VMarwenControlCommandListener* listener);
     void VremoveControlCommandListener (VMarwenControlCommandListener* listener);
 
@@ -102,17 +105,26 @@ public:
     //==============================================================================
     // DSP subscription, reads and writes
 
-    bool VsendDSPSubscriptionMessage (VDeviceID* device, const juce::StringArray& targets);
-    bool VsendDSPUnsubscriptionMessage (VDeviceID* device, const juce::StringArray& targets);
+    bool VsendDSPSubscriptionMessage (VDeviceID* device, const juce::StringArray& targets) override;
+    bool VsendDSPUnsubscriptionMessage (VDeviceID* device, const juce::StringArray& targets) override;
     /** True with the value when the reply's first segment has the expected key. */
-    bool VsendDSPRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, int32_t& value);
-    bool VsendCTLRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, juce::String& value);
-    bool VsendDSPWrite (VDeviceID* device, const juce::String& target, int32_t value);
-    bool VsendCTLWrite (VDeviceID* device, const juce::String& target, const juce::String& value);
+    bool VsendDSPRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, int32_t& value) override;
+    bool VsendCTLRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, juce::String& value) override;
+    bool VsendDSPWrite (VDeviceID* device, const juce::String& target, int32_t value) override;
+    bool VsendCTLWrite (VDeviceID* device, const juce::String& target, const juce::String& value) override;
     /** "Get <target>:" */
     static void VobtainDSPReadCommandString (const juce::String& target, juce::String& text);
     /** "Set <target>:<value>" */
     static void VobtainDSPWriteCommandString (const juce::String& target, int32_t value, juce::String& text);
+    /** The same two texts for the value proxies. */
+    void VobtainDSPReadCommandText (const juce::String& target, juce::String& text) const override
+    {
+        VobtainDSPReadCommandString (target, text);
+    }
+    void VobtainDSPWriteCommandText (const juce::String& target, int32_t value, juce::String& text) const override
+    {
+        VobtainDSPWriteCommandString (target, value, text);
+    }
 
     //==============================================================================
     // Device information and the update connection

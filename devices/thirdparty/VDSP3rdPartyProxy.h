@@ -19,7 +19,7 @@ class VDSP3rdPartyParameterID;
 class VDSP3rdPartyProxy : public VDSPProxy
 {
 public:
-    static constexpr int32_t objectType = 310002;
+    static constexpr int32_t objectType = thirdPartyProxyType;
 
     VDSP3rdPartyProxy();
     ~VDSP3rdPartyProxy() override;

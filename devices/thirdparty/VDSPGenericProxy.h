@@ -35,7 +35,7 @@ class VGenericProtocolDescription;
 class VDSPGenericProxy : public VDSPProxy
 {
 public:
-    static constexpr int32_t objectType = 310003;
+    static constexpr int32_t objectType = genericProxyType;
     static constexpr int32_t noDefinition = 9999999;
 
     VDSPGenericProxy();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/values/VDSPProxy.h"
+#include "model/identity/VDeviceFamily.h"
 
 /** Told when a first-party value proxy's meter subscription starts or ends. */
 class VDSPPeloraProxyListener
@@ -11,9 +12,9 @@ public:
                                                       bool subscribed) = 0;
 };
 
-class VBorelineService;
+class VBorelineDSPServiceInterface;
 class VDSPPeloraParameterID;
-class VMarwenService;
+class VMarwenDSPServiceInterface;
 
 /**
     The value proxy of a parameter of the maker's own processors. First-line
@@ -22,12 +23,16 @@ class VMarwenService;
     converted by the parameter's data type); values the device pushes are subscribed
     for by the panel controls that show them (`VenableProxyMeterReading`, counted).
     Second-line parameters (DSP type 0) are read and written as 32-bit values with
-    the second-line service's DSP requests.
+    the second-line service's DSP requests. The device is the one of the parameter's
+    device key among the processors' families (`deviceFamilies`), second line first.
 */
 class VDSPPeloraProxy : public VDSPProxy
 {
 public:
-    static constexpr int32_t objectType = 310001;
+    static constexpr int32_t objectType = firstPartyProxyType;
+    /** The families whose devices hold first-party values: those with a processor of
+        either line. */
+    static constexpr uint32_t deviceFamilies = VDeviceCapability::secondLineDSP | VDeviceCapability::firstLineDSP;
 
     VDSPPeloraProxy();
     ~VDSPPeloraProxy() override;
@@ -68,15 +73,20 @@ public:
     bool VisSubscribable() const;
     static bool VisSubscribable (const VDSPParameterID& parameter);
 
-    /** The first-line service the proxies use; null restores the process-wide one.
-        For tests; set it while no proxy is working. */
-    static void VsetService (VMarwenService* service) noexcept;
-    /** The first-line service the proxies (and the manager's release pass) use. */
-    static VMarwenService& VgetService();
-    /** The second-line service the proxies use; null restores the process-wide one.
-        For tests; set it while no proxy is working. */
-    static void VsetBorelineService (VBorelineService* service) noexcept;
-    static VBorelineService& VgetBorelineService();
+    /** The first-line service the proxies use (the running services', or a test's);
+        null restores the application's. Set it while no proxy is working. */
+    static void VsetService (VMarwenDSPServiceInterface* service) noexcept;
+    /** The first-line service the proxies (and the manager's release pass) use; null
+        only before the application's is installed. */
+    static VMarwenDSPServiceInterface* VgetService();
+    /** The second-line service the proxies use; null restores the application's. Set
+        it while no proxy is working. */
+    static void VsetBorelineService (VBorelineDSPServiceInterface* service) noexcept;
+    static VBorelineDSPServiceInterface* VgetBorelineService();
+    /** Where the application's two line services are found (made on first use),
+        installed once at start-up before any other thread runs (`VregisterDeviceKinds`). */
+    static void VsetApplicationServices (VMarwenDSPServiceInterface& (*firstLine)(),
+                                         VBorelineDSPServiceInterface& (*secondLine)()) noexcept;
 
 protected:
     bool vDSPWrite() override;

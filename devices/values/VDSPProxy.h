@@ -50,6 +50,17 @@ public:
         commandRead = 101
     };
 
+    /** The object types of the value proxy classes, one per kind of parameter: the
+        first party's (`VDSPPeloraProxy`), the third-party and generic protocols' and
+        the processor platform's (in their families' folders). */
+    enum : int32_t
+    {
+        firstPartyProxyType = 310001,
+        thirdPartyProxyType = 310002,
+        genericProxyType = 310003,
+        platformProxyType = 310004
+    };
+
     static constexpr int minimumSpacingMs = 100;
     static constexpr int maximumSendDelayMs = 2000;
     static constexpr int afterSendPauseMs = 200;
@@ -109,6 +120,10 @@ public:
     /** Counts a meter subscription of a kind whose device sends meters on request;
         false (nothing asked) for the other kinds. */
     virtual bool VrequestMeterReading (bool) { return false; }
+    /** Whether a value read from the device as text is kept as that text (a kind whose
+        values are decimals, as its own reads keep them) rather than converted by the
+        parameter's data type. */
+    virtual bool VkeepsValueText() const     { return false; }
 
     /** Starts a worker that reads the value from the device; returns at once. */
     bool VreadProxyDSPValueFromNetwork();

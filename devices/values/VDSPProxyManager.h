@@ -10,8 +10,8 @@
 #include "lua/VLuaDeviceDriverListener.h"
 #include "net/VNetworkTimerListener.h"
 
-class VBorelineService;
-class VMarwenService;
+class VBorelineDSPServiceInterface;
+class VMarwenDSPServiceInterface;
 
 #include <atomic>
 #include <memory>
@@ -69,13 +69,13 @@ public:
     static void VdeleteInstance();
 
     /** Start-up: periodic read off, countdown set, the data type cache built,
-        registration with the first- and second-line services, the generic-protocol
-        service (when installed), the Lua driver manager and the network timer (each
-        at most once). */
+        registration with the first- and second-line services the first-party value
+        proxies use (`VDSPPeloraProxy::VgetService`, `VgetBorelineService`), the
+        generic-protocol service (when installed), the Lua driver manager and the
+        network timer (each at most once). */
     void VinitializeDSPProxyManager();
-    /** The same with the services to join (the application's own by default); they
-        must outlive the registration. */
-    void VinitializeDSPProxyManager (VMarwenService& marwen, VBorelineService& boreline);
+    /** The same with the line services to join; they must outlive the registration. */
+    void VinitializeDSPProxyManager (VMarwenDSPServiceInterface& marwen, VBorelineDSPServiceInterface& boreline);
     /** Removes the manager from everything it registered with. */
     void VreleaseDSPProxyManager();
     /** True between initialisation and release. */
@@ -170,6 +170,8 @@ private:
         bool secondLine = false;
     };
 
+    /** The start-up with the line services to join (a missing one is not joined). */
+    void vinitialize (VMarwenDSPServiceInterface* marwen, VBorelineDSPServiceInterface* boreline);
     /** Subscribes (or unsubscribes) second-line devices with the registered service. */
     void vsubscribeSecondLine (const std::vector<uint64_t>& deviceKeys, bool subscribe);
 
@@ -196,8 +198,8 @@ private:
     std::unordered_map<juce::int64, int32_t> dataTypes; // under the lock
     bool dataTypesBuilt = false;                       // under the lock
     bool registered = false;
-    VMarwenService* registeredMarwen = nullptr;
-    std::atomic<VBorelineService*> registeredBoreline { nullptr }; // read by workers that create proxies
+    VMarwenDSPServiceInterface* registeredMarwen = nullptr;
+    std::atomic<VBorelineDSPServiceInterface*> registeredBoreline { nullptr }; // read by workers that create proxies
     VGenericDSPServiceInterface* registeredGeneric = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDSPProxyManager)

@@ -4,4 +4,6 @@ list (APPEND PELORA_SOURCES
     devices/values/VDSPProxyParameterLink.cpp
     devices/values/VDSPProxySink.cpp
     devices/values/VDSPServices.cpp
+    devices/values/VDSPPeloraProxy.cpp
+    devices/values/VDSPProxyManager.cpp
 )

@@ -13,7 +13,7 @@
 #include "devices/values/VDSPProxyManager.h"
 #include "devices/values/VDSPServices.h"
 #include "devices/values/VGenericDSPServiceListener.h"
-#include "devices/grenmoor/VGrenmoorDSPServiceInterface.h"
+#include "devices/values/VGrenmoorDSPServiceInterface.h"
 #include "devices/frame/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "model/definitions/VDSPModuleDefinition.h"

@@ -185,6 +185,40 @@ TEST_F (VDeviceProxyManagerTest, ValueProxiesLetTheirDevicesIdentityGoWhenItsPro
     value->VremoveProxyUser();
 }
 
+// A first-party value proxy finds its device among both lines' proxies: it starts
+// with that proxy's online state and sends to its identity.
+TEST_F (VDeviceProxyManagerTest, AFirstPartyValueProxyStartsWithItsLineDevicesStateAndIdentity)
+{
+    auto* firstLine = VMarwenDeviceProxyManager::VgetInstance();
+    auto* secondLine = VBorelineDeviceProxyManager::VgetInstance();
+    const uint64_t firstOnline = 0x00BF00000001ull, firstOffline = 0x00BF00000002ull, secondOnline = 0x00BF00000003ull;
+    firstLine->VDeviceInfoReceived ((juce::int64) firstOnline, *firstLineIdentity (firstOnline, "Hall"), true, false);
+    firstLine->VDeviceInfoReceived ((juce::int64) firstOffline, *firstLineIdentity (firstOffline, "Foyer"), false, false);
+    VBorelineDeviceID second;
+    second.VsetID (secondOnline);
+    second.VsetDeviceName ("Stage");
+    second.VsetModelName ("BSM-100");
+    secondLine->VDeviceInfoReceived ((juce::int64) secondOnline, second, true);
+
+    struct Case { uint64_t id; VDeviceProxyManager* manager; int32_t dspType; bool online; };
+    for (const auto& c : { Case { firstOnline, firstLine, 1, true }, Case { firstOffline, firstLine, 1, false },
+                           Case { secondOnline, secondLine, 0, true }, Case { 0x00BF00000004ull, nullptr, 1, false } })
+    {
+        SCOPED_TRACE (juce::String::toHexString ((juce::int64) c.id).toStdString());
+        VDSPPeloraParameterID parameter;
+        parameter.VsetDeviceID (c.id);
+        parameter.VsetModuleDefinitionName ("Gain");
+        parameter.VsetModuleType (3);
+        parameter.VsetDSPType (c.dspType);
+        parameter.VcomputeParameterKey();
+        auto* value = VDSPProxyManager::VgetInstance()->VacquireDSPProxy (c.id, parameter);
+        ASSERT_NE (value, nullptr);
+        EXPECT_EQ (value->VisOnline(), c.online);
+        EXPECT_EQ (value->VgetTargetDevice(), c.manager != nullptr ? c.manager->VgetDeviceIdentity (c.id) : nullptr);
+        value->VremoveProxyUser();
+    }
+}
+
 TEST_F (VDeviceProxyManagerTest, SecondLineHeartbeatsOfAnUnknownDeviceAskForInformationAtPowersOfTwo)
 {
     auto* manager = VBorelineDeviceProxyManager::VgetInstance();

@@ -2,11 +2,11 @@
 
 #include "core/VLog.h"
 #include "core/VVarConversion.h"
-#include "devices/boreline/VBorelineDeviceProxyManager.h"
-#include "devices/boreline/VBorelineService.h"
+#include "devices/frame/VDeviceFamilies.h"
+#include "devices/frame/VDeviceProxyManager.h"
+#include "devices/values/VBorelineDSPServiceListener.h"
 #include "devices/values/VDSPProxyManager.h"
-#include "devices/marwen/VMarwenDeviceProxyManager.h"
-#include "devices/marwen/VMarwenService.h"
+#include "devices/values/VMarwenDSPServiceListener.h"
 #include "model/params/VDSPPeloraParameterID.h"
 
 namespace
@@ -20,33 +20,43 @@ bool visFirstLineRoute (PeloraRoute route) noexcept
     return route != PeloraRoute::none && route != PeloraRoute::secondLineDSP;
 }
 
-constexpr int peloraSetStringCommand = 10; // "SetStr"
-std::atomic<VMarwenService*> peloraServiceOverride { nullptr };
-std::atomic<VBorelineService*> peloraSecondLineServiceOverride { nullptr };
+std::atomic<VMarwenDSPServiceInterface*> peloraServiceOverride { nullptr };
+std::atomic<VBorelineDSPServiceInterface*> peloraSecondLineServiceOverride { nullptr };
+std::atomic<VMarwenDSPServiceInterface& (*)()> peloraApplicationService { nullptr };
+std::atomic<VBorelineDSPServiceInterface& (*)()> peloraApplicationSecondLineService { nullptr };
 } // namespace
 
-void VDSPPeloraProxy::VsetBorelineService (VBorelineService* service) noexcept
+void VDSPPeloraProxy::VsetApplicationServices (VMarwenDSPServiceInterface& (*firstLine)(),
+                                              VBorelineDSPServiceInterface& (*secondLine)()) noexcept
+{
+    peloraApplicationService = firstLine;
+    peloraApplicationSecondLineService = secondLine;
+}
+
+void VDSPPeloraProxy::VsetBorelineService (VBorelineDSPServiceInterface* service) noexcept
 {
     peloraSecondLineServiceOverride = service;
 }
 
-VBorelineService& VDSPPeloraProxy::VgetBorelineService()
+VBorelineDSPServiceInterface* VDSPPeloraProxy::VgetBorelineService()
 {
     if (auto* service = peloraSecondLineServiceOverride.load())
-        return *service;
-    return VBorelineService::VgetInstance();
+        return service;
+    auto* application = peloraApplicationSecondLineService.load();
+    return application != nullptr ? &application() : nullptr;
 }
 
-void VDSPPeloraProxy::VsetService (VMarwenService* service) noexcept
+void VDSPPeloraProxy::VsetService (VMarwenDSPServiceInterface* service) noexcept
 {
     peloraServiceOverride = service;
 }
 
-VMarwenService& VDSPPeloraProxy::VgetService()
+VMarwenDSPServiceInterface* VDSPPeloraProxy::VgetService()
 {
     if (auto* service = peloraServiceOverride.load())
-        return *service;
-    return VMarwenService::VgetInstance();
+        return service;
+    auto* application = peloraApplicationService.load();
+    return application != nullptr ? &application() : nullptr;
 }
 
 VDSPPeloraProxy::VDSPPeloraProxy() = default;
@@ -80,15 +90,13 @@ VDeviceID* VDSPPeloraProxy::VgetTargetDevice()
     if (parameter == nullptr)
         return nullptr;
     const auto key = parameter->VgetDevicePhysicalID();
-    VDeviceID* device = nullptr;
-    if (auto* second = VBorelineDeviceProxyManager::VfindInstance())
-        device = second->VgetDeviceIdentity (key);
-    if (device == nullptr)
-        if (auto* first = VMarwenDeviceProxyManager::VfindInstance())
-            device = first->VgetDeviceIdentity (key);
-    if (device != nullptr)
-        VsetTargetDevice (device);
-    return device;
+    for (auto* manager : VDeviceFamilies::VfindProxyManagers (deviceFamilies))
+        if (auto* device = manager->VgetDeviceIdentity (key))
+        {
+            VsetTargetDevice (device);
+            return device;
+        }
+    return nullptr;
 }
 
 void VDSPPeloraProxy::VclearTargetDevice()
@@ -103,7 +111,8 @@ bool VDSPPeloraProxy::VsendUnsubscription (const juce::StringArray& paths)
 {
     const juce::ScopedLock sl (networkLock);
     auto* device = VgetTargetDevice();
-    return device != nullptr && VgetService().VsendDSPUnsubscriptionMessage (device, paths);
+    auto* service = VgetService();
+    return device != nullptr && service != nullptr && service->VsendDSPUnsubscriptionMessage (device, paths);
 }
 
 bool VDSPPeloraProxy::VisSubscribable (const VDSPParameterID& parameter)
@@ -149,10 +158,12 @@ void VDSPPeloraProxy::VobtainDSPReadCommandString (juce::String& text)
         return;
     }
     const auto route = parameter->VgetProcessorRoute();
-    if (visFirstLineRoute (route))
-        VMarwenService::VobtainDSPReadCommandString (parameter->VgetParameterPath(), text);
-    else if (route == PeloraRoute::secondLineDSP)
-        VgetBorelineService().VobtainDSPReadCommandString (device, parameter, text);
+    auto* firstLine = VgetService();
+    auto* secondLine = VgetBorelineService();
+    if (visFirstLineRoute (route) && firstLine != nullptr)
+        firstLine->VobtainDSPReadCommandText (parameter->VgetParameterPath(), text);
+    else if (route == PeloraRoute::secondLineDSP && secondLine != nullptr)
+        secondLine->VobtainDSPReadCommandString (device, parameter, text);
     else
         text.clear();
 }
@@ -169,10 +180,12 @@ void VDSPPeloraProxy::VobtainDSPWriteCommandString (const juce::var& value, juce
         return;
     }
     const auto route = parameter->VgetProcessorRoute();
-    if (visFirstLineRoute (route))
-        VMarwenService::VobtainDSPWriteCommandString (parameter->VgetParameterPath(), (int32_t) (int) value, text);
-    else if (route == PeloraRoute::secondLineDSP)
-        VgetBorelineService().VobtainDSPWriteCommandString (device, parameter, (int32_t) (int) value, text);
+    auto* firstLine = VgetService();
+    auto* secondLine = VgetBorelineService();
+    if (visFirstLineRoute (route) && firstLine != nullptr)
+        firstLine->VobtainDSPWriteCommandText (parameter->VgetParameterPath(), (int32_t) (int) value, text);
+    else if (route == PeloraRoute::secondLineDSP && secondLine != nullptr)
+        secondLine->VobtainDSPWriteCommandString (device, parameter, (int32_t) (int) value, text);
     else
         text.clear();
 }
@@ -205,13 +218,14 @@ void VDSPPeloraProxy::VenableProxyMeterReading (bool on)
 
     {
         const juce::ScopedLock sl (networkLock);
-        if (auto* device = VgetTargetDevice())
+        auto* device = VgetTargetDevice();
+        auto* service = VgetService();
+        if (device != nullptr && service != nullptr)
         {
-            auto& service = VgetService();
             if (on)
-                service.VsendDSPSubscriptionMessage (device, juce::StringArray (path));
+                service->VsendDSPSubscriptionMessage (device, juce::StringArray (path));
             else
-                service.VsendDSPUnsubscriptionMessage (device, juce::StringArray (path));
+                service->VsendDSPUnsubscriptionMessage (device, juce::StringArray (path));
         }
     }
     const auto deviceKey = parameter->VgetDevicePhysicalID();
@@ -237,7 +251,7 @@ bool VDSPPeloraProxy::vDSPRead()
             VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPRead: Null device ID object or Null parameter ID.");
             return false;
         }
-        auto& service = VgetService();
+        auto* service = VgetService();
         const auto route = parameter->VgetProcessorRoute();
         if (route == PeloraRoute::secondLineDSP)
         {
@@ -245,7 +259,8 @@ bool VDSPPeloraProxy::vDSPRead()
             // copy, so the proxy keeps the identifier it is filed under.
             VDSPPeloraParameterID asked (*parameter);
             int32_t number = 0;
-            if (! VgetBorelineService().VsendDSPReadCommand (device, &asked, number))
+            auto* secondLine = VgetBorelineService();
+            if (secondLine == nullptr || ! secondLine->VsendDSPReadCommand (device, &asked, number))
             {
                 VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPRead: Error sending Boreline DSP read command");
                 return false;
@@ -261,7 +276,7 @@ bool VDSPPeloraProxy::vDSPRead()
                 case PeloraRoute::firstLineDSP:
                 {
                     int32_t number = 0;
-                    if (! service.VsendDSPRead (device, path, key, number))
+                    if (service == nullptr || ! service->VsendDSPRead (device, path, key, number))
                     {
                         VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPRead: Error sending Marwen DSP read command");
                         return false;
@@ -273,7 +288,7 @@ bool VDSPPeloraProxy::vDSPRead()
                 case PeloraRoute::firstLineDSPBin:
                 {
                     juce::String text;
-                    if (! service.VsendCTLRead (device, path, key, text))
+                    if (service == nullptr || ! service->VsendCTLRead (device, path, key, text))
                     {
                         VUtility::VlogMessage (1, route == PeloraRoute::firstLineCTL
                                                       ? "VDSPPeloraProxy->vDSPRead: Error sending Marwen CLT read command"
@@ -308,11 +323,12 @@ bool VDSPPeloraProxy::vDSPWrite()
             VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Null device ID object or Null parameter ID.");
             return false;
         }
-        auto& service = VgetService();
+        auto* service = VgetService();
         const auto route = parameter->VgetProcessorRoute();
         if (route == PeloraRoute::secondLineDSP)
         {
-            if (! VgetBorelineService().VsendDSPWriteCommand (device, parameter, (int32_t) (int) pending))
+            auto* secondLine = VgetBorelineService();
+            if (secondLine == nullptr || ! secondLine->VsendDSPWriteCommand (device, parameter, (int32_t) (int) pending))
             {
                 VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Error sending Boreline DSP write command");
                 return false;
@@ -323,7 +339,7 @@ bool VDSPPeloraProxy::vDSPWrite()
             const auto path = parameter->VgetParameterPath();
             if (route == PeloraRoute::firstLineDSP)
             {
-                if (! service.VsendTCPCommand (device, path, juce::String ((int) pending)))
+                if (service == nullptr || ! service->VsendDSPWrite (device, path, (int32_t) (int) pending))
                 {
                     VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Error sending Marwen DSP write command");
                     return false;
@@ -331,8 +347,8 @@ bool VDSPPeloraProxy::vDSPWrite()
             }
             else if (route == PeloraRoute::firstLineCTL || route == PeloraRoute::firstLineDSPBin)
             {
-                if (! service.VsendTCPStringCommand (device, peloraSetStringCommand, path,
-                                                     VUtility::VconvertVarToString (dataType, pending)))
+                if (service == nullptr
+                    || ! service->VsendCTLWrite (device, path, VUtility::VconvertVarToString (dataType, pending)))
                 {
                     VUtility::VlogMessage (1, route == PeloraRoute::firstLineCTL ? "VDSPPeloraProxy->vDSPWrite: Error sending Marwen CLT write command"
                                                         : "VDSPPeloraProxy->vDSPWrite: Error sending Marwen DSP_BIN write command");

@@ -3,16 +3,11 @@
 #include "core/VSystemSettings.h"
 #include "core/VLog.h"
 #include "core/VVarConversion.h"
-#include "devices/boreline/VBorelineDeviceProxyManager.h"
-#include "devices/boreline/VBorelineService.h"
-#include "devices/marwen/VMarwenDeviceProxyManager.h"
-#include "devices/marwen/VMarwenService.h"
-#include "devices/thirdparty/VDSP3rdPartyProxy.h"
-#include "devices/thirdparty/VDSPGenericProxy.h"
-#include "devices/grenmoor/VDSPGrenmoorProxy.h"
-#include "devices/values/VDSPServices.h"
-#include "devices/grenmoor/VGrenmoorDSPServiceInterface.h"
+#include "devices/frame/VDeviceFamilies.h"
+#include "devices/frame/VDeviceProxyManager.h"
 #include "devices/frame/VProxyProcessorPool.h"
+#include "devices/values/VDSPServices.h"
+#include "devices/values/VGrenmoorDSPServiceInterface.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -143,10 +138,15 @@ void VDSPProxyManager::VdeleteInstance()
 
 void VDSPProxyManager::VinitializeDSPProxyManager()
 {
-    VinitializeDSPProxyManager (VMarwenService::VgetInstance(), VBorelineService::VgetInstance());
+    vinitialize (VDSPPeloraProxy::VgetService(), VDSPPeloraProxy::VgetBorelineService());
 }
 
-void VDSPProxyManager::VinitializeDSPProxyManager (VMarwenService& marwen, VBorelineService& boreline)
+void VDSPProxyManager::VinitializeDSPProxyManager (VMarwenDSPServiceInterface& marwen, VBorelineDSPServiceInterface& boreline)
+{
+    vinitialize (&marwen, &boreline);
+}
+
+void VDSPProxyManager::vinitialize (VMarwenDSPServiceInterface* marwen, VBorelineDSPServiceInterface* boreline)
 {
     periodicReadEnabled = false;
     vrestartCountdown();
@@ -154,10 +154,12 @@ void VDSPProxyManager::VinitializeDSPProxyManager (VMarwenService& marwen, VBore
     if (registered)
         return;
     registered = true;
-    registeredMarwen = &marwen;
-    registeredBoreline = &boreline;
-    marwen.VaddDSPServiceListener (this);
-    boreline.VaddDSPServiceListener (this);
+    registeredMarwen = marwen;
+    registeredBoreline = boreline;
+    if (marwen != nullptr)
+        marwen->VaddDSPServiceListener (this);
+    if (boreline != nullptr)
+        boreline->VaddDSPServiceListener (this);
     // Second-line devices whose proxies came before the registration.
     std::vector<uint64_t> secondLine;
     {
@@ -188,8 +190,10 @@ void VDSPProxyManager::VreleaseDSPProxyManager()
                 secondLine.push_back (device.first);
     }
     vsubscribeSecondLine (secondLine, false);
-    registeredMarwen->VremoveDSPServiceListener (this);
-    registeredBoreline.load()->VremoveDSPServiceListener (this);
+    if (registeredMarwen != nullptr)
+        registeredMarwen->VremoveDSPServiceListener (this);
+    if (auto* boreline = registeredBoreline.load())
+        boreline->VremoveDSPServiceListener (this);
     if (registeredGeneric != nullptr)
         registeredGeneric->VremoveDSPServiceListener (this);
     registeredMarwen = nullptr;
@@ -216,31 +220,30 @@ std::unique_ptr<VDSPProxy> VDSPProxyManager::vcreateProxy (uint64_t deviceKey, V
 {
     int32_t objectType = 0;
     if (dynamic_cast<VDSPPeloraParameterID*> (&parameter) != nullptr)
-        objectType = VDSPPeloraProxy::objectType;
+        objectType = VDSPProxy::firstPartyProxyType;
     else if (dynamic_cast<VDSPGrenmoorParameterID*> (&parameter) != nullptr)
-        objectType = VDSPGrenmoorProxy::objectType;
+        objectType = VDSPProxy::platformProxyType;
     else if (dynamic_cast<VDSP3rdPartyParameterID*> (&parameter) != nullptr)
-        objectType = VDSP3rdPartyProxy::objectType;
+        objectType = VDSPProxy::thirdPartyProxyType;
     else if (dynamic_cast<VDSPGenericParameterID*> (&parameter) != nullptr)
-        objectType = VDSPGenericProxy::objectType;
+        objectType = VDSPProxy::genericProxyType;
     else
         return nullptr;
     auto proxy = dspManagerMakeProxy (objectType);
     if (proxy == nullptr)
         return nullptr;
 
-    if (objectType == VDSPPeloraProxy::objectType)
+    if (objectType == VDSPProxy::firstPartyProxyType)
     {
-        VDeviceProxy* deviceProxy = nullptr;
-        if (auto* second = VBorelineDeviceProxyManager::VfindInstance())
-            deviceProxy = second->VfindDeviceProxy (deviceKey);
-        if (deviceProxy == nullptr)
-            if (auto* first = VMarwenDeviceProxyManager::VfindInstance())
-                deviceProxy = first->VfindDeviceProxy (deviceKey);
-        if (deviceProxy != nullptr)
-            proxy->VsetProxyOnlineFlag (deviceProxy->VisProxyOnline());
+        // The device proxy of the key among the processors' families, second line first.
+        for (auto* manager : VDeviceFamilies::VfindProxyManagers (VDSPPeloraProxy::deviceFamilies))
+            if (auto* deviceProxy = manager->VfindDeviceProxy (deviceKey))
+            {
+                proxy->VsetProxyOnlineFlag (deviceProxy->VisProxyOnline());
+                break;
+            }
     }
-    else if (objectType == VDSPGrenmoorProxy::objectType)
+    else if (objectType == VDSPProxy::platformProxyType)
     {
         bool online = false;
         if (auto* platform = VDSPServices::VgetPlatformService())
@@ -406,7 +409,7 @@ bool VDSPProxyManager::VupdateProxyValueFromText (VDSPParameterID& parameter, co
         return false;
     // A platform value keeps its text, as the proxy's own read keeps it: an integer
     // conversion would turn the device's 12.5 into 12.
-    if (dynamic_cast<VDSPGrenmoorProxy*> (proxy) != nullptr)
+    if (proxy->VkeepsValueText())
     {
         vapplyReportedValue (*proxy, text);
         proxy->VremoveProxyUser();
@@ -612,7 +615,7 @@ void VDSPProxyManager::vgenericValueReported (VDSPGenericParameterID* parameterI
 
     // Made outside the lock (binding looks into the definition libraries) and holding
     // the reported value before anyone can see it.
-    auto created = dspManagerMakeProxy (VDSPGenericProxy::objectType);
+    auto created = dspManagerMakeProxy (VDSPProxy::genericProxyType);
     if (created == nullptr)
         return;
     created->VsetProxyOnlineFlag (true);
