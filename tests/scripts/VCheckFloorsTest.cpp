@@ -127,6 +127,75 @@ TEST_F (VCheckFloorsTest, NamesEachIncludeThatDoesNotRunDownWithFileAndLine)
     }
 }
 
+TEST_F (VCheckFloorsTest, NamesEachBodyThatStandsAboveOrBesideTheHeaderOfItsClass)
+{
+    // A body that includes what its header's floor may not hides a ring of folders:
+    // the header below promises a class that knows nothing above it.
+    struct Case
+    {
+        const char* what;
+        std::map<juce::String, juce::String> files;
+        int exitCode;
+        const char* reported;   // a line the output must hold (empty: no output at all)
+    };
+    const juce::String lowClass = "#pragma once\nclass VLow\n{\npublic:\n    VLow();\n    void Vrun();\n    static int count;\n"
+                                  "    struct Part { int x; };\n};\n";
+    const juce::String lowNamespace = "#pragma once\nnamespace VLowTable\n{\nint Vsize() noexcept;\nconst char* Vname (int row);\n}\n";
+    const juce::String body = "#include \"low/VLow.h\"\n\n";
+    const Case cases[] = {
+        { "bodies on their headers' floors, in one room and of their own classes pass",
+          { { "low/VLow.h", lowClass },
+            { "low/VLow.cpp", body + "VLow::VLow() : part { 1 } {}\nvoid VLow::Vrun() {}\nint VLow::count = 0;\n" },
+            { "low/VLowTable.h", lowNamespace },
+            { "low/VLowTable.cpp", "namespace VLowTable\n{\nint Vsize() noexcept { return 1; }\n}\n"
+                                   "const char* VLowTable::Vname (int) { return \"}\"; }\n" },
+            { "pair/a/VA.h", "#pragma once\nclass VA { public: void Vgo(); };\n" },
+            { "pair/b/VA.cpp", "#include \"pair/a/VA.h\"\nvoid VA::Vgo() {}\n" },
+            { "top/VTop.cpp", body + "namespace\n{\nstruct VLow2 { void Vrun(); };\n}\n"
+                              "void VLow2::Vrun() { VLow low; low.Vrun(); }\nstruct Row { void f(); };\nvoid Row::f() {}\n"
+                              "int Vtop() { return VLow::count + VLowTable::Vsize(); }\n"
+                              "juce::String VLowName() { return juce::String (VLowTable::Vname (0)); }\n" } },
+          0, "" },
+        { "a member function defined above its class's header is named with its line",
+          { { "low/VLow.h", lowClass }, { "top/VLowBody.cpp", body + "// the run\n\nvoid VLow::Vrun()\n{\n}\n" } },
+          1, "top/VLowBody.cpp:5: defines a member of VLow, declared in low/VLow.h (body above its header, from top to low)" },
+        { "a constructor with its initialisers is a member",
+          { { "low/VLow.h", lowClass }, { "top/VLowBody.cpp", body + "VLow::VLow()\n    : part { 1 }\n{\n}\n" } },
+          1, "top/VLowBody.cpp:3: defines a member of VLow, declared in low/VLow.h (body above its header, from top to low)" },
+        { "a static member is a member; a function returning a nested type is not",
+          { { "low/VLow.h", lowClass },
+            { "top/VLowBody.cpp", body + "VLow::Part vpart();\nint VLow::count = 3;\n" } },
+          1, "top/VLowBody.cpp:4: defines a member of VLow, declared in low/VLow.h (body above its header, from top to low)" },
+        { "a function of a namespace declared below, defined in its namespace block",
+          { { "low/VLowTable.h", lowNamespace },
+            { "top/VTable.cpp", "#include \"low/VLowTable.h\"\nnamespace VLowTable\n{\nint Vsize() noexcept\n{\n    return 2;\n}\n}\n" } },
+          1, "top/VTable.cpp:4: defines VLowTable::Vsize, declared in low/VLowTable.h (body above its header, from top to low)" },
+        { "a body beside its header, in a peer folder of one floor",
+          { { "left/VLeft.h", "#pragma once\nclass VLeft { public: void Vgo(); };\n" },
+            { "right/VLeft.cpp", "void VLeft::Vgo() {}\n" } },
+          1, "right/VLeft.cpp:1: defines a member of VLeft, declared in left/VLeft.h (body beside its header, from right to left)" },
+        { "a member named in a string or a comment is no body",
+          { { "low/VLow.h", lowClass },
+            { "top/VTop.cpp", "// void VLow::Vrun() {}\nconst char* text = \"void VLow::Vrun() {}\";\n"
+                              "const char* raw = R\"x(void VLow::Vrun() { \")x\";\nint n = 1'000;\n" } },
+          0, "" },
+        { "the tests define what they like",
+          { { "low/VLow.h", lowClass }, { "tests/VLowTest.cpp", "void VLow::Vrun() {}\n" } },
+          0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = makeTree (configRoot(), c.files);
+        const auto run = runCheck (root);
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.what << "\n" << run.output;
+        if (juce::String (c.reported).isEmpty())
+            EXPECT_TRUE (run.output.isEmpty()) << c.what << "\n" << run.output;
+        else
+            EXPECT_TRUE (run.output.contains (juce::String (c.reported) + "\n")) << c.what << "\n" << run.output;
+    }
+}
+
 TEST_F (VCheckFloorsTest, ABadFloorListStopsTheCheck)
 {
     struct Case { const char* what; const char* floors; const char* reported; };
