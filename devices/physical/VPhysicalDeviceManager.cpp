@@ -212,10 +212,9 @@ void VPhysicalDeviceManager::VproxyAddedHandler (VDeviceProxy* proxy)
     }
     const auto key = proxy->VgetDeviceID();
 
-    if (proxy->VgetFamily() == VDeviceFamily::dante)
+    if (auto* dante = proxy->VasDanteProxy())
     {
-        // Only the Dante proxy's class names the Dante family.
-        vaddDanteProxy (static_cast<VDanteDeviceProxy*> (proxy));
+        vaddDanteProxy (dante);
         return;
     }
 
