@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -64,6 +65,26 @@ int VsendOnSocket (int handle, const void* data, int length)
         if (sent >= 0 || errno != EINTR)
             return (int) sent;
     }
+}
+
+bool VresolveIPv4 (const juce::String& text, uint32_t& address)
+{
+    if (text.isEmpty())
+        return false;
+    in_addr numeric {};
+    if (::inet_aton (text.toRawUTF8(), &numeric) != 0)
+    {
+        address = ntohl (numeric.s_addr);
+        return true;
+    }
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo (text.toRawUTF8(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
+    address = ntohl (reinterpret_cast<const sockaddr_in*> (found->ai_addr)->sin_addr.s_addr);
+    ::freeaddrinfo (found);
+    return true;
 }
 
 bool VisConnectionLostError (int error)

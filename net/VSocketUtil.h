@@ -24,6 +24,11 @@ namespace VSocketUtil
         for the socket to become writable first (`VwaitForSocket`). */
     int VsendOnSocket (int handle, const void* data, int length);
 
+    /** The IPv4 address of a text, first octet in the high byte: a numeric address in
+        any of its forms at once, else a host name through the resolver. False when it
+        names none. */
+    bool VresolveIPv4 (const juce::String& text, uint32_t& address);
+
     /** True for the errors that mean the peer has gone (reset, broken pipe, not connected). */
     bool VisConnectionLostError (int error);
 

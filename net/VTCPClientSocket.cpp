@@ -25,24 +25,6 @@ VTCPClientSocket::~VTCPClientSocket()
 
 namespace
 {
-/** The IPv4 address of a text: a dotted address at once, a name through the resolver. */
-bool resolveIPv4 (const juce::String& text, in_addr& address)
-{
-    if (text.isEmpty())
-        return false;
-    if (::inet_pton (AF_INET, text.toRawUTF8(), &address) == 1)
-        return true;
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo (text.toRawUTF8(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return false;
-    address = reinterpret_cast<sockaddr_in*> (found->ai_addr)->sin_addr;
-    ::freeaddrinfo (found);
-    return true;
-}
-
 /** The longest single wait while an abort signal without a descriptor may end it. */
 constexpr int abortStepMs = 20;
 } // namespace
@@ -82,8 +64,10 @@ bool VTCPClientSocket::Vconnect (int timeoutMs)
     sockaddr_in target {};
     target.sin_family = AF_INET;
     target.sin_port = htons ((uint16_t) port);
-    if (! resolveIPv4 (address, target.sin_addr))
+    uint32_t resolved = 0;
+    if (! VSocketUtil::VresolveIPv4 (address, resolved))
         return false;
+    target.sin_addr.s_addr = htonl (resolved);
 
     handle = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (handle < 0)

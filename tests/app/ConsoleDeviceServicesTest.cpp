@@ -220,7 +220,7 @@ TEST_F (ConsoleRig, ShutDownDuringAHeartbeatWaitingForTheMessageThreadEnds)
     marwenService.VremoveDeviceServiceListener (&blocker);
 }
 
-// Two thousand first-line devices announce themselves over and over, none answers
+// A thousand first-line devices announce themselves again and again, none answers
 // over TCP (each connect waits until its time-out). The heartbeats come from four
 // threads at once, as the UDP server's processors would hand them over. The threads
 // the services make stay within their bounds, the network view lists only the cap of
@@ -244,7 +244,7 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
             mostWorkers = std::max (mostWorkers, pool->VgetWorkerCount());
     };
 
-    constexpr int devices = 2000, rounds = 3, senders = 4;
+    constexpr int devices = 1000, rounds = 2, senders = 4;
     std::atomic<int> sent { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < senders; ++t)

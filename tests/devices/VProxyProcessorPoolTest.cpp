@@ -34,6 +34,14 @@ public:
     std::atomic<bool>* deleted = nullptr;
 };
 
+/** Hands the pool command 5 of the proxy, as a caller of mode 0 does. */
+void proxyPoolStart (VProxyProcessorPool& pool, VBaseProxy* proxy)
+{
+    auto* worker = pool.VgetProcessor();
+    worker->VsetRemoteCommand (proxy, 5, {});
+    worker->VstartProcessor();
+}
+
 bool proxyPoolWaitFor (const std::function<bool()>& condition)
 {
     for (int i = 0; i < 500; ++i)
@@ -209,12 +217,7 @@ TEST_F (VProxyProcessorPoolTest, PastItsBoundTheOldestWaitingCommandGoesAndLetsI
     dropped->deleted = &deleted;
     VGatedProxy held;
 
-    auto start = [&] (VBaseProxy* proxy)
-    {
-        auto* worker = pool.VgetProcessor();
-        worker->VsetRemoteCommand (proxy, 5, {});
-        worker->VstartProcessor();
-    };
+    auto start = [&] (VBaseProxy* proxy) { proxyPoolStart (pool, proxy); };
     start (&held);
     ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.started.load(); }));
     start (dropped);
@@ -238,12 +241,7 @@ TEST_F (VProxyProcessorPoolTest, AWaitingCommandOfAProxyGivenUpGoesWithoutARun)
     gone->deleted = &deleted;
     gone->gate.signal();
 
-    auto start = [&] (VBaseProxy* proxy)
-    {
-        auto* worker = pool.VgetProcessor();
-        worker->VsetRemoteCommand (proxy, 5, {});
-        worker->VstartProcessor();
-    };
+    auto start = [&] (VBaseProxy* proxy) { proxyPoolStart (pool, proxy); };
     start (&held);
     ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.started.load(); }));
     for (int n = 0; n < 3; ++n)
