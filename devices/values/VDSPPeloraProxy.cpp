@@ -148,34 +148,33 @@ void VDSPPeloraProxy::VremoveProxyListener (VDSPPeloraProxyListener* listener)
 //==============================================================================
 void VDSPPeloraProxy::VobtainDSPReadCommandString (juce::String& text)
 {
-    const juce::ScopedLock sl (networkLock);
-    auto* parameter = vparameter();
-    auto* device = VgetTargetDevice();
-    if (parameter == nullptr || device == nullptr)
-    {
-        VUtility::VlogMessage (1, "VDSPPeloraProxy->VobtainDSPReadCommandString: Null device ID object or Null parameter ID.");
-        text.clear();
-        return;
-    }
-    const auto route = parameter->VgetProcessorRoute();
-    auto* firstLine = VgetService();
-    auto* secondLine = VgetBorelineService();
-    if (visFirstLineRoute (route) && firstLine != nullptr)
-        firstLine->VobtainDSPReadCommandText (parameter->VgetParameterPath(), text);
-    else if (route == PeloraRoute::secondLineDSP && secondLine != nullptr)
-        secondLine->VobtainDSPReadCommandString (device, parameter, text);
-    else
-        text.clear();
+    vobtainCommandText ("VobtainDSPReadCommandString", text,
+                        [] (const VMarwenDSPServiceInterface& firstLine, const VDSPPeloraParameterID& parameter, juce::String& t)
+                        { firstLine.VobtainDSPReadCommandText (parameter.VgetParameterPath(), t); },
+                        [] (VBorelineDSPServiceInterface& secondLine, const VDeviceID& device, const VDSPPeloraParameterID& parameter,
+                            juce::String& t) { secondLine.VobtainDSPReadCommandString (&device, &parameter, t); });
 }
 
 void VDSPPeloraProxy::VobtainDSPWriteCommandString (const juce::var& value, juce::String& text)
+{
+    const auto number = (int32_t) (int) value;
+    vobtainCommandText ("VobtainDSPWriteCommandString", text,
+                        [number] (const VMarwenDSPServiceInterface& firstLine, const VDSPPeloraParameterID& parameter, juce::String& t)
+                        { firstLine.VobtainDSPWriteCommandText (parameter.VgetParameterPath(), number, t); },
+                        [number] (VBorelineDSPServiceInterface& secondLine, const VDeviceID& device,
+                                  const VDSPPeloraParameterID& parameter, juce::String& t)
+                        { secondLine.VobtainDSPWriteCommandString (&device, &parameter, number, t); });
+}
+
+void VDSPPeloraProxy::vobtainCommandText (const char* caller, juce::String& text, const FirstLineText& firstLineText,
+                                          const SecondLineText& secondLineText)
 {
     const juce::ScopedLock sl (networkLock);
     auto* parameter = vparameter();
     auto* device = VgetTargetDevice();
     if (parameter == nullptr || device == nullptr)
     {
-        VUtility::VlogMessage (1, "VDSPPeloraProxy->VobtainDSPWriteCommandString: Null device ID object or Null parameter ID.");
+        VUtility::VlogMessageString (1, juce::String ("VDSPPeloraProxy->") + caller + ": Null device ID object or Null parameter ID.");
         text.clear();
         return;
     }
@@ -183,9 +182,9 @@ void VDSPPeloraProxy::VobtainDSPWriteCommandString (const juce::var& value, juce
     auto* firstLine = VgetService();
     auto* secondLine = VgetBorelineService();
     if (visFirstLineRoute (route) && firstLine != nullptr)
-        firstLine->VobtainDSPWriteCommandText (parameter->VgetParameterPath(), (int32_t) (int) value, text);
+        firstLineText (*firstLine, *parameter, text);
     else if (route == PeloraRoute::secondLineDSP && secondLine != nullptr)
-        secondLine->VobtainDSPWriteCommandString (device, parameter, (int32_t) (int) value, text);
+        secondLineText (*secondLine, *device, *parameter, text);
     else
         text.clear();
 }

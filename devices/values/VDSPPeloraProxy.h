@@ -3,6 +3,8 @@
 #include "devices/values/VDSPProxy.h"
 #include "model/identity/VDeviceFamily.h"
 
+#include <functional>
+
 /** Told when a first-party value proxy's meter subscription starts or ends. */
 class VDSPPeloraProxyListener
 {
@@ -93,7 +95,16 @@ protected:
     bool vDSPRead() override;
 
 private:
+    using FirstLineText = std::function<void (const VMarwenDSPServiceInterface&, const VDSPPeloraParameterID&, juce::String&)>;
+    using SecondLineText = std::function<void (VBorelineDSPServiceInterface&, const VDeviceID&, const VDSPPeloraParameterID&,
+                                               juce::String&)>;
+
     VDSPPeloraParameterID* vparameter() const;
+    /** A command's text from the service of the parameter's route (empty without a
+        target device, a parameter or a service for the route); `caller` names the
+        step in the log line. */
+    void vobtainCommandText (const char* caller, juce::String& text, const FirstLineText& firstLineText,
+                             const SecondLineText& secondLineText);
 
     std::atomic<int32_t> subscriptionCount { 0 };
     int32_t dataType = 0;

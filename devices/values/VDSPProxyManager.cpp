@@ -146,6 +146,16 @@ void VDSPProxyManager::VinitializeDSPProxyManager (VMarwenDSPServiceInterface& m
     vinitialize (&marwen, &boreline);
 }
 
+std::vector<uint64_t> VDSPProxyManager::vsecondLineDevices() const
+{
+    std::vector<uint64_t> secondLine;
+    const juce::ScopedLock sl (lock);
+    for (const auto& device : devices)
+        if (device.second.secondLine)
+            secondLine.push_back (device.first);
+    return secondLine;
+}
+
 void VDSPProxyManager::vinitialize (VMarwenDSPServiceInterface* marwen, VBorelineDSPServiceInterface* boreline)
 {
     periodicReadEnabled = false;
@@ -161,14 +171,7 @@ void VDSPProxyManager::vinitialize (VMarwenDSPServiceInterface* marwen, VBorelin
     if (boreline != nullptr)
         boreline->VaddDSPServiceListener (this);
     // Second-line devices whose proxies came before the registration.
-    std::vector<uint64_t> secondLine;
-    {
-        const juce::ScopedLock sl (lock);
-        for (auto& device : devices)
-            if (device.second.secondLine)
-                secondLine.push_back (device.first);
-    }
-    vsubscribeSecondLine (secondLine, true);
+    vsubscribeSecondLine (vsecondLineDevices(), true);
     registeredGeneric = VDSPServices::VgetGenericService();
     if (registeredGeneric != nullptr)
         registeredGeneric->VaddDSPServiceListener (this);
@@ -182,14 +185,7 @@ void VDSPProxyManager::VreleaseDSPProxyManager()
     if (! registered)
         return;
     registered = false;
-    std::vector<uint64_t> secondLine;
-    {
-        const juce::ScopedLock sl (lock);
-        for (auto& device : devices)
-            if (device.second.secondLine)
-                secondLine.push_back (device.first);
-    }
-    vsubscribeSecondLine (secondLine, false);
+    vsubscribeSecondLine (vsecondLineDevices(), false);
     if (registeredMarwen != nullptr)
         registeredMarwen->VremoveDSPServiceListener (this);
     if (auto* boreline = registeredBoreline.load())

@@ -172,6 +172,8 @@ private:
 
     /** The start-up with the line services to join (a missing one is not joined). */
     void vinitialize (VMarwenDSPServiceInterface* marwen, VBorelineDSPServiceInterface* boreline);
+    /** The keys of the second-line devices with proxies (takes `lock`). */
+    std::vector<uint64_t> vsecondLineDevices() const;
     /** Subscribes (or unsubscribes) second-line devices with the registered service. */
     void vsubscribeSecondLine (const std::vector<uint64_t>& deviceKeys, bool subscribe);
 

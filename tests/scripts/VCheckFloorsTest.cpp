@@ -53,21 +53,38 @@ juce::File makeTree (const juce::File& parent, const std::map<juce::String, juce
     }
     return root;
 }
+
+/** A tree and what the check must make of it. */
+struct TreeCase
+{
+    const char* what;
+    std::map<juce::String, juce::String> files;
+    int exitCode;
+    const char* reported;   // a line the output must hold (empty: no output at all)
+};
+
+/** Runs the check on each case's tree, each in a fresh folder below `parent`. */
+template <size_t N>
+void expectCases (const juce::File& parent, const TreeCase (&cases)[N])
+{
+    for (const auto& c : cases)
+    {
+        const auto run = runCheck (makeTree (parent, c.files));
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.what << "\n" << run.output;
+        if (juce::String (c.reported).isEmpty())
+            EXPECT_TRUE (run.output.isEmpty()) << c.what << "\n" << run.output;
+        else
+            EXPECT_TRUE (run.output.contains (juce::String (c.reported) + "\n")) << c.what << "\n" << run.output;
+    }
+}
 } // namespace
 
 class VCheckFloorsTest : public VTempDataFolder {};
 
 TEST_F (VCheckFloorsTest, NamesEachIncludeThatDoesNotRunDownWithFileAndLine)
 {
-    struct Case
-    {
-        const char* what;
-        std::map<juce::String, juce::String> files;
-        int exitCode;
-        const char* reported;   // a line the output must hold (empty: no output at all)
-    };
     const juce::String base = "#pragma once\n";
-    const Case cases[] = {
+    const TreeCase cases[] = {
         { "downward, same folder and unresolved includes pass",
           { { "low/VLow.h", base },
             { "left/VLeft.h", base + "#include \"low/VLow.h\"\n#include \"VLeftPart.h\"\n#include \"juce_core/juce_core.h\"\n" },
@@ -115,34 +132,18 @@ TEST_F (VCheckFloorsTest, NamesEachIncludeThatDoesNotRunDownWithFileAndLine)
           0, "" },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto root = makeTree (configRoot(), c.files);
-        const auto run = runCheck (root);
-        EXPECT_EQ (run.exitCode, c.exitCode) << c.what << "\n" << run.output;
-        if (juce::String (c.reported).isEmpty())
-            EXPECT_TRUE (run.output.isEmpty()) << c.what << "\n" << run.output;
-        else
-            EXPECT_TRUE (run.output.contains (juce::String (c.reported) + "\n")) << c.what << "\n" << run.output;
-    }
+    expectCases (configRoot(), cases);
 }
 
 TEST_F (VCheckFloorsTest, NamesEachBodyThatStandsAboveOrBesideTheHeaderOfItsClass)
 {
     // A body that includes what its header's floor may not hides a ring of folders:
     // the header below promises a class that knows nothing above it.
-    struct Case
-    {
-        const char* what;
-        std::map<juce::String, juce::String> files;
-        int exitCode;
-        const char* reported;   // a line the output must hold (empty: no output at all)
-    };
     const juce::String lowClass = "#pragma once\nclass VLow\n{\npublic:\n    VLow();\n    void Vrun();\n    static int count;\n"
                                   "    struct Part { int x; };\n};\n";
     const juce::String lowNamespace = "#pragma once\nnamespace VLowTable\n{\nint Vsize() noexcept;\nconst char* Vname (int row);\n}\n";
     const juce::String body = "#include \"low/VLow.h\"\n\n";
-    const Case cases[] = {
+    const TreeCase cases[] = {
         { "bodies on their headers' floors, in one room and of their own classes pass",
           { { "low/VLow.h", lowClass },
             { "low/VLow.cpp", body + "VLow::VLow() : part { 1 } {}\nvoid VLow::Vrun() {}\nint VLow::count = 0;\n" },
@@ -184,16 +185,7 @@ TEST_F (VCheckFloorsTest, NamesEachBodyThatStandsAboveOrBesideTheHeaderOfItsClas
           0, "" },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto root = makeTree (configRoot(), c.files);
-        const auto run = runCheck (root);
-        EXPECT_EQ (run.exitCode, c.exitCode) << c.what << "\n" << run.output;
-        if (juce::String (c.reported).isEmpty())
-            EXPECT_TRUE (run.output.isEmpty()) << c.what << "\n" << run.output;
-        else
-            EXPECT_TRUE (run.output.contains (juce::String (c.reported) + "\n")) << c.what << "\n" << run.output;
-    }
+    expectCases (configRoot(), cases);
 }
 
 TEST_F (VCheckFloorsTest, ABadFloorListStopsTheCheck)
