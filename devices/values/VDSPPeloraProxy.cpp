@@ -24,6 +24,16 @@ std::atomic<VMarwenDSPServiceInterface*> peloraServiceOverride { nullptr };
 std::atomic<VBorelineDSPServiceInterface*> peloraSecondLineServiceOverride { nullptr };
 std::atomic<VMarwenDSPServiceInterface& (*)()> peloraApplicationService { nullptr };
 std::atomic<VBorelineDSPServiceInterface& (*)()> peloraApplicationSecondLineService { nullptr };
+
+/** The service a test installed, else the application's (null before start-up). */
+template <class Service>
+Service* chosenService (const std::atomic<Service*>& installed, const std::atomic<Service& (*)()>& application)
+{
+    if (auto* service = installed.load())
+        return service;
+    auto* get = application.load();
+    return get != nullptr ? &get() : nullptr;
+}
 } // namespace
 
 void VDSPPeloraProxy::VsetApplicationServices (VMarwenDSPServiceInterface& (*firstLine)(),
@@ -40,10 +50,7 @@ void VDSPPeloraProxy::VsetBorelineService (VBorelineDSPServiceInterface* service
 
 VBorelineDSPServiceInterface* VDSPPeloraProxy::VgetBorelineService()
 {
-    if (auto* service = peloraSecondLineServiceOverride.load())
-        return service;
-    auto* application = peloraApplicationSecondLineService.load();
-    return application != nullptr ? &application() : nullptr;
+    return chosenService (peloraSecondLineServiceOverride, peloraApplicationSecondLineService);
 }
 
 void VDSPPeloraProxy::VsetService (VMarwenDSPServiceInterface* service) noexcept
@@ -53,10 +60,7 @@ void VDSPPeloraProxy::VsetService (VMarwenDSPServiceInterface* service) noexcept
 
 VMarwenDSPServiceInterface* VDSPPeloraProxy::VgetService()
 {
-    if (auto* service = peloraServiceOverride.load())
-        return service;
-    auto* application = peloraApplicationService.load();
-    return application != nullptr ? &application() : nullptr;
+    return chosenService (peloraServiceOverride, peloraApplicationService);
 }
 
 VDSPPeloraProxy::VDSPPeloraProxy() = default;

@@ -357,15 +357,13 @@ int VDSPProxyManager::VgetProxyCount (uint64_t deviceKey) const
 
 VDSPProxy* VDSPProxyManager::vholdProxy (uint64_t deviceKey, int64_t parameterKey)
 {
+    // One hold of the (re-entrant) lock over the look-up and the use, so that the
+    // proxy cannot go in between.
     const juce::ScopedLock sl (lock);
-    const auto it = devices.find (deviceKey);
-    if (it == devices.end())
-        return nullptr;
-    const auto found = it->second.proxies.find (parameterKey);
-    if (found == it->second.proxies.end())
-        return nullptr;
-    found->second->VacquireProxyUse();
-    return found->second;
+    auto* proxy = VfindDSPProxy (deviceKey, parameterKey);
+    if (proxy != nullptr)
+        proxy->VacquireProxyUse();
+    return proxy;
 }
 
 template <typename Function>
