@@ -1,8 +1,11 @@
 // A DSP device's schematic as bytes, as a device hands it over or a design file or
 // template holds it: read into a schematic container from the bytes, written again
 // (a second read of that text writes the same text again), then imported as a file
-// into a DSP device of a project (the design-template and design-file import), which
-// keeps a schematic, and one of its own processor.
+// into a DSP device of a project (the design-template and design-file import).
+// After the import the device holds a schematic: a refused import leaves the
+// schematic it had, the same object writing the same text, and says why; an accepted
+// one gives a new schematic of the device's own DSP type, which writes a text that
+// reads back to the same text, and the project keeps its one device.
 //
 // Input: a byte choosing the device (first-line DSP, second-line DSP, console), then
 // the file's bytes.
@@ -80,12 +83,28 @@ VFUZZ_TARGET (dsp_schematic_import) (const uint8_t* data, size_t size)
     project->VaddChild (base);
     if (auto* container = dynamic_cast<VBaseContainer*> (object)) container->VcreateDefaultChild();
 
+    auto* before = device->VgetSchematic();
+    VFUZZ_CHECK (before != nullptr);
+    const auto textBefore = savedSchematic (*before);
+    const auto dspTypeBefore = before->VgetDSPType();
+
     juce::String message;
     const bool imported = device->VimportSchematic (file, message);
     VFUZZ_CHECK (imported || message.isNotEmpty());
     auto* held = device->VgetSchematic();
     VFUZZ_CHECK (held != nullptr);
-    juce::MemoryOutputStream out;
-    held->VsaveXML (out, 1, nullptr, nullptr);
+    VFUZZ_CHECK (project->VgetChildCount() == 1);
+    if (! imported)
+    {
+        VFUZZ_CHECK (held == before);
+        VFUZZ_CHECK (savedSchematic (*held) == textBefore);
+        return 0;
+    }
+    // The default schematic a device starts with is of its own processor's type.
+    VFUZZ_CHECK (held->VgetDSPType() == dspTypeBefore);
+    const auto after = savedSchematic (*held);
+    auto reread = newSchematic();
+    VFUZZ_CHECK (reread->VloadContainerXMLFromDataBuffer (juce::MemoryBlock (after.toRawUTF8(), after.getNumBytesAsUTF8())));
+    VFUZZ_CHECK (savedSchematic (*reread) == after);
     return 0;
 }
