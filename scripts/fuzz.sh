@@ -19,6 +19,11 @@
 # at once (default 1; each takes one core), JOBS compile jobs build them (default:
 # the number of cores). Each target's line tells the inputs run, the inputs kept
 # because they reached new code, and the coverage at the start and at the end.
+#
+# checked_picture decodes with libpng and libjpeg built with the same fuzz flags,
+# so that their row decoding is covered too: when it is among the targets, the two
+# libraries are built first (once) into $BUILD_DIR/picture-libs by
+# scripts/fuzz-picture-libs.sh, from the Debian sources of the installed versions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,8 +49,19 @@ done
 bash scripts/install-deps.sh --fuzz
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORA_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+configure()
+{
+    cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORA_FUZZ=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+}
+configure
+for target in "${targets[@]}"; do
+    if [ "$target" = checked_picture ]; then
+        JOBS="$JOBS" bash scripts/fuzz-picture-libs.sh "$BUILD_DIR/picture-libs"
+        configure   # links them into fuzz_checked_picture
+        break
+    fi
+done
 cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "${targets[@]/#/fuzz_}"
 
 crashes="tests/fuzz/crashes"
