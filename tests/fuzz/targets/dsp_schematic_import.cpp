@@ -4,8 +4,9 @@
 // into a DSP device of a project (the design-template and design-file import).
 // After the import the device holds a schematic: a refused import leaves the
 // schematic it had, the same object writing the same text, and says why; an accepted
-// one gives a new schematic of the device's own DSP type, which writes a text that
-// reads back to the same text, and the project keeps its one device.
+// one gives a schematic of the device's own DSP type, and what the device then
+// holds, saved as a design file, imports into another device of its kind to the same
+// text; the project keeps its one device.
 //
 // Input: a byte choosing the device (first-line DSP, second-line DSP, console), then
 // the file's bytes.
@@ -29,6 +30,34 @@ std::unique_ptr<VSchematicContainer> newSchematic()
     return std::unique_ptr<VSchematicContainer> (dynamic_cast<VSchematicContainer*> (
         VBaseObject::VcreateObject (VSchematicContainer::objectTypeID, nullptr, nullptr)));
 }
+
+/** A project holding one DSP device of the type, as a new device is set up. */
+struct ImportingDevice
+{
+    explicit ImportingDevice (int32_t type)
+    {
+        project.reset (dynamic_cast<VProjectContainer*> (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr)));
+        VFUZZ_CHECK (project != nullptr);
+        auto* object = VBaseObject::VcreateObject (type, project.get(), nullptr);
+        auto* base = dynamic_cast<VConnectivityComponent*> (object);
+        device = dynamic_cast<VSchematicSetDSPFace*> (object);
+        if (base == nullptr || device == nullptr)
+        {
+            delete object;
+            device = nullptr;
+            return;
+        }
+        base->VobjectInitialize();
+        base->VreConstructIOPointsFromDefinition();
+        base->VsetName ("Hall");
+        project->VaddChild (base);
+        if (auto* container = dynamic_cast<VBaseContainer*> (object))
+            container->VcreateDefaultChild();
+    }
+
+    std::unique_ptr<VProjectContainer> project;
+    VSchematicSetDSPFace* device = nullptr;
+};
 
 juce::String savedSchematic (VSchematicContainer& schematic)
 {
@@ -65,24 +94,12 @@ VFUZZ_TARGET (dsp_schematic_import) (const uint8_t* data, size_t size)
 
     // The bytes as a design file or template imported into a device.
     const auto file = VFuzzTargets::VwriteScratchFile ("design.sxml", data + 1, size - 1);
-    std::unique_ptr<VProjectContainer> project (dynamic_cast<VProjectContainer*> (
-        VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr)));
-    VFUZZ_CHECK (project != nullptr);
     const auto type = importDeviceTypes[data[0] % 3];
-    auto* object = VBaseObject::VcreateObject (type, project.get(), nullptr);
-    auto* base = dynamic_cast<VConnectivityComponent*> (object);
-    auto* device = dynamic_cast<VSchematicSetDSPFace*> (object);
-    if (base == nullptr || device == nullptr)
-    {
-        delete object;
+    ImportingDevice first (type);
+    if (first.device == nullptr)
         return 0;
-    }
-    base->VobjectInitialize();
-    base->VreConstructIOPointsFromDefinition();
-    base->VsetName ("Hall");
-    project->VaddChild (base);
-    if (auto* container = dynamic_cast<VBaseContainer*> (object)) container->VcreateDefaultChild();
-
+    auto* device = first.device;
+    auto& project = first.project;
     auto* before = device->VgetSchematic();
     VFUZZ_CHECK (before != nullptr);
     const auto textBefore = savedSchematic (*before);
@@ -102,9 +119,14 @@ VFUZZ_TARGET (dsp_schematic_import) (const uint8_t* data, size_t size)
     }
     // The default schematic a device starts with is of its own processor's type.
     VFUZZ_CHECK (held->VgetDSPType() == dspTypeBefore);
+    // What the device holds now, saved as a design file, is one another device of
+    // its kind takes as it stands.
     const auto after = savedSchematic (*held);
-    auto reread = newSchematic();
-    VFUZZ_CHECK (reread->VloadContainerXMLFromDataBuffer (juce::MemoryBlock (after.toRawUTF8(), after.getNumBytesAsUTF8())));
-    VFUZZ_CHECK (savedSchematic (*reread) == after);
+    const auto saved = VFuzzTargets::VwriteScratchFile ("saved.sxml", reinterpret_cast<const uint8_t*> (after.toRawUTF8()),
+                                                        after.getNumBytesAsUTF8());
+    ImportingDevice second (type);
+    VFUZZ_CHECK (second.device != nullptr);
+    VFUZZ_CHECK (second.device->VimportSchematic (saved, message));
+    VFUZZ_CHECK (second.device->VgetSchematic() != nullptr && savedSchematic (*second.device->VgetSchematic()) == after);
     return 0;
 }
