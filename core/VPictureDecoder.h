@@ -24,11 +24,13 @@ namespace VUtility
         /** Pixels, as the header declares them. */
         int64_t maxPixels = maxDecodedPicturePixels;
         /** The JPEG library's own memory. The buffers of the whole picture that a
-            progressive or multi-scan JPEG needs come out of it: a picture that needs
-            more is refused before they are allocated. Enough for a progressive
-            picture of 22 million pixels at full colour resolution, of 44 million
-            with the usual halved colour, or of the most pixels in grey. */
-        long maxDecoderMemory = 128L * 1024 * 1024;
+            progressive or multi-scan JPEG needs (two bytes a pixel and colour) come
+            out of it: a picture that needs more is refused before they are
+            allocated. Enough for a progressive picture of 11 million pixels at full
+            colour resolution, of 22 million with the usual halved colour, or of 33
+            million in grey; beyond that a few bytes could hold the library to
+            seconds of work on an all but empty picture. */
+        long maxDecoderMemory = 64L * 1024 * 1024;
         /** Scans of a JPEG. Each scan of a progressive picture is a pass over the
             whole picture, and a few bytes can declare one; an ordinary encoder
             writes about ten. */

@@ -387,6 +387,19 @@ TEST (VPictureDecoderTest, ProgressiveScansAndTheLibrarysMemoryAreBounded)
             EXPECT_LT (allocated.VgetTotalBytes(), (size_t) 1024 * 1024);
     }
     EXPECT_TRUE (VUtility::VdecodeCheckedPicture (large.data(), large.size(), fourMiB, &report).isValid());
+
+    // A hundred bytes of a progressive 22,591 x 2,880 picture (within the pixel cap)
+    // held the library to seconds over an all but empty picture: its 130 MB of
+    // coefficients pass the bound, and none of them is allocated.
+    const auto wide = startOfImage + frame (0xc2, 22591, 2880) + quantTable + huffmanTable + firstScan + endOfImage;
+    {
+        VAllocationCount allocated;
+        EXPECT_FALSE (VUtility::VdecodeCheckedPicture (wide.data(), wide.size(), {}, &report).isValid());
+        EXPECT_EQ (report.libraryWidth, 22591);
+        EXPECT_TRUE (report.decompressStarted);
+        if (VAllocationCount::VisCounting())
+            EXPECT_LT (allocated.VgetLargestBytes(), (size_t) 1024 * 1024);
+    }
 }
 
 TEST (VPictureDecoderTest, DecodedRowsLandWholeAndInPlaceInThePicture)
