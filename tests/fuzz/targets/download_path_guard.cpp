@@ -9,6 +9,8 @@
 // "https://", names a host without blanks, and is the job's URL or the server's
 // address joined with the job's path.
 //
+// A text that reads as holding a zero character (bytes that are no UTF-8) is refused.
+//
 // Input: up to four texts separated by 0 bytes: a path, a folder (taken below "/"),
 // a server address and a job's URL or path.
 #include "fuzz/VFuzzTarget.h"
@@ -88,7 +90,10 @@ VFUZZ_TARGET (download_path_guard) (const uint8_t* data, size_t size)
     const auto pathBytes = path.toStdString();
     const auto normal = VUtility::VnormalisePathText (path);
     const auto expected = standardNormalForm (pathBytes);
-    VFUZZ_CHECK (normal.toStdString() == expected);
+    // A text whose bytes are no UTF-8 can read as holding a zero character: the guard
+    // refuses it, where the bytes alone would make a path.
+    const bool pathRefusable = path.containsChar (0);
+    VFUZZ_CHECK (normal.toStdString() == expected || (normal.isEmpty() && pathRefusable));
     if (normal.isNotEmpty())
     {
         VFUZZ_CHECK (VUtility::VnormalisePathText (normal) == normal);
@@ -103,7 +108,7 @@ VFUZZ_TARGET (download_path_guard) (const uint8_t* data, size_t size)
         const bool inside = VUtility::VisPathInsideFolder (path, folder, allowItself);
         const bool byParts = ! expected.empty() && ! normalFolder.empty() && startsWithParts (expected, normalFolder)
                              && (allowItself || expected != normalFolder);
-        VFUZZ_CHECK (inside == byParts);
+        VFUZZ_CHECK (inside == byParts || (! inside && (pathRefusable || folder.getFullPathName().containsChar (0))));
     }
 
     // A download request names its local file by such a path: only one inside the

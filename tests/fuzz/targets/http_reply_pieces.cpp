@@ -5,7 +5,8 @@
 // every byte accepted, in order; the held bytes never pass the bound, and bytes that
 // would take them past it are refused whole; a piece taken during the transfer never
 // ends inside a UTF-8 sequence, so a reply of well-formed UTF-8 gives pieces that are
-// each well-formed, and their texts join to the text of the whole reply.
+// each well-formed, and their texts join to the text of the whole reply (one
+// without a zero byte, where a text ends).
 //
 // Input: records, each a control byte and, for a delivery, a length byte and that
 // many bytes. Control: bit 0 a delivery; bit 1 a pass, which takes a piece; bit 2
@@ -101,7 +102,8 @@ VFUZZ_TARGET (http_reply_pieces) (const uint8_t* data, size_t size)
     {
         takePiece (true);
         VFUZZ_CHECK (taken == accepted && pieces->VgetHeldBytes() == 0);
-        if (wellFormedUTF8 (accepted))
+        // (The texts end at a zero byte, so only replies without one are compared.)
+        if (wellFormedUTF8 (accepted) && accepted.find ('\0') == std::string::npos)
         {
             VFUZZ_CHECK (everyPieceWellFormed);
             VFUZZ_CHECK (joinedText == juce::String::fromUTF8 (accepted.data(), (int) accepted.size()));
