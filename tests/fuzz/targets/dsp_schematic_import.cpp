@@ -6,7 +6,8 @@
 // schematic it had, the same object writing the same text, and says why; an accepted
 // one gives a schematic of the device's own DSP type, and what the device then
 // holds, saved as a design file, imports into another device of its kind to the same
-// text; the project keeps its one device.
+// text (but for the drawing order, numbered afresh where the file's had gaps); the
+// project keeps its one device.
 //
 // Input: a byte choosing the device (first-line DSP, second-line DSP, console), then
 // the file's bytes.
@@ -58,6 +59,19 @@ struct ImportingDevice
     std::unique_ptr<VProjectContainer> project;
     VSchematicSetDSPFace* device = nullptr;
 };
+
+/** The text without the modules' drawing order, which an import numbers afresh when
+    the file's has gaps. */
+juce::String withoutDrawingOrder (const juce::String& text)
+{
+    juce::String rest (text), kept;
+    for (int at = rest.indexOf (" DISPLAY_ORDER=\""); at >= 0; at = rest.indexOf (" DISPLAY_ORDER=\""))
+    {
+        kept << rest.substring (0, at);
+        rest = rest.substring (at + 16).fromFirstOccurrenceOf ("\"", false, false);
+    }
+    return kept + rest;
+}
 
 juce::String savedSchematic (VSchematicContainer& schematic)
 {
@@ -127,6 +141,7 @@ VFUZZ_TARGET (dsp_schematic_import) (const uint8_t* data, size_t size)
     ImportingDevice second (type);
     VFUZZ_CHECK (second.device != nullptr);
     VFUZZ_CHECK (second.device->VimportSchematic (saved, message));
-    VFUZZ_CHECK (second.device->VgetSchematic() != nullptr && savedSchematic (*second.device->VgetSchematic()) == after);
+    VFUZZ_CHECK (second.device->VgetSchematic() != nullptr
+                 && withoutDrawingOrder (savedSchematic (*second.device->VgetSchematic())) == withoutDrawingOrder (after));
     return 0;
 }
