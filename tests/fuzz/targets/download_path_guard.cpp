@@ -9,10 +9,9 @@
 // "https://", names a host without blanks, and is the job's URL or the server's
 // address joined with the job's path.
 //
-// A text that reads as holding a zero character (bytes that are no UTF-8) is refused.
-//
-// Input: up to four texts separated by 0 bytes: a path, a folder (taken below "/"),
-// a server address and a job's URL or path.
+// Input: up to four texts separated by 0 bytes, each taken as text when it is
+// well-formed UTF-8 (as the lists that name them are read), else empty: a path, a
+// folder (taken below "/"), a server address and a job's URL or path.
 #include "fuzz/VFuzzTarget.h"
 
 #include "core/VAppDataFolder.h"
@@ -81,19 +80,18 @@ bool blankFree (const juce::String& text)
 VFUZZ_TARGET (download_path_guard) (const uint8_t* data, size_t size)
 {
     const auto parts = partsOf (data, size);
-    const auto path = juce::String::fromUTF8 (parts[0].data(), (int) parts[0].size());
-    const auto folderText = "/" + juce::String::fromUTF8 (parts[1].data(), (int) parts[1].size());
-    const auto base = juce::String::fromUTF8 (parts[2].data(), (int) parts[2].size());
-    const auto job = juce::String::fromUTF8 (parts[3].data(), (int) parts[3].size());
+    // Texts as the downloaded lists give them: well-formed UTF-8 (else empty).
+    auto text = [&parts] (int i) { return VFuzzTargets::VtextOf (reinterpret_cast<const uint8_t*> (parts[(size_t) i].data()), parts[(size_t) i].size()); };
+    const auto path = text (0);
+    const auto folderText = "/" + text (1);
+    const auto base = text (2);
+    const auto job = text (3);
 
     // The text as the guard reads it (without any zero character a text may hold).
     const auto pathBytes = path.toStdString();
     const auto normal = VUtility::VnormalisePathText (path);
     const auto expected = standardNormalForm (pathBytes);
-    // A text whose bytes are no UTF-8 can read as holding a zero character: the guard
-    // refuses it, where the bytes alone would make a path.
-    const bool pathRefusable = path.containsChar (0);
-    VFUZZ_CHECK (normal.toStdString() == expected || (normal.isEmpty() && pathRefusable));
+    VFUZZ_CHECK (normal.toStdString() == expected);
     if (normal.isNotEmpty())
     {
         VFUZZ_CHECK (VUtility::VnormalisePathText (normal) == normal);
@@ -108,7 +106,7 @@ VFUZZ_TARGET (download_path_guard) (const uint8_t* data, size_t size)
         const bool inside = VUtility::VisPathInsideFolder (path, folder, allowItself);
         const bool byParts = ! expected.empty() && ! normalFolder.empty() && startsWithParts (expected, normalFolder)
                              && (allowItself || expected != normalFolder);
-        VFUZZ_CHECK (inside == byParts || (! inside && (pathRefusable || folder.getFullPathName().containsChar (0))));
+        VFUZZ_CHECK (inside == byParts);
     }
 
     // A download request names its local file by such a path: only one inside the
