@@ -353,8 +353,11 @@ void VSchematicContainer::vdropLinksToMissingModules()
                 const auto links = inOut ? point->VgetInOutSourceLinks() : point->VgetOutputLinks();
                 for (auto* link : links)
                 {
+                    // The system modules carry the numbers 1 to 4 beside the modules', so a
+                    // link can only name a module: one to a number no module carries
+                    // would join the first module that takes it.
                     const auto destination = link->VgetDestinationID();
-                    if (destination == 0 || VgetChildByCompID (destination) != nullptr)
+                    if (destination == 0 || VDocumentContainer::VgetChildByCompID (destination) != nullptr)
                         continue;
                     VUtility::VlogMessageString (2, "VSchematicContainer::VloadXML: Dropped a link of " + module->VgetName()
                                                         + " to module " + juce::String ((int) destination)

@@ -6,8 +6,8 @@
 // normal already; a path counts as inside a folder exactly when, both normalised,
 // the folder's parts begin the path's; a job's download request is accepted only for
 // a local file inside the data folder. A resolved URL starts with "http://" or
-// "https://", names a host without blanks, and is the job's URL or the server's
-// address joined with the job's path.
+// "https://", names a host, holds no blank, and is the job's URL or the server's
+// address joined with the job's path, each without the blanks around it.
 //
 // Input: up to four texts separated by 0 bytes, each taken as text when it is
 // well-formed UTF-8 (as the lists that name them are read), else empty: a path, a
@@ -127,8 +127,9 @@ VFUZZ_TARGET (download_path_guard) (const uint8_t* data, size_t size)
         VFUZZ_CHECK (schemeEnd > 0);
         VFUZZ_CHECK (resolved.substring (schemeEnd).upToFirstOccurrenceOf ("/", false, false).isNotEmpty());
         VFUZZ_CHECK (blankFree (resolved));
-        const bool onTheServer = job.startsWithChar ('/') && ! job.startsWith ("//");
-        VFUZZ_CHECK (resolved == (onTheServer ? base.trimCharactersAtEnd ("/") + job : job));
+        const auto jobText = job.trim();
+        const bool onTheServer = jobText.startsWithChar ('/') && ! jobText.startsWith ("//");
+        VFUZZ_CHECK (resolved == (onTheServer ? base.trim().trimCharactersAtEnd ("/") + jobText : jobText));
     }
     return 0;
 }
