@@ -19,6 +19,8 @@
 #include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
 #include "core/VNetworkCaptureState.h"
+#include "core/VAllocator.h"
+#include "core/VOpenFileLimit.h"
 #include "core/VSystemSettings.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "lua/VLuaDeviceDriverManager.h"
@@ -64,6 +66,10 @@ Console::Console (Options opts)
       dante (std::make_unique<VConsoleDante> (*this)),
       recoveryCommands (std::make_unique<VConsoleRecoveryCommands> (*this))
 {
+    // A connection to each device found: more descriptors than the usual soft limit.
+    VUtility::VraiseOpenFileLimit();
+    // Devices that come and go leave no freed megabytes behind in the allocator.
+    VUtility::VmapLargeBlocksAlone();
     VUtility::VsetEdition (VVersion::editionIndex);
     auto& settings = VSystemSettings::get();
     // The library resources begin to parse at once: a parse reads no setting and logs

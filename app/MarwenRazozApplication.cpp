@@ -30,7 +30,7 @@ void MarwenRazozApplication::initialise (const juce::String&)
 
     // A window that already exists is replaced only after the new one is stored.
     auto previous = std::move (mainWindow);
-    mainWindow = std::make_unique<ConsoleWindow>();
+    mainWindow = std::make_unique<ConsoleWindow> (VgetConsoleOptions());
     previous = nullptr;
 
     // A session's end, a service manager or a terminal asks with a signal: it becomes

@@ -29,6 +29,11 @@ public:
     void systemRequestedQuit() override;
     bool backButtonPressed() override                   { return false; }
 
+protected:
+    /** The options of the main window's Console: empty, the real services. The bench
+        runs the whole application over services of its own on loopback. */
+    virtual Console::Options VgetConsoleOptions() { return {}; }
+
 private:
     std::unique_ptr<ConsoleWindow> mainWindow;
     dt_dns_avahi* dnsService = nullptr;

@@ -1,5 +1,7 @@
 #include "app/VConsoleServices.h"
 
+#include "core/VAllocator.h"
+
 #include "texts/VTextTables.h"
 #include "devices/thirdparty/V3rdPartyService.h"
 #include "devices/boreline/VBorelineService.h"
@@ -46,6 +48,7 @@ void VConsoleServices::VstartServices()
     if (sources.generic)
         services->VsetGenericService (&sources.generic());
     services->VstartServices (VSystemDevice::VgetSystemDevice(), vwarnAboutPorts);
+    memoryReturn.startTimer (memoryReturnIntervalMs);
 }
 
 void VConsoleServices::VregisterDevices()
@@ -56,8 +59,14 @@ void VConsoleServices::VregisterDevices()
 
 void VConsoleServices::VstopServices()
 {
+    memoryReturn.stopTimer();
     if (services != nullptr)
         services->VstopServices();
+}
+
+void VConsoleServices::MemoryReturn::timerCallback()
+{
+    VUtility::VgiveFreedMemoryBack();
 }
 
 void VConsoleServices::VdeleteProxyManagers()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 #include <functional>
 #include <memory>
 
@@ -58,11 +59,22 @@ public:
     /** The second line's first device-information broadcast. */
     void VsendFirstDeviceInfoRequest();
 
+    /** How often, while the services run, freed memory goes back to the system. */
+    static constexpr int memoryReturnIntervalMs = 10000;
+
 private:
     static void vwarnAboutPorts (const juce::Array<int>& failedPorts);
 
+    /** Gives freed memory back to the system now and then while devices announce,
+        come and go. Message thread. */
+    struct MemoryReturn : juce::Timer
+    {
+        void timerCallback() override;
+    };
+
     Sources sources;
     std::unique_ptr<VDeviceServices> services;
+    MemoryReturn memoryReturn;
     bool started = false;
 
     JUCE_DECLARE_NON_COPYABLE (VConsoleServices)

@@ -1,5 +1,7 @@
 #include "bench/VBenchRatios.h"
 
+#include "bench/VBenchApplication.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -206,6 +208,100 @@ void VBenchRatios::printMemory() const
                      counter (plain, "rss_held_mb") * 1024.0 / counter (project, "modules"));
 }
 
+void VBenchRatios::printApplication() const
+{
+    // One line a case, each figure beside its target, then the targets it misses.
+    using namespace VBenchApplication;
+    struct Case { const char* name; const char* kind; const char* devicesText; bool answering; };
+    for (const auto& c : { Case { "BM_ApplicationSilent", "silent", "silent devices", false },
+                           Case { "BM_ApplicationHostile", "hostile", "new devices a second from one socket", false },
+                           Case { "BM_ApplicationAnswering", "answering", "answering devices", true } })
+    {
+        const auto* r = Vfind (c.name);
+        if (r == nullptr)
+        {
+            std::printf ("ratio application, %s devices: not measured (see above)\n", c.kind);
+            continue;
+        }
+        const auto counter = [r] (const char* name) { return r->counters.count (name) ? r->counters.at (name) : -1.0; };
+        const auto devices = (int) counter ("devices");
+        juce::StringArray missed;
+        juce::String line;
+        line << "ratio application, " << devices << " " << c.devicesText << ": ";
+        if (counter ("ended_early") > 0)
+        {
+            line << "the application ended by itself " << (int) counter ("flood_s") << " s into the flood";
+            missed.add ("it ended by itself");
+        }
+        else
+        {
+            const auto cpu = counter ("cpu_percent");
+            line << juce::String (cpu, 2) << " % of a core over the last " << (int) std::round (counter ("window_s")) << " s";
+            if (! c.answering)
+            {
+                line << " (target < " << (int) cpuTargetPercent << " %)";
+                if (! (cpu >= 0 && cpu < cpuTargetPercent))
+                    missed.add ("processor");
+            }
+        }
+        const auto idle = (int) counter ("threads_idle"), most = (int) counter ("threads_max");
+        const auto mostAllowed = idle + threadsAboveIdleTarget + (c.answering ? threadsPerAnsweringDevice * devices : 0);
+        line << "; threads: " << idle << " with no device, " << most << " at most (target <= " << mostAllowed << ": "
+             << threadsAboveIdleTarget << " above" << (c.answering ? ", and " + juce::String (threadsPerAnsweringDevice) + " per device" : "")
+             << ")";
+        if (most > mostAllowed)
+            missed.add ("threads");
+        const auto resident = counter ("rss_mb"), growth = counter ("rss_growth_percent");
+        line << "; resident memory " << juce::String (resident, 1) << " MB at the end (" << juce::String (counter ("rss_idle_mb"), 1)
+             << " MB with no device, " << juce::String (counter ("rss_max_mb"), 1) << " MB at most";
+        if (! c.answering)
+            line << "; target < " << (int) residentTargetMB << " MB";
+        line << "), grown " << juce::String (growth, 1) << " % over the last " << (int) std::round (counter ("window_s")) << " s";
+        if (! c.answering)
+        {
+            line << " (target < " << (int) growthTargetPercent << " %)";
+            if (! (resident >= 0 && resident < residentTargetMB))
+                missed.add ("memory");
+            if (! (growth < growthTargetPercent))
+                missed.add ("growth");
+        }
+        const auto listed = (int) counter ("devices_listed");
+        line << "; " << listed << " devices listed (" << (int) counter ("devices_listed_max") << " at most"
+             << (c.answering ? "; target " + juce::String (devices) : juce::String()) << ")";
+        if (c.answering && listed != devices)
+            missed.add ("devices listed");
+        const auto quit = counter ("quit_ms");
+        if (quit >= 0)
+            line << "; quit " << (int) std::round (quit) << " ms after SIGTERM";
+        else if (counter ("ended_early") > 0)
+            line << "; quit: no SIGTERM, the application had ended";
+        else
+            line << "; quit: not ended " << (int) counter ("quit_wait_s") << " s after SIGTERM, killed with "
+                 << (int) counter ("threads_when_killed") << " threads";
+        line << " (target < " << (int) quitTargetMs << " ms)";
+        if (! (quit >= 0 && quit < quitTargetMs))
+            missed.add ("quit");
+        if (! c.answering)
+        {
+            const auto entries = counter ("devices_xml_entries");
+            if (entries >= 0)
+                line << "; \"Devices.xml\" " << juce::String (counter ("devices_xml_bytes") / 1e6, 2) << " MB with "
+                     << (int) entries << " entries";
+            else
+                line << "; no \"Devices.xml\"";
+            line << " (target <= " << heardOnlyDevicesCap << " entries)";
+            if (entries > heardOnlyDevicesCap)
+                missed.add ("\"Devices.xml\"");
+        }
+        line << "; open-file limit of the application " << (juce::int64) counter ("open_files_soft") << " (hard "
+             << (juce::int64) counter ("open_files_hard") << ")";
+        if (counter ("alerts") > 0)
+            line << "; " << (int) counter ("alerts") << " alerts shown";
+        line << (missed.isEmpty() ? "; every target met" : "; NOT met: " + missed.joinIntoString (", "));
+        std::printf ("%s\n", line.toRawUTF8());
+    }
+}
+
 void VBenchRatios::VprintRatios() const
 {
     // The ratios of a shared machine swing with its load: the figures say what it was.
@@ -269,6 +365,27 @@ void VBenchRatios::VprintRatios() const
                      counter ("rss_mb"), heardText.toRawUTF8());
     }
 
+    // The local services' owner check: this user's keepalives while another user's
+    // Connects are refused and the machine holds many other UDP sockets.
+    for (const auto& [sockets, refusals] : { std::pair<int, int> { 0, 0 }, { 15000, 1000 }, { 15000, 0 } })
+    {
+        const auto* r = Vfind ("BM_LocalServicesOwnerCheck/" + std::to_string (sockets) + "/" + std::to_string (refusals) + "/");
+        if (r == nullptr)
+        {
+            std::printf ("ratio local services owner check, %d other UDP sockets, %d refused Connects a second: not measured "
+                         "(target p99 < 10 ms)\n", sockets, refusals);
+            continue;
+        }
+        const auto counter = [r] (const char* name) { return r->counters.count (name) ? r->counters.at (name) : -1.0; };
+        std::printf ("ratio local services owner check, %d other UDP sockets, %d refused Connects a second (%.0f sent, %.0f "
+                     "refusals read back a second): keepalive round trip p99 %.2f ms (target < 10 ms%s; p50 %.2f ms, max %.2f ms), "
+                     "%.0f keepalives answered a second, %.0f unanswered\n",
+                     sockets, refusals, sockets > 0 ? counter ("connects_per_s") : 0.0,
+                     sockets > 0 ? counter ("refusals_seen_per_s") : 0.0, counter ("p99_ms"),
+                     counter ("p99_ms") >= 0 && counter ("p99_ms") < 10 ? ", met" : ", NOT met", counter ("p50_ms"),
+                     counter ("max_ms"), counter ("keepalives_per_s"), counter ("unanswered"));
+    }
+
     const auto* bare = Vfind ("BM_BareWindow");
     const auto* startup = Vfind ("BM_ConsoleStartup/");
     const auto* startupOff = Vfind ("BM_ConsoleStartupDanteOff");
@@ -287,4 +404,6 @@ void VBenchRatios::VprintRatios() const
         if (r != nullptr && r->counters.count ("first_start_ms") != 0)
             std::printf ("ratio start-up with Dante %s, the first start of its case (untimed): %.1f ms\n",
                          r == startup ? "on" : "off", r->counters.at ("first_start_ms"));
+
+    printApplication();
 }

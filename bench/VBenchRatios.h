@@ -30,6 +30,8 @@ public:
 
 private:
     void printMemory() const;
+    /** One line for each case of the whole application under announcing devices. */
+    void printApplication() const;
     /** `shortReason` follows the largest time when that is under 100 ms. */
     void printGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
                       const char* exponentTarget, const char* shortReason) const;

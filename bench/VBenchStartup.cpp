@@ -6,10 +6,7 @@
 // once a tooltip window or a text field exists, one of them asks the X server for the
 // pointer, which waits until the server has copied the painted image. None of that is
 // the paint, and the bare window has no such timer.
-#include "app/VConsoleTestRig.h"
-#include "dante/VDanteBase.h"
-#include "dante/VDanteConmonProcessor.h"
-#include "dante/library/db/db_browse.h"
+#include "bench/VBenchConsoleParts.h"
 #include "dante/services/VLocalDanteServices.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 
@@ -122,70 +119,6 @@ void BM_BareWindow (benchmark::State& state)
     times.Vreport (state);
 }
 
-/** The Console with its services on loopback and no real dialog, as the tests start
-    it; no start-up dialog, not the first run. With Dante on (`dante`), Dante processing
-    starts as on a PC: with the application's own local Dante services, on free
-    loopback ports. The SAP browser listens on a free port and joins no group, as in
-    the tests. */
-struct VBenchConsoleParts
-{
-    explicit VBenchConsoleParts (bool dante)
-    {
-        VAppDataFolder::VgetDataFolder().createDirectory();
-        VSystemSettings::get().displayStartup = false;
-        VSystemSettings::get().skipDante = ! dante;
-        // The Console reads the settings file as it starts, and the one before wrote its
-        // own there as it ended: the file says what this start is to do.
-        VSystemSettings::get().VsaveSettings();
-        auto& conmon = VDanteConmonProcessor::VgetInstance();
-        serverPort = freePort();
-        managerPort = freePort();
-        conmon.VsetConmonServerPort (serverPort);
-        conmon.VsetConmonManagerPort (managerPort);
-        VDanteBase::VEnvironmentFactory factory;
-        factory.prepareBrowse = [] (db_browse* browse) { db_browse_set_sap_endpoint (browse, 0, nullptr); };
-        VDanteBase::VgetInstance().VsetEnvironmentFactory (factory);
-    }
-
-    /** A loopback UDP port nobody listens on. */
-    static uint16_t freePort()
-    {
-        juce::DatagramSocket socket;
-        socket.bindToPort (0, "127.0.0.1");
-        return (uint16_t) socket.getBoundPort();
-    }
-
-    /** The alerts shown so far. */
-    int alerts() const
-    {
-        int count = 0;
-        for (const auto& p : prompts.service.prompts)
-            count += p.kind == "alert" ? 1 : 0;
-        return count;
-    }
-
-    Console::Options options()
-    {
-        return Console::Options()
-            .withStartTimer ([] (int) {})
-            .withRequestQuit ([] {})
-            .withAdapterAddresses ([] { return VConsoleTesting::oneAdapter(); })
-            .withVersionChecker (&versionChecker)
-            .withBorelineService (&borelineService)
-            .withMarwenService (&marwenService)
-            .withOpenUrl ([] (const juce::String&) { return true; });
-    }
-
-    VScriptedDialogLauncher::Guard dialogs;
-    VScriptedPromptService::Guard prompts;
-    VFakeHttpServer updateServer;
-    VVersionChecker versionChecker { juce::String (updateServer.VbaseUrl()), 2000 };
-    VConsoleTesting::LoopbackSink sink;
-    VBorelineService borelineService { VConsoleTesting::loopbackBorelineOptions (sink.port()) };
-    VMarwenService marwenService { VConsoleTesting::loopbackMarwenOptions (0, sink.port()) };
-    uint16_t serverPort = 0, managerPort = 0;
-};
-
 /** Watches, from the moment it is made, for both local Dante services to answer a
     keepalive, and keeps the time they first both did. */
 struct VBenchServicesWatch
@@ -236,7 +169,7 @@ struct VBenchConsoleStart
         parts = std::make_unique<VBenchConsoleParts> (dante);
         VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
         if (dante)
-            watch = std::make_unique<VBenchServicesWatch> (parts->serverPort, parts->managerPort);
+            watch = std::make_unique<VBenchServicesWatch> (parts->services.serverPort, parts->services.managerPort);
     }
 
     /** The start: false when the window was never painted. */

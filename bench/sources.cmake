@@ -2,7 +2,11 @@
 # peers, compiled once for the tests and the benchmarks).
 list (APPEND PELORA_BENCH_SOURCES
     bench/BenchMain.cpp
+    bench/VBenchApplicationCases.cpp
+    bench/VBenchApplicationChild.cpp
+    bench/VBenchApplicationPeers.cpp
     bench/VBenchDesigns.cpp
+    bench/VBenchLocalServices.cpp
     bench/VBenchModel.cpp
     bench/VBenchNetwork.cpp
     bench/VBenchProjectCompile.cpp

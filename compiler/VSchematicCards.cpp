@@ -24,6 +24,9 @@ bool isNetworkSlot (int32_t slot) noexcept
         || slot == VDSPPhysicalIOCardComponent::networkVoltageSlot;
 }
 
+/** The width a module block is drawn at. */
+constexpr int32_t drawnCardWidth = 100;
+
 int32_t occupiedHeight (const VDSPPhysicalIOCardComponent& card)
 {
     return juce::jmax (card.VgetHeight(), 10 * card.VgetPointsPerCard() + 50);
@@ -131,6 +134,10 @@ void VSchematicContainer::vplaceCard (int32_t definitionID, int32_t slot, int32_
     object.release();
     card->VsetCardSlot (slot, pointsPerCard);
     card->VsetPosition (position.x, position.y);
+    // The card takes the size it is drawn at: the drawing grows to keep 300 right of
+    // and 200 below its farthest module free, and the title block drawn in that corner
+    // would otherwise cover the cards of the right-hand column.
+    card->VsetSize (juce::jmax (card->VgetWidth(), drawnCardWidth), occupiedHeight (*card));
     card->VsetRelatedModules (hardwareModule.get(), systemModule.get(), cpuModule.get());
     VaddChild (card);
 }

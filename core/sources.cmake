@@ -10,6 +10,7 @@ list (APPEND PELORA_SOURCES
     core/VDeviceFirmwareInfo.cpp
     core/VColourNames.cpp
     core/VEmbeddedResources.cpp
+    core/VAllocator.cpp
     core/VFileUtil.cpp
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
@@ -20,6 +21,7 @@ list (APPEND PELORA_SOURCES
     core/VNetworkCaptureState.cpp
     core/VNetworkInterfaces.cpp
     core/VNumberText.cpp
+    core/VOpenFileLimit.cpp
     core/VPictureDecoder.cpp
     core/VPictureFile.cpp
     core/VPromptService.cpp

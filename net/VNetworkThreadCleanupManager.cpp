@@ -50,10 +50,20 @@ VNetworkThreadCleanupManager::~VNetworkThreadCleanupManager()
 {
     stopThread (10000);
 
-    const juce::ScopedLock sl (queueLock);
-    for (auto* thread : queue)
+    juce::Array<juce::Thread*> left;
+    {
+        const juce::ScopedLock sl (queueLock);
+        left.swapWith (queue);
+    }
+    // Every thread is asked to end first, so that they wind down together and the
+    // last one is not kept waiting behind all the others.
+    for (auto* thread : left)
+    {
+        thread->signalThreadShouldExit();
+        thread->notify();
+    }
+    for (auto* thread : left)
         vstopAndDelete (thread);
-    queue.clear();
 }
 
 void VNetworkThreadCleanupManager::VaddThread (juce::Thread* thread)

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,20 +26,26 @@ int VgetPendingError (int handle)
 
 int VwaitForSocket (int handle, bool forReading, int timeoutMs)
 {
+    return VwaitForSocketOrSignal (handle, forReading, timeoutMs, -1);
+}
+
+int VwaitForSocketOrSignal (int handle, bool forReading, int timeoutMs, int signalHandle)
+{
     if (handle < 0)
         return -1;
 
-    pollfd pfd { handle, (short) (forReading ? POLLIN : POLLOUT), 0 };
+    pollfd pfds[2] = { { handle, (short) (forReading ? POLLIN : POLLOUT), 0 }, { signalHandle, POLLIN, 0 } };
+    auto& pfd = pfds[0];
     int result = 0;
     for (;;)
     {
-        result = poll (&pfd, 1, timeoutMs);
+        result = poll (pfds, signalHandle >= 0 ? 2 : 1, timeoutMs);
         if (result >= 0 || errno != EINTR)
             break;
     }
     if (result < 0)
         return -1;
-    if (result == 0)
+    if (result == 0 || (signalHandle >= 0 && (pfds[1].revents & POLLIN) != 0))
         return 0;
     if ((pfd.revents & (POLLERR | POLLNVAL)) != 0 || VgetPendingError (handle) != 0)
         return -1;
@@ -58,6 +65,26 @@ int VsendOnSocket (int handle, const void* data, int length)
         if (sent >= 0 || errno != EINTR)
             return (int) sent;
     }
+}
+
+bool VresolveIPv4 (const juce::String& text, uint32_t& address)
+{
+    if (text.isEmpty())
+        return false;
+    in_addr numeric {};
+    if (::inet_aton (text.toRawUTF8(), &numeric) != 0)
+    {
+        address = ntohl (numeric.s_addr);
+        return true;
+    }
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo (text.toRawUTF8(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
+    address = ntohl (reinterpret_cast<const sockaddr_in*> (found->ai_addr)->sin_addr.s_addr);
+    ::freeaddrinfo (found);
+    return true;
 }
 
 bool VisConnectionLostError (int error)

@@ -15,10 +15,19 @@ namespace VSocketUtil
         or no socket. A pending socket error counts as an error. */
     int VwaitForSocket (int handle, bool forReading, int timeoutMs);
 
+    /** The same wait, which also ends (with 0) as soon as `signalHandle` (an event
+        descriptor, -1 for none) becomes readable. */
+    int VwaitForSocketOrSignal (int handle, bool forReading, int timeoutMs, int signalHandle);
+
     /** One `send` that never raises SIGPIPE and never blocks, also on a blocking socket:
         the bytes that fit now, or -1 with `errno` set (EAGAIN when nothing fits). Wait
         for the socket to become writable first (`VwaitForSocket`). */
     int VsendOnSocket (int handle, const void* data, int length);
+
+    /** The IPv4 address of a text, first octet in the high byte: a numeric address in
+        any of its forms at once, else a host name through the resolver. False when it
+        names none. */
+    bool VresolveIPv4 (const juce::String& text, uint32_t& address);
 
     /** True for the errors that mean the peer has gone (reset, broken pipe, not connected). */
     bool VisConnectionLostError (int error);

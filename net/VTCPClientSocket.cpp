@@ -4,8 +4,13 @@
 #include "net/VNetworkTrace.h"
 #include "net/VSocketUtil.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 VTCPClientSocket::VTCPClientSocket (const juce::String& remoteAddress, int remotePort)
     : address (remoteAddress)
@@ -18,32 +23,95 @@ VTCPClientSocket::~VTCPClientSocket()
     Vclose();
 }
 
+namespace
+{
+/** The longest single wait while an abort signal without a descriptor may end it. */
+constexpr int abortStepMs = 20;
+} // namespace
+
+int VTCPClientSocket::vwait (bool forReading, int timeoutMs) const
+{
+    if (abortSignal == nullptr)
+        return VSocketUtil::VwaitForSocket (handle, forReading, timeoutMs);
+    if (abortSignal->VisSignalled())
+        return 0;
+    if (abortSignal->VgetHandle() >= 0)
+        return VSocketUtil::VwaitForSocketOrSignal (handle, forReading, timeoutMs, abortSignal->VgetHandle());
+    // No descriptor to wait on: short steps, each after a look at the flag.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    for (;;)
+    {
+        if (abortSignal->VisSignalled())
+            return 0;
+        const auto now = juce::Time::getMillisecondCounter();
+        const int left = now >= end ? 0 : (int) (end - now);
+        const int ready = VSocketUtil::VwaitForSocket (handle, forReading, juce::jmin (left, abortStepMs));
+        if (ready != 0 || left <= abortStepMs)
+            return ready;
+    }
+}
+
 bool VTCPClientSocket::Vconnect (int timeoutMs)
 {
     if (port <= 0 || port > 65535)
         return false;
-    if (socket == nullptr)
-        socket = std::make_unique<juce::StreamingSocket>();
+    // A socket that was connected before is replaced: the new stream starts afresh.
+    vcloseStream();
+    made = true;
+    if (VisAborted())
+        return false;
+
+    sockaddr_in target {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons ((uint16_t) port);
+    uint32_t resolved = 0;
+    if (! VSocketUtil::VresolveIPv4 (address, resolved))
+        return false;
+    target.sin_addr.s_addr = htonl (resolved);
+
+    handle = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (handle < 0)
+        return false;
+    // The options every stream of this system had: no delay for small requests, and
+    // room for a reply of a few tens of kilobytes.
+    const int on = 1, room = 65536;
+    ::setsockopt (handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof (on));
+    ::setsockopt (handle, SOL_SOCKET, SO_RCVBUF, &room, sizeof (room));
+    ::setsockopt (handle, SOL_SOCKET, SO_SNDBUF, &room, sizeof (room));
+
+    int result = ::connect (handle, reinterpret_cast<const sockaddr*> (&target), sizeof (target));
+    // An interrupted connect goes on by itself, as one in progress does.
+    if (result != 0 && (errno == EINPROGRESS || errno == EINTR))
+        result = vwait (false, timeoutMs) == 1 && VSocketUtil::VgetPendingError (handle) == 0 ? 0 : -1;
+
+    if (result != 0)
+    {
+        vcloseStream();
+        return false;
+    }
+    connected = true;
     dropped = false;
-    return socket->connect (address, port, timeoutMs);
+    return true;
+}
+
+void VTCPClientSocket::vcloseStream()
+{
+    if (handle >= 0)
+        ::close (handle);
+    handle = -1;
+    connected = false;
+    dropped = false;
 }
 
 void VTCPClientSocket::Vclose()
 {
-    if (socket != nullptr && socket->isConnected())
-        socket->close();
-    socket.reset();
-    dropped = false;
+    vcloseStream();
+    made = false;
 }
 
 bool VTCPClientSocket::VisConnected() const
 {
-    return socket != nullptr && socket->isConnected() && ! dropped;
-}
-
-int VTCPClientSocket::vhandle() const
-{
-    return socket != nullptr ? socket->getRawSocketHandle() : -1;
+    return handle >= 0 && connected && ! dropped;
 }
 
 int VTCPClientSocket::Vreceive (void* buffer, int maximum, int waitMs)
@@ -51,8 +119,7 @@ int VTCPClientSocket::Vreceive (void* buffer, int maximum, int waitMs)
     if (! VisConnected() || maximum <= 0)
         return 0;
 
-    const int handle = vhandle();
-    const int ready = VSocketUtil::VwaitForSocket (handle, true, waitMs);
+    const int ready = vwait (true, waitMs);
     if (ready == 0)
         return 0;
     if (ready < 0)
@@ -103,7 +170,7 @@ int VTCPClientSocket::vsendChunk (const uint8_t* bytes, int length, int writeWai
         {
             // Room came (1) or the socket broke (-1: the next send says how); none came
             // within the wait (0) ends the attempt.
-            ready = VSocketUtil::VwaitForSocket (vhandle(), false, writeWaitMs);
+            ready = vwait (false, writeWaitMs);
             if (ready == 0)
                 break;
             continue;
@@ -168,7 +235,7 @@ bool VTCPClientSocket::VwriteMessage (Source& message, const WriteSettings& sett
             VUtility::VlogMessageString (1, settings.className + "->VsendMessage: Write to " + settings.target
                                                 + " stopped after " + juce::String (sent) + " of "
                                                 + juce::String (message.VgetTotalLength()) + " bytes. Closing the stream.");
-            socket->close();
+            vcloseStream();
             owner.vstreamReplaced();
         }
 
@@ -178,7 +245,9 @@ bool VTCPClientSocket::VwriteMessage (Source& message, const WriteSettings& sett
                                             + settings.target + " : error =" + juce::String (lastResult) + ". Retry "
                                             + juce::String (attemptsLeft) + "...");
 
-        if (attemptsLeft > 0 && socket != nullptr && ! VisConnected())
+        if (VisAborted())
+            break;
+        if (attemptsLeft > 0 && VhasSocket() && ! VisConnected())
         {
             if (Vconnect (settings.connectTimeoutMs))
             {

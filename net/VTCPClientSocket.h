@@ -1,7 +1,8 @@
 #pragma once
 
+#include "net/VAbortSignal.h"
+
 #include <juce_core/juce_core.h>
-#include <memory>
 
 /**
     The socket of one TCP client connection, and the one write that every TCP client
@@ -20,6 +21,9 @@
       connection up, and the attempts left fail at once.
     - A message written is recorded in the network trace ("Send" at the first
       attempt, "Re-S" at a later one).
+    - An owner that may have to give up at once (a client being stopped) hands in an
+      abort signal: once it is set, a connect, a wait or a further attempt in progress
+      ends at once and fails.
 
     Not locked: the owning connection calls everything under its exchange lock.
 */
@@ -89,11 +93,16 @@ public:
     VTCPClientSocket (const juce::String& address, int port);
     ~VTCPClientSocket();
 
-    /** Creates the socket when there is none and connects it (a bad port fails). */
+    /** Creates the socket when there is none and connects it (a bad port fails); the
+        abort flag ends the wait early. */
     bool Vconnect (int timeoutMs);
+    /** The signal that ends waits early (not owned; must outlive the socket). */
+    void VsetAbortSignal (const VAbortSignal* signal) noexcept   { abortSignal = signal; }
+    bool VisAborted() const noexcept    { return abortSignal != nullptr && abortSignal->VisSignalled(); }
     /** Closes and deletes the socket. */
     void Vclose();
-    bool VhasSocket() const noexcept     { return socket != nullptr; }
+    /** A socket was made (by `Vconnect`) and not closed for good since (`Vclose`). */
+    bool VhasSocket() const noexcept     { return made; }
     /** A socket exists, is connected and has not been found ended by its peer. */
     bool VisConnected() const;
 
@@ -112,15 +121,24 @@ public:
     int VgetPort() const noexcept                        { return port; }
 
 private:
-    int vhandle() const;
+    int vhandle() const noexcept        { return handle; }
+    /** One readiness wait of at most `timeoutMs` that the abort signal ends: as
+        `VSocketUtil::VwaitForSocket`, and 0 once aborted. */
+    int vwait (bool forReading, int timeoutMs) const;
     /** Sends one chunk within the writes' waits: the bytes that went out (all of them,
         or fewer when the attempt must end); `lastResult` as the log line wants it. */
     int vsendChunk (const uint8_t* bytes, int length, int writeWaitMs, int& lastResult);
 
     const juce::String address;
     const int port;
-    std::unique_ptr<juce::StreamingSocket> socket;
+    /** Closes the stream only: the next attempt of a write connects anew. */
+    void vcloseStream();
+
+    int handle = -1;        ///< a non-blocking stream socket, or -1
+    bool made = false;      ///< `Vconnect` made a socket, and `Vclose` has not ended it
+    bool connected = false;
     bool dropped = false;   ///< the peer ended or broke the stream
+    const VAbortSignal* abortSignal = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPClientSocket)
 };

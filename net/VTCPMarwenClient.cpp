@@ -18,10 +18,13 @@ VTCPMarwenClient::~VTCPMarwenClient()
     if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
     // `VstopClient` normally emptied the table; whatever is left must not leak.
+    abortSignal->Vsignal();
     for (auto& entry : connections)
+        lingering.push_back (entry.second);
+    for (auto* connection : lingering)
     {
-        entry.second->stopThread (2000);
-        delete entry.second;
+        connection->stopThread (2000);
+        delete connection;
     }
 }
 
@@ -39,6 +42,8 @@ void VTCPMarwenClient::VstartClient (bool async, const uint8_t* periodic, int pe
     periodicLength = periodic != nullptr ? periodicBytes : 0;
     isAsync = async;
     running = true;
+    if (abortSignal->VisSignalled())
+        abortSignal = std::make_shared<VAbortSignal>();
 }
 
 void VTCPMarwenClient::VsetCloseAfterUse()
@@ -55,31 +60,53 @@ void VTCPMarwenClient::VstopClient()
     // The table is emptied under the lock and the threads are stopped outside it: a
     // connection's thread may be in a listener that calls back into this client.
     std::map<juce::String, VTCPMarwenClientConnection*> stopping;
+    std::shared_ptr<VAbortSignal> abort;
     {
         const juce::ScopedLock sl (clientLock);
         running = false;
         stopping.swap (connections);
+        abort = abortSignal;
     }
 
-    for (;;)
-    {
-        bool done = true;
-        for (auto& entry : stopping)
-        {
-            auto* connection = entry.second;
-            connection->stopThread (120000);
-            if (connection->isThreadRunning() || connection->VgetUseCount() > 0)
-                done = false;
-        }
-        if (done)
-            break;
-        juce::Thread::sleep (1000);
-    }
-
+    // Every connect, wait and thread of these connections ends within a step: none is
+    // waited for one by one, and a device that never answers holds nobody up.
+    abort->Vsignal();
     for (auto& entry : stopping)
     {
-        entry.second->VremoveProtocolListener (this);
-        delete entry.second;
+        entry.second->signalThreadShouldExit();
+        entry.second->notify();
+    }
+
+    auto hasEnded = [] (VTCPMarwenClientConnection* connection)
+    {
+        return ! connection->isThreadRunning() && connection->VgetUseCount() == 0;
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) stopWaitMs;
+    for (;;)
+    {
+        bool ended = VgetConnectingCount() == 0;
+        for (auto& entry : stopping)
+            ended = ended && hasEnded (entry.second);
+        if (ended || juce::Time::getMillisecondCounter() >= deadline)
+            break;
+        juce::Thread::sleep (5);
+    }
+
+    std::vector<VTCPMarwenClientConnection*> ended;
+    {
+        const juce::ScopedLock sl (clientLock);
+        for (auto& entry : stopping)
+        {
+            if (hasEnded (entry.second))
+                ended.push_back (entry.second);
+            else
+                lingering.push_back (entry.second);
+        }
+    }
+    for (auto* connection : ended)
+    {
+        connection->VremoveProtocolListener (this);
+        delete connection;
     }
 }
 
@@ -87,47 +114,82 @@ VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 device
                                                               int port, bool closeWhenIdle, bool create, bool& created)
 {
     const auto key = VgetConnectionKey (deviceID, ipAddress, port);
-    const juce::ScopedLock sl (clientLock);
-    if (! running)
-    {
-        VUtility::VlogMessage (2, "VTCPMarwenClient->vgetConnection: TCP client service NOT running or exiting!");
-        return nullptr;
-    }
-
     created = false;
-    VTCPMarwenClientConnection* candidate = nullptr;
-    const auto found = connections.find (key);
-    if (found != connections.end())
+    // Hands out a connection of the table (under the lock), or null.
+    auto handOut = [&] (VTCPMarwenClientConnection* candidate) -> VTCPMarwenClientConnection*
     {
-        candidate = found->second;
-    }
-    else
-    {
-        if (refusedAddresses.count (key) != 0 || ! create)
+        if (candidate == nullptr || ! candidate->VisConnectionActive())
             return nullptr;
+        candidate->VacquireUse();
+        candidate->VsetCloseWhenIdle (closeWhenIdle);
+        candidate->startThread();
+        return candidate;
+    };
 
-        auto* connection = new VTCPMarwenClientConnection (deviceID, ipAddress, port, isAsync, periodicMessage,
-                                                           periodicLength, timings);
-        created = true;
-        if (! connection->VisConnectionActive())
+    std::shared_ptr<VAbortSignal> abort;
+    bool async = false;
+    const uint8_t* periodic = nullptr;
+    int periodicBytes = 0;
+    {
+        const juce::ScopedLock sl (clientLock);
+        if (! running)
         {
-            refusedAddresses.emplace (key, timings.refusedTicks);
-            connection->VremoveProtocolListener (this);
-            VNetworkThreadCleanupManager::VgetInstance()->VaddThread (connection);
+            VUtility::VlogMessage (2, "VTCPMarwenClient->vgetConnection: TCP client service NOT running or exiting!");
             return nullptr;
         }
-        connections.emplace (key, connection);
-        connection->VaddProtocolListener (this);
-        candidate = connection;
+        const auto found = connections.find (key);
+        if (found != connections.end())
+            return handOut (found->second);
+        if (refusedAddresses.count (key) != 0 || ! create)
+            return nullptr;
+        ++connecting;
+        abort = abortSignal;
+        async = isAsync;
+        periodic = periodicMessage;
+        periodicBytes = periodicLength;
     }
 
-    if (! candidate->VisConnectionActive())
-        return nullptr;
-
-    candidate->VacquireUse();
-    candidate->VsetCloseWhenIdle (closeWhenIdle);
-    candidate->startThread();
-    return candidate;
+    // The connect may take the whole connect time-out: it runs without the lock, so
+    // that requests to other devices, and the heartbeats asking whether a device has a
+    // connection, never wait for a device that does not answer.
+    auto* connection = new VTCPMarwenClientConnection (deviceID, ipAddress, port, async, periodic, periodicBytes,
+                                                       timings, abort);
+    VTCPMarwenClientConnection* result = nullptr;
+    bool keep = false;
+    {
+        const juce::ScopedLock sl (clientLock);
+        --connecting;
+        if (running && ! connection->VisConnectionActive())
+        {
+            // Addresses announced by anyone: the list of refused ones has a bound too.
+            if ((int) refusedAddresses.size() >= maximumRefusedAddresses)
+                refusedAddresses.erase (refusedAddresses.begin());
+            refusedAddresses.emplace (key, timings.refusedTicks);
+        }
+        else if (running)
+        {
+            const auto found = connections.find (key);
+            if (found != connections.end())
+            {
+                // Another caller connected meanwhile: its connection is the one kept.
+                result = handOut (found->second);
+            }
+            else
+            {
+                connections.emplace (key, connection);
+                connection->VaddProtocolListener (this);
+                keep = true;
+                created = true;
+                result = handOut (connection);
+            }
+        }
+    }
+    if (! keep)
+    {
+        connection->VremoveProtocolListener (this);
+        VNetworkThreadCleanupManager::VgetInstance()->VaddThread (connection);
+    }
+    return result;
 }
 
 void VTCPMarwenClient::vreleaseConnection (VTCPMarwenClientConnection* connection)
@@ -254,6 +316,12 @@ void VTCPMarwenClient::VinactivateAllConnections()
     const juce::ScopedLock sl (clientLock);
     for (auto& entry : connections)
         entry.second->VclearActiveFlag();
+}
+
+int VTCPMarwenClient::VgetConnectingCount() const
+{
+    const juce::ScopedLock sl (clientLock);
+    return connecting;
 }
 
 int VTCPMarwenClient::VgetConnectionCount() const

@@ -5,7 +5,10 @@
 #include "net/VTCPMarwenClientConnection.h"
 
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <map>
+#include <memory>
+#include <vector>
 
 /**
     The TCP client through which every TCP request to a first-line device travels.
@@ -21,10 +24,13 @@
     `VMarwenProtocolListener` listeners, on the connection's thread.
 
     Callers may come from any thread; exchanges with different devices run in parallel.
-    The client lock covers the tables only: connection threads are stopped and
-    connections inactivated after it is released, so a listener may call back into
-    the client (see net/VListenerCalls.h).
-    Lifecycle: `VstartClient`, requests, `VstopClient` before deletion.
+    The client lock covers the tables only: a new connection connects, connection
+    threads are stopped and connections inactivated after it is released, so neither
+    a slow connect nor a listener that calls back into the client holds anyone else
+    (see net/VListenerCalls.h).
+    Lifecycle: `VstartClient`, requests, `VstopClient` before deletion. The stop ends
+    every connect and exchange in progress within a short step and waits a bounded
+    time for them; a connection still held by a caller then is deleted with the client.
 */
 class VTCPMarwenClient : public VMarwenProtocolListener,
                          public VNetworkTimerListener
@@ -37,9 +43,13 @@ public:
         outlive the client. */
     void VstartClient (bool isAsync, const uint8_t* periodicMessage, int periodicLength);
 
-    /** Leaves the tick, refuses new requests, waits for exchanges in progress and
-        deletes every connection. */
+    /** Leaves the tick, refuses new requests, ends the connects and exchanges in
+        progress, waits for them (at most `stopWaitMs`) and deletes every connection
+        that no caller holds any more. */
     void VstopClient();
+    static constexpr int stopWaitMs = 2000;
+    /** Refused addresses remembered at most; past it one is forgotten early. */
+    static constexpr int maximumRefusedAddresses = 4096;
 
     /** Connections are removed at the first tick at which they are not in use. */
     void VsetCloseAfterUse();
@@ -85,6 +95,8 @@ public:
     static bool VisBusyReply (const void* reply, int length);
 
     int VgetConnectionCount() const;
+    /** Connects in progress (tests). */
+    int VgetConnectingCount() const;
     bool VisAddressRefused (juce::int64 deviceID, const juce::String& ipAddress, int port) const;
 
 private:
@@ -95,6 +107,11 @@ private:
 
     juce::CriticalSection clientLock;
     std::map<juce::String, VTCPMarwenClientConnection*> connections;
+    // Connections a caller still held when the stop gave up waiting: deleted with the
+    // client, which callers hold while they use it.
+    std::vector<VTCPMarwenClientConnection*> lingering;
+    int connecting = 0;
+    std::shared_ptr<VAbortSignal> abortSignal = std::make_shared<VAbortSignal>();
     std::map<juce::String, int> refusedAddresses;
     int idleLimit = 2000;
     bool running = false;

@@ -11,11 +11,14 @@ namespace
 constexpr uint8_t startByte = 0x1B;
 constexpr uint8_t endByte = 0x0D;
 constexpr int restingBufferSize = 1024;
+/** The longest a connection thread or a reader sleeps on the system's clock. */
+constexpr int idleWakeMs = 250;
 } // namespace
 
 VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const juce::String& address, int remotePort,
                                                         bool async, const uint8_t* periodic, int periodicBytes,
-                                                        const VTCPMarwenTimings& timingsToUse)
+                                                        const VTCPMarwenTimings& timingsToUse,
+                                                        std::shared_ptr<const VAbortSignal> abort)
     : juce::Thread ("TCP_Marwen_" + juce::String (remotePort))
     , deviceID (id)
     , ipAddress (address)
@@ -25,7 +28,9 @@ VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const ju
     , periodicMessage (periodic)
     , periodicLength (periodic != nullptr ? juce::jmax (0, periodicBytes) : 0)
     , timings (timingsToUse)
+    , abortSignal (std::move (abort))
 {
+    stream.VsetAbortSignal (abortSignal.get());
     const juce::ScopedLock sl (connectionLock);
     if (! stream.Vconnect (timings.connectTimeoutMs))
     {
@@ -52,6 +57,20 @@ VTCPMarwenClientConnection::VTCPMarwenClientConnection (WithoutSocket, bool asyn
     active = true;
     stopFlag = false;
     vsetReceiveCapacity (restingBufferSize);
+}
+
+bool VTCPMarwenClientConnection::vonSystemClock() const noexcept
+{
+    return timings.clock == nullptr || timings.clock.get() == &VNetworkClock::VgetSystemClock();
+}
+
+int VTCPMarwenClientConnection::vwaitStepMs() const noexcept
+{
+    // A wait for a reply ends as soon as bytes come or the client stops; the step only
+    // bounds how long a stop of the connection alone, or a clock of its own that
+    // jumped, goes unnoticed. A connection that reads in the background holds the
+    // lock its writers need while it waits, so it keeps its short step.
+    return vonSystemClock() && ! isAsync ? juce::jmax (timings.stepMs, (int) idleWakeMs) : timings.stepMs;
 }
 
 int VTCPMarwenClientConnection::vreceive (void* buffer, int maximum, int waitMs)
@@ -189,7 +208,7 @@ bool VTCPMarwenClientConnection::vreadStep()
         return false;
 
     const int received = juce::jlimit (0, receiveCapacity - receiveFill,
-                                       vreceive (receiveBuffer + receiveFill, receiveCapacity - receiveFill, timings.stepMs));
+                                       vreceive (receiveBuffer + receiveFill, receiveCapacity - receiveFill, vwaitStepMs()));
     receiveFill += received;
     return received > 0;
 }
@@ -227,7 +246,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
             return -1;
         };
 
-        auto shouldStop = [this]() { return threadShouldExit() || stopFlag.load(); };
+        auto shouldStop = [this]() { return threadShouldExit() || stopFlag.load() || stream.VisAborted(); };
 
         // The idle time is read on the timings' clock. The clock is read before each
         // readiness wait, so bytes that were on their way before the clock reached the
@@ -395,7 +414,7 @@ void VTCPMarwenClientConnection::run()
     juce::int64 nextPeriodic = 0;
     auto& clock = timings.VgetClock();
 
-    while (! threadShouldExit() && ! stopFlag.load())
+    while (! threadShouldExit() && ! stopFlag.load() && ! stream.VisAborted())
     {
         bool handedOut = false;
         try
@@ -461,7 +480,16 @@ void VTCPMarwenClientConnection::run()
         }
 
         if (! handedOut && ! stopFlag.load())
-            wait (timings.stepMs);
+        {
+            // On the system's clock a connection with nothing to read sleeps until its
+            // next periodic message (a stop wakes it); on a clock of its own, which may
+            // jump, it looks again after a step.
+            int pause = timings.stepMs;
+            if (vonSystemClock() && ! isAsync)
+                pause = (int) juce::jlimit ((juce::int64) timings.stepMs, (juce::int64) idleWakeMs,
+                                            nextPeriodic - clock.VgetMilliseconds());
+            wait (pause);
+        }
     }
 }
 

@@ -37,9 +37,13 @@ class VTCPMarwenClientConnection : public juce::Thread,
                                    private VTCPClientSocket::Owner
 {
 public:
+    /** Connects at once (within the connect time-out). `abortSignal`, when given, is
+        the owning client's: once signalled, the connect, every wait of an exchange and
+        the thread end at once. */
     VTCPMarwenClientConnection (juce::int64 deviceID, const juce::String& ipAddress, int port, bool isAsync,
                                 const uint8_t* periodicMessage, int periodicLength,
-                                const VTCPMarwenTimings& timings = {});
+                                const VTCPMarwenTimings& timings = {},
+                                std::shared_ptr<const VAbortSignal> abortSignal = {});
     ~VTCPMarwenClientConnection() override;
 
     /** True when every byte was written (see the class comment). */
@@ -115,6 +119,10 @@ private:
     void vgiveUpConnection() override;
     /** One readiness wait and read; true when bytes arrived. */
     bool vreadStep();
+    /** True when the timings run on the system's clock (not a test's). */
+    bool vonSystemClock() const noexcept;
+    /** How long one readiness wait of a read may last. */
+    int vwaitStepMs() const noexcept;
     void vsetReceiveCapacity (int newCapacity);
     void vdropHeldBytes();
     void vcallListeners (const juce::MemoryBlock& block, int length);
@@ -150,6 +158,8 @@ private:
     const int periodicLength;
     juce::Array<VMarwenProtocolListener*, juce::CriticalSection> listeners;
     const VTCPMarwenTimings timings;
+    // Kept alive here: the connection may outlive its client in the clean-up queue.
+    const std::shared_ptr<const VAbortSignal> abortSignal;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPMarwenClientConnection)
 };

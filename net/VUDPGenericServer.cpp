@@ -3,6 +3,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "net/VListenerCalls.h"
+#include "net/VSocketUtil.h"
 #include "protocols/VGenericProtocolDescription.h"
 
 #include <arpa/inet.h>
@@ -45,25 +46,12 @@ bool VUDPGenericServer::VacceptOnlyFrom (const juce::String& address)
     deviceAddress = 0;
     // The text is read as the sends read it (a numeric address in any of its forms,
     // else a host name), so that the device's own datagrams are recognised.
-    in_addr numeric {};
-    if (::inet_aton (address.toRawUTF8(), &numeric) != 0)
-    {
-        deviceAddress = ntohl (numeric.s_addr);
+    if (VSocketUtil::VresolveIPv4 (address, deviceAddress))
         return true;
-    }
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo (address.toRawUTF8(), nullptr, &hints, &found) != 0 || found == nullptr)
-    {
-        VUtility::VlogMessageString (1, "VUDPGenericServer: Cannot resolve the device address " + address
-                                            + "; no datagram is taken");
-        return false;
-    }
-    deviceAddress = ntohl (reinterpret_cast<const sockaddr_in*> (found->ai_addr)->sin_addr.s_addr);
-    ::freeaddrinfo (found);
-    return true;
+    deviceAddress = 0;
+    VUtility::VlogMessageString (1, "VUDPGenericServer: Cannot resolve the device address " + address
+                                        + "; no datagram is taken");
+    return false;
 }
 
 void VUDPGenericServer::VsetClock (std::shared_ptr<VNetworkClock> newClock)

@@ -2,8 +2,8 @@
 
 #include "core/VLog.h"
 
-VUDPProcessor::VUDPProcessor (VServerProcessListener* server)
-    : juce::Thread ("UDP Processor Thread")
+VUDPProcessor::VUDPProcessor (VServerProcessListener* server, VUDPWorkSource* workSource)
+    : juce::Thread ("UDP Processor Thread"), source (workSource)
 {
     if (server != nullptr)
         listeners.add (server);
@@ -67,6 +67,7 @@ void VUDPProcessor::VdetachServer()
     signalThreadShouldExit();
     const juce::ScopedLock sl (deliveryLock);
     listeners.clear();
+    source = nullptr;
 }
 
 bool VUDPProcessor::visIdleExpired()
@@ -145,6 +146,22 @@ void VUDPProcessor::run()
         if (hasWork)
         {
             deliver();
+            // What waited while this batch was handed over comes next; only when
+            // nothing waits does the processor go idle, in the same step, so that no
+            // message is left waiting beside an idle processor.
+            bool sourced = false;
+            {
+                const juce::ScopedLock delivering (deliveryLock);
+                if (source != nullptr)
+                {
+                    // Either way the processor's state is settled: refilled, or idle
+                    // (and perhaps already offered a new batch by now).
+                    source->vrefillProcessor (*this);
+                    sourced = true;
+                }
+            }
+            if (sourced)
+                continue;
             const juce::ScopedLock sl (lock);
             held.Vclear();
             busy = false;

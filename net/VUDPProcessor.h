@@ -5,6 +5,20 @@
 
 #include <juce_core/juce_core.h>
 
+class VUDPProcessor;
+
+/** Where a processor that has handed its batch over finds the messages that waited
+    meanwhile: its server's waiting queue. */
+class VUDPWorkSource
+{
+public:
+    virtual ~VUDPWorkSource() = default;
+    /** Gives the processor its next batch (`VUDPProcessor::vrefill`) from what waits,
+        or lets it go idle when nothing does, in one step that no dispatch can come
+        between. True when it got work. */
+    virtual bool vrefillProcessor (VUDPProcessor& processor) = 0;
+};
+
 /**
     One processor thread ("UDP Processor Thread") of a UDP server's pool: it takes one
     batch of messages at a time (everything its server read in one pass) and hands
@@ -15,12 +29,13 @@
     The server offers batches with `VprocessBatch` (refused while busy, stopping or
     retired) and ticks `visIdleExpired` once a second; a processor idle for more than
     10 s is retired and handed to the clean-up manager. A processor asked to stop still
-    hands over the batch it accepted before it ends.
+    hands over the batch it accepted before it ends. A processor with a work source
+    (its server) takes the messages that waited while it was busy before it goes idle.
 */
 class VUDPProcessor : public juce::Thread
 {
 public:
-    explicit VUDPProcessor (VServerProcessListener* server);
+    explicit VUDPProcessor (VServerProcessListener* server, VUDPWorkSource* source = nullptr);
     ~VUDPProcessor() override;
 
     /** Takes a copy of the message as a batch of one and wakes the thread; false when
@@ -40,6 +55,23 @@ public:
         in progress on another thread to finish first, so once this returns the
         server may be deleted even though the thread itself ends later. */
     void VdetachServer();
+
+    /** For the work source, under its own lock: with `take` filling the held batch
+        (empty when called) from what waits, the processor stays busy and true is
+        returned; when it fills nothing, or the processor is stopping, the processor
+        goes idle and false is returned. */
+    template <typename Take>
+    bool vrefill (Take&& take)
+    {
+        const juce::ScopedLock sl (lock);
+        held.Vclear();
+        if (! stopping && alive && take (held) && ! held.VisEmpty())
+            return true;
+        held.Vclear();
+        busy = false;
+        idleTime = 0;
+        return false;
+    }
 
     /** The retirement test of one tick; true when the processor should go. */
     bool visIdleExpired();
@@ -65,6 +97,7 @@ private:
     // Held for the whole of a delivery; VdetachServer takes it to know none runs.
     juce::CriticalSection deliveryLock;
     juce::Array<VServerProcessListener*> listeners;
+    VUDPWorkSource* source = nullptr;   // cleared with the listeners, under deliveryLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPProcessor)
 };

@@ -212,14 +212,23 @@ bool VUDPServer::vsendDatagram (const juce::String& ipAddress, int remotePort, c
 //==============================================================================
 bool VUDPServer::vdispatchMessage (const void* data, int length)
 {
+    bool queued = false;
     {
         const juce::ScopedLock sl (poolLock);
         for (auto* processor : pool)
             if (processor->VprocessMessage (data, length))
                 return true;
+        queued = pool.size() >= maximumProcessors;
+        if (queued)
+            vwaitForProcessor (data, length);
+    }
+    if (queued)
+    {
+        vlogOverflow();
+        return true;
     }
 
-    auto processor = std::make_unique<VUDPProcessor> (this);
+    auto processor = std::make_unique<VUDPProcessor> (this, &workSource);
     if (! processor->VprocessMessage (data, length))
         return false;
     return vstartProcessor (std::move (processor));
@@ -229,17 +238,98 @@ bool VUDPServer::vdispatchBatch (VUDPMessageBatch& batch)
 {
     if (batch.VisEmpty())
         return true;
+    bool queued = false;
     {
         const juce::ScopedLock sl (poolLock);
         for (auto* processor : pool)
             if (processor->VprocessBatch (batch))
                 return true;
+        queued = pool.size() >= maximumProcessors;
+        if (queued)
+        {
+            for (int i = 0; i < batch.Vsize(); ++i)
+                vwaitForProcessor (batch.VgetData (i), batch.VgetLength (i));
+            batch.Vclear();
+        }
+    }
+    if (queued)
+    {
+        vlogOverflow();
+        return true;
     }
 
-    auto processor = std::make_unique<VUDPProcessor> (this);
+    auto processor = std::make_unique<VUDPProcessor> (this, &workSource);
     if (! processor->VprocessBatch (batch))
         return false;
     return vstartProcessor (std::move (processor));
+}
+
+void VUDPServer::vwaitForProcessor (const void* data, int length)
+{
+    const uint64_t key = messageKey ? messageKey (static_cast<const uint8_t*> (data), length) : 0;
+    if (waiting.Vadd (data, length, key) > 0 && ! overflowLogged)
+    {
+        overflowLogged = true;
+        overflowToLog = waiting.VgetDroppedCount();
+    }
+}
+
+void VUDPServer::vlogOverflow()
+{
+    int64_t dropped = 0;
+    {
+        const juce::ScopedLock sl (poolLock);
+        std::swap (dropped, overflowToLog);
+    }
+    if (dropped > 0)
+        VUtility::VlogMessageString (2, "VUDPServer->vdispatchMessage: Every processor busy and "
+                                            + juce::String (waiting.VgetMaximumCount())
+                                            + " messages waiting on port " + juce::String (port)
+                                            + ": oldest dropped (" + juce::String (dropped) + " so far)");
+}
+
+bool VUDPServer::vrefillProcessor (VUDPProcessor& processor)
+{
+    const juce::ScopedLock sl (poolLock);
+    return processor.vrefill ([this] (VUDPMessageBatch& batch)
+    {
+        const bool took = waiting.VtakeInto (batch, refillBatchSize) > 0;
+        // The burst is over once the queue has drained: the next overflow is told again.
+        if (waiting.VisEmpty())
+            overflowLogged = false;
+        return took;
+    });
+}
+
+void VUDPServer::VsetMessageKey (MessageKey key)
+{
+    const juce::ScopedLock sl (poolLock);
+    messageKey = std::move (key);
+}
+
+void VUDPServer::VsetPoolLimits (int processors, int waitingCount)
+{
+    const juce::ScopedLock sl (poolLock);
+    maximumProcessors = juce::jmax (1, processors);
+    waiting.VsetMaximumCount (waitingCount);
+}
+
+int VUDPServer::VgetMaximumProcessors() const
+{
+    const juce::ScopedLock sl (poolLock);
+    return maximumProcessors;
+}
+
+int VUDPServer::VgetWaitingCount() const
+{
+    const juce::ScopedLock sl (poolLock);
+    return waiting.Vsize();
+}
+
+int64_t VUDPServer::VgetDroppedCount() const
+{
+    const juce::ScopedLock sl (poolLock);
+    return waiting.VgetDroppedCount();
 }
 
 bool VUDPServer::vstartProcessor (std::unique_ptr<VUDPProcessor> processor)
@@ -275,15 +365,17 @@ void VUDPServer::VincomingTCPMessageHandler (int, juce::MemoryBlock&, int, juce:
 
 void VUDPServer::VnetworkTimerCallback()
 {
-    const juce::ScopedLock sl (poolLock);
-    for (int i = 0; i < pool.size();)
+    // Decided under the pool lock, detached after it: detaching waits for a delivery,
+    // and a delivering processor takes the pool lock to refill.
+    juce::Array<VUDPProcessor*> retired;
     {
-        auto* processor = pool.getUnchecked (i);
-        if (processor->visIdleExpired())
-            vremoveProcessor (processor);
-        else
-            ++i;
+        const juce::ScopedLock sl (poolLock);
+        for (auto* processor : pool)
+            if (processor->visIdleExpired())
+                retired.add (processor);
     }
+    for (auto* processor : retired)
+        vremoveProcessor (processor);
 }
 
 void VUDPServer::vremoveProcessor (VUDPProcessor* processor)

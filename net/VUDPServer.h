@@ -3,9 +3,11 @@
 #include "net/VNetworkTimerListener.h"
 #include "net/VServerListener.h"
 #include "net/VUDPProcessor.h"
+#include "net/VUDPWaitingQueue.h"
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /**
@@ -16,8 +18,13 @@
     pass messages back through `VServerProcessListener`, and the server passes them on
     to its owners through `VServerListener`, from the processor's thread.
 
-    The pool grows while every processor is busy; the network tick retires processors
-    idle for more than 10 s. The same socket sends unicast datagrams (`VsendMessage`).
+    The pool grows while every processor is busy, up to a fixed number of processors;
+    past it, messages wait in a bounded queue that the processors empty before they go
+    idle. An owner that names what a message is about (`VsetMessageKey`: the device of
+    a heartbeat) keeps one waiting message per key, the newest; past the queue's bound
+    the oldest waiting message goes, counted, with one log line per burst. The network
+    tick retires processors idle for more than 10 s. The same socket sends unicast
+    datagrams (`VsendMessage`).
 
     Lifecycle: construct (check `success`), add listeners, `startThread`; to end,
     `VstopServer`, `stopThread (120000)`, delete. Listener and filter lists are not
@@ -67,6 +74,28 @@ public:
 
     /** Processors in the pool. */
     int VgetProcessorCount() const;
+
+    //==============================================================================
+    // The pool's bounds
+
+    static constexpr int defaultMaximumProcessors = 4;
+    static constexpr int defaultMaximumWaiting = 4096;
+    /** Messages a processor takes from the queue at once. */
+    static constexpr int refillBatchSize = 256;
+
+    /** What a message is about, for the waiting queue: 0 when it is about nothing that
+        a newer message replaces. Called on the receive thread. */
+    using MessageKey = std::function<uint64_t (const uint8_t* message, int length)>;
+    /** Sets the key (before the thread starts). */
+    void VsetMessageKey (MessageKey key);
+    /** At most `processors` threads (at least 1) and `waiting` queued messages. */
+    void VsetPoolLimits (int processors, int waiting);
+    int VgetMaximumProcessors() const;
+    /** Messages waiting for a processor now. */
+    int VgetWaitingCount() const;
+    /** Messages that went unhandled since the server was made, because more waited than
+        the queue holds. */
+    int64_t VgetDroppedCount() const;
 
     //==============================================================================
     void VincomingTCPMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
@@ -142,6 +171,22 @@ private:
     /** Ends a wait in `vwaitForDatagram` (and the thread's own wait) at once. */
     void vwake();
 
+    /** Under the pool lock: the message waits in the queue (logged once per burst
+        when the queue overflows). */
+    void vwaitForProcessor (const void* data, int length);
+    /** The log line of a burst that overflowed the queue, when one is due (said
+        outside the pool lock). */
+    void vlogOverflow();
+    /** A processor that handed its batch over takes what waits, or goes idle. */
+    bool vrefillProcessor (VUDPProcessor& processor);
+
+    struct WorkSource : VUDPWorkSource
+    {
+        explicit WorkSource (VUDPServer& s) : server (s) {}
+        bool vrefillProcessor (VUDPProcessor& processor) override { return server.vrefillProcessor (processor); }
+        VUDPServer& server;
+    };
+
     /** Starts a processor that already holds its first messages and adds it to the pool. */
     bool vstartProcessor (std::unique_ptr<VUDPProcessor> processor);
     void vremoveProcessor (VUDPProcessor* processor);
@@ -168,6 +213,12 @@ private:
     juce::CriticalSection poolLock;
     juce::Array<VUDPProcessor*> pool;
     juce::Array<VServerListener*> serverListeners;
+    WorkSource workSource { *this };
+    MessageKey messageKey;
+    int maximumProcessors = defaultMaximumProcessors;
+    VUDPWaitingQueue waiting { defaultMaximumWaiting };   // under poolLock
+    bool overflowLogged = false;                          // this burst's line was written
+    int64_t overflowToLog = 0;                            // a line is due, with this count
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPServer)
 };

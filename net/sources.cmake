@@ -1,5 +1,7 @@
 list (APPEND PELORA_SOURCES
+    net/VAbortSignal.cpp
     net/VFramedReader.cpp
+    net/VKeyedWorkerPool.cpp
     net/VListenerCalls.cpp
     net/VNetworkClock.cpp
     net/VNetworkThreadCleanupManager.cpp
@@ -33,6 +35,7 @@ list (APPEND PELORA_SOURCES
     net/VUDPMarwenServer.cpp
     net/VUDPProcessor.cpp
     net/VUDPServer.cpp
+    net/VUDPWaitingQueue.cpp
     net/VURLClientConnection.cpp
     net/VURLCurlClientConnection.cpp
     net/VSerialPort.cpp

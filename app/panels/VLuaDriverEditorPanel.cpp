@@ -184,6 +184,11 @@ void VLuaDriverEditorPanel::VsetOnlineState (int online, uint64_t deviceKey, VDe
             pageEditor->VsetOnlineMode (online);
             pageEditor->VsetEditable (online == 0);
         }
+    // The driver and script pages share the driver container, whose size each page
+    // sets from its own area: the script page sizes it for its console as it changes
+    // mode, also while hidden, which would leave the shown driver page at the
+    // script's minimum. The shown page takes the panel's area again.
+    resized();
 
     // The pages' controls talk to the device under test while it runs, and go back
     // to their own driver when it ends.

@@ -57,7 +57,7 @@ VConMonLocalServer::VConMonLocalServer (VDanteInterfaceChoice& interfaceChoice, 
     if (options.dnsDomain.isEmpty())
         options.dnsDomain = VNetworkInterfaces::VreadDNSSuffix();
     processId = (uint16_t) (::getpid() & 0xFFFF);
-    senders = std::make_unique<VLocalSenderCheck> ("VConMonLocalServer", options.ownerLookup);
+    senders = std::make_unique<VLocalSenderCheck> ("VConMonLocalServer", options.ownerLookup, options.clock);
 }
 
 VConMonLocalServer::~VConMonLocalServer()
@@ -177,6 +177,41 @@ VConMonLocalServer::Client* VConMonLocalServer::vfindClient (const sockaddr_in& 
     return nullptr;
 }
 
+sockaddr_in VConMonLocalServer::vself() const
+{
+    return VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
+}
+
+bool VConMonLocalServer::vholdsPlace (const sockaddr_in& address)
+{
+    std::vector<VLocalSocket> holders;
+    {
+        std::lock_guard<std::mutex> guard (clientLock);
+        const Client* client = vfindClient (address);
+        if (client == nullptr)
+            return false;
+        holders = client->holders;
+    }
+    // Asked without the lock: the look-up goes to the kernel, and only this thread
+    // changes the table.
+    if (senders->VstillHolds (address, vself(), holders))
+        return true;
+    vdropClient (address);
+    return false;
+}
+
+void VConMonLocalServer::vdropClient (const sockaddr_in& address)
+{
+    {
+        std::lock_guard<std::mutex> guard (clientLock);
+        if (Client* held = vfindClient (address))
+            clients.erase (clients.begin() + (held - clients.data()));
+    }
+    waiting.erase (std::remove_if (waiting.begin(), waiting.end(), [&address] (const Waiting& w)
+                                   { return VDanteServiceSocket::VsameAddress (w.client, address); }),
+                   waiting.end());
+}
+
 void VConMonLocalServer::VhandleDatagram (const uint8_t* data, size_t size, const sockaddr_in& from)
 {
     jassert (! thread.joinable());
@@ -226,8 +261,17 @@ void VConMonLocalServer::vhandle (const uint8_t* data, size_t size, const sockad
         return;
     }
 
+    // A request from a client's address uses its place: whoever sends it now must hold
+    // the place as its Connect did. A Disconnect only gives the place up (its socket
+    // may be closed by the time it is read), and is answered alike either way.
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> guard (clientLock);
+        known = vfindClient (from) != nullptr;
+    }
+    known = known && (opcode == CONMON_LOCAL_DISCONNECT || vholdsPlace (from));
     std::unique_lock<std::mutex> guard (clientLock);
-    Client* client = vfindClient (from);
+    Client* client = known ? vfindClient (from) : nullptr;
     if (client == nullptr)
     {
         guard.unlock();
@@ -286,21 +330,11 @@ void VConMonLocalServer::vconnect (const uint8_t* data, size_t size, const socka
         vrespond (from, version, data, CONMON_LOCAL_STATUS_INVALID_VERSION);
         return;
     }
-    sockaddr_in self {};
-    if (socketFd < 0 || ! VDanteServiceSocket::VgetBound (socketFd, self))
-    {
-        self.sin_family = AF_INET;
-        self.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        self.sin_port = htons (options.port);
-    }
-    if (! senders->Vallows (from, self))
+    std::vector<VLocalSocket> holders;
+    if (! senders->Vallows (from, vself(), &holders))
     {
         // Another user's socket takes no place (and a place it took over is freed).
-        {
-            std::lock_guard<std::mutex> guard (clientLock);
-            if (Client* held = vfindClient (from))
-                clients.erase (clients.begin() + (held - clients.data()));
-        }
+        vdropClient (from);
         vrespond (from, version, data, statusNotConnected);
         return;
     }
@@ -323,6 +357,7 @@ void VConMonLocalServer::vconnect (const uint8_t* data, size_t size, const socka
             client = &*clients.insert (clients.end(), Client {});
         *client = Client {};
         client->address = from;
+        client->holders = std::move (holders);
         client->version = version;
         client->lastHeard = vnow();
         client->keepaliveSeconds = size >= 44 ? conmon_local_read_u16 (data + 42) : 0;
@@ -505,7 +540,8 @@ void VConMonLocalServer::vexpireWaiting()
         it = waiting.erase (it);
     }
     for (const auto& held : expired)
-        vrespond (held.client, conmon_local_get_version (held.request.data()), held.request.data(), statusNotFound);
+        if (vholdsPlace (held.client))
+            vrespond (held.client, conmon_local_get_version (held.request.data()), held.request.data(), statusNotFound);
 }
 
 void VConMonLocalServer::vpresenceChanged (const VDanteKnownDevice& device, bool present)
@@ -527,6 +563,8 @@ void VConMonLocalServer::vpresenceChanged (const VDanteKnownDevice& device, bool
         }
         for (const auto& held : ready)
         {
+            if (! vholdsPlace (held.client))
+                continue;
             clientLock.lock();
             Client* client = vfindClient (held.client);
             if (client == nullptr)
@@ -553,7 +591,7 @@ void VConMonLocalServer::vpresenceChanged (const VDanteKnownDevice& device, bool
                 records.insert (records.end(), record.begin(), record.end());
                 ++count;
             }
-        if (count == 0)
+        if (count == 0 || ! vholdsPlace (client.address))
             continue;
         std::vector<uint8_t> message (16, 0);
         conmon_local_header_init (message.data(), client.version, CONMON_LOCAL_SUBSCRIPTIONS_CHANGED);
@@ -583,7 +621,8 @@ void VConMonLocalServer::vaddressKnown (const VDanteKnownDevice& device)
     }
     const auto body = VinterfaceBody (device, vnetmaskFor (device.address));
     for (const auto& client : waiting)
-        vsendStatus (client, device, body);
+        if (vholdsPlace (client.address))
+            vsendStatus (client, device, body);
 }
 
 void VConMonLocalServer::vcheckNetworks (bool force)
@@ -621,6 +660,8 @@ void VConMonLocalServer::vcheckNetworks (bool force)
     const auto records = vnetworkRecords();
     for (const auto& client : copy)
     {
+        if (! vholdsPlace (client.address))
+            continue;
         std::vector<uint8_t> message (16, 0);
         conmon_local_header_init (message.data(), client.version, CONMON_LOCAL_NETWORKS_CHANGED);
         conmon_local_write_u16 (message.data() + 10, (uint16_t) (records.size() / conmonServerNetworkSize));

@@ -46,7 +46,13 @@
     outside 0x1000..0x1FFF) or that is no request is dropped unanswered.
 
     A Connect is taken only from a socket of the user who runs the server
-    (`VLocalSocketOwner`); any other sender gets status 11 and holds no place.
+    (`VLocalSenderCheck`); any other sender gets status 11 and holds no place. The place
+    keeps the sockets that held the client's address at its Connect: every later request
+    from that address, and every event, answer or status sent to it, first asks again;
+    when another user's socket could send from the address, or none of those sockets
+    holds it any more (the client closed it and something else took the port), the place
+    and its waiting requests are dropped, and the request is answered as one from a
+    sender that is not connected.
     At most `maxClients` clients, each with at most `maxSubscriptions` named
     subscriptions and `maxPendingQueries` interface queries waiting for an address; past
     them the answer is status 12 ("No Buffers"). A client that asked for keepalives
@@ -127,6 +133,7 @@ private:
     struct Client
     {
         sockaddr_in address {};
+        std::vector<VLocalSocket> holders;           ///< the sockets that held the address at its Connect
         uint16_t version = protocolVersion;
         juce::int64 lastHeard = 0;
         int keepaliveSeconds = 0;
@@ -177,6 +184,12 @@ private:
     void vexpireClients();
     void vexpireWaiting();
     Client* vfindClient (const sockaddr_in& from);
+    /** The server's own address, as the owner look-ups name it. */
+    sockaddr_in vself() const;
+    /** Whether the client at that address still holds its place (asked of the kernel);
+        a place it no longer holds is dropped with its waiting requests. Server thread. */
+    bool vholdsPlace (const sockaddr_in& address);
+    void vdropClient (const sockaddr_in& address);
     std::vector<uint8_t> vsubscriptionRecord (uint16_t channelType, const std::string& name) const;
     std::vector<uint8_t> vnetworkRecords() const;
     uint32_t vnetmaskFor (uint32_t address) const;

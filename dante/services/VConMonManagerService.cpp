@@ -63,19 +63,39 @@ VConMonManagerService::VConMonManagerService (VDanteInterfaceChoice& interfaceCh
         options.clock = VNetworkClock::VgetSharedSystemClock();
     if (! options.readInterfaces)
         options.readInterfaces = [] { return VDanteInterfaceChoice::VreadSystemInterfaces(); };
-    senders = std::make_unique<VLocalSenderCheck> ("VConMonManagerService", options.ownerLookup);
+    senders = std::make_unique<VLocalSenderCheck> ("VConMonManagerService", options.ownerLookup, options.clock);
 }
 
-bool VConMonManagerService::vfromThisUser (const sockaddr_in& from)
+sockaddr_in VConMonManagerService::vself() const
 {
-    sockaddr_in self {};
-    if (socketFd < 0 || ! VDanteServiceSocket::VgetBound (socketFd, self))
+    return VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
+}
+
+bool VConMonManagerService::vholdsPlace (const sockaddr_in& address)
+{
+    std::vector<VLocalSocket> holders;
     {
-        self.sin_family = AF_INET;
-        self.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        self.sin_port = htons (options.port);
+        std::lock_guard<std::mutex> guard (clientLock);
+        const auto known = std::find_if (clients.begin(), clients.end(), [&address] (const Client& c)
+                                         { return VDanteServiceSocket::VsameAddress (c.address, address); });
+        if (known == clients.end())
+            return false;
+        holders = known->holders;
     }
-    return senders->Vallows (from, self);
+    // Asked without the lock: the look-up goes to the kernel, and only this thread
+    // changes the table.
+    if (senders->VstillHolds (address, vself(), holders))
+        return true;
+    vforget (address);
+    return false;
+}
+
+void VConMonManagerService::vforget (const sockaddr_in& address)
+{
+    std::lock_guard<std::mutex> guard (clientLock);
+    clients.erase (std::remove_if (clients.begin(), clients.end(),
+                                   [&address] (const Client& c) { return VDanteServiceSocket::VsameAddress (c.address, address); }),
+                   clients.end());
 }
 
 VConMonManagerService::~VConMonManagerService()
@@ -215,6 +235,8 @@ void VConMonManagerService::vsendChanges()
     }
     for (const auto& client : copy)
     {
+        if (! vholdsPlace (client.address))
+            continue;
         if (optionsChanged)
             vsendEvent (client, CMM_EVENT_OPTIONS);
         if (stateChanged)
@@ -291,16 +313,25 @@ void VConMonManagerService::vhandle (const uint8_t* data, size_t size, const soc
     dgcp2_header_init (&answer, CMM_PROTOCOL, opcode);
     const auto now = vnow();
 
-    // Only this user registers and changes the interface: asked before each of them.
-    const bool steering = opcode == DGCP2_OPCODE_CONNECT || opcode == CMM_OPCODE_SET_CONFIG;
-    if (steering && ! vfromThisUser (from))
+    // Only this user registers; whoever sends from a registered address must still hold
+    // the registration as it was made (a port can change hands), for every request but
+    // a disconnect, which only gives it up and is answered alike either way.
+    bool registered = false;
     {
-        {
-            std::lock_guard<std::mutex> guard (clientLock);
-            clients.erase (std::remove_if (clients.begin(), clients.end(),
-                                           [&from] (const Client& c) { return VDanteServiceSocket::VsameAddress (c.address, from); }),
-                           clients.end());
-        }
+        std::lock_guard<std::mutex> guard (clientLock);
+        registered = std::any_of (clients.begin(), clients.end(), [&from] (const Client& c)
+                                  { return VDanteServiceSocket::VsameAddress (c.address, from); });
+    }
+    std::vector<VLocalSocket> holders;
+    const bool steering = opcode == DGCP2_OPCODE_CONNECT || opcode == CMM_OPCODE_SET_CONFIG;
+    const bool allowed = opcode == DGCP2_OPCODE_CONNECT ? senders->Vallows (from, vself(), &holders)
+                         : registered                   ? opcode == DGCP2_OPCODE_DISCONNECT || vholdsPlace (from)
+                         : steering                     ? senders->Vallows (from, vself())
+                                                        : true;
+    if (! allowed)
+        vforget (from);
+    if (! allowed && steering)
+    {
         vanswer (request, from, DGCP2_STATUS_NOT_CONNECTED, answer);
         return;
     }
@@ -325,6 +356,7 @@ void VConMonManagerService::vhandle (const uint8_t* data, size_t size, const soc
                 known = clients.insert (clients.end(), Client {});
             Client& client = *known;
             client.address = from;
+            client.holders = std::move (holders);
             client.lastHeard = now;
             std::memcpy (client.id, request.raw + 10, sizeof (client.id));
             // The registration names the process: the name and the 32-bit identifier.
@@ -401,7 +433,8 @@ void VConMonManagerService::vhandle (const uint8_t* data, size_t size, const soc
                 everyone = clients;
             }
             for (const auto& c : everyone)
-                vsendEvent (c, CMM_EVENT_STATE);
+                if (vholdsPlace (c.address))
+                    vsendEvent (c, CMM_EVENT_STATE);
             return;
         }
 

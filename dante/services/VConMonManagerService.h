@@ -35,10 +35,14 @@ struct dgcp2_packet;
     - any other opcode: status 0x31 ("Unrecognised opcode").
 
     Datagrams that are not requests of this protocol with a header whose length field
-    matches the datagram are dropped unanswered. Registration and SET_CONFIG are taken
-    only from a socket of the user who runs the service (`VLocalSocketOwner`, asked at
-    each of them: a port can change hands); any other sender gets 0x81 ("Not
-    connected"), and a registered client whose port another user holds now is forgotten. At most `maxClients` clients are
+    matches the datagram are dropped unanswered. Registration is taken only from a socket
+    of the user who runs the service (`VLocalSenderCheck`); any other sender gets 0x81
+    ("Not connected"). A registration keeps the sockets that held the client's address
+    when it was made: every later request from that address, and every event sent to it,
+    first asks again; when another user's socket could send from the address, or none of
+    those sockets holds it any more (a port can change hands), the client is forgotten
+    and the request is answered as one from a client that is not registered (SET_CONFIG
+    and keepalive 0x81, nothing kept or chosen). At most `maxClients` clients are
     registered (a further one gets 0x82, "Too many clients"); a client silent for
     `silenceMs` is forgotten. The interfaces are read again when the routing netlink
     reports a link or IPv4 address change; options and state events go to every client
@@ -103,6 +107,7 @@ private:
     struct Client
     {
         sockaddr_in address {};
+        std::vector<VLocalSocket> holders;   ///< the sockets that held the address at its registration
         uint8_t id[10] {};            ///< client port and identifier as the header carries them
         juce::int64 lastHeard = 0;
         Process process;
@@ -132,7 +137,11 @@ private:
     void vanswer (const dgcp2_packet& request, const sockaddr_in& to, uint16_t status, dgcp2_packet& answer);
     void vsendEvent (const Client& client, uint16_t type);
     std::vector<Process> vprocesses() const;
-    /** Whether the sender's socket belongs to this user. */
-    bool vfromThisUser (const sockaddr_in& from);
+    /** The service's own address, as the owner look-ups name it. */
+    sockaddr_in vself() const;
+    /** Whether the registered client at that address still holds its registration (asked
+        of the kernel); one that does not is forgotten. Service thread. */
+    bool vholdsPlace (const sockaddr_in& address);
+    void vforget (const sockaddr_in& address);
     std::unique_ptr<VLocalSenderCheck> senders;
 };

@@ -37,6 +37,18 @@ bool VgetBound (int socket, sockaddr_in& address)
     return ::getsockname (socket, reinterpret_cast<sockaddr*> (&address), &length) == 0 && address.sin_family == AF_INET;
 }
 
+sockaddr_in VboundOrLoopback (int socket, uint16_t port)
+{
+    sockaddr_in self {};
+    if (socket < 0 || ! VgetBound (socket, self))
+    {
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        self.sin_port = htons (port);
+    }
+    return self;
+}
+
 uint16_t VgetPort (int socket)
 {
     sockaddr_in address {};

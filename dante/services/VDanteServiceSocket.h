@@ -16,6 +16,9 @@ namespace VDanteServiceSocket
     int Vopen (uint16_t port);
     /** The address the socket is bound to (getsockname); false on failure. */
     bool VgetBound (int socket, sockaddr_in& address);
+    /** The address the socket is bound to, else 127.0.0.1 on `port` (a service not
+        started, as tests and fuzz targets drive it). */
+    sockaddr_in VboundOrLoopback (int socket, uint16_t port);
     /** The bound port in host order; 0 on failure. */
     uint16_t VgetPort (int socket);
     /** Sends without blocking and without SIGPIPE; false when not all went. */

@@ -30,14 +30,21 @@ struct dt_dns_avahi;
     Otherwise the services cannot run (`Mode::failed`, `VgetFailure` says why: the port
     and who holds it).
 
-    The owner mark is a listening local stream socket at
-    "<markFolder>/pelora-dante-services-<server>-<manager>", in a folder of this user
-    with mode 0700, so that only this user can hold it; a second instance connects to
-    it and asks the kernel who listens (SO_PEERCRED). A mark left by an instance that
-    ended takes no connection. The owner answers connections on a thread of its own.
-    A watcher thread of the second instance connects every `peerProbeIntervalMs` and
-    calls `onPeerLost` once when the mark is gone. The watch sends nothing to the
-    services.
+    The owner mark is a listening local stream socket in the abstract namespace (no
+    file: nothing to create first or leave behind) named
+    "pelora-dante-services-<server>-<manager>-<random>", whose random part is new at each
+    start and recorded in "mark-<server>-<manager>-<namespace>" of the mark folder (the
+    network namespace's inode: one record per namespace), a folder of this user alone
+    (mode 0700). Another user can neither read the record nor know the name
+    before the services take it, cannot take it while they hold it, and cannot fake it: a
+    second instance reads the record, connects and asks the kernel who listens
+    (SO_PEERCRED). Abstract names belong to one network namespace, so the mark holds only
+    where the services' ports are: an instance in another namespace sharing the folder
+    finds no mark there. The owner answers connections on a thread of its own. A watcher
+    thread of the second instance connects every `peerProbeIntervalMs` and calls
+    `onPeerLost` once when the mark is gone. The watch sends nothing to the services.
+    Where the mark cannot be made or found, `VgetFailure` says what was found (the
+    folder's owner or mode, the record, who holds the name).
 
     DNS-SD: the server gets a layer over the Avahi client of its own (its own client on
     its own thread), unless the options give a service (tests give the loopback stand-in).
@@ -61,9 +68,8 @@ public:
         /** Where the interface choice is kept; none when empty. */
         juce::File choiceFile;
         std::shared_ptr<VNetworkClock> clock;
-        /** Where the owner mark is kept: a folder of this user with mode 0700 (made
-            when missing). Empty: $XDG_RUNTIME_DIR when it is such a folder, else
-            "/tmp/pelora-<uid>". */
+        /** Where the owner mark's name is recorded: a folder of this user with mode
+            0700 (made when missing). Empty: "DanteServices" in the data folder. */
         std::string markFolder;
         /** Who owns a sender's socket (both services; also asked with a zero
             destination for the sockets holding the ports); the kernel's tables when
@@ -120,21 +126,37 @@ public:
         OwnerMark (const OwnerMark&) = delete;
         OwnerMark& operator= (const OwnerMark&) = delete;
 
-        /** The mark's path in `folder` (empty: the default of `Options::markFolder`),
-            the folder made when missing; empty when the folder is not this user's
-            alone (logged). */
-        static std::string VpathFor (const std::string& folder, uint16_t serverPort, uint16_t managerPort);
-        /** Listens at the path (a mark an ended instance left there is replaced) and
-            answers connections on a thread of its own. */
-        bool Vhold (const std::string& path);
+        /** The mark folder: `folder`, or "DanteServices" in the data folder when empty;
+            made (mode 0700) when missing. */
+        static std::string VfolderFor (const std::string& folder);
+        /** What makes the folder unfit to record a mark ("it belongs to uid 1001", "its
+            mode is 0755, not 0700", ...); empty when it is a folder of this user alone. */
+        static std::string VcheckFolder (const std::string& folder);
+        /** Takes the mark of the services on those ports: listens at a new name and
+            records it in the folder (empty: the default), then answers connections on a
+            thread of its own. False (logged) when the folder or the name cannot be used. */
+        bool Vhold (const std::string& folder, uint16_t serverPort, uint16_t managerPort);
         void Vrelease();
-        /** Whether a process of this user listens at the path (SO_PEERCRED). */
-        static bool VisHeldByThisUser (const std::string& path);
+        /** The name held (without the abstract namespace's leading zero byte). */
+        const std::string& VgetName() const { return name; }
+
+        /** What another instance finds of the mark of the services on those ports. */
+        struct Finding
+        {
+            bool held = false;     ///< a process of this user holds it in this network namespace
+            std::string name;      ///< the recorded name
+            std::string reason;    ///< what was found, when not held
+        };
+        static Finding Vfind (const std::string& folder, uint16_t serverPort, uint16_t managerPort);
+        /** Whether a process of this user listens at that name in this network namespace
+            (SO_PEERCRED); `holder` gets the listener's uid, or -1 when none listens. */
+        static bool VisHeldByThisUser (const std::string& name, long* holder = nullptr);
 
     private:
         int socketFd = -1;
         int wakeFd = -1;
-        std::string path;
+        std::string recordPath;
+        std::string name;
         std::thread thread;
     };
 
@@ -151,6 +173,7 @@ private:
     OwnerMark ownerMark;           ///< held while the services run here
     VNetworkInterfaces::Reading interfaceReading;   ///< under `lock`
     std::thread watcher;
+    std::string peerMarkName;      ///< the other instance's mark, watched
     std::mutex watchLock;
     std::condition_variable watchWake;
     bool watchStopping = false;
@@ -158,5 +181,5 @@ private:
     Mode vstart (Options options);
     void vwatchPeer();
     /** Why ports held by another program cannot be used; empty when they can. */
-    juce::String vcheckHolder (uint16_t serverPort, uint16_t managerPort) const;
+    juce::String vcheckHolder (uint16_t serverPort, uint16_t managerPort);
 };

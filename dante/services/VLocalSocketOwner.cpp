@@ -6,106 +6,94 @@
 #include <dirent.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <vector>
 
 namespace
 {
-    /** One address as the tables print it: the words of the address as the kernel
-        holds them, each printed as a host-order number. */
-    struct SocketOwnerAddress
-    {
-        std::vector<uint32_t> words;
-        uint16_t port = 0;
-        bool any() const
-        {
-            for (auto w : words)
-                if (w != 0)
-                    return false;
-            return true;
-        }
-    };
+    std::atomic<uint64_t> socketOwnerRecordsRead { 0 };
 
-    bool socketOwnerParseAddress (const std::string& text, size_t wordCount, SocketOwnerAddress& out)
+    /** An IPv4 address in the form of the socket's family: itself, or IPv4-mapped. */
+    void socketOwnerAddress (in_addr_t address, int family, uint8_t out[16])
+    {
+        std::memset (out, 0, 16);
+        if (family == AF_INET)
+        {
+            std::memcpy (out, &address, 4);
+            return;
+        }
+        out[10] = 0xFF;
+        out[11] = 0xFF;
+        std::memcpy (out + 12, &address, 4);
+    }
+
+    bool socketOwnerIsZero (const uint8_t* bytes, size_t size)
+    {
+        return std::all_of (bytes, bytes + size, [] (uint8_t b) { return b == 0; });
+    }
+
+    /** Whether a socket of that family bound at `local` can send from the IPv4 address
+        `from`: bound to it, or to any address (IPv6: "::" or the IPv4-mapped any address),
+        and, for IPv6, not IPv6-only. The port is compared by the caller. */
+    bool socketOwnerCanSendFrom (int family, const uint8_t* local, bool v6only, in_addr_t from)
+    {
+        if (family == AF_INET)
+            return socketOwnerIsZero (local, 4) || std::memcmp (local, &from, 4) == 0;
+        if (family != AF_INET6 || v6only)
+            return false;
+        uint8_t mapped[16];
+        socketOwnerAddress (from, AF_INET6, mapped);
+        static const uint8_t mappedAny[16] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0 };
+        return socketOwnerIsZero (local, 16) || std::memcmp (local, mapped, 16) == 0 || std::memcmp (local, mappedAny, 16) == 0;
+    }
+
+    //==============================================================================
+    // The text tables
+
+    /** One address as the tables print it: the words of the address as the kernel holds
+        them, each printed as a host-order number; the bytes are those words in memory. */
+    bool socketOwnerParseAddress (const std::string& text, size_t wordCount, uint8_t* bytes, uint16_t& port)
     {
         const auto colon = text.find (':');
         if (colon != wordCount * 8 || text.size() < colon + 2 || text.size() > colon + 5)
             return false;
-        out.words.clear();
+        auto digit = [] (char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        };
         for (size_t i = 0; i < wordCount; ++i)
         {
             uint32_t word = 0;
             for (size_t j = 0; j < 8; ++j)
             {
-                const char c = text[i * 8 + j];
-                const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                                 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-                if (digit < 0)
+                const int d = digit (text[i * 8 + j]);
+                if (d < 0)
                     return false;
-                word = (word << 4) | (uint32_t) digit;
+                word = (word << 4) | (uint32_t) d;
             }
-            out.words.push_back (word);
+            std::memcpy (bytes + i * 4, &word, 4);
         }
-        uint32_t port = 0;
+        uint32_t value = 0;
         for (size_t j = colon + 1; j < text.size(); ++j)
         {
-            const char c = text[j];
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                             : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-            if (digit < 0)
+            const int d = digit (text[j]);
+            if (d < 0)
                 return false;
-            port = (port << 4) | (uint32_t) digit;
+            value = (value << 4) | (uint32_t) d;
         }
-        out.port = (uint16_t) port;
+        port = (uint16_t) value;
         return true;
-    }
-
-    /** The words an IPv4 address has in the table of its family (1 word) or as an
-        IPv4-mapped IPv6 address (4 words). */
-    std::vector<uint32_t> socketOwnerWords (in_addr_t address, size_t wordCount)
-    {
-        if (wordCount == 1)
-            return { (uint32_t) address };
-        in6_addr mapped {};
-        mapped.s6_addr[10] = 0xFF;
-        mapped.s6_addr[11] = 0xFF;
-        std::memcpy (mapped.s6_addr + 12, &address, 4);
-        std::vector<uint32_t> words (4);
-        std::memcpy (words.data(), mapped.s6_addr, 16);
-        return words;
-    }
-
-    std::set<uint64_t> socketOwnerOwnInodes()
-    {
-        std::set<uint64_t> inodes;
-        DIR* folder = ::opendir ("/proc/self/fd");
-        if (folder == nullptr)
-            return inodes;
-        const int own = ::dirfd (folder);
-        while (const dirent* entry = ::readdir (folder))
-        {
-            if (entry->d_name[0] == '.' || std::atoi (entry->d_name) == own)
-                continue;
-            char target[64] = {};
-            const std::string path = std::string ("/proc/self/fd/") + entry->d_name;
-            const ssize_t length = ::readlink (path.c_str(), target, sizeof (target) - 1);
-            unsigned long long inode = 0;
-            if (length > 0 && std::sscanf (target, "socket:[%llu]", &inode) == 1)
-                inodes.insert ((uint64_t) inode);
-        }
-        ::closedir (folder);
-        return inodes;
     }
 
     std::string socketOwnerRead (const char* path)
@@ -116,32 +104,10 @@ namespace
         return text.str();
     }
 
-    struct SocketOwnerMatch
+    /** The sockets of one table that can send from `from`. */
+    void socketOwnerScan (const std::string& table, int family, const sockaddr_in& from, std::vector<VLocalSocket>& out)
     {
-        uid_t uid;
-        uint64_t inode;
-    };
-
-    /** Whether a socket bound at `local` (connected to `remote`, or to nothing) can be
-        the one sending from `from` to `to`: bound to that address or any address on its
-        port, and, with `to`, not connected elsewhere. */
-    bool socketOwnerCouldHaveSent (const SocketOwnerAddress& local, const SocketOwnerAddress& remote,
-                                   const std::vector<uint32_t>& wantedLocal, const std::vector<uint32_t>& wantedRemote,
-                                   const sockaddr_in& from, const sockaddr_in* to)
-    {
-        if (local.port != ntohs (from.sin_port) || ! (local.any() || local.words == wantedLocal))
-            return false;
-        return to == nullptr || remote.any() || (remote.words == wantedRemote && remote.port == ntohs (to->sin_port));
-    }
-
-    /** The sockets of one table bound to `from` (or any address) on its port; with
-        `to`, sockets connected elsewhere are left out. */
-    std::vector<SocketOwnerMatch> socketOwnerScan (const std::string& table, size_t wordCount, const sockaddr_in& from,
-                                                   const sockaddr_in* to)
-    {
-        std::vector<SocketOwnerMatch> matches;
-        const auto wantedLocal = socketOwnerWords (from.sin_addr.s_addr, wordCount);
-        const auto wantedRemote = to != nullptr ? socketOwnerWords (to->sin_addr.s_addr, wordCount) : std::vector<uint32_t>();
+        const size_t wordCount = family == AF_INET ? 1 : 4;
         std::istringstream lines (table);
         std::string line;
         std::getline (lines, line);        // the column heads
@@ -153,10 +119,13 @@ namespace
                 f.push_back (field);
             if (f.size() < 10)
                 continue;
-            SocketOwnerAddress local, remote;
-            if (! socketOwnerParseAddress (f[1], wordCount, local) || ! socketOwnerParseAddress (f[2], wordCount, remote))
+            VLocalSocket socket;
+            socket.family = family;
+            if (! socketOwnerParseAddress (f[1], wordCount, socket.local, socket.localPort)
+                || ! socketOwnerParseAddress (f[2], wordCount, socket.remote, socket.remotePort))
                 continue;
-            if (! socketOwnerCouldHaveSent (local, remote, wantedLocal, wantedRemote, from, to))
+            if (socket.localPort != ntohs (from.sin_port)
+                || ! socketOwnerCanSendFrom (family, socket.local, false, from.sin_addr.s_addr))
                 continue;
             char* end = nullptr;
             const unsigned long uid = std::strtoul (f[7].c_str(), &end, 10);
@@ -165,105 +134,147 @@ namespace
             const unsigned long long inode = std::strtoull (f[9].c_str(), &end, 10);
             if (end == f[9].c_str() || *end != 0)
                 continue;
-            matches.push_back ({ (uid_t) uid, (uint64_t) inode });
+            socket.uid = (uid_t) uid;
+            socket.inode = (uint64_t) inode;
+            out.push_back (socket);
         }
-        return matches;
     }
 
-    /** The same selection as `socketOwnerScan`, over the UDP sockets of one family as
-        the kernel's socket diagnostics list them (what `ss` reads): no table text is
-        made and parsed, and the kernel walks its table once. False when the kernel
-        cannot answer (no UDP diagnostics, an error, no answer within a second). */
-    bool socketOwnerDiagnose (int family, const sockaddr_in& from, const sockaddr_in* to,
-                              std::vector<SocketOwnerMatch>& matches)
+    //==============================================================================
+    // The socket diagnostics
+
+    /** A netlink socket to the kernel's socket diagnostics, closed with the object. */
+    struct SocketOwnerDiagnostics
     {
-        const size_t wordCount = family == AF_INET ? 1 : 4;
-        const auto wantedLocal = socketOwnerWords (from.sin_addr.s_addr, wordCount);
-        const auto wantedRemote = to != nullptr ? socketOwnerWords (to->sin_addr.s_addr, wordCount) : std::vector<uint32_t>();
-        const int fd = ::socket (AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-        if (fd < 0)
-            return false;
-        struct
+        int fd = ::socket (AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        ~SocketOwnerDiagnostics()
         {
-            nlmsghdr header;
-            inet_diag_req_v2 body;
-        } request {};
-        request.header.nlmsg_len = sizeof (request);
-        request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-        request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-        request.body.sdiag_family = (uint8_t) family;
-        request.body.sdiag_protocol = IPPROTO_UDP;
-        request.body.idiag_states = ~0u;
-        request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-        request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-        sockaddr_nl kernel {};
-        kernel.nl_family = AF_NETLINK;
-        bool complete = false, failed = ::sendto (fd, &request, sizeof (request), 0, reinterpret_cast<const sockaddr*> (&kernel),
-                                                  sizeof (kernel)) != (ssize_t) sizeof (request);
-        std::vector<SocketOwnerMatch> found;
-        alignas (nlmsghdr) char buffer[32768];
-        while (! complete && ! failed)
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        /** Sends one request of UDP sockets of `family`: a dump of those whose local port
+            is `id.idiag_sport`, or the one socket `id` names. Each socket of the answer
+            goes to `take`; `error` gets the kernel's refusal (0 when none). False when
+            the kernel did not answer whole. */
+        template <typename Take>
+        bool ask (int family, bool dump, const inet_diag_sockid& id, Take&& take, int& error)
         {
-            pollfd wait { fd, POLLIN, 0 };
-            sockaddr_nl sender {};
-            socklen_t senderLength = sizeof (sender);
-            const ssize_t got = ::poll (&wait, 1, 1000) > 0
-                                    ? ::recvfrom (fd, buffer, sizeof (buffer), MSG_DONTWAIT, reinterpret_cast<sockaddr*> (&sender), &senderLength)
-                                    : -1;
-            // Another process of the machine may send to this socket too: an answer that
-            // does not come from the kernel could name any owner, so the tables decide.
-            if (got <= 0 || senderLength < sizeof (sender) || sender.nl_family != AF_NETLINK || sender.nl_pid != 0)
+            error = 0;
+            if (fd < 0)
+                return false;
+            struct
             {
-                failed = true;
-                break;
-            }
-            size_t left = (size_t) got;
-            for (auto* message = reinterpret_cast<const nlmsghdr*> (buffer); NLMSG_OK (message, left);
-                 message = NLMSG_NEXT (message, left))
+                nlmsghdr header;
+                inet_diag_req_v2 body;
+            } request {};
+            request.header.nlmsg_len = sizeof (request);
+            request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+            request.header.nlmsg_flags = (uint16_t) (NLM_F_REQUEST | (dump ? NLM_F_DUMP : 0));
+            request.header.nlmsg_seq = ++sequence;
+            request.body.sdiag_family = (uint8_t) family;
+            request.body.sdiag_protocol = IPPROTO_UDP;
+            request.body.idiag_states = ~0u;
+            request.body.id = id;
+            sockaddr_nl kernel {};
+            kernel.nl_family = AF_NETLINK;
+            if (::sendto (fd, &request, sizeof (request), 0, reinterpret_cast<const sockaddr*> (&kernel), sizeof (kernel))
+                != (ssize_t) sizeof (request))
+                return false;
+            alignas (nlmsghdr) char buffer[32768];
+            for (;;)
             {
-                if (message->nlmsg_type == NLMSG_DONE)
+                pollfd wait { fd, POLLIN, 0 };
+                sockaddr_nl sender {};
+                socklen_t senderLength = sizeof (sender);
+                const ssize_t got = ::poll (&wait, 1, 1000) > 0
+                                        ? ::recvfrom (fd, buffer, sizeof (buffer), MSG_DONTWAIT,
+                                                      reinterpret_cast<sockaddr*> (&sender), &senderLength)
+                                        : -1;
+                // Another process of the machine may send to this socket too: an answer
+                // that does not come from the kernel could name any owner.
+                if (got <= 0 || senderLength < sizeof (sender) || sender.nl_family != AF_NETLINK || sender.nl_pid != 0)
+                    return false;
+                size_t left = (size_t) got;
+                for (auto* message = reinterpret_cast<const nlmsghdr*> (buffer); NLMSG_OK (message, left);
+                     message = NLMSG_NEXT (message, left))
                 {
-                    complete = true;
-                    break;
+                    if (message->nlmsg_seq != sequence)
+                        continue;                      // the end of an earlier request
+                    if (message->nlmsg_type == NLMSG_DONE)
+                        return true;
+                    if (message->nlmsg_type == NLMSG_ERROR)
+                    {
+                        if (message->nlmsg_len >= NLMSG_LENGTH (sizeof (nlmsgerr)))
+                            error = -static_cast<const nlmsgerr*> (NLMSG_DATA (message))->error;
+                        return error != 0 && ! dump;   // a look-up that found nothing is an answer
+                    }
+                    if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY || message->nlmsg_len < NLMSG_LENGTH (sizeof (inet_diag_msg)))
+                        return false;
+                    ++socketOwnerRecordsRead;
+                    const auto* record = static_cast<const inet_diag_msg*> (NLMSG_DATA (message));
+                    bool v6only = false;
+                    int attributesLength = (int) message->nlmsg_len - (int) NLMSG_LENGTH (sizeof (inet_diag_msg));
+                    for (auto* attribute = reinterpret_cast<const rtattr*> (record + 1); RTA_OK (attribute, attributesLength);
+                         attribute = RTA_NEXT (attribute, attributesLength))
+                        if (attribute->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD (attribute) >= 1)
+                            v6only = *static_cast<const uint8_t*> (RTA_DATA (attribute)) != 0;
+                    VLocalSocket socket;
+                    socket.family = record->idiag_family;
+                    const size_t size = record->idiag_family == AF_INET ? 4 : 16;
+                    std::memcpy (socket.local, record->id.idiag_src, size);
+                    std::memcpy (socket.remote, record->id.idiag_dst, size);
+                    socket.localPort = ntohs (record->id.idiag_sport);
+                    socket.remotePort = ntohs (record->id.idiag_dport);
+                    socket.uid = (uid_t) record->idiag_uid;
+                    socket.inode = record->idiag_inode;
+                    socket.cookie = (uint64_t) record->id.idiag_cookie[0] | ((uint64_t) record->id.idiag_cookie[1] << 32);
+                    take (socket, v6only);
+                    if (! dump)
+                        return true;
                 }
-                if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY || message->nlmsg_len < NLMSG_LENGTH (sizeof (inet_diag_msg)))
-                {
-                    failed = true;       // NLMSG_ERROR: the kernel has no UDP diagnostics
-                    break;
-                }
-                const auto* socket = static_cast<const inet_diag_msg*> (NLMSG_DATA (message));
-                if (socket->idiag_family != family)
-                    continue;
-                SocketOwnerAddress local, remote;
-                local.words.assign (socket->id.idiag_src, socket->id.idiag_src + wordCount);
-                local.port = ntohs (socket->id.idiag_sport);
-                remote.words.assign (socket->id.idiag_dst, socket->id.idiag_dst + wordCount);
-                remote.port = ntohs (socket->id.idiag_dport);
-                if (socketOwnerCouldHaveSent (local, remote, wantedLocal, wantedRemote, from, to))
-                    found.push_back ({ (uid_t) socket->idiag_uid, (uint64_t) socket->idiag_inode });
             }
         }
-        ::close (fd);
-        if (! complete)
-            return false;
-        matches = std::move (found);
-        return true;
+
+        uint32_t sequence = 0;
+    };
+
+    inet_diag_sockid socketOwnerNoId()
+    {
+        inet_diag_sockid id {};
+        id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+        id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+        return id;
     }
 
-    VLocalSocketOwner socketOwnerOf (const std::vector<SocketOwnerMatch>& matches)
+    void socketOwnerAdd (std::vector<VLocalSocket>& list, const VLocalSocket& socket)
     {
-        VLocalSocketOwner owner;
-        if (matches.empty())
-            return owner;
-        owner.found = true;
-        owner.uid = matches.front().uid;
-        owner.inode = matches.front().inode;
-        for (const auto& m : matches)
-            owner.mixed = owner.mixed || m.uid != owner.uid;
-        const auto own = socketOwnerOwnInodes();
-        owner.ofThisProcess = own.count (owner.inode) != 0;
+        for (const auto& s : list)
+            if (s.VsameAs (socket))
+                return;
+        list.push_back (socket);
+    }
+}
+
+bool VLocalSocket::VsameAs (const VLocalSocket& other) const
+{
+    if (cookie != 0 && other.cookie != 0)
+        return cookie == other.cookie;
+    return inode != 0 && inode == other.inode;
+}
+
+VLocalSocketOwner VLocalSocketOwner::Vof (std::vector<VLocalSocket> list)
+{
+    VLocalSocketOwner owner;
+    owner.sockets = std::move (list);
+    if (owner.sockets.empty())
         return owner;
-    }
+    owner.found = true;
+    owner.uid = owner.sockets.front().uid;
+    owner.inode = owner.sockets.front().inode;
+    for (const auto& s : owner.sockets)
+        owner.mixed = owner.mixed || s.uid != owner.uid;
+    return owner;
 }
 
 bool VLocalSocketOwner::VisThisUser() const
@@ -277,62 +288,217 @@ std::string VLocalSocketOwner::Vdescribe() const
         return "no socket";
     if (mixed)
         return "sockets of several users";
-    return "uid " + std::to_string ((unsigned long) uid) + (ofThisProcess ? " (this process)" : "");
+    return "uid " + std::to_string ((unsigned long) uid);
 }
 
-VLocalSocketOwner VLocalSocketOwner::VlookUpIn (const std::string& udpTable, const std::string& udp6Table,
-                                                const sockaddr_in& from, const sockaddr_in* to)
+VLocalSocketOwner VLocalSocketOwner::VlookUpIn (const std::string& udpTable, const std::string& udp6Table, const sockaddr_in& from)
 {
-    // A socket of the sender's own family answers; the IPv6 table only when none does
-    // (an IPv6-only socket on the same port cannot have sent an IPv4 datagram).
-    auto matches = socketOwnerScan (udpTable, 1, from, to);
-    if (matches.empty())
-        matches = socketOwnerScan (udp6Table, 4, from, to);
-    return socketOwnerOf (matches);
+    // Both families always: a dual-stack socket sends IPv4 datagrams, and sockets of two
+    // users may share a port.
+    std::vector<VLocalSocket> sockets;
+    socketOwnerScan (udpTable, AF_INET, from, sockets);
+    socketOwnerScan (udp6Table, AF_INET6, from, sockets);
+    return Vof (std::move (sockets));
 }
 
-bool VLocalSocketOwner::VlookUpByDiagnostics (const sockaddr_in& from, const sockaddr_in* to, VLocalSocketOwner& owner)
+bool VLocalSocketOwner::VlookUpByDiagnostics (const sockaddr_in& from, VLocalSocketOwner& owner)
 {
-    // The IPv6 sockets count only where no IPv4 one holds the address, as in the tables.
-    std::vector<SocketOwnerMatch> matches;
-    if (! socketOwnerDiagnose (AF_INET, from, to, matches))
-        return false;
-    if (matches.empty() && ! socketOwnerDiagnose (AF_INET6, from, to, matches))
-        return false;
-    owner = socketOwnerOf (matches);
+    // The kernel keeps only the sockets on the sender's port; the address and the
+    // IPv6-only flag are compared here.
+    SocketOwnerDiagnostics diagnostics;
+    std::vector<VLocalSocket> sockets;
+    for (const int family : { AF_INET, AF_INET6 })
+    {
+        auto id = socketOwnerNoId();
+        id.idiag_sport = from.sin_port;
+        int error = 0;
+        const bool answered = diagnostics.ask (family, true, id, [&] (const VLocalSocket& socket, bool v6only) {
+            if (socket.family == family && socket.localPort == ntohs (from.sin_port)
+                && socketOwnerCanSendFrom (socket.family, socket.local, v6only, from.sin_addr.s_addr))
+                socketOwnerAdd (sockets, socket);
+        }, error);
+        if (! answered)
+            return false;
+    }
+    owner = Vof (std::move (sockets));
     return true;
 }
 
-VLocalSocketOwner VLocalSocketOwner::VlookUp (const sockaddr_in& from, const sockaddr_in& to)
+VLocalSocketOwner VLocalSocketOwner::VlookUp (const sockaddr_in& from, const sockaddr_in& to, Reach reach)
 {
-    VLocalSocketOwner owner;
-    if (VlookUpByDiagnostics (from, &to, owner))
-        return owner;
-    return VlookUpIn (socketOwnerRead ("/proc/net/udp"), socketOwnerRead ("/proc/net/udp6"), from, &to);
+    if (reach == Reach::senders)
+        return VlookUpBound (from);
+
+    // The socket an answer from `to` would reach, in each family: the kernel's own
+    // look-up of an arriving datagram (an IPv4 one finds a dual-stack socket too).
+    SocketOwnerDiagnostics diagnostics;
+    std::vector<VLocalSocket> sockets;
+    for (const int family : { AF_INET, AF_INET6 })
+    {
+        auto id = socketOwnerNoId();
+        // In a look-up the source is the datagram's (the service), the destination the socket's.
+        socketOwnerAddress (to.sin_addr.s_addr, family, reinterpret_cast<uint8_t*> (id.idiag_src));
+        socketOwnerAddress (from.sin_addr.s_addr, family, reinterpret_cast<uint8_t*> (id.idiag_dst));
+        id.idiag_sport = to.sin_port;
+        id.idiag_dport = from.sin_port;
+        int error = 0;
+        const bool answered = diagnostics.ask (family, false, id, [&] (const VLocalSocket& socket, bool v6only) {
+            if (socketOwnerCanSendFrom (socket.family, socket.local, v6only, from.sin_addr.s_addr))
+                socketOwnerAdd (sockets, socket);
+        }, error);
+        if (! answered || (error != 0 && error != ENOENT))
+        {
+            VLocalSocketOwner unknown;
+            unknown.answered = false;
+            return unknown;
+        }
+    }
+    return Vof (std::move (sockets));
 }
 
 VLocalSocketOwner VLocalSocketOwner::VlookUpBound (const sockaddr_in& address)
 {
     VLocalSocketOwner owner;
-    if (VlookUpByDiagnostics (address, nullptr, owner))
+    if (VlookUpByDiagnostics (address, owner))
         return owner;
-    return VlookUpIn (socketOwnerRead ("/proc/net/udp"), socketOwnerRead ("/proc/net/udp6"), address, nullptr);
+    return VlookUpIn (socketOwnerRead ("/proc/net/udp"), socketOwnerRead ("/proc/net/udp6"), address);
 }
 
-VLocalSenderCheck::VLocalSenderCheck (std::string serviceName, VLocalSocketOwner::Lookup ownerLookup)
-    : service (std::move (serviceName)), lookup (std::move (ownerLookup))
+int VLocalSocketOwner::VisStillOpen (const VLocalSocket& socket, VLocalSocket* answering)
+{
+    if (socket.cookie == 0 || (socket.family != AF_INET && socket.family != AF_INET6))
+        return -1;
+    // Asked as a datagram from its peer (or from nowhere) to its own address, with its
+    // cookie: the kernel answers only when that very socket is the one found.
+    auto id = socketOwnerNoId();
+    const size_t size = socket.family == AF_INET ? 4 : 16;
+    std::memcpy (id.idiag_src, socket.remote, size);
+    std::memcpy (id.idiag_dst, socket.local, size);
+    id.idiag_sport = htons (socket.remotePort);
+    id.idiag_dport = htons (socket.localPort);
+    id.idiag_cookie[0] = (uint32_t) socket.cookie;
+    id.idiag_cookie[1] = (uint32_t) (socket.cookie >> 32);
+    SocketOwnerDiagnostics diagnostics;
+    bool same = false;
+    int error = 0;
+    if (! diagnostics.ask (socket.family, false, id, [&] (const VLocalSocket& found, bool) { same = found.VsameAs (socket); }, error))
+        return -1;
+    if (error == ENOENT)
+        return 0;
+    if (error == 0 && same)
+        return 1;
+    if (error == ESTALE && answering != nullptr)
+    {
+        // Another socket comes first for those addresses: which one, asked without the cookie.
+        id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+        id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+        diagnostics.ask (socket.family, false, id, [&] (const VLocalSocket& found, bool) { *answering = found; }, error);
+    }
+    return -1;
+}
+
+bool VLocalSocketOwner::VisOfThisProcess (uint64_t inode)
+{
+    DIR* folder = ::opendir ("/proc/self/fd");
+    if (folder == nullptr)
+        return false;
+    const int own = ::dirfd (folder);
+    bool mine = false;
+    while (const dirent* entry = ::readdir (folder))
+    {
+        if (entry->d_name[0] == '.' || std::atoi (entry->d_name) == own)
+            continue;
+        char target[64] = {};
+        const std::string path = std::string ("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = ::readlink (path.c_str(), target, sizeof (target) - 1);
+        unsigned long long found = 0;
+        if (length > 0 && std::sscanf (target, "socket:[%llu]", &found) == 1 && (uint64_t) found == inode)
+        {
+            mine = true;
+            break;
+        }
+    }
+    ::closedir (folder);
+    return mine;
+}
+
+uint64_t VLocalSocketOwner::VgetRecordsRead()
+{
+    return socketOwnerRecordsRead.load();
+}
+
+//==============================================================================
+VLocalSenderCheck::VLocalSenderCheck (std::string serviceName, VLocalSocketOwner::Lookup ownerLookup,
+                                      std::shared_ptr<VNetworkClock> serviceClock)
+    : service (std::move (serviceName)), lookup (std::move (ownerLookup)), clock (std::move (serviceClock))
 {
     if (! lookup)
-        lookup = [] (const sockaddr_in& from, const sockaddr_in& to) { return VLocalSocketOwner::VlookUp (from, to); };
+        lookup = [] (const sockaddr_in& from, const sockaddr_in& to, VLocalSocketOwner::Reach reach) {
+            return VLocalSocketOwner::VlookUp (from, to, reach);
+        };
+    if (clock == nullptr)
+        clock = VNetworkClock::VgetSharedSystemClock();
 }
 
-bool VLocalSenderCheck::Vallows (const sockaddr_in& from, const sockaddr_in& self)
+bool VLocalSenderCheck::vrefusedBefore (const sockaddr_in& from, juce::int64 now)
 {
-    const auto owner = lookup (from, self);
-    if (owner.VisThisUser())
-        return true;
+    Refusal entry;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        const auto found = std::find_if (refusals.begin(), refusals.end(), [&from] (const Refusal& r) {
+            return r.address == from.sin_addr.s_addr && r.port == from.sin_port;
+        });
+        if (found == refusals.end())
+            return false;
+        entry = *found;
+        refusals.erase (found);
+    }
+    // Still there: the refusal holds. Hidden behind a socket seen beside it at the
+    // refusal (sockets on any address that share the port): it may still be there.
+    // Gone, or behind a socket not seen then: the port changed, ask the whole way.
+    bool holds = false, unclear = false;
+    for (const auto& socket : entry.sockets)
+    {
+        VLocalSocket answering;
+        const int open = VLocalSocketOwner::VisStillOpen (socket, &answering);
+        holds = holds || open == 1;
+        unclear = unclear || (open < 0 && std::any_of (entry.beside.begin(), entry.beside.end(),
+                                                       [&answering] (const VLocalSocket& b) { return b.VsameAs (answering); }));
+        if (holds)
+            break;
+    }
+    holds = holds || (unclear && now - entry.confirmedAt < refusalTrustMs);
+    if (holds)
+    {
+        entry.lastUsed = now;
+        std::lock_guard<std::mutex> guard (lock);
+        refusals.push_back (std::move (entry));
+    }
+    return holds;
+}
+
+void VLocalSenderCheck::vrefuse (const sockaddr_in& from, const VLocalSocketOwner& owner, juce::int64 now)
+{
+    // The sockets that make the refusal: those of another uid, or all of them when the
+    // look-up's answer as a whole names another user.
+    Refusal entry;
+    entry.address = from.sin_addr.s_addr;
+    entry.port = from.sin_port;
+    entry.confirmedAt = entry.lastUsed = now;
+    for (const auto& socket : owner.sockets)
+        (socket.uid != ::geteuid() ? entry.sockets : entry.beside).push_back (socket);
+    if (entry.sockets.empty())
+        std::swap (entry.sockets, entry.beside);
+
     const uid_t key = owner.found && ! owner.mixed ? owner.uid : (uid_t) -1;
     std::lock_guard<std::mutex> guard (lock);
+    if (! entry.sockets.empty())
+    {
+        if (refusals.size() >= maxRefusals)
+            refusals.erase (std::min_element (refusals.begin(), refusals.end(),
+                                              [] (const Refusal& a, const Refusal& b) { return a.lastUsed < b.lastUsed; }));
+        refusals.push_back (std::move (entry));
+    }
     if (std::find (refused.begin(), refused.end(), key) == refused.end() && refused.size() < 32)
     {
         refused.push_back (key);
@@ -342,5 +508,44 @@ bool VLocalSenderCheck::Vallows (const sockaddr_in& from, const sockaddr_in& sel
                                             + juce::String (ntohs (from.sin_port)) + " that is not of this user ("
                                             + juce::String (owner.Vdescribe()) + ")");
     }
+}
+
+bool VLocalSenderCheck::Vallows (const sockaddr_in& from, const sockaddr_in& self, std::vector<VLocalSocket>* holders)
+{
+    const auto now = clock->VgetMilliseconds();
+    if (vrefusedBefore (from, now))
+        return false;
+
+    ++receiverLookUps;
+    const auto receivers = lookup (from, self, VLocalSocketOwner::Reach::receivers);
+    if (receivers.answered && ! receivers.VisThisUser())
+    {
+        vrefuse (from, receivers, now);
+        return false;
+    }
+
+    ++senderLookUps;
+    const auto senders = lookup (from, self, VLocalSocketOwner::Reach::senders);
+    if (! senders.VisThisUser())
+    {
+        vrefuse (from, senders, now);
+        return false;
+    }
+    if (holders != nullptr)
+        *holders = senders.sockets;
+    return true;
+}
+
+bool VLocalSenderCheck::VstillHolds (const sockaddr_in& from, const sockaddr_in& self, const std::vector<VLocalSocket>& holders)
+{
+    std::vector<VLocalSocket> now;
+    if (! Vallows (from, self, &now))
+        return false;
+    if (holders.empty() || now.empty())
+        return true;
+    for (const auto& before : holders)
+        for (const auto& socket : now)
+            if (before.VsameAs (socket))
+                return true;
     return false;
 }

@@ -1,74 +1,159 @@
 #pragma once
 
+#include "net/VNetworkClock.h"
+
 #include <netinet/in.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-/**
-    Who owns a UDP socket on this machine, as the kernel says: the local Dante services
-    speak UDP on 127.0.0.1, where any account of the machine can send, so they take
-    clients and settings only from sockets of the user who runs them.
-
-    `VlookUp` finds the sockets bound to the sender's address and port (the address
-    itself or any address, IPv4 and IPv4-mapped IPv6; a socket connected elsewhere
-    cannot have sent to `to`) in the kernel's socket diagnostics (NETLINK_SOCK_DIAG),
-    or in /proc/net/udp and /proc/net/udp6 where the kernel has no UDP diagnostics,
-    and whether one of them is a descriptor of this process (its inode among the
-    "socket:[…]" links of /proc/self/fd). Where several sockets share the port, they
-    all count: the owner is known only when they have one uid. The text tables cost
-    the kernel a walk of its socket table per page read, which a machine with
-    thousands of UDP sockets makes slow; the diagnostics walk it once.
-*/
-struct VLocalSocketOwner
+/** One UDP socket as the kernel describes it. */
+struct VLocalSocket
 {
-    bool found = false;            ///< at least one socket holds the address
-    bool mixed = false;            ///< sockets of more than one uid share it
+    int family = AF_INET;        ///< AF_INET, or AF_INET6 (a dual-stack or IPv4-mapped socket)
+    uint8_t local[16] {};        ///< the bound address in network order (4 bytes used for AF_INET)
+    uint8_t remote[16] {};       ///< the connected address; zero when not connected
+    uint16_t localPort = 0;
+    uint16_t remotePort = 0;
     uid_t uid = 0;
     uint64_t inode = 0;
-    bool ofThisProcess = false;
+    uint64_t cookie = 0;         ///< the kernel's own identity of the socket; 0 where not known (text tables)
 
-    /** Found, of one uid, and that uid the effective one of this process. */
-    bool VisThisUser() const;
-    /** For log lines: "uid 1000", "no socket", "several users". */
-    std::string Vdescribe() const;
-
-    using Lookup = std::function<VLocalSocketOwner (const sockaddr_in& from, const sockaddr_in& to)>;
-
-    /** The owner of the UDP socket sending from `from` to `to` (both IPv4). */
-    static VLocalSocketOwner VlookUp (const sockaddr_in& from, const sockaddr_in& to);
-    /** The owner of the UDP socket bound to `address` (a service's port): the same look-up
-        without the destination. */
-    static VLocalSocketOwner VlookUpBound (const sockaddr_in& address);
-    /** The look-up through the kernel's socket diagnostics alone: false when the kernel
-        cannot answer (`owner` untouched); `to` may be null, as for `VlookUpBound`. */
-    static bool VlookUpByDiagnostics (const sockaddr_in& from, const sockaddr_in* to, VLocalSocketOwner& owner);
-    /** Reads tables in the /proc/net/udp and /proc/net/udp6 formats (tests). */
-    static VLocalSocketOwner VlookUpIn (const std::string& udpTable, const std::string& udp6Table,
-                                        const sockaddr_in& from, const sockaddr_in* to);
+    /** The same socket: by cookie where both have one, else by a non-zero inode. */
+    bool VsameAs (const VLocalSocket& other) const;
 };
 
 /**
-    A service's check of its senders: a sender is allowed when its socket belongs to
-    this user. A refusal is logged once per uid (at most 32 are remembered). Any thread.
+    Who owns the UDP sockets that could have sent a datagram to a local service: the local
+    Dante services speak UDP on 127.0.0.1, where any account of the machine can send, so
+    they take clients and settings only from sockets of the user who runs them.
+
+    Two questions, both answered by the kernel's socket diagnostics (NETLINK_SOCK_DIAG):
+    - `Reach::senders`: every socket that could have sent from the address, in both
+      families: bound to the address itself or to any address on its port, IPv4, or IPv6
+      on any address or the IPv4-mapped address unless it is IPv6-only; connected or not
+      (a connected UDP socket still sends anywhere with sendto). The kernel is asked only
+      for the sockets on that port, so the answer costs a walk of its table inside the
+      kernel and no reading of the machine's other sockets. Where the kernel has no UDP
+      diagnostics, /proc/net/udp and /proc/net/udp6 are read instead (every IPv6 socket
+      on any address counts there: the tables do not tell IPv6-only ones apart).
+    - `Reach::receivers`: the sockets an answer to the address would reach, one per
+      family, each found by an exact look-up of the kernel (no walk of its table); not
+      answered (`answered` false) without UDP diagnostics.
+    Where several sockets count, they all do: the owner is known only when they have one
+    uid. Any thread.
+*/
+struct VLocalSocketOwner
+{
+    bool answered = true;          ///< false: the kernel could not be asked this way
+    bool found = false;            ///< at least one socket counts
+    bool mixed = false;            ///< sockets of more than one uid count
+    uid_t uid = 0;                 ///< the uid of the first socket
+    uint64_t inode = 0;            ///< the inode of the first socket
+    std::vector<VLocalSocket> sockets;   ///< every socket that counts
+
+    /** Found, of one uid, and that uid the effective one of this process. */
+    bool VisThisUser() const;
+    /** For log lines: "uid 1000", "no socket", "sockets of several users". */
+    std::string Vdescribe() const;
+    /** The summary of a list of sockets. */
+    static VLocalSocketOwner Vof (std::vector<VLocalSocket> sockets);
+
+    enum class Reach { senders, receivers };
+    using Lookup = std::function<VLocalSocketOwner (const sockaddr_in& from, const sockaddr_in& to, Reach reach)>;
+
+    /** The sockets that could have sent from `from` (IPv4) to `to`, or that an answer from
+        `to` would reach. */
+    static VLocalSocketOwner VlookUp (const sockaddr_in& from, const sockaddr_in& to, Reach reach = Reach::senders);
+    /** The sockets holding `address` (a service's port): every socket that could send from it. */
+    static VLocalSocketOwner VlookUpBound (const sockaddr_in& address);
+    /** The senders through the socket diagnostics alone: false when the kernel cannot answer
+        (`owner` untouched). */
+    static bool VlookUpByDiagnostics (const sockaddr_in& from, VLocalSocketOwner& owner);
+    /** The senders read from tables in the /proc/net/udp and /proc/net/udp6 formats. */
+    static VLocalSocketOwner VlookUpIn (const std::string& udpTable, const std::string& udp6Table, const sockaddr_in& from);
+
+    /** Whether that very socket is still open, asked of the kernel by its own addresses
+        and cookie (an exact look-up): 1 it is, 0 no socket has its addresses any more, -1
+        another socket answers for them first (then `answering`, when given, gets that
+        socket) or the kernel cannot tell. */
+    static int VisStillOpen (const VLocalSocket& socket, VLocalSocket* answering = nullptr);
+    /** Whether a socket with this inode is a descriptor of this process (reads
+        /proc/self/fd; the sender check never asks it: only the uid decides). */
+    static bool VisOfThisProcess (uint64_t inode);
+    /** How many socket records the diagnostics have handed this process so far (tests). */
+    static uint64_t VgetRecordsRead();
+};
+
+/**
+    A service's check of its senders: a sender may take, use or keep a place only while
+    every socket that could have sent from its address belongs to this user. Any thread.
+
+    In the order asked, each step decided alone when it refuses:
+    1. a sender refused before (a small cache, `maxRefusals` senders): the refusal holds
+       while the other user's socket that made it is still open, asked by one exact
+       look-up of that socket; when a socket seen beside it at the refusal answers for its
+       addresses first (both on any address), the refusal holds for `refusalTrustMs`
+       after the last whole look-up; any other answer asks the whole way again;
+    2. the sockets an answer would reach (exact look-ups): one of another user, or none
+       at all (the sender is gone, or sends from a socket connected elsewhere, which no
+       client of the services does), refuses;
+    3. every socket that could have sent (the port's sockets): all of this user allows.
+    So a refused sender costs no walk of the kernel's socket table, and an allowed one
+    costs one per family. A refusal is logged once per uid (at most 32 are remembered).
 */
 class VLocalSenderCheck
 {
 public:
-    /** `service` names the service in log lines; a null `lookup` asks the kernel. */
-    VLocalSenderCheck (std::string service, VLocalSocketOwner::Lookup lookup);
+    static constexpr size_t maxRefusals = 32;
+    static constexpr int refusalTrustMs = 1000;
 
-    /** Whether `from` (a datagram's sender) may register or change settings with the
-        service bound at `self`. */
-    bool Vallows (const sockaddr_in& from, const sockaddr_in& self);
+    /** `service` names the service in log lines; a null `lookup` asks the kernel; a null
+        `clock` reads the system's. */
+    VLocalSenderCheck (std::string service, VLocalSocketOwner::Lookup lookup,
+                       std::shared_ptr<VNetworkClock> clock = nullptr);
+
+    /** Whether `from` (a datagram's sender) may take a place or change settings with the
+        service bound at `self`; when allowed, `holders` (if given) gets the sockets that
+        hold the sender's address, which the place keeps as its identity. */
+    bool Vallows (const sockaddr_in& from, const sockaddr_in& self, std::vector<VLocalSocket>* holders = nullptr);
+
+    /** Whether a place taken with `holders` may still be used from `from`: allowed now,
+        and one of those sockets still among the holders (a place is never handed to
+        another socket by its address alone). Holders the look-up did not identify
+        compare as the same. */
+    bool VstillHolds (const sockaddr_in& from, const sockaddr_in& self, const std::vector<VLocalSocket>& holders);
+
+    /** How many whole look-ups (step 3) and exact ones (step 2) were asked (tests). */
+    int VgetSenderLookUps() const { return senderLookUps.load(); }
+    int VgetReceiverLookUps() const { return receiverLookUps.load(); }
 
 private:
+    struct Refusal
+    {
+        in_addr_t address = 0;
+        uint16_t port = 0;
+        std::vector<VLocalSocket> sockets;   ///< the sockets of another user that made it
+        std::vector<VLocalSocket> beside;    ///< the other sockets seen with them
+        juce::int64 confirmedAt = 0;         ///< the last whole look-up that found them
+        juce::int64 lastUsed = 0;
+    };
+
     std::string service;
     VLocalSocketOwner::Lookup lookup;
+    std::shared_ptr<VNetworkClock> clock;
     std::mutex lock;
-    std::vector<uid_t> refused;
+    std::vector<uid_t> refused;              ///< logged uids
+    std::vector<Refusal> refusals;
+    std::atomic<int> senderLookUps { 0 };
+    std::atomic<int> receiverLookUps { 0 };
+
+    bool vrefusedBefore (const sockaddr_in& from, juce::int64 now);
+    void vrefuse (const sockaddr_in& from, const VLocalSocketOwner& owner, juce::int64 now);
 };

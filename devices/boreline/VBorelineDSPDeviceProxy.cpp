@@ -39,13 +39,18 @@ VBorelineDSPDeviceProxy::~VBorelineDSPDeviceProxy()
 
 bool VBorelineDSPDeviceProxy::vwait (int milliseconds)
 {
-    return VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(), milliseconds);
+    // A proxy its manager gave up (a device gone from the view) retries nothing more.
+    return ! VisGivenUp()
+           && VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(),
+                                               milliseconds)
+           && ! VisGivenUp();
 }
 
 void VBorelineDSPDeviceProxy::vsetState (int32_t state)
 {
-    if (VgetSyncState() != state)
-        VsetSyncState (state);
+    // Stored even when unchanged: the write tells a mark after the load's hand-over
+    // that the load has set its state.
+    VsetSyncState (state);
 }
 
 int VBorelineDSPDeviceProxy::VgetAttachedProxyCount() const

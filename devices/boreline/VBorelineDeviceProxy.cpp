@@ -217,9 +217,9 @@ bool VBorelineDeviceProxy::vperformPlainOnlineCommand (int32_t command, const VR
 
 bool VBorelineDeviceProxy::vmarkLoadOutcome (bool loaded)
 {
-    const int32_t state = loaded ? 1 : 2;
-    if (VgetSyncState() != state)
-        VsetSyncState (state);
+    // Stored even when unchanged: the write tells a mark after the load's hand-over
+    // that the load has set its state.
+    VsetSyncState (loaded ? 1 : 2);
     return loaded;
 }
 

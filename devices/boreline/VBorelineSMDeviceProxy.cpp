@@ -170,8 +170,8 @@ bool VBorelineSMDeviceProxy::vloadDeviceSMConfig (VBorelineWebFileListConfig* fi
         VUtility::VlogMessageString (1, siteManagerOrigin + "error sending config reload command!");
         return false;
     }
-    if (VgetSyncState() != 1)
-        VsetSyncState (1);
+    // Stored even when unchanged, as every load's end is (`vmarkLoadOutcome`).
+    VsetSyncState (1);
     return true;
 }
 

@@ -108,6 +108,9 @@ bool VBorelineService::VstartService (VDeviceID* device, int, int, juce::Array<i
             continue;
         }
         server->VaddServerListener (this);
+        // A device announcing itself again while every processor is busy keeps one
+        // heartbeat waiting, its newest.
+        server->VsetMessageKey (&VBorelineService::VgetAnnouncementKey);
         if (i == 1)
         {
             server->VaddMessageFilterListener (this);
@@ -525,6 +528,17 @@ void VBorelineService::vhandleDSPMultiWriteFrame (const uint8_t* frame, int fram
         const auto value = (int32_t) VBorelineField::VreadNumber (entry + VBorelineDSPAddress::addressSize, 4);
         vcallDSPListeners ([&] (VBorelineDSPServiceListener& l) { l.VDSPBorelineDataUpdated (deviceID, &parameterID, value); });
     }
+}
+
+uint64_t VBorelineService::VgetAnnouncementKey (const uint8_t* frame, int length)
+{
+    const auto available = (size_t) juce::jmax (0, length);
+    if (VBorelineMessage::VgetPayloadType (frame, length, available) != VBorelineMessage::payloadCPU
+        || ! VBorelineMessage::VisFieldInside (frame, length, available, VBorelineMessage::payloadOffset, 2)
+        || VBorelineCPUMessage::VgetCPUCommand (frame, length, available) != commandHeartbeat)
+        return 0;
+    // The device's 48-bit ID, marked so that it is never 0.
+    return VBorelineMessage::VgetDeviceID (frame, length, available) | (1ULL << 63);
 }
 
 uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int length)

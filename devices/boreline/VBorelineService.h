@@ -88,6 +88,10 @@ public:
     explicit VBorelineService (const Options& options);
     ~VBorelineService() override;
 
+    /** What a datagram read by the UDP servers is about, for their waiting queues: a
+        heartbeat gives a key of its device, anything else 0. */
+    static uint64_t VgetAnnouncementKey (const uint8_t* frame, int length);
+
     static constexpr uint16_t commandHeartbeat = 0x8000;
     static constexpr uint16_t commandNotification8002 = 0x8002;
     static constexpr uint16_t commandDeviceInfo = 0x800E;

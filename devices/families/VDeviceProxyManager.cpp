@@ -8,9 +8,11 @@
 #include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/devices/frame/VBoundDeviceIDs.h"
 #include "net/VListenerCalls.h"
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace
@@ -58,6 +60,7 @@ VDeviceProxyManager::~VDeviceProxyManager()
         proxyTable.clear();
         nameTable.clear();
         deviceTimes.clear();
+        heardOnly.clear();
     }
     for (auto* proxy : proxies)
         VBaseProxy::VreleaseProxy (proxy);
@@ -222,6 +225,10 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
     for (auto n = nameTable.begin(); n != nameTable.end();)
         n = n->second == proxy ? nameTable.erase (n) : std::next (n);
     deviceTimes.erase (deviceID);
+    heardOnly.erase (deviceID);
+    if ((int) heardOnly.size() < heardOnlyCap)
+        heardOnlyFullLogged = false;
+    heardOnlyQuietFrom = 0;
     vforgetProxy (proxy);
     return proxy;
 }
@@ -395,6 +402,14 @@ VDeviceProxyManager::Beat VDeviceProxyManager::vbookHeartBeat (uint64_t deviceID
     Beat beat;
     beat.now = vnow();
     const juce::ScopedLock sl (lock);
+    const auto heard = heardOnly.find (deviceID);
+    if (heard != heardOnly.end())
+        heard->second = beat.now;
+    // A flood of invented devices must not grow the table: past its bound, what is
+    // kept for devices without a proxy goes (a real one is counted again).
+    if ((int) deviceTimes.size() >= maximumUnknownBeats && deviceTimes.count (deviceID) == 0)
+        for (auto it = deviceTimes.begin(); it != deviceTimes.end();)
+            it = proxyTable.count (it->first) == 0 ? deviceTimes.erase (it) : std::next (it);
     if (rule == BeatRule::timed)
     {
         auto time = deviceTimes.find (deviceID);
@@ -422,6 +437,119 @@ VDeviceProxyManager::Beat VDeviceProxyManager::vbookHeartBeat (uint64_t deviceID
     if (rule == BeatRule::counted)
         beat.missed = ++deviceTimes[deviceID];
     return beat;
+}
+
+void VDeviceProxyManager::VsetHeardOnlyCap (int cap)
+{
+    const juce::ScopedLock sl (lock);
+    heardOnlyCap = juce::jmax (1, cap);
+    heardOnlyQuietFrom = 0;
+}
+
+int VDeviceProxyManager::VgetHeardOnlyCap() const
+{
+    const juce::ScopedLock sl (lock);
+    return heardOnlyCap;
+}
+
+int VDeviceProxyManager::VgetHeardOnlyCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) heardOnly.size();
+}
+
+bool VDeviceProxyManager::VisHeardOnly (uint64_t deviceID) const
+{
+    const juce::ScopedLock sl (lock);
+    return heardOnly.count (deviceID) != 0;
+}
+
+bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID, bool heardNow)
+{
+    const auto clockNow = vnow();
+    // A device remembered from an earlier run counts as quiet: it goes first.
+    const auto now = heardNow ? clockNow : clockNow - heardOnlyQuietMs;
+    uint64_t quiet = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        if (heardOnly.count (deviceID) != 0 || (int) heardOnly.size() < heardOnlyCap)
+        {
+            heardOnly[deviceID] = now;
+            return true;
+        }
+        // Times only grow while a device is held: until the earliest time one of them
+        // can have gone quiet, a newcomer is refused without a look at them all. And
+        // one place changes hands at most once a gap, so that a stream of invented
+        // devices does not keep the network view rebuilding itself.
+        if (clockNow < heardOnlyQuietFrom || clockNow - heardOnlyReplacedAt < heardOnlyReplaceGapMs)
+            return false;
+        // The place of the one heard longest ago, when it has gone quiet; a device a
+        // project is bound to keeps its place. While every one was heard lately, as in
+        // a flood of devices that all still announce, that is known without asking
+        // which are bound.
+        int64_t oldest = 0;
+        bool found = false;
+        int64_t earliest = std::numeric_limits<int64_t>::max();
+        for (auto& entry : heardOnly)
+            earliest = std::min (earliest, entry.second);
+        heardOnlyQuietFrom = earliest + heardOnlyQuietMs;
+        if (clockNow >= heardOnlyQuietFrom)
+            for (auto& entry : heardOnly)
+                if ((! found || entry.second < oldest) && ! VBoundDeviceIDs::VisBound (entry.first))
+                {
+                    oldest = entry.second;
+                    quiet = entry.first;
+                    found = true;
+                }
+        if (! found || clockNow - oldest < heardOnlyQuietMs)
+        {
+            if (! heardOnlyFullLogged)
+            {
+                heardOnlyFullLogged = true;
+                VUtility::VlogMessageString (2, className + "::vadmitHeardOnly: " + juce::String (heardOnlyCap)
+                                                    + " devices known only from their announcements are held and all are"
+                                                      " still heard; further ones get no proxy until one goes quiet");
+            }
+            return false;
+        }
+        heardOnly.erase (quiet);
+        heardOnly[deviceID] = now;
+        heardOnlyQuietFrom = 0;
+        heardOnlyReplacedAt = clockNow;
+    }
+
+    // Removed with its listener calls, without our lock.
+    if (auto* proxy = vdetachDeviceProxy (quiet))
+        vfinishRemoval (proxy, quiet);
+    return true;
+}
+
+void VDeviceProxyManager::vnoteRefusedKnownDevice (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (lock);
+    refusedKnownDevices.insert (deviceID);
+}
+
+bool VDeviceProxyManager::VtakeRefusedKnownDevice (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (lock);
+    return refusedKnownDevices.erase (deviceID) != 0;
+}
+
+void VDeviceProxyManager::vcancelHeardOnly (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (lock);
+    if (proxyTable.count (deviceID) == 0 && heardOnly.erase (deviceID) != 0)
+        heardOnlyQuietFrom = 0;
+}
+
+void VDeviceProxyManager::vmarkAnswered (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (lock);
+    heardOnly.erase (deviceID);
+    heardOnlyQuietFrom = 0;
+    if ((int) heardOnly.size() < heardOnlyCap)
+        heardOnlyFullLogged = false;
 }
 
 void VDeviceProxyManager::vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online,

@@ -132,6 +132,9 @@ public:
     static void VreleaseProxy (VBaseProxy* proxy) noexcept;
     /** How many holds are taken (tests). */
     int VgetProxyUseCount() const noexcept { return (int) (uses.load() & useCountMask); }
+    /** True once its manager gave the proxy up (`VreleaseProxy`): it lives on only
+        for those that still hold it. */
+    bool VisGivenUp() const noexcept       { return (uses.load() & releasedFlag) != 0; }
 
 protected:
     std::atomic<bool> online { false };

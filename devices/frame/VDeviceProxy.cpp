@@ -280,8 +280,35 @@ bool VDeviceProxy::VsetDeviceStateWord (uint32_t word)
 //==============================================================================
 void VDeviceProxy::VsetSyncState (int32_t state)
 {
-    if (syncState.exchange (state) != state)
+    int32_t previous = 0;
+    {
+        const juce::SpinLock::ScopedLockType sl (syncStateLock);
+        previous = syncState.exchange (state);
+        ++syncStateWrites;
+    }
+    if (previous != state)
         VsendProxyActionMessage (VProxyAction::syncStateChanged);
+}
+
+uint32_t VDeviceProxy::VgetSyncStateWrites() const
+{
+    const juce::SpinLock::ScopedLockType sl (syncStateLock);
+    return syncStateWrites;
+}
+
+bool VDeviceProxy::VsetSyncStateUnlessWrittenSince (int32_t state, uint32_t writesSeen)
+{
+    int32_t previous = 0;
+    {
+        const juce::SpinLock::ScopedLockType sl (syncStateLock);
+        if (syncStateWrites != writesSeen)
+            return false;
+        previous = syncState.exchange (state);
+        ++syncStateWrites;
+    }
+    if (previous != state)
+        VsendProxyActionMessage (VProxyAction::syncStateChanged);
+    return true;
 }
 
 void VDeviceProxy::VsetLoading (bool flag)

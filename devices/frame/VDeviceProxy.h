@@ -208,8 +208,16 @@ public:
     //==============================================================================
     // State
 
-    /** Stores a new state and sends "b". */
+    /** Stores a new state and sends "b" when it changed. Every call counts as a write
+        (`VgetSyncStateWrites`), also one that leaves the state as it was. */
     void VsetSyncState (int32_t state);
+    /** How many states were stored so far. */
+    uint32_t VgetSyncStateWrites() const;
+    /** Stores `state` as `VsetSyncState` does, unless a state was stored since the count
+        `writesSeen` was read: work handed to a worker may already have ended and set
+        the state it leaves, which a mark made after the hand-over must not overwrite.
+        True when stored. */
+    bool VsetSyncStateUnlessWrittenSince (int32_t state, uint32_t writesSeen);
     int32_t VgetSyncState() const noexcept              { return syncState.load(); }
     bool VisLoading() const noexcept                    { return loading.load(); }
     /** Sets the loading flag; a change is announced as progress ("f"), which is how
@@ -272,6 +280,10 @@ protected:
     std::atomic<int32_t> onlineCountdown { -1 };
     std::atomic<int32_t> countdownBase { 0 };
     std::atomic<int32_t> syncState { 0 };
+    // Guards the state's writes and their count together, so that a conditional
+    // write sees the count and stores in one step.
+    mutable juce::SpinLock syncStateLock;
+    uint32_t syncStateWrites = 0;
     std::atomic<bool> loading { false };
     std::atomic<int32_t> progressTotal { 0 };
     std::atomic<int32_t> progressStep { 0 };

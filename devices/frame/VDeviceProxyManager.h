@@ -5,8 +5,10 @@
 
 #include <juce_events/juce_events.h>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <set>
 
 class VMarwenDeviceDefinition;
 
@@ -26,6 +28,15 @@ class VMarwenDeviceDefinition;
     Removing a proxy calls the removal listeners, tells the DSP proxy manager to
     forget the device, and gives the proxy up; it is deleted when no worker still runs
     one of its commands.
+
+    Devices known only from their announcements (a family asks `vadmitHeardOnly`
+    before it makes a proxy from a heartbeat alone) are held up to a cap: anyone on the
+    network can announce devices that do not exist. Past the cap a newcomer takes the
+    place of the one heard longest ago, once that one has gone quiet (not heard for
+    `heardOnlyQuietMs`), one place a second at most; otherwise the newcomer gets no
+    proxy (its device information is still asked for, and a device that answers is
+    kept as any other). A device a project device is bound to never goes. A device's
+    answer (`vmarkAnswered`) takes it out of the count for good.
 */
 class VDeviceProxyManager
 {
@@ -63,6 +74,26 @@ public:
     /** Milliseconds of the manager's clock (tests move it by hand). */
     using Clock = std::function<int64_t()>;
     void VsetClock (Clock clock);
+
+    //==============================================================================
+    // Devices known only from their announcements
+
+    static constexpr int defaultHeardOnlyCap = 256;
+    /** A device not heard for this long may give its place to a newcomer... */
+    static constexpr int64_t heardOnlyQuietMs = 15000;
+    /** ...one place at most each this long. */
+    static constexpr int64_t heardOnlyReplaceGapMs = 1000;
+    /** Heartbeats of devices without a proxy remembered at most (duplicate times and
+        counts); past it those of devices without a proxy are forgotten. */
+    static constexpr int maximumUnknownBeats = 8192;
+    void VsetHeardOnlyCap (int cap);
+    int VgetHeardOnlyCap() const;
+    /** Proxies of devices known only from their announcements. */
+    int VgetHeardOnlyCount() const;
+    bool VisHeardOnly (uint64_t deviceID) const;
+    /** True (once) when a remembered device of the ID was refused a proxy because the
+        cap was full: the device list then forgets its entry instead of keeping it. */
+    bool VtakeRefusedKnownDevice (uint64_t deviceID);
 
 protected:
     struct Found
@@ -122,6 +153,19 @@ protected:
         count of `rule`, and the device's proxy (held). `onlineProxyOnly`: an offline
         proxy counts as none. */
     Beat vbookHeartBeat (uint64_t deviceID, BeatRule rule, bool onlineProxyOnly);
+
+    /** Before a proxy is made for a device known only from its announcement: true
+        when it may have one (it is counted from now on, heard now, or long ago for one
+        remembered from the device list); false when the cap is full of devices still
+        heard (logged once until there is room again). Makes room by removing the quiet
+        device heard longest ago. */
+    bool vadmitHeardOnly (uint64_t deviceID, bool heardNow = true);
+    /** A remembered device (`VaddKnownDevice`) refused by the cap. */
+    void vnoteRefusedKnownDevice (uint64_t deviceID);
+    /** A proxy admitted by `vadmitHeardOnly` was not made after all. */
+    void vcancelHeardOnly (uint64_t deviceID);
+    /** The device answered: it no longer counts as known only from announcements. */
+    void vmarkAnswered (uint64_t deviceID);
 
     /** The steps of device information that differ between the families. */
     struct InfoSteps
@@ -187,6 +231,12 @@ protected:
     std::map<uint64_t, VDeviceProxy*> proxyTable;
     std::map<int32_t, VDeviceProxy*> nameTable;
     std::map<uint64_t, int64_t> deviceTimes;
+    std::map<uint64_t, int64_t> heardOnly;   ///< device ID → when it was last heard
+    std::set<uint64_t> refusedKnownDevices;
+    int heardOnlyCap = defaultHeardOnlyCap;
+    int64_t heardOnlyQuietFrom = 0;   ///< none of `heardOnly` is quiet before this time
+    int64_t heardOnlyReplacedAt = std::numeric_limits<int64_t>::min() / 2;   ///< the last replacement
+    bool heardOnlyFullLogged = false;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyListeners;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyRemovalListeners;
     Clock clock;

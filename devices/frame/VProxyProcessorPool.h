@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <deque>
+
+class VProxyProcessorPool;
 
 /**
     A worker thread ("Proxy_Processor") that runs one remote command of one proxy per
@@ -15,6 +18,11 @@
     and started with `VstartProcessor`; after that the pool owns it and nobody
     touches it. The set-up takes a hold on the proxy, which the worker lets go when
     its command has returned, so a proxy its manager gave up lives until then.
+
+    While the pool has all its threads busy it hands out a waiting worker instead: set
+    up and started the same way, it only holds its command in the pool's queue, and a
+    worker thread that has run its own command runs the next waiting one before it
+    ends.
 */
 class VProxyProcessor : public juce::Thread
 {
@@ -33,6 +41,9 @@ public:
 
     void run() override;
 
+    /** True for a worker that holds a command for the queue and never runs a thread. */
+    bool VisWaiting() const noexcept                { return waiting; }
+
     bool VisBusy() const noexcept                   { return busy.load(); }
     void VsetBusy (bool flag) noexcept              { busy = flag; }
     void VresetIdleCountdown() noexcept             { idleCountdown = idleLimitMs; }
@@ -44,6 +55,19 @@ public:
     juce::var VgetArgument (int slot) const         { return slot >= 0 && slot < 8 ? arguments[slot] : juce::var(); }
 
 private:
+    friend class VProxyProcessorPool;
+
+    /** Runs the stored command once and lets the proxy go. */
+    void vrunCommand();
+    /** Takes over the command of a waiting worker (which is left empty). */
+    void vtakeCommandOf (VProxyProcessor& waitingWorker);
+    /** Lets the proxy of a command that will not run go. */
+    void vdropCommand();
+    /** True when the stored command's proxy was given up by its manager. */
+    bool visForGivenUpProxy() const noexcept;
+
+    VProxyProcessorPool* pool = nullptr;   ///< the pool that handed it out (null: none)
+    bool waiting = false;
     VBaseProxy* proxy = nullptr;
     int32_t command = 0;
     int32_t argumentCount = 0;
@@ -55,21 +79,30 @@ private:
 };
 
 /**
-    The process-wide pool of proxy workers. It has no upper limit: a hand-out takes
-    the worker idle longest, or a new one. On each network-timer tick (message thread)
-    it takes finished workers back to the idle list and deletes workers that stayed
-    idle for 30 ticks. Deleting the pool asks every worker's thread to exit (so that
-    pauses inside commands end early), waits until every running command has
-    returned, then deletes every worker.
+    The process-wide pool of proxy workers. A hand-out takes the worker idle longest,
+    or a new one while fewer than `maximumWorkers` threads exist; past that it hands
+    out a waiting worker, whose command waits in the pool's queue (oldest first, at
+    most `maximumWaiting`; past that the oldest goes, logged) until a worker thread
+    has run its own. On each network-timer tick (message thread) it takes finished
+    workers back to the idle list, starts commands still waiting on idle workers, and
+    deletes workers that stayed idle for 30 ticks. A waiting command whose proxy its
+    manager gave up (a device gone from the view) is dropped without a run, so the
+    queue holds no proxy that nothing else wants. Deleting the pool drops the waiting
+    commands, asks every worker's thread to exit (so that pauses inside commands end
+    early), waits until every running command has returned, then deletes every worker.
 
-    `VgetProcessor` may be called from any thread; one lock guards both lists and is
-    never held while a thread is waited for.
+    `VgetProcessor` may be called from any thread; one lock guards the lists and the
+    queue and is never held while a thread is waited for.
 */
 class VProxyProcessorPool : public VNetworkTimerListener
 {
 public:
+    static constexpr int defaultMaximumWorkers = 16;
+    static constexpr int defaultMaximumWaiting = 4096;
+
     /** A pool; the process-wide one joins the network timer, tests may tick by hand. */
-    explicit VProxyProcessorPool (bool joinNetworkTimer);
+    explicit VProxyProcessorPool (bool joinNetworkTimer, int maximumWorkers = defaultMaximumWorkers,
+                                  int maximumWaiting = defaultMaximumWaiting);
     ~VProxyProcessorPool() override;
 
     /** The process-wide pool, created (and registered with the network timer) on first use. */
@@ -79,7 +112,8 @@ public:
     /** Deletes the process-wide pool (waits for running commands). */
     static void VdeleteInstance();
 
-    /** A worker marked busy and not started; never null. */
+    /** A worker marked busy and not started (a waiting one when every thread is in
+        use); never null. */
     VProxyProcessor* VgetProcessor();
 
     /** The tick: takes finished workers back, retires idle ones. */
@@ -87,16 +121,39 @@ public:
 
     int VgetActiveCount() const;
     int VgetIdleCount() const;
+    /** Commands waiting for a worker thread. */
+    int VgetWaitingCount() const;
+    /** Worker threads (active and idle). */
+    int VgetWorkerCount() const;
+    int VgetMaximumWorkers() const noexcept   { return maximumWorkers; }
     /** Workers constructed so far (tests). */
     int VgetCreatedCount() const noexcept { return created.load(); }
     /** Whether the worker is one of the pool's idle workers (tests). */
     bool VisIdle (const VProxyProcessor* worker) const;
 
 private:
+    friend class VProxyProcessor;
+
+    /** A started waiting worker: its command joins the queue, or runs at once on an
+        idle worker when one is there. */
+    bool vqueueCommand (VProxyProcessor* waitingWorker);
+    /** A worker thread that ran its command takes the next waiting one (true), or is
+        marked not busy in the same step (false). */
+    bool vtakeNextCommand (VProxyProcessor& worker);
+    /** Under `lock`: starts waiting commands on idle workers. The waiting workers
+        emptied (or whose proxy was given up) go to `emptied`, to be dropped and deleted
+        without the lock. */
+    void vstartWaitingOnIdle (juce::Array<VProxyProcessor*>& emptied);
+    /** Under `lock`: takes the waiting commands of proxies given up out of the queue. */
+    void vtakeGivenUpCommands (juce::Array<VProxyProcessor*>& taken);
+
     const bool joinedTimer;
+    const int maximumWorkers;
+    const int maximumWaiting;
     juce::CriticalSection lock;
     juce::Array<VProxyProcessor*> activeProcessors;
     juce::Array<VProxyProcessor*> idleProcessors;
+    std::deque<VProxyProcessor*> waitingCommands;
     std::atomic<int> created { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VProxyProcessorPool)

@@ -82,6 +82,17 @@ std::shared_ptr<VUDPClient> VIP232Service::vgetClient() const
     return udpClient;
 }
 
+uint64_t VIP232Service::VgetAnnouncementKey (const uint8_t* announcement, int length)
+{
+    // The adapter's MAC, the first six bytes, marked so that it is never 0.
+    if (announcement == nullptr || length < 6)
+        return 0;
+    uint64_t mac = 0;
+    for (int i = 0; i < 6; ++i)
+        mac = (mac << 8) | announcement[i];
+    return mac | (1ULL << 63);
+}
+
 bool VIP232Service::VstartService()
 {
     stopFlag = false;
@@ -103,6 +114,9 @@ bool VIP232Service::VstartService()
             return vadmitAdapter (sender.address, mac);
         });
         server->VaddServerListener (this);
+        // An adapter announcing itself again while every processor is busy keeps one
+        // announcement waiting, its newest.
+        server->VsetMessageKey (&VIP232Service::VgetAnnouncementKey);
         server->startThread();
         const juce::ScopedLock sl (serverLock);
         udpServer = std::move (server);

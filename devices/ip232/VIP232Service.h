@@ -86,6 +86,10 @@ public:
         replaces the UDP server and lends the proxies the service's send. False when
         the server could not be bound (the service still sends). */
     bool VstartService();
+
+    /** What an announcement read by the UDP server is about, for its waiting queue:
+        the adapter (its MAC), or 0 for a datagram too short to name one. */
+    static uint64_t VgetAnnouncementKey (const uint8_t* announcement, int length);
     /** Takes the loan back, stops and deletes the server and ends the loop. */
     bool VstopService();
 

@@ -71,9 +71,12 @@ void VMarwenDSPDeviceProxy::VsetWaitClock (std::shared_ptr<VNetworkClock> clock)
 bool VMarwenDSPDeviceProxy::vwait (int milliseconds)
 {
     // A pause on a worker ends as soon as its thread is asked to exit (a shut-down
-    // deleting the proxy pool must not sit out a retry pause).
-    return VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(),
-                                            milliseconds);
+    // deleting the proxy pool must not sit out a retry pause), and a proxy its manager
+    // gave up (a device gone from the view) retries nothing more.
+    return ! VisGivenUp()
+           && VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(),
+                                               milliseconds)
+           && ! VisGivenUp();
 }
 
 bool VMarwenDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)

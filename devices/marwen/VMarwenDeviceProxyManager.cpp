@@ -37,6 +37,9 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
 {
     const bool remote = queried;
     identity.VsetRemote (remote);
+    // Information the device itself sent: it is no longer known only from heartbeats.
+    if (online)
+        vmarkAnswered ((uint64_t) deviceID);
 
     InfoSteps steps;
     steps.tellUpdated = true;
@@ -57,7 +60,17 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
 
 void VMarwenDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity)
 {
+    // A device remembered without ports never answered: it was only heard, and counts
+    // against the cap of such devices, heard long ago.
+    const bool heardOnlyDevice = identity.VgetUpdatePort() == 0 && ! identity.VisRemote();
+    if (heardOnlyDevice && VfindDeviceProxy (deviceID) == nullptr && ! vadmitHeardOnly (deviceID, false))
+    {
+        vnoteRefusedKnownDevice (deviceID);
+        return;
+    }
     VDeviceInfoReceived ((juce::int64) deviceID, identity, false, identity.VisRemote());
+    if (heardOnlyDevice)
+        vcancelHeardOnly (deviceID);
 }
 
 void VMarwenDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, bool& skip, bool& networkInfoWanted,
@@ -85,15 +98,20 @@ void VMarwenDeviceProxyManager::VDeviceNetworkInfoReceived (juce::int64 deviceID
                                                             const juce::String& ipAddress, const juce::String& gateway,
                                                             const juce::String& subnetMask, bool dhcp)
 {
+    if (model.isEmpty())
+        return;
+    // Anyone can announce a device: those known only from heartbeats are capped.
+    if (VfindDeviceProxy ((uint64_t) deviceID) == nullptr && ! vadmitHeardOnly ((uint64_t) deviceID))
+        return;
+
     VMarwenDeviceID identity;
     identity.VsetModelName (model);
     // A heard device's first name is its model text until its information arrives.
     identity.VsetDeviceName (model);
-    if (identity.VgetDeviceName().isEmpty())
-        return;
-
     vfillHeardIdentity (identity, (uint64_t) deviceID, ipAddress, gateway, subnetMask, dhcp);
     VDeviceInfoReceived (deviceID, identity, false, false);
+    // Admitted, but no proxy came of it (a model without definition): not counted.
+    vcancelHeardOnly ((uint64_t) deviceID);
 }
 
 void VMarwenDeviceProxyManager::VDeviceInfoRequestFailed (juce::int64 deviceID, const juce::String& ipAddress,

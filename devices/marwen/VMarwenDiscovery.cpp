@@ -9,6 +9,7 @@
 #include "devices/marwen/VMarwenServiceTexts.h"
 #include "devices/marwen/VMarwenStringMessage.h"
 #include "model/params/VDSPPeloraParameterID.h"
+#include "net/VKeyedWorkerPool.h"
 #include "net/VListenerCalls.h"
 #include "net/VMarwenNumericMessage.h"
 #include "net/VSocketUtil.h"
@@ -86,6 +87,16 @@ bool VMarwenDiscovery::vstartDiscovery (VDeviceID* identity, juce::Array<int>& f
 
     deviceInfoEnabled = true;
 
+    {
+        VKeyedWorkerPool::Options workers;
+        workers.threadName = "Marwen Device Info";
+        workers.workers = deviceInfoWorkers;
+        workers.maximumWaiting = maximumWaitingDeviceInfoRequests;
+        auto pool = std::make_shared<VKeyedWorkerPool> (workers);
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        infoRequests = std::move (pool);
+    }
+
     bool bound = false;
     auto server = std::make_unique<VUDPMarwenServer> (bound, transport.vgetOptions().udpServerPort);
     if (! bound)
@@ -94,6 +105,9 @@ bool VMarwenDiscovery::vstartDiscovery (VDeviceID* identity, juce::Array<int>& f
         return false;
     }
     server->VaddServerListener (&datagramListener);
+    // A device announcing itself again while every processor is busy keeps one
+    // heartbeat waiting, its newest.
+    server->VsetMessageKey (&VMarwenDiscovery::VgetAnnouncementKey);
     server->startThread();
     udpServer = std::move (server);
     return true;
@@ -107,6 +121,68 @@ void VMarwenDiscovery::vstopDiscovery()
         udpServer->stopThread (120000);
         udpServer.reset();
     }
+    std::shared_ptr<VKeyedWorkerPool> pool;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        pool = std::move (infoRequests);
+    }
+    if (pool != nullptr)
+    {
+        // Requests in progress end when the clients stop; they are joined then.
+        pool->Vstop (0);
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        stoppedInfoRequests.push_back (std::move (pool));
+    }
+}
+
+void VMarwenDiscovery::vjoinDeviceInfoRequests()
+{
+    std::vector<std::shared_ptr<VKeyedWorkerPool>> pools;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        pools.swap (stoppedInfoRequests);
+        if (infoRequests != nullptr)
+            pools.push_back (infoRequests);
+    }
+    for (auto& pool : pools)
+        pool->Vstop (-1);
+}
+
+VMarwenDiscovery::DeviceInfoRequestCounts VMarwenDiscovery::VgetDeviceInfoRequestCounts() const
+{
+    std::shared_ptr<VKeyedWorkerPool> pool;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        pool = infoRequests;
+    }
+    DeviceInfoRequestCounts counts;
+    if (pool != nullptr)
+    {
+        counts.waiting = pool->VgetWaitingCount();
+        counts.running = pool->VgetRunningCount();
+        counts.workers = pool->VgetWorkerCount();
+    }
+    return counts;
+}
+
+uint64_t VMarwenDiscovery::VgetAnnouncementKey (const uint8_t* bytes, int length)
+{
+    if (VMarwenMessage::VextractMessageCommand (bytes, length) != VMarwenMessage::commandHeartBeat)
+        return 0;
+    VMarwenStringMessage message;
+    if (! message.VinterpretMessageBuffer (bytes, length))
+        return 0;
+    const uint8_t* path = nullptr;
+    const uint8_t* value = nullptr;
+    int pathLength = 0, valueLength = 0;
+    if (! message.VinterpretNextSegment (path, pathLength, value, valueLength)
+        || ! VMarwenReplyReader::VisPath (path, pathLength, "/Int/SrcMac") || value == nullptr || valueLength <= 0)
+        return 0;
+    // The sender's MAC text as it came (FNV-1a): the same device, the same key.
+    uint64_t key = 14695981039346656037ULL;
+    for (int i = 0; i < valueLength; ++i)
+        key = (key ^ value[i]) * 1099511628211ULL;
+    return key != 0 ? key : 1;
 }
 
 int VMarwenDiscovery::VgetUDPServerPort() const
@@ -360,22 +436,65 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message)
                                                                                     beat.subnetMask, beat.dhcp); });
 
     const auto control = deviceInfoWanted && deviceInfoEnabled.load() ? transport.vgetControlClient() : nullptr;
-    if (control != nullptr
-        && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort)
-        && ! vrequestDeviceInfo (id, beat.ipAddress, beat.controlPort, nullptr))
+    std::shared_ptr<VKeyedWorkerPool> pool;
+    if (control != nullptr)
     {
-        VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
-        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
-                                             { listener.VDeviceInfoRequestFailed (id, beat.ipAddress, beat.gateway,
-                                                                                  beat.subnetMask, beat.dhcp); });
-        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
-                                             { listener.VDeviceStatusReceived (id, beat.status); });
-        return false;
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        pool = infoRequests;
+    }
+    // Whether the workers would take the request is the cheaper question, asked first:
+    // a flood of devices finds them busy.
+    if (control != nullptr && pool != nullptr && pool->VwouldTake ((uint64_t) id)
+        && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort))
+    {
+        // The request may wait seconds for a device that does not answer: a worker
+        // fetches it, and reports this heartbeat's status after the answer. A device
+        // whose request waits or runs already, or one that finds the queue full, asks
+        // again with a later heartbeat.
+        const auto& ip = beat.ipAddress;
+        const auto& gateway = beat.gateway;
+        const auto& subnet = beat.subnetMask;
+        const int port = beat.controlPort;
+        const bool dhcp = beat.dhcp;
+        const int32_t status = beat.status;
+        if (pool->Vadd ((uint64_t) id, [this, id, ip, port, gateway, subnet, dhcp, status]
+                           { vfetchHeartBeatDeviceInfo (id, ip, port, gateway, subnet, dhcp, status); })
+                   == VKeyedWorkerPool::Added::queued)
+            return true;
     }
 
     VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                          { listener.VDeviceStatusReceived (id, beat.status); });
     return true;
+}
+
+void VMarwenDiscovery::vfetchHeartBeatDeviceInfo (juce::int64 id, const juce::String& ipAddress, int port,
+                                                  const juce::String& gateway, const juce::String& subnetMask,
+                                                  bool dhcp, int32_t status)
+{
+    const HandlerGuard guard (alive, handlersRunning);
+    if (! guard.entered)
+        return;
+    try
+    {
+        if (! vrequestDeviceInfo (id, ipAddress, port, nullptr))
+        {
+            VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
+            VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                                 { listener.VDeviceInfoRequestFailed (id, ipAddress, gateway, subnetMask, dhcp); });
+            VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                                 { listener.VDeviceStatusReceived (id, status); });
+            // The heartbeat's handling failed, as it would have had it waited.
+            VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing heartbeat message");
+            return;
+        }
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceStatusReceived (id, status); });
+    }
+    catch (...)
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
+    }
 }
 
 bool VMarwenDiscovery::vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,

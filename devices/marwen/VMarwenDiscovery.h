@@ -11,9 +11,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class VDeviceID;
 class VDSPParameterID;
+class VKeyedWorkerPool;
 class VMarwenMessage;
 class VServerListener;
 class VUDPMarwenServer;
@@ -33,7 +35,10 @@ class VUDPMarwenServer;
     Threads: the start, the stop and the listener lists belong to the message thread;
     the handlers run on the UDP server's processor threads and the TCP connections'
     threads; requests run on any thread and block it until the device answered or the
-    transport gave up. No lock is held while a listener or a client is called. A
+    transport gave up. A heartbeat never waits for the network: the device information
+    it asks for is fetched by a few workers of its own, from a bounded queue with one
+    entry per device, and those workers report the answer (or the failure) and then
+    the heartbeat's status. No lock is held while a listener or a client is called. A
     message that fails is logged and dropped; no exception leaves a handler.
 */
 class VMarwenDiscovery
@@ -47,6 +52,21 @@ public:
 
     /** The port the UDP server is bound to (0 without server). */
     int VgetUDPServerPort() const;
+
+    /** Workers that fetch the device information heartbeats ask for, and the most
+        requests waiting for them. */
+    static constexpr int deviceInfoWorkers = 4;
+    static constexpr int maximumWaitingDeviceInfoRequests = 256;
+    /** Requests of heartbeats waiting and running now, and worker threads (tests). */
+    struct DeviceInfoRequestCounts
+    {
+        int waiting = 0, running = 0, workers = 0;
+    };
+    DeviceInfoRequestCounts VgetDeviceInfoRequestCounts() const;
+
+    /** What a first-line message read by the UDP server is about, for its waiting
+        queue: a heartbeat gives a key of its sender's MAC text, anything else 0. */
+    static uint64_t VgetAnnouncementKey (const uint8_t* message, int length);
 
     //==============================================================================
     // Listeners (message thread, at start-up and shut-down; null and duplicates ignored)
@@ -113,8 +133,12 @@ protected:
         device-information request and binds the UDP server. False, with the port in
         `failedPorts`, when it cannot be bound. */
     bool vstartDiscovery (VDeviceID* pcIdentity, juce::Array<int>& failedPorts);
-    /** Stops and deletes the UDP server. */
+    /** Stops and deletes the UDP server; requests of heartbeats still waiting are
+        dropped and no more are taken. */
     void vstopDiscovery();
+    /** Waits until the device-information workers have ended: after the clients have
+        stopped, which ends every request in progress. */
+    void vjoinDeviceInfoRequests();
 
     /** One datagram from UDP port 19153. */
     void vreceiveDatagram (const juce::MemoryBlock& message, int messageLength);
@@ -152,6 +176,11 @@ private:
     /** Asks for a device's information and reads the reply: as a queried device into
         `queried` when given, else as a device announced by a heartbeat. */
     bool vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port, VMarwenDeviceID* queried);
+    /** The device information a heartbeat asked for, on a worker: the request, then
+        the failure events or the answer's, then the status. */
+    void vfetchHeartBeatDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                    const juce::String& gateway, const juce::String& subnetMask, bool dhcp,
+                                    int32_t status);
 
     //==============================================================================
     // Events (no lock held)
@@ -173,6 +202,10 @@ private:
     juce::MemoryBlock deviceInfoRequest;
 
     std::unique_ptr<VUDPMarwenServer> udpServer;
+    // The workers of the heartbeats' device-information requests; those of an earlier
+    // start wait in `stoppedInfoRequests` until they are joined.
+    std::shared_ptr<VKeyedWorkerPool> infoRequests;
+    std::vector<std::shared_ptr<VKeyedWorkerPool>> stoppedInfoRequests;
     VDeviceID* pcIdentity = nullptr;
 
     std::atomic<bool> deviceInfoEnabled { false };

@@ -42,6 +42,13 @@ bool VMarwenService::VstopService()
     return true;
 }
 
+bool VMarwenService::VstopClients()
+{
+    VMarwenRequestTransport::VstopClients();
+    vjoinDeviceInfoRequests();
+    return true;
+}
+
 void VMarwenService::run()
 {
     while (! threadShouldExit() && ! stopFlag.load())

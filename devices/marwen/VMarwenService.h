@@ -69,6 +69,9 @@ public:
     bool VstartService (VDeviceID* pcIdentity, juce::Array<int>& failedPorts);
     /** Stops and deletes the UDP server and ends the service thread's loop. */
     bool VstopService();
+    /** Stops the clients (which ends every request in progress), then waits for the
+        workers that fetched device information for heartbeats. */
+    bool VstopClients();
 
     //==============================================================================
     // Transport entry points (network threads)

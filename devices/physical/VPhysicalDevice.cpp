@@ -272,8 +272,10 @@ void VPhysicalDevice::VsetDanteDeviceProxy (VDanteDeviceProxy* newProxy)
 
 void VPhysicalDevice::VnoteDesignLoadStarting()
 {
-    if (proxy != nullptr)
-        failedLoadsAtStart = proxy->VgetFailedDesignLoads();
+    if (proxy == nullptr)
+        return;
+    failedLoadsAtStart = proxy->VgetFailedDesignLoads();
+    syncWritesAtStart = (int64_t) proxy->VgetSyncStateWrites();
 }
 
 bool VPhysicalDevice::VhasDesignLoadFailed() const
@@ -286,11 +288,17 @@ void VPhysicalDevice::VmarkDeviceDataChanged()
 {
     if (proxy == nullptr)
         return;
+    // The load runs on a worker from the hand-over on and may have ended already: the
+    // state it set stays.
+    const auto writesAtStart = syncWritesAtStart.exchange (-1);
+    if (writesAtStart < 0)
+        proxy->VsetSyncState (3);
+    else if (! proxy->VsetSyncStateUnlessWrittenSince (3, (uint32_t) writesAtStart))
+        return;
     // The proxy's broadcast finds the device's state already at 3 and tells nobody,
     // so the listeners hear of the change here.
     const bool changed = syncState != 3;
     syncState = 3;
-    proxy->VsetSyncState (3);
     if (changed)
         vcallStatusListeners ([this] (VPhysicalDeviceStatusListener& l) { l.VphysicalDeviceSyncStateChanged (this, 3); });
 }

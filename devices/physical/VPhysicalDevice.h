@@ -174,10 +174,14 @@ public:
     /** The proxy the Dante values are read from (the attached one, or a stand-alone
         Dante unit's own); null without one. */
     VDanteDeviceProxy* VgetDanteSource() const                    { return vgetDanteSource(); }
-    /** The device's content now differs from the project's: state 3 here and in the proxy. */
+    /** The device's content now differs from the project's: state 3 here and in the
+        proxy. After `VnoteDesignLoadStarting`, a load that has already set the proxy's
+        state (it ended before the mark) keeps that state, and the proxy's "b" tells
+        the listeners; the note is used up. */
     void VmarkDeviceDataChanged();
     /** Called before a design load is handed to the proxy: `VhasDesignLoadFailed` then
-        answers for that load. */
+        answers for that load, and the mark that follows the hand-over knows which
+        states the load has set. */
     void VnoteDesignLoadStarting();
     /** The last design load started here has ended and failed. */
     bool VhasDesignLoadFailed() const;
@@ -307,6 +311,8 @@ protected:
     bool online = false;
     int32_t syncState = 0;
     std::atomic<int32_t> failedLoadsAtStart { -1 };
+    // The proxy's count of state writes when the load was handed over; -1 without a load.
+    std::atomic<int64_t> syncWritesAtStart { -1 };
     juce::Array<VPhysicalDeviceStatusListener*> statusListeners;
     juce::Array<VPhysicalDanteDeviceStatusListener*> danteStatusListeners;
     juce::Array<VPhysicalDanteDeviceStatusListener*> danteRefreshListeners;

@@ -760,7 +760,14 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
             {
                 const std::unique_ptr<VDeviceID> identity (family.newIdentity());
                 if (identity->VloadXMLAttributes (*element))
-                    family.addKnownDevice (*family.obtainProxyManager(), *identity);
+                {
+                    auto& manager = *family.obtainProxyManager();
+                    family.addKnownDevice (manager, *identity);
+                    // A device known only from its announcements, past the cap of such
+                    // devices, is not kept for later either.
+                    if (manager.VtakeRefusedKnownDevice (identity->VgetID()))
+                        vforgetKeptEntry (identity->VgetID());
+                }
             }
         }
     return true;

@@ -260,7 +260,10 @@ TEST_F (ConsoleDante, AProgramAnsweringOnTheServicesPortsIsNotSpokenToAndTheQues
     const auto text = alerts()[0].text;
     EXPECT_TRUE (text.startsWith (VUtility::VgetMessageText (112))) << text;
     EXPECT_TRUE (text.endsWith (VUtility::VgetMessageText (113))) << text;
-    EXPECT_TRUE (text.contains ("Another program holds UDP ports " + juce::String (impostor.holders[0].port))) << text;
+    EXPECT_TRUE (text.contains ("UDP ports " + juce::String (impostor.holders[0].port) + " and "
+                                + juce::String (impostor.holders[1].port) + " of 127.0.0.1 are held by sockets of this user"))
+        << text;
+    EXPECT_TRUE (text.contains ("no instance of this application recorded an owner mark for them")) << text;
     // Only the two probes reached it: no ConMon client was made to speak to it.
     EXPECT_EQ (impostor.received.load(), 2);
     EXPECT_EQ (VDanteConmonProcessor::VgetInstance().VgetConmonClient(), nullptr);
@@ -332,7 +335,7 @@ TEST_F (ConsoleDante, ShutDownStopsARunningLoopEvenWhenSkipDanteWasSwitchedOnSin
     VSimulatedConMonManager manager;
     // They stand for another instance's services: it holds their owner mark.
     VLocalDanteServices::OwnerMark mark;
-    ASSERT_TRUE (mark.Vhold (VLocalDanteServices::OwnerMark::VpathFor ({}, server.Vport(), manager.Vport())));
+    ASSERT_TRUE (mark.Vhold ({}, server.Vport(), manager.Vport()));
     danteAt (server.Vport(), manager.Vport());
     auto& started = startedConsole();
     ASSERT_TRUE (started.VisDanteStarted());
@@ -355,7 +358,7 @@ TEST_F (ConsoleDante, TheDanteViewShowsItsPanelAndTheInterfaceListReachesIt)
     VSimulatedConMonManager manager;
     // They stand for another instance's services: it holds their owner mark.
     VLocalDanteServices::OwnerMark mark;
-    ASSERT_TRUE (mark.Vhold (VLocalDanteServices::OwnerMark::VpathFor ({}, server.Vport(), manager.Vport())));
+    ASSERT_TRUE (mark.Vhold ({}, server.Vport(), manager.Vport()));
     danteAt (server.Vport(), manager.Vport());
     auto& started = startedConsole();
     ASSERT_TRUE (started.VisDanteStarted());

@@ -17,6 +17,7 @@
 #include "net/VNetworkTimerManager.h"
 
 #include <atomic>
+#include <map>
 #include <thread>
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "peers/VSimulatedMarwenDevice.h"
@@ -217,4 +218,78 @@ TEST_F (ConsoleRig, ShutDownDuringAHeartbeatWaitingForTheMessageThreadEnds)
     EXPECT_TRUE (blocker.left.wait (5000));
     EXPECT_FALSE (blocker.gained.load());
     marwenService.VremoveDeviceServiceListener (&blocker);
+}
+
+// A thousand first-line devices announce themselves again and again, none answers
+// over TCP (each connect waits until its time-out). The heartbeats come from four
+// threads at once, as the UDP server's processors would hand them over. The threads
+// the services make stay within their bounds, the network view lists only the cap of
+// devices known from heartbeats alone, and the shut-down ends every one of them.
+TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEndsThemAll)
+{
+    VUnansweringListener silent;
+    ASSERT_TRUE (silent.ok);
+    auto& started = startedConsole();
+    auto* display = started.VgetNetworkViewDisplay();
+    ASSERT_NE (display, nullptr);
+
+    const juce::StringArray names { "Proxy_Processor", "Marwen Device I", "UDP Processor T", "TCP_Marwen_" };
+    std::map<juce::String, int> most;
+    int mostWorkers = 0;
+    auto sample = [&]
+    {
+        for (auto& name : names)
+            most[name] = std::max (most[name], VcountThreadsNamed (name));
+        if (auto* pool = VProxyProcessorPool::VfindInstance())
+            mostWorkers = std::max (mostWorkers, pool->VgetWorkerCount());
+    };
+
+    constexpr int devices = 1000, rounds = 2, senders = 4;
+    std::atomic<int> sent { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < senders; ++t)
+        threads.emplace_back ([&, t]
+        {
+            for (int round = 0; round < rounds; ++round)
+                for (int n = t; n < devices; n += senders)
+                {
+                    const auto mac = juce::String::formatted ("00-EF-00-00-%02X-%02X", (n >> 8) & 0xff, n & 0xff);
+                    const auto bytes = VSimulatedMarwenDevice::Vframe (
+                        "HeartBeat",
+                        VSimulatedMarwenDevice::Vtext ("/Int/SrcMac", mac.toStdString()) + ";"
+                            + VSimulatedMarwenDevice::Vtext ("/Int/DestMac", "00-00-00-00-00-00") + ";"
+                            + VSimulatedMarwenDevice::Vtext ("/Sys/Ip", "127.0.0.1") + ";"
+                            + VSimulatedMarwenDevice::Vtext ("/Sys/CtrlPort", std::to_string (silent.port)) + ";"
+                            + VSimulatedMarwenDevice::Vtext ("/Sys/Status", "0") + ";"
+                            + VSimulatedMarwenDevice::Vtext ("/Dev/Model", "MDSP-816"));
+                    juce::MemoryBlock block (bytes.data(), bytes.size());
+                    uint8_t result = 0;
+                    marwenService.VudpMessageHandler (block, (int) bytes.size(), result);
+                    ++sent;
+                }
+        });
+    while (sent.load() < devices * rounds)
+    {
+        sample();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() >= VDeviceProxyManager::defaultHeardOnlyCap; }));
+    sample();
+
+    EXPECT_EQ (display->VgetTileCount(), VDeviceProxyManager::defaultHeardOnlyCap);
+    EXPECT_EQ (VMarwenDeviceProxyManager::VfindInstance()->VgetHeardOnlyCount(), VDeviceProxyManager::defaultHeardOnlyCap);
+    EXPECT_LE (mostWorkers, VProxyProcessorPool::defaultMaximumWorkers);
+    // A worker's system thread may still be ending as the worker runs its next command.
+    EXPECT_LE (most["Proxy_Processor"], VProxyProcessorPool::defaultMaximumWorkers + 2);
+    EXPECT_LE (most["Marwen Device I"], VMarwenDiscovery::deviceInfoWorkers);
+    EXPECT_LE (most["TCP_Marwen_"], VMarwenDiscovery::deviceInfoWorkers + VProxyProcessorPool::defaultMaximumWorkers);
+    const auto counts = marwenService.VgetDeviceInfoRequestCounts();
+    EXPECT_LE (counts.waiting, VMarwenDiscovery::maximumWaitingDeviceInfoRequests);
+    EXPECT_LE (VProxyProcessorPool::VfindInstance()->VgetWaitingCount(), VProxyProcessorPool::defaultMaximumWaiting);
+
+    console.reset();
+    for (auto& name : names)
+        EXPECT_EQ (VcountThreadsNamed (name), 0) << name;
 }

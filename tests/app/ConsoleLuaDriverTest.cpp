@@ -617,6 +617,68 @@ TEST_F (ConsoleLuaDriverTesting, TestingRunsTheDriverForTheAddressUntilStopped)
     EXPECT_TRUE (panel->VgetScriptEditor()->VisDesignMode());
 }
 
+// The driver page keeps the editor's area of the panel (w - 24 by h - 60) when the
+// test starts, while it runs and when it stops, with every label and field on the
+// page; the script page, shown while testing, has that area too.
+TEST_F (ConsoleLuaDriverTesting, TheDriverPageKeepsThePanelsAreaWhileTheDriverIsTested)
+{
+    // The driver saved at the size the panel gives it, and opened again from the
+    // network view as the driver list's Edit opens it: its container comes with
+    // the size the page ends with.
+    console->setSize (1700, 1000);
+    console->VshowLuaDriverView();
+    ASSERT_TRUE (console->VsaveLuaDriver());
+    console->VshowNetworkView();
+    ASSERT_TRUE (console->VopenLuaDriver (Console::luaOpenAction, 4500001));
+    console->VshowLuaDriverView();
+    panel = console->VgetLuaDriverPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->VgetCurrentTab(), VLuaDriverEditorPanel::driverTab);
+    auto* page = panel->VgetDriverEditor();
+    ASSERT_EQ (panel->VgetEditor(), page);
+    const int w = panel->getWidth();
+    const int h = panel->getHeight();
+    // Larger than the page's own minimum (600 by 800), so that the area decides.
+    ASSERT_GT (w - 24, 600);
+    ASSERT_GT (h - 60, 800);
+    const juce::Rectangle<int> area (0, 0, w - 24, h - 60);
+
+    const auto pageFillsTheArea = [&] (const char* when)
+    {
+        SCOPED_TRACE (when);
+        EXPECT_EQ (page->getLocalBounds().toString(), area.toString());
+        for (auto* child : page->getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            EXPECT_TRUE (area.contains (child->getBounds())) << child->getName() << " " << child->getBounds().toString();
+            // The page's two headings are centred over its whole width.
+            auto* label = dynamic_cast<juce::Label*> (child);
+            if (label != nullptr && (label->getText() == "Lua Device Driver Editor" || label->getText() == "Device Specific Parameters"))
+                EXPECT_EQ (juce::String (label->getX()) + ".." + juce::String (label->getRight()),
+                           "10.." + juce::String (area.getWidth() - 10)) << label->getText();
+        }
+    };
+    pageFillsTheArea ("design mode");
+
+    panel->VtitleButtonActionHandler (VLuaDriverEditorPanel::testingButtonID);
+    typeAddress ("127.0.0.2");
+    dialogs.launcher.VcloseDialog (0);
+    ASSERT_TRUE (panel->VisOnlineTesting());
+    EXPECT_FALSE (page->VisDesignMode());
+    pageFillsTheArea ("testing");
+
+    panel->VgetTabBar().setCurrentTabIndex (VLuaDriverEditorPanel::scriptTab);
+    ASSERT_EQ (panel->VgetEditor(), panel->VgetScriptEditor());
+    EXPECT_EQ (panel->VgetScriptEditor()->getLocalBounds().toString(), area.toString());
+    panel->VgetTabBar().setCurrentTabIndex (VLuaDriverEditorPanel::driverTab);
+    pageFillsTheArea ("testing, back from the script page");
+
+    panel->VtitleButtonActionHandler (VLuaDriverEditorPanel::testingButtonID);
+    ASSERT_FALSE (panel->VisOnlineTesting());
+    pageFillsTheArea ("after testing");
+}
+
 TEST_F (ConsoleLuaDriverTesting, AnAddressThatAlreadyRunsADriverShowsTheManagersRefusal)
 {
     auto driver = std::dynamic_pointer_cast<const VLuaDeviceDriverDefinition> (

@@ -459,6 +459,10 @@ TEST_F (ConsoleRecovery, MainBoardRecoveryUploadsToTheBootLoaderAndFollowsItInTh
     ASSERT_NE (proxy, nullptr);
     // The selection code, the boot ID's low byte, then the first piece.
     EXPECT_TRUE (loader.VwaitForReceived (3 + 4098, 20000));
+    // The loader counts a piece after it has taken its bytes in.
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (loader.VgetPiecesReceived() < 1 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
     EXPECT_GE (loader.VgetPiecesReceived(), 1);
 
     ASSERT_NE (openDialog(), nullptr);

@@ -13,6 +13,7 @@
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "peers/VFakeHttpServer.h"
+#include "support/VOpenFileLimitGuard.h"
 #include "support/VTempFileCheck.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
@@ -234,6 +235,18 @@ TEST_F (ConsoleStartup, LaterRunSchedulesStep1AfterFiftyMilliseconds)
     EXPECT_EQ (c.VgetPendingStep(), Console::step1);
     EXPECT_EQ (c.getWidth(), 800);
     EXPECT_EQ (c.getHeight(), 600);
+}
+
+TEST_F (ConsoleStartup, TheStartRaisesTheSoftLimitOfOpenFilesToTheHardLimit)
+{
+    // A connection to each device found needs more descriptors than the usual soft
+    // limit: the application's start asks for all it may have.
+    VOpenFileLimitGuard limits;
+    ASSERT_TRUE (limits.VisValid());
+    ASSERT_TRUE (limits.VsetSoftLimit (limits.VgetHardLimit() - 1));
+    makeNotFirstRun();
+    makeConsole();
+    EXPECT_EQ (VOpenFileLimitGuard::VgetSoftLimit(), limits.VgetHardLimit());
 }
 
 TEST_F (ConsoleStartup, Step1ShowsTheStartUpDialogAndItsResultsChooseTheStart)

@@ -247,18 +247,17 @@ TEST_F (ProjectFromDevicesTest, AUnitReportingTheRetiredCardGetsItsSuccessorWith
 
 // Each second-line unit model of the built-in libraries: one whose physical model
 // the first line describes becomes that card-based device, bound to its unit; one
-// the proxy manager knows by another physical model stays out with the log line;
-// one the proxy manager knows no proxy for never becomes a unit to select.
+// the proxy manager knows by another physical model stays out with the log line.
 TEST_F (ProjectFromDevicesTest, EverySecondLineUnitModelBecomesItsFirstLineDeviceOrIsLoggedAsInvalid)
 {
-    constexpr int32_t loggedInvalid = -1, noUnit = 0;
+    constexpr int32_t loggedInvalid = -1;
     struct Case
     {
         const char* model;
         int32_t deviceType;   ///< the first-line definition of the same physical model, or the outcome without one
     };
     const Case cases[] = {
-        { "BDP-1208", 700000 },   { "BDP-0804", noUnit }, { "BDP-1208D", noUnit },
+        { "BDP-1208", 700000 },   { "BDP-0804", 700001 }, { "BDP-1208D", 700002 },
         { "BWP-K1S4", 700110 },   { "BPC-1", 700100 },    { "BTP-7", 700104 },
         { "BSM-100", 700070 },
         // The proxy takes the touch controller's definition (its physical model), whose
@@ -297,15 +296,6 @@ TEST_F (ProjectFromDevicesTest, EverySecondLineUnitModelBecomesItsFirstLineDevic
         ASSERT_EQ (request.size(), 26u) << "the heartbeat of an unknown unit asks for its device information";
         ASSERT_EQ (request[20], 0x0E);
         ASSERT_TRUE (rig.device.Vsend (announcePort, VBorelineTestFrames::unitInfoFrame (unitID, c.model, unitName)));
-        if (c.deviceType == noUnit)
-        {
-            // The proxy manager refuses a model it has no proxy for; the network view
-            // lists no unit that could be selected.
-            ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil (
-                [&] { return log.contains (juce::String ("proxy object NOT created! Device Name=\"") + unitName); }, 5000));
-            EXPECT_EQ (manager->VgetPhysicalDevice (unitID), nullptr);
-            continue;
-        }
         ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return manager->VgetPhysicalDevice (unitID) != nullptr; },
                                                              5000));
 

@@ -12,6 +12,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VNetlistSegmentsTest.cpp
     tests/core/VNetworkInterfacesTest.cpp
     tests/core/VNumberTextTest.cpp
+    tests/core/VOpenFileLimitTest.cpp
     tests/core/VPictureDecoderTest.cpp
     tests/core/VPictureFileTest.cpp
     tests/core/VSystemSettingsTest.cpp

@@ -28,6 +28,7 @@
 #include "support/VAdapterFixture.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,13 +139,20 @@ namespace
     uint16_t ldsLe16 (const uint8_t* at) { return (uint16_t) (at[0] | (at[1] << 8)); }
     uint16_t ldsBe16 (const uint8_t* at) { return (uint16_t) ((at[0] << 8) | at[1]); }
 
-    /** A UDP socket on loopback that sends raw datagrams to a port and reads answers. */
+    /** A UDP socket on loopback that sends raw datagrams to a port and reads answers;
+        bound to `localPort` when one is given. */
     struct LdsRawPeer
     {
         int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 
-        explicit LdsRawPeer (uint16_t port)
+        explicit LdsRawPeer (uint16_t port, uint16_t localPort = 0)
         {
+            sockaddr_in local {};
+            local.sin_family = AF_INET;
+            local.sin_port = htons (localPort);
+            local.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            if (localPort != 0)
+                bound = ::bind (fd, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0;
             sockaddr_in to {};
             to.sin_family = AF_INET;
             to.sin_port = htons (port);
@@ -149,6 +162,16 @@ namespace
         ~LdsRawPeer() { ::close (fd); }
 
         void send (const std::vector<uint8_t>& bytes) { ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+        uint16_t port() const
+        {
+            sockaddr_in a {};
+            socklen_t length = sizeof (a);
+            ::getsockname (fd, reinterpret_cast<sockaddr*> (&a), &length);
+            return ntohs (a.sin_port);
+        }
+
+        bool bound = true;
 
         /** The next datagram within the time (empty when none). */
         std::vector<uint8_t> receive (int milliseconds = 2000)
@@ -194,6 +217,65 @@ namespace
         return m;
     }
 
+    /** Subscribe to a named device's status channel (type 2). */
+    std::vector<uint8_t> ldsSubscribe (const char* name)
+    {
+        std::vector<uint8_t> m (CONMON_LOCAL_BUFFER_SIZE, 0);
+        m.resize (conmon_local_build_subscribe (m.data(), 0x1503, CONMON_LOCAL_SUBSCRIBE, 2, 0, name));
+        return m;
+    }
+
+    /** The status of the next answer (no event) to `opcode` on a socket, little-endian
+        for the ConMon server, big-endian for the manager; 0xFFFF when none comes. Only
+        system calls: a forked child uses it. */
+    uint16_t ldsChildAnswer (int fd, bool manager, uint16_t opcode)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            pollfd wait { fd, POLLIN, 0 };
+            uint8_t answer[2048];
+            if (::poll (&wait, 1, 10000) != 1)
+                return 0xFFFF;
+            const ssize_t got = ::recv (fd, answer, sizeof (answer), 0);
+            if (got < 10)
+                return 0xFFFF;
+            const uint16_t status = manager ? ldsBe16 (answer + 8) : ldsLe16 (answer + 8);
+            const uint16_t op = manager ? ldsBe16 (answer + 6) : ldsLe16 (answer + 6);
+            if (op == opcode && status != (manager ? DGCP2_STATUS_EVENT : CONMON_LOCAL_STATUS_EVENT))
+                return status;
+        }
+        return 0xFFFF;
+    }
+
+    /** Runs `body` in a forked child that has become uid and gid 65534 and hands the
+        statuses it writes back; `body` only makes system calls. */
+    template <size_t count, typename Body>
+    bool ldsAsAnotherUser (uint16_t (&statuses)[count], Body&& body)
+    {
+        int statusPipe[2];
+        if (::pipe (statusPipe) != 0)
+            return false;
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0)
+        {
+            uint16_t found[count];
+            for (auto& f : found)
+                f = 0xFFFF;
+            if (::setgroups (0, nullptr) == 0 && ::setgid (65534) == 0 && ::setuid (65534) == 0)
+                body (found);
+            (void) ::write (statusPipe[1], found, sizeof (found));
+            ::_exit (0);
+        }
+        const bool read = ::read (statusPipe[0], statuses, sizeof (statuses)) == (ssize_t) sizeof (statuses);
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        ::close (statusPipe[0]);
+        ::close (statusPipe[1]);
+        return read;
+    }
+
     /** SET_CONFIG choosing the interface with that MAC's last byte (02:00:00:00:00:xx). */
     std::vector<uint8_t> ldsSetConfig (uint8_t last)
     {
@@ -224,8 +306,9 @@ namespace
         return m;
     }
 
-    /** A program that holds two loopback ports and answers every datagram at length,
-        as the probe of the services expects; it counts what it receives. */
+    /** A program that holds two loopback ports (free ones unless named) and answers
+        every datagram at length, as the probe of the services expects; it counts what it
+        receives. */
     struct LdsImpostor
     {
         int fds[2] = { ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0), ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) };
@@ -234,13 +317,14 @@ namespace
         std::atomic<bool> stopping { false };
         std::thread thread;
 
-        LdsImpostor()
+        explicit LdsImpostor (uint16_t serverPort = 0, uint16_t managerPort = 0)
         {
             for (int i = 0; i < 2; ++i)
             {
                 sockaddr_in a {};
                 a.sin_family = AF_INET;
                 a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+                a.sin_port = htons (i == 0 ? serverPort : managerPort);
                 ::bind (fds[i], reinterpret_cast<const sockaddr*> (&a), sizeof (a));
                 socklen_t length = sizeof (a);
                 ::getsockname (fds[i], reinterpret_cast<sockaddr*> (&a), &length);
@@ -275,6 +359,14 @@ namespace
             ::close (fds[0]);
             ::close (fds[1]);
         }
+    };
+
+    /** Stops the services when it goes: declared after what an injected look-up uses,
+        it ends their threads first. */
+    struct LdsStopFirst
+    {
+        std::unique_ptr<VLocalDanteServices>& services;
+        ~LdsStopFirst() { services.reset(); }
     };
 
     struct LdsClock
@@ -340,6 +432,26 @@ protected:
         folder.createDirectory();
         ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
         return folder;
+    }
+
+    /** The options of a further instance on the ports of the running services. */
+    VLocalDanteServices::Options onTheServicesPorts()
+    {
+        auto o = options();
+        o.serverPort = services->VgetServer()->Vport();
+        o.managerPort = services->VgetManager()->Vport();
+        o.probeTimeoutMs = 2000;
+        return o;
+    }
+
+    /** The record of the owner mark of the services on those ports, in the calling
+        thread's network namespace. */
+    juce::File markRecord (const VLocalDanteServices::Options& o)
+    {
+        struct stat status {};
+        ::stat ("/proc/thread-self/ns/net", &status);
+        return markFolder().getChildFile ("mark-" + juce::String (o.serverPort) + "-" + juce::String (o.managerPort) + "-"
+                                          + juce::String ((juce::uint64) status.st_ino));
     }
 
     void startServices()
@@ -761,7 +873,7 @@ TEST_F (VLocalDanteServicesTest, AStartBegunOnItsOwnThreadEndsAsTheDirectOne)
     VLocalDanteServices second;
     second.VbeginStart (o);
     EXPECT_EQ (second.VfinishStart(), VLocalDanteServices::Mode::failed);
-    EXPECT_TRUE (second.VgetFailure().contains ("Another program holds UDP ports")) << second.VgetFailure();
+    EXPECT_TRUE (second.VgetFailure().contains ("are held by sockets of this user")) << second.VgetFailure();
 
     // Stopped, or deleted, before anyone waited for it: the start ends first.
     VLocalDanteServices third;
@@ -823,8 +935,8 @@ TEST_F (VLocalDanteServicesTest, OnlyThisUsersSocketsTakePlacesOrChooseTheInterf
     std::mutex foreignLock;
     std::set<uint16_t> foreign;
     auto o = options();
-    o.ownerLookup = [&] (const sockaddr_in& from, const sockaddr_in& to) {
-        auto owner = VLocalSocketOwner::VlookUp (from, to);
+    o.ownerLookup = [&] (const sockaddr_in& from, const sockaddr_in& to, VLocalSocketOwner::Reach reach) {
+        auto owner = VLocalSocketOwner::VlookUp (from, to, reach);
         std::lock_guard<std::mutex> g (foreignLock);
         if (foreign.count (ntohs (from.sin_port)) != 0)
             owner.uid = ::geteuid() + 1;
@@ -840,6 +952,8 @@ TEST_F (VLocalDanteServicesTest, OnlyThisUsersSocketsTakePlacesOrChooseTheInterf
         std::lock_guard<std::mutex> g (foreignLock);
         foreign.insert (portOf (peer));
     };
+    // The services' threads ask the look-up above: they end before what it uses.
+    const LdsStopFirst stopFirst { services };
     services = std::make_unique<VLocalDanteServices>();
     ASSERT_EQ (services->Vstart (o), VLocalDanteServices::Mode::own);
     auto* manager = services->VgetManager();
@@ -1004,7 +1118,8 @@ TEST_F (VLocalDanteServicesTest, AProcessOfAnotherUserIsRefusedForReal)
 TEST_F (VLocalDanteServicesTest, AProgramThatAnswersOnThePortsIsNotTakenForTheServices)
 {
     // Ports held by sockets of this user that answer like the services, but no owner
-    // mark: not another instance.
+    // mark: not another instance. The reason says what was found, and names no other
+    // program: it could be this user's own.
     LdsImpostor impostor;
     auto o = options();
     o.serverPort = impostor.ports[0];
@@ -1012,13 +1127,19 @@ TEST_F (VLocalDanteServicesTest, AProgramThatAnswersOnThePortsIsNotTakenForTheSe
     o.probeTimeoutMs = 2000;
     VLocalDanteServices second;
     EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::failed);
-    EXPECT_TRUE (second.VgetFailure().contains ("Another program holds UDP ports " + juce::String (impostor.ports[0])))
+    EXPECT_TRUE (second.VgetFailure().contains ("UDP ports " + juce::String (impostor.ports[0]) + " and "
+                                                + juce::String (impostor.ports[1]) + " of 127.0.0.1 are held by sockets of this user (uid "
+                                                + juce::String ((int) ::geteuid()) + ")"))
         << second.VgetFailure();
+    EXPECT_TRUE (second.VgetFailure().contains ("no instance of this application recorded an owner mark for them in "
+                                                + markFolder().getFullPathName()))
+        << second.VgetFailure();
+    EXPECT_FALSE (second.VgetFailure().contains ("Another program")) << second.VgetFailure();
 
     // Sockets of another user are not even asked.
     const int before = impostor.received.load();
-    o.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in& to) {
-        auto owner = VLocalSocketOwner::VlookUp (from, to);
+    o.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in& to, VLocalSocketOwner::Reach reach) {
+        auto owner = VLocalSocketOwner::VlookUp (from, to, reach);
         owner.uid = ::geteuid() + 1;
         return owner;
     };
@@ -1030,20 +1151,442 @@ TEST_F (VLocalDanteServicesTest, AProgramThatAnswersOnThePortsIsNotTakenForTheSe
     EXPECT_EQ (impostor.received.load(), before);
 }
 
-TEST_F (VLocalDanteServicesTest, TheOwnerMarkCountsOnlyInAFolderOfThisUserAlone)
+TEST_F (VLocalDanteServicesTest, WhereTheOwnerMarkCannotBeKeptTheReasonSaysWhatWasFound)
 {
-    // An instance whose mark folder others may enter holds no mark: a second instance
-    // does not take its services.
+    // A first instance of this user whose mark folder is not this user's alone holds no
+    // mark: a second instance does not take its services, and says why without blaming
+    // another program for them.
+    auto link = configRoot().getChildFile ("link");
+    ASSERT_EQ (::symlink (markFolder().getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    auto file = configRoot().getChildFile ("file");
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "x"));
     auto open = configRoot().getChildFile ("open");
     open.createDirectory();
     ::chmod (open.getFullPathName().toRawUTF8(), 0755);
+    struct Case { juce::File folder; const char* found; };
+    std::vector<Case> cases { { open, "its mode is 0755, not 0700" }, { link, "it is a symbolic link" },
+                              { file, "it is not a folder" } };
+    if (::geteuid() == 0)
+    {
+        auto theirs = configRoot().getChildFile ("theirs");
+        theirs.createDirectory();
+        ::chmod (theirs.getFullPathName().toRawUTF8(), 0700);
+        ASSERT_EQ (::chown (theirs.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        cases.push_back ({ theirs, "it belongs to uid 65534" });
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.found);
+        auto o = options();
+        o.markFolder = c.folder.getFullPathName().toStdString();
+        VLocalDanteServices first;
+        ASSERT_EQ (first.Vstart (o), VLocalDanteServices::Mode::own);
+        EXPECT_TRUE (first.VgetFailure().isEmpty());
+        o.serverPort = first.VgetServer()->Vport();
+        o.managerPort = first.VgetManager()->Vport();
+        VLocalDanteServices second;
+        EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::failed);
+        const auto failure = second.VgetFailure();
+        EXPECT_TRUE (failure.contains ("are held by sockets of this user")) << failure;
+        EXPECT_TRUE (failure.contains ("their owner mark cannot be kept in " + c.folder.getFullPathName() + ": " + c.found))
+            << failure;
+        EXPECT_FALSE (failure.contains ("Another program")) << failure;
+    }
+}
+
+// A client that closes its socket without a Disconnect leaves its port to whoever binds
+// it next. The place goes with the socket that took it: the next holder of the port,
+// another user's socket or even a new one of this user, is answered as a sender that is
+// not connected or registered, and takes nothing over.
+TEST_F (VLocalDanteServicesTest, APlaceIsNeverHandedToAnotherSocketOnItsAddress)
+{
+    std::mutex foreignLock;
+    std::set<uint16_t> foreign;
     auto o = options();
-    o.markFolder = open.getFullPathName().toStdString();
+    o.ownerLookup = [&] (const sockaddr_in& from, const sockaddr_in& to, VLocalSocketOwner::Reach reach) {
+        auto owner = VLocalSocketOwner::VlookUp (from, to, reach);
+        std::lock_guard<std::mutex> g (foreignLock);
+        if (foreign.count (ntohs (from.sin_port)) != 0)
+            owner.uid = ::geteuid() + 1;
+        return owner;
+    };
+    const LdsStopFirst stopFirst { services };
     services = std::make_unique<VLocalDanteServices>();
     ASSERT_EQ (services->Vstart (o), VLocalDanteServices::Mode::own);
-    o.serverPort = services->VgetServer()->Vport();
-    o.managerPort = services->VgetManager()->Vport();
+    auto* server = services->VgetServer();
+    auto* manager = services->VgetManager();
+
+    // The ConMon server's status of the next answer a peer reads; -1 when none comes.
+    auto statusOf = [] (LdsRawPeer& peer) {
+        const auto answer = peer.receive();
+        return answer.size() >= 10 ? (int) ldsLe16 (answer.data() + 8) : -1;
+    };
+    for (const bool anotherUser : { false, true })
+    {
+        SCOPED_TRACE (anotherUser ? "the next holder is another user's socket" : "the next holder is a new socket of this user");
+        // The port of a socket that closed goes to the next holder, of this user or not.
+        auto leave = [&] (std::unique_ptr<LdsRawPeer>& peer) {
+            const uint16_t port = peer->port();
+            peer.reset();
+            std::lock_guard<std::mutex> g (foreignLock);
+            if (anotherUser)
+                foreign.insert (port);
+            return port;
+        };
+
+        // The ConMon server: connected and subscribed, then gone.
+        auto first = std::make_unique<LdsRawPeer> (server->Vport());
+        first->send (ldsConMonRequest (0x100, 0x1503, 44));
+        ASSERT_EQ (statusOf (*first), 1);
+        first->send (ldsSubscribe ("StageA"));
+        ASSERT_EQ (statusOf (*first), 1);
+        LdsRawPeer next (server->Vport(), leave (first));
+        ASSERT_TRUE (next.bound) << "the port is free again";
+        next.send (ldsConMonRequest (0));
+        EXPECT_EQ (statusOf (next), 1) << "as any sender's keepalive";
+        next.send (ldsSubscribe ("StageB"));
+        EXPECT_EQ (statusOf (next), VConMonLocalServer::statusNotConnected);
+        EXPECT_EQ (server->VgetNumberOfClients(), 0);
+
+        // The manager: registered, then gone; the next holder chooses nothing.
+        auto registered = std::make_unique<LdsRawPeer> (manager->Vport());
+        registered->send (ldsManagerRequest (1));
+        ASSERT_EQ (ldsBe16 (ldsManagerAnswer (*registered, 1).data() + 8), DGCP2_STATUS_RESPONSE);
+        LdsRawPeer successor (manager->Vport(), leave (registered));
+        ASSERT_TRUE (successor.bound);
+        successor.send (ldsManagerRequest (0));
+        auto got = ldsManagerAnswer (successor, 0);
+        ASSERT_FALSE (got.empty());
+        EXPECT_EQ (ldsBe16 (got.data() + 8), DGCP2_STATUS_NOT_CONNECTED);
+        successor.send (ldsSetConfig (2));
+        got = ldsManagerAnswer (successor, CMM_OPCODE_SET_CONFIG);
+        ASSERT_FALSE (got.empty());
+        EXPECT_EQ (ldsBe16 (got.data() + 8), DGCP2_STATUS_NOT_CONNECTED);
+        EXPECT_TRUE (services->VgetChoice()->VgetChosenName().isEmpty());
+        EXPECT_FALSE (choiceFile.existsAsFile());
+        EXPECT_EQ (manager->VgetNumberOfClients(), 0);
+    }
+}
+
+// What the server sends on its own (a device's change of presence) goes to a place only
+// while the socket that took it holds the address.
+TEST_F (VLocalDanteServicesTest, AnEventForAClientThatClosedItsSocketReachesNoOtherSocket)
+{
+    startServices();
+    const uint16_t port = services->VgetServer()->Vport();
+    auto subscribe = [] (LdsRawPeer& peer) {
+        peer.send (ldsConMonRequest (0x100, 0x1503, 44));
+        auto answer = peer.receive();
+        if (answer.size() < 10 || ldsLe16 (answer.data() + 8) != 1)
+            return false;
+        peer.send (ldsSubscribe ("StageA"));
+        answer = peer.receive();
+        return answer.size() >= 10 && ldsLe16 (answer.data() + 8) == 1;
+    };
+    // The first client takes the first place, so the server turns to it first.
+    auto gone = std::make_unique<LdsRawPeer> (port);
+    ASSERT_TRUE (subscribe (*gone));
+    const uint16_t gonePort = gone->port();
+    gone.reset();
+    LdsRawPeer squatter (port, gonePort);
+    ASSERT_TRUE (squatter.bound);
+    LdsRawPeer staying (port);
+    ASSERT_TRUE (subscribe (staying));
+
+    announce();
+    const auto event = staying.receive();
+    ASSERT_GE (event.size(), 10u);
+    EXPECT_EQ (ldsLe16 (event.data() + 6), CONMON_LOCAL_SUBSCRIPTIONS_CHANGED);
+    // Sent before the staying client's on the server's one thread, had it been sent.
+    EXPECT_TRUE (squatter.receive (0).empty());
+    EXPECT_EQ (services->VgetServer()->VgetNumberOfClients(), 1);
+}
+
+// As another local user would try it for real (root runs a child as uid 65534): a
+// dual-stack socket beside this user's on a port this user shares registers with the
+// manager and sends SET_CONFIG to its IPv4-mapped address; and a socket on the port a
+// client of this user left takes over neither its keepalive nor its subscriptions.
+TEST_F (VLocalDanteServicesTest, AnotherUserOnAPortThisUserSharesOrLeftIsRefusedForReal)
+{
+    if (::geteuid() != 0)
+        VSKIP_UNLESS_CI ("only root can run a child as another user");
+    startServices();
+    const uint16_t serverPort = services->VgetServer()->Vport();
+    const uint16_t managerPort = services->VgetManager()->Vport();
+
+    // This user's socket on any address with SO_REUSEADDR, as the SAP browser holds one.
+    const int shared = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt (shared, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+    sockaddr_in any {};
+    any.sin_family = AF_INET;
+    ASSERT_EQ (::bind (shared, reinterpret_cast<const sockaddr*> (&any), sizeof (any)), 0);
+    socklen_t length = sizeof (any);
+    ::getsockname (shared, reinterpret_cast<sockaddr*> (&any), &length);
+    const uint16_t sharedPort = ntohs (any.sin_port);
+
+    // A client of this user that connected and left without a Disconnect.
+    auto left = std::make_unique<LdsRawPeer> (serverPort);
+    left->send (ldsConMonRequest (0x100, 0x1503, 44));
+    const auto connected = left->receive();
+    ASSERT_GE (connected.size(), 10u);
+    ASSERT_EQ (ldsLe16 (connected.data() + 8), 1);
+    const uint16_t leftPort = left->port();
+    left.reset();
+    ASSERT_EQ (services->VgetServer()->VgetNumberOfClients(), 1);
+
+    // Everything the child sends is made before the fork.
+    const auto registration = ldsManagerRequest (1);
+    const auto chooseB = ldsSetConfig (2);
+    const auto keepalive = ldsConMonRequest (0);
+    const auto subscription = ldsSubscribe ("StageA");
+    uint16_t statuses[4] = {};
+    ASSERT_TRUE (ldsAsAnotherUser (statuses, [&] (uint16_t (&found)[4]) {
+        const int v6 = ::socket (AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int yes = 1, no = 0;
+        ::setsockopt (v6, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+        ::setsockopt (v6, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof (no));
+        sockaddr_in6 local {};
+        local.sin6_family = AF_INET6;
+        local.sin6_port = htons (sharedPort);
+        sockaddr_in6 manager {};
+        manager.sin6_family = AF_INET6;
+        manager.sin6_port = htons (managerPort);
+        ::inet_pton (AF_INET6, "::ffff:127.0.0.1", &manager.sin6_addr);
+        if (::bind (v6, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0
+            && ::connect (v6, reinterpret_cast<const sockaddr*> (&manager), sizeof (manager)) == 0)
+        {
+            ::send (v6, registration.data(), registration.size(), 0);
+            found[0] = ldsChildAnswer (v6, true, 1);
+            ::send (v6, chooseB.data(), chooseB.size(), 0);
+            found[1] = ldsChildAnswer (v6, true, CMM_OPCODE_SET_CONFIG);
+        }
+        const int v4 = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where {};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        where.sin_port = htons (leftPort);
+        sockaddr_in server = where;
+        server.sin_port = htons (serverPort);
+        if (::bind (v4, reinterpret_cast<const sockaddr*> (&where), sizeof (where)) == 0
+            && ::connect (v4, reinterpret_cast<const sockaddr*> (&server), sizeof (server)) == 0)
+        {
+            ::send (v4, keepalive.data(), keepalive.size(), 0);
+            found[2] = ldsChildAnswer (v4, false, 0);
+            ::send (v4, subscription.data(), subscription.size(), 0);
+            found[3] = ldsChildAnswer (v4, false, CONMON_LOCAL_SUBSCRIBE);
+        }
+    }));
+    ::close (shared);
+    EXPECT_EQ (statuses[0], DGCP2_STATUS_NOT_CONNECTED) << "the registration from the dual-stack socket";
+    EXPECT_EQ (statuses[1], DGCP2_STATUS_NOT_CONNECTED) << "its SET_CONFIG";
+    EXPECT_TRUE (services->VgetChoice()->VgetChosenName().isEmpty());
+    EXPECT_FALSE (choiceFile.existsAsFile()) << "nothing kept";
+    EXPECT_EQ (services->VgetManager()->VgetNumberOfClients(), 0);
+    EXPECT_EQ (statuses[2], 1) << "a keepalive is answered as any sender's";
+    EXPECT_EQ (statuses[3], VConMonLocalServer::statusNotConnected) << "the subscription takes nothing over";
+    EXPECT_EQ (services->VgetServer()->VgetNumberOfClients(), 0);
+}
+
+// Abstract socket names belong to one network namespace, and each namespace keeps its
+// own record: an instance in another namespace that shares the mark folder (a container
+// or sandbox sharing the home) finds no mark there, even with the first instance's name
+// recorded for it, so a program of this user on the same ports there is not taken for
+// the services; and services started there leave the first instance's record alone.
+TEST_F (VLocalDanteServicesTest, TheOwnerMarkHoldsOnlyInTheNetworkNamespaceOfTheServices)
+{
+    if (::geteuid() != 0)
+        VSKIP_UNLESS_CI ("only root can give a thread a network namespace of its own here");
+    startServices();
+    const auto o = onTheServicesPorts();
+    const auto record = markRecord (o);
+    const auto recorded = record.loadFileAsString();
+    ASSERT_FALSE (recorded.isEmpty());
+    {
+        VLocalDanteServices second;
+        EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::peer) << "in the services' own namespace";
+    }
+
+    // The other namespace is the thread's own: sockets and threads it makes live there.
+    std::string step = "the thread did not start";
+    juce::String unrecorded, notHeld, otherRecord;
+    auto modes = std::vector<VLocalDanteServices::Mode> (4, VLocalDanteServices::Mode::stopped);
+    int probesReceived = -1;
+    std::thread other ([&] {
+        if (::unshare (CLONE_NEWNET) != 0)
+        {
+            step = std::string ("unshare (CLONE_NEWNET): ") + std::strerror (errno);
+            return;
+        }
+        const int control = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq loopback {};
+        std::strncpy (loopback.ifr_name, "lo", IFNAMSIZ - 1);
+        const bool up = ::ioctl (control, SIOCGIFFLAGS, &loopback) == 0
+                        && (loopback.ifr_flags |= IFF_UP, ::ioctl (control, SIOCSIFFLAGS, &loopback) == 0);
+        ::close (control);
+        if (! up)
+        {
+            step = std::string ("the loopback interface of the new namespace: ") + std::strerror (errno);
+            return;
+        }
+        {
+            LdsImpostor impostor (o.serverPort, o.managerPort);
+            if (impostor.ports[0] != o.serverPort || impostor.ports[1] != o.managerPort)
+            {
+                step = "the services' ports in the new namespace";
+                return;
+            }
+            step.clear();
+            VLocalDanteServices there;
+            modes[0] = there.Vstart (o);
+            unrecorded = there.VgetFailure();
+            there.Vstop();
+            // The first instance's name recorded for this namespace too: nothing holds it here.
+            const auto hereRecord = markRecord (o);
+            otherRecord = hereRecord.getFullPathName();
+            VTestFiles::VwriteText (hereRecord, recorded, "\n");
+            VLocalDanteServices again;
+            modes[1] = again.Vstart (o);
+            notHeld = again.VgetFailure();
+            again.Vstop();
+            hereRecord.deleteFile();
+            probesReceived = impostor.received.load();
+        }
+        // Services of this namespace's own, and a second instance here that uses them.
+        VLocalDanteServices firstThere;
+        modes[2] = firstThere.Vstart (o);
+        VLocalDanteServices secondThere;
+        modes[3] = secondThere.Vstart (o);
+    });
+    other.join();
+    if (! step.empty())
+        VSKIP_UNLESS_CI ("no second network namespace: " + step);
+    EXPECT_EQ (modes[0], VLocalDanteServices::Mode::failed);
+    EXPECT_TRUE (unrecorded.contains ("no instance of this application recorded an owner mark for them in "
+                                      + markFolder().getFullPathName() + " for this network namespace"))
+        << unrecorded;
+    EXPECT_EQ (modes[1], VLocalDanteServices::Mode::failed);
+    EXPECT_TRUE (notHeld.contains ("no process holds their owner mark (recorded in " + otherRecord + ") in this network namespace"))
+        << notHeld;
+    for (const auto& failure : { unrecorded, notHeld })
+        EXPECT_FALSE (failure.contains ("Another program")) << failure;
+    EXPECT_EQ (probesReceived, 4) << "only the two probes of each start reached the program there";
+    EXPECT_EQ (modes[2], VLocalDanteServices::Mode::own);
+    EXPECT_EQ (modes[3], VLocalDanteServices::Mode::peer);
+    EXPECT_NE (otherRecord, record.getFullPathName());
+
+    // The first instance's record is as it was, and still serves here.
+    EXPECT_EQ (record.loadFileAsString(), recorded);
     VLocalDanteServices second;
-    EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::failed);
-    EXPECT_TRUE (second.VgetFailure().contains ("not the Dante services of another instance")) << second.VgetFailure();
+    EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::peer);
+}
+
+// What another local user can do about the mark (root runs a child as uid 65534): it
+// cannot read the record, and though it sees the name in /proc/net/unix while the
+// services hold it, it cannot take it then; once they end it may hold that name, which
+// names nothing the next time (a new name each start), and a record that still names
+// it (an instance that crashed) is not taken for this user's mark.
+TEST_F (VLocalDanteServicesTest, AnotherUserCanNeitherReadNorTakeNorFakeTheOwnerMark)
+{
+    if (::geteuid() != 0)
+        VSKIP_UNLESS_CI ("only root can run a child as another user");
+    startServices();
+    const auto o = onTheServicesPorts();
+    const auto record = markRecord (o);
+    ASSERT_TRUE (record.existsAsFile());
+    const std::string recordPath = record.getFullPathName().toStdString();
+    const std::string prefix = "@pelora-dante-services-" + std::to_string (o.serverPort) + "-" + std::to_string (o.managerPort) + "-";
+
+    struct Seen
+    {
+        int readError = 0;
+        int takeError = 0;
+        int laterTakeError = -1;
+        char name[108] = {};
+    };
+    int toChild[2], fromChild[2];
+    ASSERT_EQ (::pipe (toChild), 0);
+    ASSERT_EQ (::pipe (fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        // Another user's process holds none of this one's sockets: the mark's and the
+        // ports' copies go, so that ending the services frees them.
+        for (int fd = 3; fd < 65536; ++fd)
+            if (fd != toChild[0] && fd != fromChild[1])
+                ::close (fd);
+        Seen seen;
+        int held = -1;
+        if (::setgroups (0, nullptr) == 0 && ::setgid (65534) == 0 && ::setuid (65534) == 0)
+        {
+            const int record = ::open (recordPath.c_str(), O_RDONLY | O_CLOEXEC);
+            seen.readError = record < 0 ? errno : 0;
+            // /proc/net/unix lists every socket's name, abstract ones after an '@'.
+            const int table = ::open ("/proc/net/unix", O_RDONLY | O_CLOEXEC);
+            static char text[1 << 20];
+            ssize_t length = 0;
+            for (ssize_t n; table >= 0 && (n = ::read (table, text + length, sizeof (text) - 1 - (size_t) length)) > 0;)
+                length += n;
+            text[length] = 0;
+            if (const char* at = std::strstr (text, prefix.c_str()))
+                for (size_t i = 0; i + 1 < sizeof (seen.name) && at[i + 1] > ' '; ++i)
+                    seen.name[i] = at[i + 1];
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const size_t size = std::strlen (seen.name);
+            std::memcpy (address.sun_path + 1, seen.name, size);
+            const auto addressLength = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + size);
+            held = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            seen.takeError = ::bind (held, reinterpret_cast<const sockaddr*> (&address), addressLength) == 0 ? 0 : errno;
+            (void) ::write (fromChild[1], &seen, sizeof (seen));
+            char go = 0;
+            (void) ::read (toChild[0], &go, 1);
+            seen.laterTakeError = ::bind (held, reinterpret_cast<const sockaddr*> (&address), addressLength) == 0
+                                          && ::listen (held, 4) == 0
+                                      ? 0
+                                      : errno;
+        }
+        (void) ::write (fromChild[1], &seen, sizeof (seen));
+        char end = 0;
+        (void) ::read (toChild[0], &end, 1);
+        ::_exit (0);
+    }
+    Seen seen;
+    ASSERT_EQ (::read (fromChild[0], &seen, sizeof (seen)), (ssize_t) sizeof (seen));
+    EXPECT_EQ (seen.readError, EACCES) << "the record is this user's alone";
+    const std::string name (seen.name);
+    EXPECT_EQ (name.rfind (prefix.substr (1), 0), 0u) << "the name is seen while it is held";
+    EXPECT_EQ (seen.takeError, EADDRINUSE) << "but cannot be taken then";
+
+    // The services end; the other user takes the name it saw.
+    services.reset();
+    (void) ::write (toChild[1], "g", 1);
+    ASSERT_EQ (::read (fromChild[0], &seen, sizeof (seen)), (ssize_t) sizeof (seen));
+    EXPECT_EQ (seen.laterTakeError, 0);
+
+    // The next start holds a new name: a second instance takes its services.
+    {
+        VLocalDanteServices first;
+        ASSERT_EQ (first.Vstart (o), VLocalDanteServices::Mode::own) << "the ports are free again";
+        VLocalDanteServices second;
+        EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::peer) << second.VgetFailure();
+    }
+
+    // A record left naming the other user's socket, and a program of this user on the
+    // ports: the mark is not this user's, and the reason says who holds it.
+    {
+        LdsImpostor impostor (o.serverPort, o.managerPort);
+        ASSERT_EQ (impostor.ports[0], o.serverPort);
+        ASSERT_TRUE (VTestFiles::VwriteText (record, juce::String (name).fromLastOccurrenceOf ("-", false, false) + "\n", "\n"));
+        VLocalDanteServices third;
+        EXPECT_EQ (third.Vstart (o), VLocalDanteServices::Mode::failed);
+        EXPECT_TRUE (third.VgetFailure().contains ("is held by a process of uid 65534, not this user")) << third.VgetFailure();
+    }
+
+    (void) ::write (toChild[1], "e", 1);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    for (const int fd : { toChild[0], toChild[1], fromChild[0], fromChild[1] })
+        ::close (fd);
 }

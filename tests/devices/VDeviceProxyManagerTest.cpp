@@ -13,6 +13,7 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
+#include "model/devices/frame/VBoundDeviceIDs.h"
 #include "net/VUDPClient.h"
 #include "support/VLogCapture.h"
 
@@ -339,8 +340,11 @@ TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
         { "BSM-100", true, "VBorelineSMDeviceProxy", "BSM-100M" },
         { "BWP-K1S4", true, "VBorelineMiniDeviceProxy", "BWP-K1S4M" },
         { "BDP-1208", true, "VBorelineDSPDeviceProxy", "BDP-1208M" },
+        { "BDP-0804", true, "VBorelineDSPDeviceProxy", "BDP-0804M" },
+        { "BDP-1208D", true, "VBorelineDSPDeviceProxy", "BDP-1208DM" },
         { "BCON-CTL", true, "VMarwenControlDeviceProxy", "MTC-10" },
-        { "BDP-0804", true, nullptr, nullptr },          // no first-line definition of that device
+        { "BDP-2416", true, nullptr, nullptr },          // no first-line definition of that device
+        { "BDP-9999", true, nullptr, nullptr },          // no definition of that model at all
         { "MWC-8", false, "VPendrelDeviceProxy", "MWC-8" },
         { "MTC-10", false, "VMarwenControlDeviceProxy", "MTC-10" },
     };
@@ -357,6 +361,13 @@ TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
         if (dynamic_cast<VPendrelDeviceProxy*> (proxy) != nullptr) return "VPendrelDeviceProxy";
         return "other";
     };
+
+    // A second-line model whose physical model no first-line definition describes.
+    auto& secondLine = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::borelineDeviceLibrary);
+    ASSERT_TRUE (secondLine.VloadLibraryText (
+        "<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY><DEFINITION ID=\"200003\" NAME=\"BDP-2416\" COMPILE_TYPE=\"BORELINE_DSP\""
+        " BOOT_ID=\"0x2020\" PHYSICAL_MODEL=\"BDP-2416\" PROCESSOR=\"BORELINE_DSP_P1\"/></LIBRARY></PELORA>",
+        "test"));
 
     uint64_t id = 0x00CC00000000ull;
     for (const auto& c : cases)
@@ -418,4 +429,63 @@ TEST_F (VDeviceProxyManagerTest, EachFamilysManagerNamesItsFamilyWhenTheProxyToR
     };
     for (const auto& c : cases)
         EXPECT_TRUE (c.line.endsWith (c.expected)) << c.line;
+}
+
+TEST_F (VDeviceProxyManagerTest, DevicesKnownOnlyFromHeartbeatsAreCappedAndTheQuietOneHeardLongestAgoGoes)
+{
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&] { return now; });
+    manager->VsetHeardOnlyCap (3);
+    VRecordingProxyListener removals;
+    manager->VaddProxyRemovalListener (&removals);
+
+    // What the service does with a heartbeat that wants the device's network data.
+    auto hear = [&] (uint64_t id)
+    {
+        bool skip = false, network = false, device = false;
+        manager->VDeviceHeartBeatReceived ((juce::int64) id, skip, network, device);
+        if (network)
+            manager->VDeviceNetworkInfoReceived ((juce::int64) id, proxyTestModel, "127.0.0.2", "", "255.0.0.0", false);
+        now += 200;
+    };
+    auto has = [&] (uint64_t id) { return manager->VfindDeviceProxy (id) != nullptr; };
+
+    for (uint64_t id = 1; id <= 5; ++id)
+        hear (id);
+    EXPECT_EQ (manager->VgetProxyCount(), 3);
+    EXPECT_EQ (manager->VgetHeardOnlyCount(), 3);
+    EXPECT_FALSE (has (4));
+
+    // A device that answered is kept beyond the cap and leaves the count.
+    manager->VDeviceInfoReceived (1, *firstLineIdentity (1, "Answered"), true, false);
+    EXPECT_EQ (manager->VgetHeardOnlyCount(), 2);
+    hear (6);
+    EXPECT_TRUE (has (6));
+    // While every one is still heard, a newcomer gets nothing.
+    hear (7);
+    EXPECT_FALSE (has (7));
+    EXPECT_EQ (manager->VgetProxyCount(), 4);
+
+    // Later, 6 still heard and 2 and 3 quiet: the one heard longest ago, 2, goes.
+    now += VDeviceProxyManager::heardOnlyQuietMs;
+    hear (6);
+    hear (7);
+    EXPECT_TRUE (has (7));
+    EXPECT_FALSE (has (2));
+    EXPECT_TRUE (has (3));
+    EXPECT_EQ (removals.calls, juce::StringArray ({ "removed" }));
+
+    // A device a project is bound to keeps its place however quiet it is.
+    VBoundDeviceIDs::Vadd (3);
+    now += VDeviceProxyManager::heardOnlyQuietMs;
+    hear (6);
+    hear (8);
+    EXPECT_TRUE (has (3));
+    EXPECT_FALSE (has (7));
+    EXPECT_TRUE (has (8));
+    VBoundDeviceIDs::Vremove (3);
+    EXPECT_EQ (manager->VgetHeardOnlyCount(), 3);
+    EXPECT_EQ (manager->VgetProxyCount(), 4);
+    manager->VremoveProxyRemovalListener (&removals);
 }

@@ -164,6 +164,8 @@ TEST_F (VMarwenServiceAnnouncementTest, DeviceThatCannotBeReachedIsReportedAsFai
     Device closed ("127.0.0.3");
     ASSERT_TRUE (closed.Vbind());
     rig.udp (heartBeatFrom (deviceMacText, "00-00-00-00-00-00", "127.0.0.3", std::to_string (closed.VgetPort())));
+    // The request runs on a worker of its own: its events follow the heartbeat's.
+    ASSERT_TRUE (rig.recorder.waitFor ("status"));
     EXPECT_EQ (rig.recorder.get(),
                lines ({ "heartbeat " + announcedID, "failed " + announcedID + " 127.0.0.3", "status " + announcedID + " 0" }));
 }
@@ -399,4 +401,53 @@ TEST_F (VMarwenServiceAnnouncementTest, UdpTestThroughOneInterfaceFallsBackToAny
     EXPECT_TRUE (rig.service->VperformUdpTestOnInterface (&rig.target(), "127.0.0.5"));
     EXPECT_TRUE (rig.recorder.waitFor ("udptest", 2));
     EXPECT_EQ (rig.device.VgetDatagrams().size(), 2u);
+}
+
+TEST_F (VMarwenServiceAnnouncementTest, AHeartbeatNeverWaitsForDeviceInformationAndTheRequestsAreBounded)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    // The device keeps every answer to itself: a request waits until the clock moves.
+    rig.device.VsetResponse ("DevInfo", Device::Response { Device::Action::silent, {}, 0, 0 });
+    const auto port = std::to_string (rig.device.VgetPort());
+    auto macOf = [] (int n) { return juce::String::formatted ("00-EE-00-00-%02X-%02X", (n >> 8) & 0xff, n & 0xff).toStdString(); };
+
+    // The first heartbeat hands its request to a worker and returns.
+    std::atomic<bool> returned { false };
+    std::thread first ([&] { rig.udp (heartBeatFrom (macOf (0), "00-00-00-00-00-00", "127.0.0.2", port)); returned = true; });
+    const bool returnedAtOnce = VwaitUntil ([&] { return returned.load(); }, 10000);
+    if (! returnedAtOnce)
+        rig.moveClockUntil ([&] { return returned.load(); }, 0, 0);
+    first.join();
+    ASSERT_TRUE (returnedAtOnce);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().running == 1; }));
+    EXPECT_TRUE (rig.recorder.get ("status").isEmpty());
+
+    // The same device again: its request runs already, so its status comes at once.
+    rig.udp (heartBeatFrom (macOf (0), "00-00-00-00-00-00", "127.0.0.2", port));
+    EXPECT_EQ (rig.recorder.get ("status").size(), 1);
+
+    // Three hundred more devices: four requests run, 256 wait, the rest ask again later
+    // (their status comes at once).
+    for (int n = 1; n <= 3; ++n)
+        rig.udp (heartBeatFrom (macOf (n), "00-00-00-00-00-00", "127.0.0.2", port));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().running == 4; }));
+    for (int n = 4; n <= 300; ++n)
+        rig.udp (heartBeatFrom (macOf (n), "00-00-00-00-00-00", "127.0.0.2", port));
+    const auto counts = rig.service->VgetDeviceInfoRequestCounts();
+    EXPECT_EQ (counts.waiting, VMarwenDiscovery::maximumWaitingDeviceInfoRequests);
+    EXPECT_EQ (counts.workers, VMarwenDiscovery::deviceInfoWorkers);
+    EXPECT_EQ (rig.recorder.get ("status").size(), 1 + 300 - (VMarwenDiscovery::maximumWaitingDeviceInfoRequests + 3));
+
+    // Once the device's silence has lasted past the reply limit, every request fails
+    // and reports its failure, then its heartbeat's status.
+    const int requests = 1 + 3 + VMarwenDiscovery::maximumWaitingDeviceInfoRequests;
+    ASSERT_TRUE (rig.moveClockUntil ([&] { return rig.recorder.get ("failed").size() == requests; }, 0, 0));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.recorder.get ("status").size() == 1 + 300 + 1; }));
+    EXPECT_LE (rig.service->VgetDeviceInfoRequestCounts().workers, VMarwenDiscovery::deviceInfoWorkers);
+    const auto events = rig.recorder.get();
+    const auto firstFailed = events.indexOf ("failed " + juce::String::toHexString ((juce::int64) 0x00EE00000000LL) + " 127.0.0.2");
+    ASSERT_GE (firstFailed, 0);
+    EXPECT_GT (events.indexOf ("status " + juce::String::toHexString ((juce::int64) 0x00EE00000000LL) + " 0", false, firstFailed + 1),
+               firstFailed);
 }

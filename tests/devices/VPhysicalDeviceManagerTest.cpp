@@ -620,3 +620,52 @@ TEST_F (VPhysicalDeviceManagerTest, AManagerDeletedWhileRegisteredLeavesNoListen
     EXPECT_NE (VGrenmoorDeviceProxyManager::VgetInstance()->VfindDeviceProxy (rackID), nullptr);
     EXPECT_EQ (VPhysicalDeviceManager::VfindInstance(), nullptr);
 }
+
+TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfAreRememberedWithinTheirCapAndAFloodedListShrinksToIt)
+{
+    // A list left by a flood: ten first-line devices that never answered (no ports),
+    // and one that did.
+    juce::MemoryOutputStream xml;
+    VUtility::VwriteXMLHeader (xml, 4);
+    xml << "\n<DEVICES>";
+    for (int n = 1; n <= 10; ++n)
+        xml << "\n<DEVICE_MARWEN ID=\"" << juce::String (0x00EE00000000LL + n) << "\" NAME=\"Heard " << n
+            << "\" MODEL_NAME=\"" << proxyTestModel << "\"></DEVICE_MARWEN>";
+    xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) hallID) << "\" NAME=\"Hall\" MODEL_NAME=\"" << proxyTestModel
+        << "\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\"></DEVICE_MARWEN>";
+    xml << "\n</DEVICES>";
+    VUtility::VwriteXMLFooter (xml);
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.write (xml.getData(), xml.getDataSize());
+    }
+
+    auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
+    proxies->VsetHeardOnlyCap (3);
+    auto* manager = registerManager();
+    EXPECT_EQ (manager->VgetDeviceCount(), 4);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+    EXPECT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
+    int entries = 0;
+    for (const auto& line : juce::StringArray::fromLines (deviceList()))
+        entries += line.startsWith ("<DEVICE_MARWEN") ? 1 : 0;
+    EXPECT_EQ (entries, 4);
+
+    // Heard devices that come and go never take more than the cap either.
+    int64_t now = 5000000;
+    proxies->VsetClock ([&] { return now; });
+    for (int n = 0; n < 20; ++n)
+    {
+        const auto id = (juce::int64) (0x00DD00000000LL + n);
+        proxies->VDeviceNetworkInfoReceived (id, proxyTestModel, "127.0.0.3", "", "255.0.0.0", false);
+        now += VDeviceProxyManager::heardOnlyQuietMs;
+    }
+    EXPECT_EQ (proxies->VgetHeardOnlyCount(), 3);
+    EXPECT_EQ (manager->VgetDeviceCount(), 4);
+    entries = 0;
+    for (const auto& line : juce::StringArray::fromLines (deviceList()))
+        entries += line.startsWith ("<DEVICE_MARWEN") ? 1 : 0;
+    EXPECT_EQ (entries, 4);
+}

@@ -3,6 +3,7 @@
 #include "devices/physical/VBorelinePhysicalDevice.h"
 #include "devices/dante/VDanteDeviceProxy.h"
 #include "devices/physical/VDantePhysicalDevice.h"
+#include "devices/marwen/VMarwenControlDeviceProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "support/VLogCapture.h"
 
@@ -162,6 +163,95 @@ TEST_F (VPhysicalDeviceTest, CommandsGoToWorkersAndDesignLoadsMarkTheDataChanged
     // Run state: 0x8 wins over 0x4.
     proxy->VsetStatusFlags (0x4 | 0x8, true);
     EXPECT_EQ (device->VgetDeviceRunState(), 0);
+}
+
+namespace
+{
+/** A proxy whose hand-over runs the load to its end at once, so that the load has
+    ended before the physical device marks its data changed; `end` is what the
+    load's last steps do (none: the load is still running at the mark). */
+template <typename Base>
+class VAtOnceLoadProxy : public Base
+{
+public:
+    using Base::Base;
+    bool VprocessRemoteCommand (int32_t, int32_t, const VRemoteArguments&) override
+    {
+        if (end)
+            end (*this);
+        return true;
+    }
+    /** A configuration load's end: 1 when loaded, 2 when not. */
+    void VendConfigurationLoad (bool loaded) { this->vmarkLoadOutcome (loaded); }
+    std::function<void (VAtOnceLoadProxy&)> end;
+};
+} // namespace
+
+// The mark follows the hand-over, so a quick load can end first: whatever state the
+// load left stays, also one equal to the state before it, and the listeners hear
+// only what the proxy's own broadcast tells them.
+TEST_F (VPhysicalDeviceTest, ALoadThatEndedBeforeTheMarkKeepsTheStateItLeft)
+{
+    using DSPProxy = VAtOnceLoadProxy<VMarwenDSPDeviceProxy>;
+    struct Case
+    {
+        const char* what;
+        int32_t before;
+        std::function<void (DSPProxy&)> end;
+        int32_t after;
+        bool failed;
+    };
+    const Case cases[] = {
+        { "loaded: the unit in step", 3, [] (DSPProxy& p) { p.VsetSyncState (1); }, 1, false },
+        { "loaded onto a unit in step before", 1, [] (DSPProxy& p) { p.VsetSyncState (1); }, 1, false },
+        { "failed, the read-back found the unit empty", 1,
+          [] (DSPProxy& p) { p.VsetSyncState (3); p.VcountFailedDesignLoad(); }, 3, true },
+        { "failed without a state", 1, [] (DSPProxy& p) { p.VcountFailedDesignLoad(); }, 3, true },
+        { "still running at the mark", 1, nullptr, 3, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* loading = new DSPProxy (firstLineIdentity (0x0011223344AAull, "Hall").release());
+        loading->VobjectInitialize();
+        loading->VsetSyncState (c.before);
+        {
+            VRecordingStatusListener status; // outlives the device, which tells it of its deletion
+            VMarwenDSPPhysicalDevice physical (loading);
+            physical.actionListenerCallback ("b");
+            physical.VaddDeviceStatusListener (&status);
+            loading->end = c.end;
+
+            ASSERT_TRUE (physical.VloadDeviceDesign ({}, {}, {}, {}, false, "Hall", "", false));
+            EXPECT_EQ (loading->VgetSyncState(), c.after);
+            physical.actionListenerCallback ("b");
+            EXPECT_EQ (physical.VhasDesignLoadFailed(), c.failed);
+            EXPECT_EQ (status.calls.joinIntoString (", "), c.after == c.before ? juce::String() : "sync " + juce::String (c.after));
+
+            // A load still running sets its state when it ends; the mark is used up.
+            if (c.end == nullptr)
+            {
+                loading->VsetSyncState (1);
+                physical.actionListenerCallback ("b");
+                EXPECT_EQ (status.calls.joinIntoString (", "), "sync 3, sync 1");
+            }
+        }
+        VBaseProxy::VreleaseProxy (loading);
+    }
+
+    // A control configuration's load stores its outcome also when it equals the state
+    // the unit had: a unit in step stays in step.
+    using ControlProxy = VAtOnceLoadProxy<VMarwenControlDeviceProxy>;
+    auto* control = new ControlProxy (firstLineIdentity (0x0011223344ABull, "Lobby").release());
+    control->VobjectInitialize();
+    control->VsetSyncState (1);
+    {
+        VMarwenControlPhysicalDevice physical (control);
+        control->end = [] (ControlProxy& p) { p.VendConfigurationLoad (true); };
+        ASSERT_TRUE (physical.VloadPanelConfig ({}, "Lobby"));
+        EXPECT_EQ (control->VgetSyncState(), 1);
+    }
+    VBaseProxy::VreleaseProxy (control);
 }
 
 TEST_F (VPhysicalDeviceTest, AStandAloneDanteDeviceAnswersFromItsOwnProxy)

@@ -34,6 +34,14 @@ public:
     std::atomic<bool>* deleted = nullptr;
 };
 
+/** Hands the pool command 5 of the proxy, as a caller of mode 0 does. */
+void proxyPoolStart (VProxyProcessorPool& pool, VBaseProxy* proxy)
+{
+    auto* worker = pool.VgetProcessor();
+    worker->VsetRemoteCommand (proxy, 5, {});
+    worker->VstartProcessor();
+}
+
 bool proxyPoolWaitFor (const std::function<bool()>& condition)
 {
     for (int i = 0; i < 500; ++i)
@@ -176,4 +184,75 @@ TEST_F (VProxyProcessorPoolTest, ActionLettersWithAndWithoutAValue)
     VTestEnvironment::VrunMessageLoop (20);
     EXPECT_EQ (recorder.messages, juce::StringArray ({ "v@7", "P" }));
     proxy.removeActionListener (&recorder);
+}
+
+TEST_F (VProxyProcessorPoolTest, CommandsPastTheThreadBoundWaitAndRunOnTheSameThreads)
+{
+    // Ten commands held at once with room for two threads: two run, eight wait; no
+    // further thread is made, and all ten run once the first ones return.
+    VProxyProcessorPool pool (false, 2, 16);
+    VGatedProxy proxy;
+    for (int n = 0; n < 10; ++n)
+    {
+        auto* worker = pool.VgetProcessor();
+        worker->VsetRemoteCommand (&proxy, 5, { n });
+        EXPECT_TRUE (worker->VstartProcessor());
+    }
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return proxy.started.load(); }));
+    EXPECT_EQ (pool.VgetCreatedCount(), 2);
+    EXPECT_EQ (pool.VgetWorkerCount(), 2);
+    EXPECT_EQ (pool.VgetWaitingCount(), 8);
+
+    proxy.gate.signal();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return proxy.ran.load() == 10; }));
+    EXPECT_EQ (pool.VgetCreatedCount(), 2);
+    EXPECT_EQ (pool.VgetWaitingCount(), 0);
+}
+
+TEST_F (VProxyProcessorPoolTest, PastItsBoundTheOldestWaitingCommandGoesAndLetsItsProxyGo)
+{
+    VProxyProcessorPool pool (false, 1, 2);
+    std::atomic<bool> deleted { false };
+    auto* dropped = new VGatedProxy();
+    dropped->deleted = &deleted;
+    VGatedProxy held;
+
+    auto start = [&] (VBaseProxy* proxy) { proxyPoolStart (pool, proxy); };
+    start (&held);
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.started.load(); }));
+    start (dropped);
+    VBaseProxy::VreleaseProxy (dropped);   // only the waiting command holds it now
+    start (&held);
+    EXPECT_FALSE (deleted.load());
+    start (&held);   // past the bound of two: the oldest, `dropped`'s, goes
+    EXPECT_TRUE (deleted.load());
+    EXPECT_EQ (pool.VgetWaitingCount(), 2);
+
+    held.gate.signal();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.ran.load() == 3; }));
+}
+
+TEST_F (VProxyProcessorPoolTest, AWaitingCommandOfAProxyGivenUpGoesWithoutARun)
+{
+    VProxyProcessorPool pool (false, 1, 16);
+    VGatedProxy held;
+    std::atomic<bool> deleted { false };
+    auto* gone = new VGatedProxy();
+    gone->deleted = &deleted;
+    gone->gate.signal();
+
+    auto start = [&] (VBaseProxy* proxy) { proxyPoolStart (pool, proxy); };
+    start (&held);
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.started.load(); }));
+    for (int n = 0; n < 3; ++n)
+        start (gone);
+    EXPECT_EQ (pool.VgetWaitingCount(), 3);
+
+    // Its manager gives it up: the tick lets its commands go, and with them the proxy.
+    VBaseProxy::VreleaseProxy (gone);
+    pool.VnetworkTimerCallback();
+    EXPECT_EQ (pool.VgetWaitingCount(), 0);
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { VTestEnvironment::VrunMessageLoop (5); return deleted.load(); }));
+    held.gate.signal();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.ran.load() == 1; }));
 }

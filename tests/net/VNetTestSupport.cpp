@@ -4,6 +4,11 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 VTraceRecorder::VTraceRecorder()
 {
     VNetworkTrace::VsetObserver (this);
@@ -70,4 +75,38 @@ bool VwaitUntil (const std::function<bool()>& condition, int timeoutMs)
         juce::Thread::sleep (5);
     }
     return true;
+}
+
+VUnansweringListener::VUnansweringListener()
+{
+    listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    if (listener < 0 || ::bind (listener, (sockaddr*) &address, sizeof (address)) != 0 || ::listen (listener, 0) != 0
+        || ::getsockname (listener, (sockaddr*) &address, &length) != 0)
+        return;
+    port = ntohs (address.sin_port);
+    // The one place in the queue is taken at once; later connects wait.
+    filler = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ok = filler >= 0 && ::connect (filler, (sockaddr*) &address, sizeof (address)) == 0;
+}
+
+VUnansweringListener::~VUnansweringListener()
+{
+    if (filler >= 0)
+        ::close (filler);
+    if (listener >= 0)
+        ::close (listener);
+}
+
+int VcountThreadsNamed (const juce::String& prefix)
+{
+    int count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
+                                                            juce::File::findDirectories))
+        if (entry.getFile().getChildFile ("comm").loadFileAsString().trim().startsWith (prefix))
+            ++count;
+    return count;
 }

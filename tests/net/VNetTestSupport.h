@@ -79,3 +79,18 @@ inline juce::MemoryBlock VbytesOf (const std::string& text)
 {
     return juce::MemoryBlock (text.data(), text.size());
 }
+
+/** A listening TCP socket on 127.0.0.1 whose queue of connections is full and never
+    taken: a connect to it waits until its time-out, as one to a device that does not
+    answer does. */
+struct VUnansweringListener
+{
+    VUnansweringListener();
+    ~VUnansweringListener();
+    int listener = -1, filler = -1, port = 0;
+    bool ok = false;
+};
+
+/** Threads of this process whose name (as the system keeps it, 15 characters at
+    most) begins with the text. */
+int VcountThreadsNamed (const juce::String& prefix);

@@ -6,7 +6,11 @@
 #include "peers/VSimulatedMarwenDevice.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/ioctl.h>
 #include <atomic>
 #include <csignal>
@@ -849,4 +853,58 @@ TEST_F (VTCPMarwenClientTest, StopDuringAnExchangeReturnsAfterTheExchangeEnds)
     EXPECT_TRUE (result.load() == -1 || reply == MarwenDevice::Vframe ("Ok", "/Sys/Ip:7"));
     EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
     EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
+}
+
+TEST_F (VTCPMarwenClientTest, AConnectThatHangsHoldsNobodyElseAndTheStopEndsItAndEveryExchange)
+{
+    VUnansweringListener silent;
+    ASSERT_TRUE (silent.ok);
+    MarwenDevice device;
+    ASSERT_TRUE (device.Vlisten());
+    device.VsetResponse ("Get", { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Ok", "/Sys/Ip:1"), 0, 0 });
+    device.VsetResponse ("Hold", { MarwenDevice::Action::silent, {}, 0, 0 });
+
+    VTCPMarwenTimings timings;
+    timings.connectTimeoutMs = 600000;   // only the stop ends it
+    timings.replyIdleLimitMs = 600000;
+    timings.clock = std::make_shared<VManualClock>();
+    auto client = std::make_shared<VTCPMarwenClient> (timings);
+    client->VstartClient (false, nullptr, 0);
+
+    auto exchange = [&] (juce::int64 id, int port, const std::string& word)
+    {
+        const auto message = MarwenDevice::Vframe (word, "/Sys/Ip:");
+        juce::MemoryBlock reply;
+        int length = 0;
+        return client->VsendMessageAndGetReply (id, "127.0.0.1", port, message.data(), (int) message.size(), reply, length);
+    };
+
+    std::atomic<int> hangingResult { 0 }, heldResult { 0 };
+    std::atomic<bool> hangingReturned { false }, heldReturned { false };
+    std::thread hanging ([&] { hangingResult = exchange (1, silent.port, "Get"); hangingReturned = true; });
+    ASSERT_TRUE (VwaitUntil ([&] { return client->VgetConnectingCount() == 1; }));
+
+    // Meanwhile the table answers, and another device is reached.
+    std::atomic<bool> answered { false };
+    std::thread asker ([&] { client->VhasConnection (2, "127.0.0.1", device.VgetPort()); answered = true; });
+    const bool askerAnswered = VwaitUntil ([&] { return answered.load(); }, 10000);
+    EXPECT_TRUE (askerAnswered);
+    EXPECT_GT (exchange (2, device.VgetPort(), "Get"), 0);
+    EXPECT_EQ (client->VgetConnectingCount(), 1);
+
+    // An exchange whose reply never comes.
+    std::thread held ([&] { heldResult = exchange (3, device.VgetPort(), "Hold"); heldReturned = true; });
+    ASSERT_TRUE (VwaitUntil ([&] { return device.VcountReceived ("Hold") == 1; }));
+
+    // The stop ends the connect and the wait for the reply, and leaves no thread.
+    client->VstopClient();
+    hanging.join();
+    held.join();
+    asker.join();
+    EXPECT_TRUE (hangingReturned.load());
+    EXPECT_TRUE (heldReturned.load());
+    EXPECT_EQ (hangingResult.load(), -1);
+    EXPECT_EQ (heldResult.load(), -1);
+    EXPECT_EQ (client->VgetConnectingCount(), 0);
+    EXPECT_EQ (client->VgetConnectionCount(), 0);
 }

@@ -29,14 +29,17 @@ struct CollectingListener : VServerListener, VMessageFilterListener
 
     void VudpMessageHandler (juce::MemoryBlock& message, int length, uint8_t&) override
     {
-        bool holdThis = false;
+        bool holdThis = false, holdUntilReleased = false;
         {
             const juce::ScopedLock sl (lock);
             messages.emplace_back (static_cast<const char*> (message.getData()), (size_t) length);
             holdThis = holdFirst && messages.size() == 1;
+            holdUntilReleased = (int) messages.size() <= holdCount;
         }
         if (holdThis)
             release.wait (3000);
+        if (holdUntilReleased)
+            releaseAll.wait (-1);
     }
 
     void VfilterMessage (int origin, const uint8_t* frame, int length, bool& drop) override
@@ -54,6 +57,9 @@ struct CollectingListener : VServerListener, VMessageFilterListener
 
     bool holdFirst = false;
     juce::WaitableEvent release;
+    /** The first `holdCount` deliveries wait (without a time-out) for `releaseAll`. */
+    int holdCount = 0;
+    juce::WaitableEvent releaseAll { true };
     mutable juce::CriticalSection lock;
     std::vector<std::string> messages;
 };
@@ -92,6 +98,7 @@ struct RunningServer
 
     ~RunningServer()
     {
+        listener.releaseAll.signal();
         server->VstopServer();
         server->stopThread (2000);
     }
@@ -637,4 +644,65 @@ TEST_F (VUDPServerTest, AStoppingProcessorHandsOverTheBatchItTookAndTakesNoMore)
     server.release.signal();
     ASSERT_TRUE (processor.waitForThreadToExit (5000));
     EXPECT_EQ (server.received(), sent);
+}
+
+TEST_F (VUDPServerTest, ABusyPoolQueuesAtMostItsBoundKeepingEachDevicesNewestAndOnlyItsThreads)
+{
+    // Two processors, both held by their owner; eight may wait. A device's newer
+    // message takes its older one's place; past the bound the oldest goes, counted.
+    RunningServer<TestMarwenServer> running;
+    ASSERT_TRUE (running.ok);
+    running.server->VsetPoolLimits (2, 8);
+    running.server->VsetMessageKey ([] (const uint8_t* message, int length) -> uint64_t
+                                    { return length > 2 && message[1] != 'x' ? message[1] : 0; });
+    running.listener.holdCount = 2;
+    running.start();
+
+    running.send ("\x1b" "A1\r");
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
+    running.send ("\x1b" "B1\r");
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 2; }));
+
+    // Ten devices C..L announce twice each, in order, then one message without a key.
+    for (char device = 'C'; device <= 'L'; ++device)
+        for (char n = '1'; n <= '2'; ++n)
+            running.send (std::string ("\x1b") + device + n + "\r");
+    running.send ("\x1b" "x9\r");
+    // 11 waiting messages made of 10 keyed ones and one without: three went.
+    ASSERT_TRUE (VwaitUntil ([&] { return running.server->VgetDroppedCount() == 3; }));
+    EXPECT_EQ (running.server->VgetWaitingCount(), 8);
+    EXPECT_EQ (running.server->VgetProcessorCount(), 2);
+    EXPECT_EQ (running.listener.count(), 2u);
+
+    running.listener.releaseAll.signal();
+    const std::vector<std::string> expected { "\x1b" "A1\r", "\x1b" "B1\r", "\x1b" "F2\r", "\x1b" "G2\r",
+                                              "\x1b" "H2\r", "\x1b" "I2\r", "\x1b" "J2\r", "\x1b" "K2\r",
+                                              "\x1b" "L2\r", "\x1b" "x9\r" };
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() >= expected.size(); }));
+    auto received = running.listener.received();
+    // The two held ones came first; the rest in queue order.
+    EXPECT_EQ (received, expected);
+    EXPECT_EQ (running.server->VgetWaitingCount(), 0);
+    EXPECT_LE (running.server->VgetProcessorCount(), 2);
+}
+
+TEST_F (VUDPServerTest, ADatagramServerWithEveryProcessorBusyKeepsOrderAndDropsOnlyPastItsBound)
+{
+    RunningServer<TestControllerServer> running;
+    ASSERT_TRUE (running.ok);
+    running.server->VsetPoolLimits (1, 4);
+    running.listener.holdCount = 1;
+    running.start();
+
+    running.send ("first");
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
+    for (int n = 1; n <= 6; ++n)
+        running.send ("m" + std::to_string (n));
+    ASSERT_TRUE (VwaitUntil ([&] { return running.server->VgetDroppedCount() == 2; }));
+    EXPECT_EQ (running.server->VgetWaitingCount(), 4);
+    EXPECT_EQ (running.server->VgetProcessorCount(), 1);
+
+    running.listener.releaseAll.signal();
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 5; }));
+    EXPECT_EQ (running.listener.received(), (std::vector<std::string> { "first", "m3", "m4", "m5", "m6" }));
 }

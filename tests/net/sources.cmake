@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/net/VFramedReaderTest.cpp
+    tests/net/VKeyedWorkerPoolTest.cpp
     tests/net/VListenerCallsTest.cpp
     tests/net/VNetTestSupport.cpp
     tests/net/VNetworkTimerManagerTest.cpp

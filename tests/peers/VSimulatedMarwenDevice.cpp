@@ -501,6 +501,22 @@ std::string VSimulatedMarwenDevice::VheartBeatFrame (const Identity& me, const s
     return Vframe ("HeartBeat", joinText (segments));
 }
 
+std::string VSimulatedMarwenDevice::VdeviceInfoFrame (const Identity& me, const std::string& requester)
+{
+    return Vframe ("Ok", joinText ({ { "/Int/SrcMac", me.mac }, { "/Int/DestMac", requester }, { "/Sys/Mac", me.mac },
+                                     { "/Sys/Ip", me.ip }, { "/Sys/Gateway", me.gateway }, { "/Sys/Subnet", me.subnet },
+                                     { "/Sys/CtrlPort", std::to_string (me.controlPort) },
+                                     { "/Sys/UpdatePort", std::to_string (me.updatePort) },
+                                     { "/Dev/Model", me.model }, { "/Dev/Name", me.name },
+                                     { "/Sys/Version", me.version } }));
+}
+
+std::string VSimulatedMarwenDevice::VkeepAliveFrame (const Identity& me)
+{
+    return Vframe ("KeepAlive", "/Sys/UpdatePort:" + std::to_string (me.updatePort) + ";/Sys/Status:"
+                                    + std::to_string (me.status));
+}
+
 void VSimulatedMarwenDevice::vhandleDatagram (const std::string& datagram)
 {
     bool device = false;
@@ -549,16 +565,10 @@ std::string VSimulatedMarwenDevice::vbuiltinAnswer (const Connection& connection
         for (auto& segment : segments)
             if (segment.path == "/Int/SrcMac")
                 requester = segment.value;
-        return Vframe ("Ok", joinText ({ { "/Int/SrcMac", me.mac }, { "/Int/DestMac", requester }, { "/Sys/Mac", me.mac },
-                                         { "/Sys/Ip", me.ip }, { "/Sys/Gateway", me.gateway }, { "/Sys/Subnet", me.subnet },
-                                         { "/Sys/CtrlPort", std::to_string (me.controlPort) },
-                                         { "/Sys/UpdatePort", std::to_string (me.updatePort) },
-                                         { "/Dev/Model", me.model }, { "/Dev/Name", me.name },
-                                         { "/Sys/Version", me.version } }));
+        return VdeviceInfoFrame (me, requester);
     }
     if (word == "KeepAlive")
-        return Vframe ("KeepAlive", "/Sys/UpdatePort:" + std::to_string (me.updatePort) + ";/Sys/Status:"
-                                        + std::to_string (me.status));
+        return VkeepAliveFrame (me);
     if (word == "UploadFile")
     {
         std::string path;

@@ -144,6 +144,11 @@ public:
     /** The heartbeat datagram a device of that identity sends (its address, ports
         and status as given: nothing is filled in). */
     static std::string VheartBeatFrame (const Identity& identity, const std::string& destination = "00-00-00-00-00-00");
+    /** The device's answer to a device-information request from `requester` (a MAC
+        text), and to a keep-alive on its control connection (its identity as given:
+        nothing is filled in). */
+    static std::string VdeviceInfoFrame (const Identity& identity, const std::string& requester);
+    static std::string VkeepAliveFrame (const Identity& identity);
     /** Any datagram to the service's port. */
     bool VsendDatagram (const std::string& bytes);
     /** Datagrams received on the UDP socket, in order. */

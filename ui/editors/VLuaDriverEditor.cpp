@@ -490,6 +490,9 @@ void VLuaDriverEditor::VupdateEditorSize()
     computedSize = { juce::jmax (availableSize.x, minimumWidth),
                      juce::jmax (availableSize.y, minimumHeight, heightBesideRows + rowPitch * rowCount) };
     shown->VsetContainerSize (computedSize.x, computedSize.y);
+    // The headings span the computed width: laid out again also where the page's
+    // bounds, which follow the container, already had this size.
+    resized();
 }
 
 //==============================================================================

@@ -26,7 +26,16 @@ void VBaseInputTextBox::VshowMixedValues()
 {
     shownValueText = mixedValuesText;
     lastValidText = mixedValuesText;
-    editor.setText (mixedValuesText, true);
+    showFromStart (mixedValuesText);
+}
+
+void VBaseInputTextBox::showFromStart (const juce::String& text)
+{
+    // The editor keeps its caret at the end of a new text and scrolls there, which
+    // hides the start of a long value behind the box's left edge (or, in a box of
+    // several lines, below its top): a value shown is read from its first character.
+    editor.setText (text, true);
+    editor.setCaretPosition (0);
 }
 
 void VBaseInputTextBox::VsetText (const juce::String& text)
@@ -41,7 +50,7 @@ void VBaseInputTextBox::VsetText (const juce::String& text)
 
     lastValidText = text;
     shownValueText = text;
-    editor.setText (text, true);
+    showFromStart (text);
 }
 
 //==============================================================================

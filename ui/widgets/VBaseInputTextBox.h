@@ -32,9 +32,9 @@ public:
     virtual bool VisValidText (const juce::String& text) = 0;
     virtual void VcommitText (juce::TextEditor& source) = 0;
 
-    /** Shows the text as the box's value. Under the show-mixed-values condition
-        shows "<-->" instead; a text equal to the last valid one changes nothing
-        unless the mark is shown. */
+    /** Shows the text as the box's value, from its start. Under the
+        show-mixed-values condition shows "<-->" instead; a text equal to the last
+        valid one changes nothing unless the mark is shown. */
     void VsetText (const juce::String& text);
 
     VTextEditor& VgetEditor() noexcept                  { return editor; }
@@ -56,6 +56,9 @@ protected:
     void vtextCommitted (const juce::String& text)      { shownValueText = text; }
 
 private:
+    /** Puts the text into the editor with its first character in view. */
+    void showFromStart (const juce::String& text);
+
     VTextEditor editor;
     juce::String shownValueText;
     juce::String lastValidText;

@@ -3,6 +3,7 @@
 #include "compiler/VSchematicContainer.h"
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
+#include "model/devices/frame/VBoundDeviceIDs.h"
 #include "model/devices/frame/VDeviceMaps.h"
 #include "model/devices/frame/VPhysicalDeviceFace.h"
 #include "model/devices/frame/VPhysicalDeviceLookup.h"
@@ -38,6 +39,10 @@ VBaseDevice::~VBaseDevice()
 //==============================================================================
 void VBaseDevice::vregisterWith (VPhysicalDeviceFace& device)
 {
+    // The ID as it is now: the device may have lost its proxy by the time it is left.
+    VBoundDeviceIDs::Vremove (boundID);
+    boundID = device.VgetDeviceID();
+    VBoundDeviceIDs::Vadd (boundID);
     device.VaddDeviceStatusListener (this);
     if (device.VisDanteCapable())
     {
@@ -48,6 +53,8 @@ void VBaseDevice::vregisterWith (VPhysicalDeviceFace& device)
 
 void VBaseDevice::vunregisterFrom (VPhysicalDeviceFace& device)
 {
+    VBoundDeviceIDs::Vremove (boundID);
+    boundID = 0;
     device.VremoveDeviceStatusListener (this);
     // The Dante lists are left whether or not the device is Dante-capable now: its
     // Dante proxy may have gone since the device was bound, and a face left behind

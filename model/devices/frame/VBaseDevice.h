@@ -381,6 +381,7 @@ private:
                             Result (VPhysicalDeviceFace::*query) (int32_t) const) const;
 
     uint64_t mappedDeviceID = 0;
+    uint64_t boundID = 0;   ///< the ID given to `VBoundDeviceIDs` while bound
     VPhysicalDeviceFace* physicalDevice = nullptr;
     juce::String addressText;
     uint64_t addressValue = 0;

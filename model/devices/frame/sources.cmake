@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     model/devices/frame/VBaseDevice.cpp
+    model/devices/frame/VBoundDeviceIDs.cpp
     model/devices/frame/VControlDeviceDesign.cpp
     model/devices/frame/VControlPanelPage.cpp
     model/devices/frame/VDSPSchematicSet.cpp

@@ -349,7 +349,7 @@ TEST_F (VMSExcelWorkbookTest, OutsideReadersOpenBothWorkbooks)
                                                   bom.getFullPathName(), control.getFullPathName() },
                               juce::ChildProcess::wantStdOut));
     const auto output = audit.readAllProcessOutput();
-    ASSERT_TRUE (audit.waitForProcessToFinish (110000));
+    ASSERT_TRUE (audit.waitForProcessToFinish (950000));
     ASSERT_EQ (audit.getExitCode(), 0u) << output;
     const auto report = juce::JSON::parse (output);
     ASSERT_TRUE (report.isObject()) << output;

@@ -89,10 +89,12 @@ def convert_with_office(out_folder, paths):
     profile = os.path.join(out_folder, "office-profile")
     csv_folder = os.path.join(out_folder, "csv")
     os.makedirs(csv_folder, exist_ok=True)
+    # The bound only ends a conversion that never ends: on a machine busy with other
+    # work LibreOffice takes minutes.
     subprocess.run([office, "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
                     "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
                     "--outdir", csv_folder] + paths,
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=100)
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900)
     result = {}
     for path in paths:
         base = os.path.splitext(os.path.basename(path))[0]

@@ -37,7 +37,7 @@ VFUZZ_TARGET (conmon_local_server_request) (const uint8_t* data, size_t size)
     options.dnsDomain = "local";
     options.send = [&sent] (const uint8_t* bytes, size_t n, const sockaddr_in&) { sent.emplace_back (bytes, bytes + n); };
     // The last of the four peers is a socket of another user.
-    options.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in&) {
+    options.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in&, VLocalSocketOwner::Reach) {
         VLocalSocketOwner owner;
         owner.found = true;
         owner.uid = ::geteuid() + ((ntohs (from.sin_port) & 3) == 3 ? 1 : 0);

@@ -61,7 +61,7 @@ VFUZZ_TARGET (conmon_manager_request) (const uint8_t* data, size_t size)
     options.deviceName = "fuzz-host";
     options.send = [&sent] (const uint8_t* bytes, size_t n, const sockaddr_in&) { sent.emplace_back (bytes, bytes + n); };
     // The last four of the sixteen peers are sockets of another user.
-    options.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in&) {
+    options.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in&, VLocalSocketOwner::Reach) {
         VLocalSocketOwner owner;
         owner.found = true;
         owner.uid = ::geteuid() + ((ntohs (from.sin_port) & 15) >= 12 ? 1 : 0);

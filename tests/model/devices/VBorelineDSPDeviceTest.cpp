@@ -97,10 +97,10 @@ TEST_F (VBorelineDSPDeviceTest, ANewProcessorTakesItsSchematicFromItsTemplate)
 
     VModelLogCapture log;
     auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::marwenDeviceLibrary);
-    ASSERT_TRUE (library.VloadLibraryText ("<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY><DEFINITION ID=\"700001\""
+    ASSERT_TRUE (library.VloadLibraryText ("<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY><DEFINITION ID=\"700039\""
                                            " NAME=\"T_NO_TEMPLATE\" MASTER_IO_CARD=\"CARD_BDSP_MASTER\""
                                            " PROCESSOR=\"BORELINE_DSP_P1\"/></LIBRARY></PELORA>", "test"));
-    auto* bare = newDevice<VBorelineDSPDevice> (700001, "Bare");
+    auto* bare = newDevice<VBorelineDSPDevice> (700039, "Bare");
     ASSERT_NE (bare, nullptr);
     EXPECT_EQ (bare->VgetChildCount(), 0);
     EXPECT_TRUE (log.VgetErrors().contains ("VBorelineDSPDevice::VcreateDefaultChild: Error creating child schematic"));

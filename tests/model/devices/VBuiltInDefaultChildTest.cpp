@@ -35,6 +35,8 @@ const DefaultChildCase defaultChildCases[] = {
     { 200002, { childSchematic }, nullptr },
     { 200100, { childMiniPanel }, nullptr },
     { 700000, { childSchematic }, nullptr },
+    { 700001, { childSchematic }, nullptr },
+    { 700002, { childSchematic }, nullptr },
     { 700070, { childWebServer, childThirdPartyList, childScheduler }, nullptr },
     { 700110, { childMiniPanel }, nullptr },
     { 701008, { childSchematic }, nullptr },

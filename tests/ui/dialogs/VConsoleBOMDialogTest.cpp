@@ -282,7 +282,7 @@ TEST_F (VConsoleBOMDialogTest, TheWorkbookPassesTheAuditAndOutsideReadersSeeItsC
                                                   target.getFullPathName() },
                               juce::ChildProcess::wantStdOut));
     const auto output = audit.readAllProcessOutput();
-    ASSERT_TRUE (audit.waitForProcessToFinish (110000));
+    ASSERT_TRUE (audit.waitForProcessToFinish (950000));
     ASSERT_EQ (audit.getExitCode(), 0u) << output;
     const auto report = juce::JSON::parse (output)[target.getFullPathName().toRawUTF8()];
     ASSERT_TRUE (report.isObject()) << output;

@@ -2,7 +2,8 @@
 // dropped from the palette onto the project editor (the editor's own drop handler),
 // or, for the console definitions that no palette offers, made by the object factory
 // with their default children. Each row names what the device starts with; a DSP
-// definition whose default schematic cannot be made fails its row.
+// definition whose default schematic cannot be made fails its row, and so does one
+// whose schematic holds modules over each other or under the drawing's title block.
 #include "support/VLogCapture.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
@@ -22,6 +23,7 @@
 #include "project/VProjectContainer.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
+#include "ui/editors/VDocumentEditor.h"
 #include "ui/editors/VEditorTestSupport.h"
 #include "ui/editors/VProjectEditor.h"
 #include "ui/views/core/VSharedDrawingResources.h"
@@ -76,6 +78,24 @@ juce::StringArray builtInDropOverlaps (const VBaseContainer& device)
                     if (builtInDropModuleArea (*schematic->VgetChild (a)).intersects (builtInDropModuleArea (*schematic->VgetChild (b))))
                         overlaps.add (builtInDropModule (*schematic->VgetChild (a)) + " over " + builtInDropModule (*schematic->VgetChild (b)));
     return overlaps;
+}
+
+/** Every module of a device's schematics that lies under the title block, which the
+    editor and the exported picture draw in the bottom-right corner of the drawing. */
+juce::StringArray builtInDropUnderTitleBlock (const VBaseContainer& device)
+{
+    juce::StringArray under;
+    for (int i = 0; i < device.VgetChildCount(); ++i)
+        if (auto* schematic = dynamic_cast<VSchematicContainer*> (device.VgetChild (i)))
+        {
+            const juce::Rectangle<int> block (schematic->VgetContainerWidth() - VDocumentEditor::titleBlockWidth,
+                                              schematic->VgetContainerHeight() - VDocumentEditor::titleBlockHeight,
+                                              VDocumentEditor::titleBlockWidth, VDocumentEditor::titleBlockHeight);
+            for (int m = 0; m < schematic->VgetChildCount(); ++m)
+                if (builtInDropModuleArea (*schematic->VgetChild (m)).intersects (block))
+                    under.add (builtInDropModule (*schematic->VgetChild (m)));
+        }
+    return under;
 }
 
 /** What a device holds: per child its type, and for a schematic its DSP type and modules. */
@@ -216,8 +236,12 @@ protected:
             if (builtInDropHoldsSchematic (device) && ! holds.startsWith ("schematic"))
                 problems.add (name + "a DSP device without its default schematic");
             if (container != nullptr)
+            {
                 for (const auto& overlap : builtInDropOverlaps (*container))
                     problems.add (name + "modules lie over each other: " + overlap);
+                for (const auto& module : builtInDropUnderTitleBlock (*container))
+                    problems.add (name + "a module lies under the title block: " + module);
+            }
             for (const auto& line : log.errors())
                 if (line.contains ("Error creating child"))
                     problems.add (name + "logged \"" + line + "\"");
@@ -253,6 +277,8 @@ const std::map<int, juce::String>& builtInDeviceRows()
         { 701030, "schematic 1 [3:2/2 1:2/2 4:4/4]" },
         // Second-line processors, placed as card-based devices or as consoles.
         { 700000, "schematic 0 [3:12/12 4:8/8 73:8/8 74:8/8]" },
+        { 700001, "schematic 0 [3:8/8 4:4/4 73:4/4 74:4/4]" },
+        { 700002, "schematic 0 [3:12/12 4:8/8]" },
         { 200000, "schematic 0 [3:12/12 4:8/8 73:8/8 74:8/8]" },
         { 200001, "schematic 0 [3:8/8 4:4/4 73:4/4 74:4/4]" },
         { 200002, "schematic 0 [3:12/12 4:8/8]" },

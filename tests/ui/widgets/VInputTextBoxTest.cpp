@@ -383,6 +383,32 @@ TEST_F (InputTextBoxTest, EnabledStateFontAndBoundsReachTheEditor)
     EXPECT_FALSE (editor.isVisible());
 }
 
+// A value longer than its box (a module's type, a device's model and part) is read
+// from its first character, in a read-only box as in one the user may edit, on one
+// line or several, also where the box showed another long value before.
+TEST_F (InputTextBoxTest, ALongValueShowsItsStartNotItsEnd)
+{
+    const juce::String longText = "Parametric Equaliser with Eight Bands and a Shelving Filter at Either End";
+    struct Case { bool multiline; bool enabled; };
+    for (const auto& c : { Case { false, false }, Case { false, true }, Case { true, false }, Case { true, true } })
+    {
+        SCOPED_TRACE (juce::String (c.multiline ? "several lines, " : "one line, ") + (c.enabled ? "editable" : "read-only"));
+        std::unique_ptr<VStringInputTextBox> box (c.multiline ? new VMultilineInputTextBox() : new VStringInputTextBox());
+        box->VsetBounds (0, 0, 80, c.multiline ? 36 : 20);
+        box->VsetEnabled (c.enabled);
+        auto& editor = box->VgetEditor();
+        for (const auto& value : { longText, "MDSP-1616 / " + longText })
+        {
+            showSingleValue (*box, value);
+            ASSERT_EQ (editor.getText(), value);
+            EXPECT_EQ (editor.getCaretPosition(), 0);
+            // The character at the box's top-left corner is the first one.
+            EXPECT_EQ (editor.getTextIndexAt (1, 1), 0);
+            pressEnd (editor); // the user may still read on to the end
+        }
+    }
+}
+
 TEST_F (InputTextBoxTest, ListenersHearNewestFirstAndMayRemoveThemselvesDuringTheCall)
 {
     struct SelfRemoving : public VPropertyInputBoxListener

@@ -1,0 +1,401 @@
+// The devices of the application cases, in a child process of the benchmark binary:
+// thousands of first-line devices on loopback addresses of their own, served by one
+// thread over epoll (a device is a few sockets and a prepared heartbeat, not a thread).
+#include "bench/VBenchApplication.h"
+
+#include "core/VOpenFileLimit.h"
+#include "peers/VSimulatedMarwenDevice.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::atomic<bool> peersStopRequested { false };
+
+extern "C" void peersStopHandler (int)
+{
+    peersStopRequested.store (true);
+}
+
+/** Device `index`'s own loopback address: 250 devices on each of 127.0.10.x,
+    127.0.11.x, ... (at most 50,000 devices); the hostile sender has one of its own. */
+std::string peerAddress (int index)
+{
+    return "127.0." + std::to_string (10 + index / 250) + "." + std::to_string (2 + index % 250);
+}
+constexpr const char* hostileAddress = "127.0.9.2";
+constexpr int mostDevices = 50000;
+
+/** A socket bound to the address (and port, 0: any), non-blocking; a stream socket
+    listens with `backlog`. -1 when it could not be made. */
+int peerSocket (int type, const std::string& address, int port, int backlog)
+{
+    const int fd = ::socket (AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons ((uint16_t) port);
+    if (inet_pton (AF_INET, address.c_str(), &local.sin_addr) != 1
+        || ::bind (fd, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) != 0
+        || (type == SOCK_STREAM && ::listen (fd, backlog) != 0))
+    {
+        ::close (fd);
+        return -1;
+    }
+    return fd;
+}
+
+/** A MAC text of the locally administered range, "02-" and 40 bits of `value`. */
+std::string peerMac (uint64_t value)
+{
+    char text[24];
+    std::snprintf (text, sizeof (text), "02-%02X-%02X-%02X-%02X-%02X", (unsigned) (value >> 32) & 0xFF,
+                   (unsigned) (value >> 24) & 0xFF, (unsigned) (value >> 16) & 0xFF, (unsigned) (value >> 8) & 0xFF,
+                   (unsigned) value & 0xFF);
+    return text;
+}
+
+VSimulatedMarwenDevice::Identity peerIdentity (int index, const std::string& mac, const std::string& address,
+                                               int controlPort, int updatePort)
+{
+    VSimulatedMarwenDevice::Identity identity;
+    identity.mac = mac;
+    identity.ip = address;
+    identity.name = "Unit " + std::to_string (index + 1);
+    identity.model = "MDSP-816";   // a first-line DSP of the built-in definitions
+    identity.controlPort = controlPort;
+    identity.updatePort = updatePort;
+    return identity;
+}
+
+/** What an epoll entry stands for. */
+struct PeerSocket
+{
+    enum class Role { none, controlListener, updateListener, control, update };
+    Role role = Role::none;
+    int device = -1;
+    std::string pending;   // bytes of a message not yet ended
+};
+
+/** The most a message may hold before its end byte; past it the connection goes. */
+constexpr size_t mostPending = 64 * 1024;
+
+/** The value of a string segment (path ":" value 0x00) in a message, or empty. */
+std::string peerSegment (const std::string& message, const std::string& path)
+{
+    const auto at = message.find (path + ":");
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + path.size() + 1;
+    const auto end = message.find_first_of (std::string ("\0;\r", 3), start);
+    return message.substr (start, end == std::string::npos ? std::string::npos : end - start);
+}
+/** The target paths of a message's segments, in order. */
+std::vector<std::string> peerPaths (const std::string& message)
+{
+    std::vector<std::string> paths;
+    const auto space = message.find (' ');
+    if (space == std::string::npos)
+        return paths;
+    for (auto at = message.find ('/', space); at != std::string::npos;)
+    {
+        const auto colon = message.find (':', at);
+        if (colon == std::string::npos)
+            break;
+        paths.push_back (message.substr (at, colon - at));
+        const auto next = message.find (';', colon);
+        at = next == std::string::npos ? next : message.find ('/', next);
+    }
+    return paths;
+}
+} // namespace
+
+int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int devices, int controlPort, int updatePort,
+                                  int lifetimeSeconds)
+{
+    prctl (PR_SET_PDEATHSIG, SIGTERM);
+    struct sigaction action {};
+    action.sa_handler = peersStopHandler;
+    sigemptyset (&action.sa_mask);
+    ::sigaction (SIGTERM, &action, nullptr);   // no SA_RESTART: the wait ends at once
+
+    const bool silent = kind == "silent", hostile = kind == "hostile", answering = kind == "answering";
+    if (! (silent || hostile || answering) || devices < 1 || (! hostile && devices > mostDevices) || servicePort <= 0
+        || controlPort <= 0 || updatePort <= 0)
+    {
+        std::printf ("application peers: bad arguments\n");
+        return 2;
+    }
+
+    // Sockets by the thousand: the peers raise their own open-file limit, as the
+    // application does.
+    rlimit files {};
+    getrlimit (RLIMIT_NOFILE, &files);
+    const auto before = (unsigned long long) files.rlim_cur;
+    const auto limit = (unsigned long long) VUtility::VraiseOpenFileLimit();
+    const auto needed = (unsigned long long) (silent ? 2 * devices : answering ? 5 * devices : 2) + 64;
+    if (limit < needed)
+    {
+        std::printf ("application peers: open-file limit %llu, below the %llu needed\n", limit, needed);
+        return 1;
+    }
+
+    // Each device announces from its own address (silent, answering); the hostile
+    // sender invents a device with each heartbeat.
+    std::vector<int> senders;
+    std::vector<std::string> heartbeats;
+    std::vector<int> closeLater;
+    std::vector<PeerSocket> sockets;   // by descriptor
+    const int poller = ::epoll_create1 (EPOLL_CLOEXEC);
+    const auto watch = [&] (int fd, PeerSocket::Role role, int device)
+    {
+        if ((size_t) fd >= sockets.size())
+            sockets.resize ((size_t) fd + 1024);
+        sockets[(size_t) fd] = { role, device, {} };
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        return ::epoll_ctl (poller, EPOLL_CTL_ADD, fd, &event) == 0;
+    };
+    const auto fail = [&] (const std::string& what)
+    {
+        std::printf ("application peers: %s could not open its socket (%s)\n", what.c_str(), std::strerror (errno));
+        return 1;
+    };
+    if (poller < 0)
+        return fail ("the poller");
+
+    const int addresses = hostile ? 1 : devices;
+    for (int i = 0; i < addresses; ++i)
+    {
+        const auto address = hostile ? std::string (hostileAddress) : peerAddress (i);
+        const int sender = peerSocket (SOCK_DGRAM, address, 0, 0);
+        if (sender < 0)
+            return fail ("device " + std::to_string (i + 1));
+        senders.push_back (sender);
+        if (answering)
+        {
+            const int control = peerSocket (SOCK_STREAM, address, controlPort, 64);
+            const int update = peerSocket (SOCK_STREAM, address, updatePort, 64);
+            if (control < 0 || update < 0 || ! watch (control, PeerSocket::Role::controlListener, i)
+                || ! watch (update, PeerSocket::Role::updateListener, i))
+                return fail ("device " + std::to_string (i + 1));
+        }
+        else
+        {
+            // A device that answers nothing over TCP: a closed port would refuse at once
+            // on loopback, where a silent unit lets the connect hang. The smallest backlog,
+            // never accepted, takes one connection and lets every later one wait until
+            // the client gives up.
+            const int listener = peerSocket (SOCK_STREAM, address, controlPort, 0);
+            if (listener < 0)
+                return fail ("device " + std::to_string (i + 1));
+            closeLater.push_back (listener);
+        }
+        if (! hostile)
+            heartbeats.push_back (VSimulatedMarwenDevice::VheartBeatFrame (
+                peerIdentity (i, peerMac ((uint64_t) i), address, controlPort, updatePort)));
+    }
+
+    sockaddr_in service {};
+    service.sin_family = AF_INET;
+    service.sin_port = htons ((uint16_t) servicePort);
+    inet_pton (AF_INET, "127.0.0.1", &service.sin_addr);
+
+    std::printf ("application peers: %s, %s, %d %s, open-file limit %llu (%s %llu)\n", peersReadyWord, kind.c_str(),
+                 devices, hostile ? "new devices a second from one socket" : "devices each on an address of its own",
+                 limit, limit > before ? "raised from" : "was", before);
+    std::fflush (stdout);
+
+    // Each second's heartbeats spread over the second, as independent devices send them.
+    // A peer held up does not make up for what it missed in one burst: beyond a
+    // second behind, the missed heartbeats are skipped and counted.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto elapsedMs = [&start] { return std::chrono::duration<double, std::milli> (Clock::now() - start).count(); };
+    const double rate = (double) devices;   // heartbeats a second
+    long long sent = 0, skipped = 0, sendFailures = 0;
+    long long accepted[2] = { 0, 0 }, closedByApplication = 0, deviceInfos = 0, keepAlives = 0, tooLong = 0;
+    std::map<std::string, long long> otherControl, onUpdate;
+    uint64_t nextHostileMac = 0x0A00000000ULL;
+    int open[2] = { 0, 0 };
+    const auto ok = VSimulatedMarwenDevice::Vframe ("Ok");
+    const auto error = VSimulatedMarwenDevice::Vframe ("Error", "/Int/Error:1");
+
+    const auto closeConnection = [&] (int fd)
+    {
+        auto& entry = sockets[(size_t) fd];
+        --open[entry.role == PeerSocket::Role::update ? 1 : 0];
+        entry = {};
+        ::epoll_ctl (poller, EPOLL_CTL_DEL, fd, nullptr);
+        ::close (fd);
+    };
+    const auto reply = [] (int fd, const std::string& bytes)
+    { return ::send (fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) == (ssize_t) bytes.size(); };
+
+    // One message on a device's connection: the control connection answers the device
+    // information and the keep-alive as a unit does, the update connection only listens.
+    const auto handleMessage = [&] (int fd, const PeerSocket& entry, const std::string& message)
+    {
+        const auto word = VSimulatedMarwenDevice::VgetWord (message);
+        if (entry.role == PeerSocket::Role::update)
+        {
+            ++onUpdate[word];
+            return true;
+        }
+        const auto address = peerAddress (entry.device);
+        const auto me = peerIdentity (entry.device, peerMac ((uint64_t) entry.device), address, controlPort, updatePort);
+        if (word == "DevInfo")
+        {
+            ++deviceInfos;
+            return reply (fd, VSimulatedMarwenDevice::VdeviceInfoFrame (me, peerSegment (message, "/Int/SrcMac")));
+        }
+        if (word == "KeepAlive")
+        {
+            ++keepAlives;
+            return reply (fd, VSimulatedMarwenDevice::VkeepAliveFrame (me));
+        }
+        // What the application goes on to ask is answered as a unit that holds no value
+        // and no file answers it: each value asked for comes back empty, a file's
+        // information is refused, anything else is done.
+        const auto paths = peerPaths (message);
+        ++otherControl[word + (paths.empty() ? std::string() : " " + paths.front().substr (0, 40))];
+        if (word == "Get" || word == "GetStr")
+        {
+            std::string values;
+            for (const auto& path : paths)
+                values += (values.empty() ? "" : ";") + (word == "Get" ? path + ":" : VSimulatedMarwenDevice::Vtext (path, {}));
+            return reply (fd, VSimulatedMarwenDevice::Vframe ("Ok", values));
+        }
+        return reply (fd, word == "GetFileInfo" ? error : ok);
+    };
+
+    std::vector<epoll_event> events (256);
+    std::vector<char> buffer (64 * 1024);
+    while (! peersStopRequested.load() && elapsedMs() < lifetimeSeconds * 1000.0)
+    {
+        const auto due = (long long) (elapsedMs() * rate / 1000.0);
+        if (due - sent > (long long) rate)
+        {
+            skipped += due - sent - (long long) rate;
+            sent = due - (long long) rate;
+        }
+        for (; sent < due; ++sent)
+        {
+            std::string invented;
+            const std::string* frame = nullptr;
+            if (hostile)
+            {
+                invented = VSimulatedMarwenDevice::VheartBeatFrame (
+                    peerIdentity ((int) (sent % 1000000), peerMac (nextHostileMac++), hostileAddress, controlPort, updatePort));
+                frame = &invented;
+            }
+            else
+                frame = &heartbeats[(size_t) (sent % devices)];
+            const int sender = senders[hostile ? 0 : (size_t) (sent % devices)];
+            if (::sendto (sender, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                          reinterpret_cast<const sockaddr*> (&service), sizeof (service)) < 0)
+                ++sendFailures;
+        }
+        const auto nextDueMs = (double) (sent + 1) * 1000.0 / rate;
+        const int waitMs = (int) std::clamp (nextDueMs - elapsedMs(), 0.0, 100.0);
+        const int ready = ::epoll_wait (poller, events.data(), (int) events.size(), waitMs);
+        for (int e = 0; e < ready; ++e)
+        {
+            const int fd = events[(size_t) e].data.fd;
+            const auto entry = sockets[(size_t) fd];
+            if (entry.role == PeerSocket::Role::controlListener || entry.role == PeerSocket::Role::updateListener)
+            {
+                const bool update = entry.role == PeerSocket::Role::updateListener;
+                for (;;)
+                {
+                    const int connection = ::accept4 (fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                    if (connection < 0)
+                        break;
+                    if (! watch (connection, update ? PeerSocket::Role::update : PeerSocket::Role::control, entry.device))
+                    {
+                        ::close (connection);
+                        continue;
+                    }
+                    ++accepted[update ? 1 : 0];
+                    ++open[update ? 1 : 0];
+                }
+                continue;
+            }
+            if (entry.role == PeerSocket::Role::none)
+                continue;
+            const auto got = ::recv (fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            {
+                ++closedByApplication;
+                closeConnection (fd);
+                continue;
+            }
+            if (got < 0)
+                continue;
+            auto& pending = sockets[(size_t) fd].pending;
+            pending.append (buffer.data(), (size_t) got);
+            bool keep = true;
+            for (auto end = pending.find ('\r'); keep && end != std::string::npos; end = pending.find ('\r'))
+            {
+                const auto begin = pending.rfind ('\x1b', end);
+                if (begin != std::string::npos)
+                    keep = handleMessage (fd, entry, pending.substr (begin, end + 1 - begin));
+                pending.erase (0, end + 1);
+            }
+            if (keep && pending.size() > mostPending)
+            {
+                ++tooLong;
+                keep = false;
+            }
+            if (! keep)
+                closeConnection (fd);
+        }
+    }
+
+    const auto seconds = elapsedMs() / 1000.0;
+    const auto words = [] (const std::map<std::string, long long>& counts)
+    {
+        std::string text;
+        for (const auto& [word, count] : counts)
+            text += (text.empty() ? "" : ", ") + (word.empty() ? std::string ("(no word)") : word) + " " + std::to_string (count);
+        return text.empty() ? std::string ("none") : text;
+    };
+    std::printf ("application peers: sent %lld heartbeats in %.1f s (%.0f a second; %lld skipped behind time, %lld sends "
+                 "failed)\n", sent, seconds, seconds > 0 ? (double) sent / seconds : 0.0, skipped, sendFailures);
+    if (answering)
+        std::printf ("application peers: accepted %lld control and %lld update connections, %d and %d open at the end, "
+                     "%lld closed by the application; answered %lld device-information requests and %lld keep-alives; "
+                     "other requests (by their first target): %s; on the update connections: %s%s\n",
+                     accepted[0], accepted[1], open[0], open[1], closedByApplication, deviceInfos, keepAlives,
+                     words (otherControl).c_str(), words (onUpdate).c_str(),
+                     tooLong > 0 ? (", " + std::to_string (tooLong) + " connections cut for a message too long").c_str() : "");
+    std::fflush (stdout);
+    for (size_t fd = 0; fd < sockets.size(); ++fd)
+        if (sockets[fd].role != PeerSocket::Role::none)
+            ::close ((int) fd);
+    for (const int fd : senders)
+        ::close (fd);
+    for (const int fd : closeLater)
+        ::close (fd);
+    ::close (poller);
+    return 0;
+}
