@@ -9,6 +9,8 @@
 #include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
+#include "model/connectivity/VIO.h"
+#include "model/connectivity/VLink.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
@@ -315,9 +317,59 @@ bool VSchematicContainer::VloadXML (const juce::XmlElement& element)
             }
         }
     }
+    // A link whose module is not in the file (a damaged or hand-edited design)
+    // would join whatever module takes that number later, a card module placed by
+    // an import or one the user adds, and the schematic would no longer load: it is
+    // dropped once every module, the system ones too, is in.
+    vdropLinksToMissingModules();
     // Once for the whole load: per element it walked every module for every module.
     vgiveCardModulesSystemReferences();
     return true;
+}
+
+void VSchematicContainer::vdropLinksToMissingModules()
+{
+    juce::Array<VConnectivityComponent*> modules;
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* module = VfamilyCast<VConnectivityComponent> (VgetChild (i)))
+            modules.add (module);
+    for (const uint16_t id : { cpuModuleID, hardwareModuleID, systemModuleID, secondSystemModuleID })
+        if (auto* module = VgetSystemModule (id))
+            modules.addIfNotAlreadyThere (module);
+
+    for (auto* module : modules)
+    {
+        juce::Array<VIO*> points;
+        for (int o = 0; o < module->VgetOutputCount(); ++o)
+            points.add (module->VgetOutputPoint (o));
+        for (int i = 0; i < module->VgetInputCount(); ++i)
+            points.add (module->VgetInputPoint (i));
+        for (auto* point : points)
+        {
+            if (point == nullptr)
+                continue;
+            for (const bool inOut : { false, true })
+            {
+                const auto links = inOut ? point->VgetInOutSourceLinks() : point->VgetOutputLinks();
+                for (auto* link : links)
+                {
+                    // The system modules carry the numbers 1 to 4 beside the modules', so a
+                    // link can only name a module: one to a number no module carries
+                    // would join the first module that takes it.
+                    const auto destination = link->VgetDestinationID();
+                    if (destination == 0 || VDocumentContainer::VgetChildByCompID (destination) != nullptr)
+                        continue;
+                    VUtility::VlogMessageString (2, "VSchematicContainer::VloadXML: Dropped a link of " + module->VgetName()
+                                                        + " to module " + juce::String ((int) destination)
+                                                        + ", which the schematic does not hold");
+                    if (inOut)
+                        point->VdeleteInputAndOutputSourceLink (link);
+                    else
+                        point->VdeleteOutputLink (link);
+                }
+            }
+        }
+    }
 }
 
 bool VSchematicContainer::VloadXMLAttribute (const juce::XmlElement& element)

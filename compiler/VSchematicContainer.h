@@ -304,6 +304,8 @@ private:
     /** Hardware, system, second-core system, CPU: the order of visits. */
     juce::Array<VDSPCompilableComponent*> vsystemModulesInOrder() const;
     void vgiveCardModulesSystemReferences();
+    /** Deletes the links that name a module the schematic does not hold. */
+    void vdropLinksToMissingModules();
     void vgrowToFit();
 
     double voverheadFactor() const noexcept;

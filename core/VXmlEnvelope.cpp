@@ -13,10 +13,16 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,14 +351,155 @@ private:
     }
 };
 
-/** "temp_" + the target's name + the process ID and a per-call number: two instances
-    (or two saves of one instance) never write the same temporary file. */
+/** "temp_" + the target's name + "." + the process ID + "-" + a per-call number:
+    two instances (or two saves of one instance) never write the same temporary file,
+    and the name tells which process wrote one that a save left behind. */
 juce::String tempFileName (const juce::File& target)
 {
     static std::atomic<juce::uint32> sequence { 0 };
     return "temp_" + target.getFileName() + "." + juce::String ((int) ::getpid()) + "-" + juce::String (++sequence);
 }
 
+/** The temporary files this process is writing now (full paths): the cleaning of
+    leftovers passes them by even where a file system keeps no locks. */
+std::mutex& writingNowLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::string>& writingNow()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
+
+/** Marks a temporary file as written by this process while it lives. */
+class WritingNow
+{
+public:
+    explicit WritingNow (std::string tempPath) : path (std::move (tempPath))
+    {
+        const std::lock_guard<std::mutex> held (writingNowLock());
+        writingNow().insert (path);
+    }
+
+    ~WritingNow()
+    {
+        const std::lock_guard<std::mutex> held (writingNowLock());
+        writingNow().erase (path);
+    }
+
+private:
+    std::string path;
+};
+
+/** The process ID in a name "temp_<name>.<pid>-<n>" after the given start, or 0 when
+    the rest is not two decimal numbers joined by "-". */
+pid_t leftoverWriter (const char* name, const std::string& start)
+{
+    if (std::strncmp (name, start.c_str(), start.size()) != 0)
+        return 0;
+    const char* p = name + start.size();
+    long long pid = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+        if (digits > 9 || (pid = pid * 10 + (*p - '0')) > 0x7fffffff)
+            return 0;
+    if (digits == 0 || *p != '-' || pid == 0)
+        return 0;
+    ++p;
+    digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (++digits > 10)
+            return 0;
+    return digits > 0 && *p == '\0' ? (pid_t) pid : 0;
+}
+
+/** The program a process runs, without the mark of a program file replaced since;
+    false with `error` set when it cannot be read. */
+bool programOf (const std::string& process, std::string& program, int& error)
+{
+    const auto link = "/proc/" + process + "/exe";
+    char path[4096];
+    const auto length = ::readlink (link.c_str(), path, sizeof (path) - 1);
+    error = length < 0 ? errno : 0;
+    if (length <= 0)
+        return false;
+    program.assign (path, (size_t) length);
+    const std::string replaced = " (deleted)";
+    if (program.size() > replaced.size() && program.compare (program.size() - replaced.size(), replaced.size(), replaced) == 0)
+        program.resize (program.size() - replaced.size());
+    return true;
+}
+
+/** True when a live process of this program other than this one has the ID, or when
+    that cannot be told (its file then stays). A process ID taken since by a process
+    of another program, or of another user (who cannot have written a file of ours),
+    is not ours. */
+bool anotherLiveProcessOfOurs (pid_t pid)
+{
+    if (::kill (pid, 0) != 0)
+        return errno != ESRCH && errno != EPERM;
+    std::string theirs, own;
+    int error = 0, ownError = 0;
+    if (! programOf (std::to_string (pid), theirs, error))
+        return error != ENOENT; // gone, or a process that has ended and waits to be reaped
+    return ! programOf ("self", own, ownError) || theirs == own;
+}
+} // namespace
+
+int VremoveLeftTempFiles (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory().getFullPathName().toStdString();
+    const auto start = ("temp_" + target.getFileName() + ".").toStdString();
+    if (target.getFileName().isEmpty())
+        return 0;
+    DIR* listing = ::opendir (folder.c_str());
+    if (listing == nullptr)
+        return 0;
+    std::vector<std::pair<std::string, pid_t>> candidates;
+    while (const dirent* entry = ::readdir (listing))
+        if (const pid_t pid = leftoverWriter (entry->d_name, start))
+            candidates.emplace_back (folder + "/" + entry->d_name, pid);
+    ::closedir (listing);
+
+    int removed = 0;
+    for (const auto& [path, pid] : candidates)
+    {
+        if (pid == ::getpid())
+        {
+            const std::lock_guard<std::mutex> held (writingNowLock());
+            if (writingNow().count (path) != 0)
+                continue;
+        }
+        else if (anotherLiveProcessOfOurs (pid))
+        {
+            continue;
+        }
+
+        // A writer holds its temporary file locked until the file is in place (or
+        // gone): a file we can lock has no writer. Only a plain file of this user is
+        // one we left.
+        const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, named {};
+        const bool ours = ::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode) && opened.st_uid == ::geteuid();
+        const bool unlocked = ours && (::flock (fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
+        if (unlocked && ::lstat (path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino
+            && ::unlink (path.c_str()) == 0)
+        {
+            ++removed;
+            VlogMessageString (2, "VUtility::VremoveLeftTempFiles: Removed " + juce::String (path) + ", left by a save that did not end");
+        }
+        ::close (fd);
+    }
+    return removed;
+}
+
+namespace
+{
 /** Makes a rename in the folder durable; a folder that cannot be synced is no failure
     of the save, which is complete once the rename succeeded. */
 void syncFolder (const juce::File& folder)
@@ -369,18 +516,47 @@ void syncFolder (const juce::File& folder)
 bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
                             VFileAccess access, const std::function<bool()>& beforeReplace)
 {
-    const auto temp = target.getSiblingFile (tempFileName (target));
-    const auto tempPath = temp.getFullPathName();
+    // What saves of this target that were ended (power lost, process killed) left.
+    VremoveLeftTempFiles (target);
 
     // Created new (never through a file or link already there), with its final
-    // permissions before the first byte, so a secret is never readable by others.
+    // permissions before the first byte, so a secret is never readable by others. A
+    // name taken already (a leftover of an earlier process with this ID that could
+    // not be removed) gives way to the next number.
     const mode_t mode = access == VFileAccess::ownerOnly ? 0600 : 0644;
-    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    juce::String tempPath;
+    std::unique_ptr<WritingNow> writing;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
+    {
+        tempPath = target.getSiblingFile (tempFileName (target)).getFullPathName();
+        writing = std::make_unique<WritingNow> (tempPath.toStdString());
+        fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
     {
         VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot create temp file " + tempPath + ": " + juce::String (std::strerror (errno)));
         return false;
     }
+
+    // Locked until it is in place or gone, through a descriptor of its own that
+    // outlives the written one: the cleaning of leftovers in another process leaves a
+    // locked file alone. A file system without locks leaves the process ID alone
+    // to tell.
+    const int lockFd = ::dup (fd);
+    if (lockFd >= 0)
+        ::flock (lockFd, LOCK_EX | LOCK_NB);
+    struct LockRelease
+    {
+        int fd;
+        ~LockRelease()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+    } const lockRelease { lockFd };
 
     bool ok = access != VFileAccess::ownerOnly || ::fchmod (fd, 0600) == 0;
     if (ok)

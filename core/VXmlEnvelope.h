@@ -95,9 +95,11 @@ namespace VUtility
         ownerOnly ///< 0600 from the file's creation on: every file that may hold a password or key
     };
 
-    /** Writes a file through a temporary file beside it ("temp_" + its name + a suffix
-        unique to this process and call, so two instances never share one), created new
-        with the access given before any byte is written. The writer gets the temporary
+    /** Writes a file through a temporary file beside it ("temp_" + its name + "." +
+        the process ID + "-" + a number of this call, so two instances never share
+        one), created new with the access given before any byte is written and held
+        locked until it is in place or removed; the leftovers of earlier saves of the
+        target that did not end are removed first (`VremoveLeftTempFiles`). The writer gets the temporary
         stream and returns false on failure. The bytes are synced to disk, then
         rename(2) alone puts the file in place, so the target holds at every moment
         either the old file or the whole new one. Any failure leaves the old target as
@@ -108,6 +110,17 @@ namespace VUtility
     bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
                                 VFileAccess access = VFileAccess::shared,
                                 const std::function<bool()>& beforeReplace = {});
+
+    /** Removes the temporary files that saves of the target left behind when they
+        did not end (power lost, the process killed): the plain files of this user
+        named "temp_" + the target's name + "." + a process ID + "-" + a number, whose
+        process is no live process of this program (or is this process and is not
+        writing it), and which no writer holds locked. Files of other names, and a
+        temporary file a live save is writing, stay. Each removal is logged; returns
+        their number. Every save of a file through `VwriteFileThroughTemp` runs it
+        first; readers of a file that is saved so (the project) run it when they open
+        it. */
+    int VremoveLeftTempFiles (const juce::File& target);
 
     /** Writes the bytes to the file through a temporary file. */
     bool VwriteDataToFile (const juce::File& target, const void* data, size_t size,

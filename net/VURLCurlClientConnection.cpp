@@ -1,5 +1,6 @@
 #include "net/VURLCurlClientConnection.h"
 
+#include "core/VLog.h"
 #include "core/VUTF8.h"
 #include "net/VListenerCalls.h"
 #include "net/VURLClientConnection.h"
@@ -83,24 +84,41 @@ VURLCurlClientConnection::~VURLCurlClientConnection()
         curl_slist_free_all (headerList);
 }
 
+bool VURLCurlClientConnection::ReplyPieces::Vappend (const char* data, size_t size)
+{
+    if (size > limit || held.size() > limit - size)
+        return false;
+    held.append (data, size);
+    return true;
+}
+
+std::string VURLCurlClientConnection::ReplyPieces::VtakeBytes (bool all)
+{
+    const size_t length = all ? held.size() : urlCurlCompleteLength (held);
+    std::string taken (held, 0, length);
+    held.erase (0, length);
+    return taken;
+}
+
+juce::String VURLCurlClientConnection::ReplyPieces::Vtake (bool all)
+{
+    const auto bytes = VtakeBytes (all);
+    return bytes.empty() ? juce::String() : VUtility::VstringFromUTF8 (bytes.data(), bytes.size());
+}
+
 size_t VURLCurlClientConnection::vwriteCallback (char* data, size_t size, size_t count, void* owner)
 {
+    // libcurl hands bytes in pieces of at most CURL_MAX_WRITE_SIZE: no product overflows.
     const size_t total = size * count;
     if (total == 0 || owner == nullptr)
         return 0;
+    auto* connection = static_cast<VURLCurlClientConnection*> (owner);
     const juce::ScopedLock sl (urlCurlLock());
-    static_cast<VURLCurlClientConnection*> (owner)->received.append (data, total);
-    return total;
-}
-
-juce::String VURLCurlClientConnection::vtakeReply (bool all)
-{
-    const size_t length = all ? received.size() : urlCurlCompleteLength (received);
-    if (length == 0)
-        return {};
-    auto text = VUtility::VstringFromUTF8 (received.data(), length);
-    received.erase (0, length);
-    return text;
+    if (connection->received.Vappend (data, total))
+        return total;
+    // Fewer bytes taken than given ends the transfer.
+    connection->replyCut = true;
+    return 0;
 }
 
 //==============================================================================
@@ -108,6 +126,13 @@ void VURLCurlClientConnection::VsetPassword (const juce::String& newCredentials)
 {
     const juce::ScopedLock sl (urlCurlLock());
     credentials = newCredentials;
+}
+
+void VURLCurlClientConnection::VsetReplyLimit (size_t maxHeldBytes)
+{
+    const juce::ScopedLock sl (urlCurlLock());
+    replyLimit = maxHeldBytes;
+    received.VsetLimit (maxHeldBytes);
 }
 
 void VURLCurlClientConnection::VsetAcceptUnverifiedPeers (bool accept)
@@ -171,12 +196,16 @@ juce::String VURLCurlClientConnection::VsendRequest (const juce::String& url, co
     if (inMulti || transfersRunning > 0)
         return {};
 
-    received.clear();
+    received.Vclear();
+    replyCut = false;
     if (! vsetRequestOptions (url, method, headerLine, postData, timeoutMs))
         return {};
 
     const auto result = curl_easy_perform (easy);
-    auto text = vtakeReply (true);
+    auto text = received.Vtake (true);
+    if (replyCut)
+        VUtility::VlogMessageString (2, "VURLCurlClientConnection: a reply of more than " + juce::String ((juce::int64) replyLimit)
+                                            + " bytes was ended");
     if (result != CURLE_OK || text.isEmpty())
         return {};
     code = 200;
@@ -190,7 +219,8 @@ bool VURLCurlClientConnection::VsendBackgroundRequest (const juce::String& url, 
         const juce::ScopedLock sl (urlCurlLock());
         if (inMulti || multi == nullptr)
             return false;
-        received.clear();
+        received.Vclear();
+        replyCut = false;
         if (! vsetRequestOptions (url, method, headerLine, postData, 0))
             return false;
         if (curl_multi_add_handle (multi, easy) != CURLM_OK)
@@ -234,11 +264,18 @@ void VURLCurlClientConnection::run()
         long status = 0;
         curl_easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &status);
         juce::String piece;
+        bool cut = false;
+        size_t limit = 0;
         {
             const juce::ScopedLock sl (urlCurlLock());
             transfersRunning = running;
-            piece = vtakeReply (running == 0);
+            piece = received.Vtake (running == 0);
+            cut = running == 0 && replyCut;
+            limit = replyLimit;
         }
+        if (cut)
+            VUtility::VlogMessageString (2, "VURLCurlClientConnection: a reply of more than " + juce::String ((juce::int64) limit)
+                                                + " bytes was ended");
 
         if (piece.isNotEmpty())
         {

@@ -23,6 +23,10 @@
       one piece per 20 ms pass at most; a piece never ends inside a UTF-8 sequence.
     - Credentials given to `VsetPassword` are only handed to libcurl: they are never
       logged, traced or shown.
+    - A reply that would hold more than `ReplyPieces::maxHeldBytes` at once (a
+      synchronous reply whole, a background one between two passes) ends its transfer
+      with a log line: a synchronous request then gets code 400, a background one's
+      listeners have had the pieces before the cut.
 
     One process-wide lock guards the flags, the reply text and every option change of
     every curl connection, and is held for a whole synchronous request; the transfer of
@@ -33,6 +37,38 @@
 class VURLCurlClientConnection : public juce::Thread
 {
 public:
+    /** The reassembly of a reply from the bytes the transfer delivers: they are held
+        until taken, and taken as text in pieces that never end inside a UTF-8
+        sequence (its start waits for its rest). Holds at most a bound of bytes. No
+        lock of its own: its connection guards it. */
+    class ReplyPieces
+    {
+    public:
+        /** 16 MiB: far more than a device's reply to a driver, far less than memory. */
+        static constexpr size_t maxHeldBytes = (size_t) 16 * 1024 * 1024;
+
+        explicit ReplyPieces (size_t maxHeld = maxHeldBytes) noexcept : limit (maxHeld) {}
+
+        /** Holds the bytes; false, holding none of them, when they would take the
+            bytes held past the bound (the transfer is then to end). */
+        bool Vappend (const char* data, size_t size);
+
+        /** Takes the bytes held: all of them, or with `all` false those before an
+            incomplete UTF-8 sequence at the end, which stays for the next piece. */
+        std::string VtakeBytes (bool all);
+
+        /** `VtakeBytes` as text. */
+        juce::String Vtake (bool all);
+
+        void Vclear() noexcept                         { held.clear(); }
+        void VsetLimit (size_t maxHeld) noexcept       { limit = maxHeld; }
+        size_t VgetHeldBytes() const noexcept          { return held.size(); }
+
+    private:
+        std::string held;
+        size_t limit;
+    };
+
     VURLCurlClientConnection();
     ~VURLCurlClientConnection() override;
 
@@ -41,6 +77,9 @@ public:
 
     /** Accept TLS peers that cannot be verified (and any host name) on this connection. */
     void VsetAcceptUnverifiedPeers (bool accept);
+
+    /** The bound of the reply's held bytes (`ReplyPieces::maxHeldBytes` unless set). */
+    void VsetReplyLimit (size_t maxHeldBytes);
 
     /** A request on the caller's thread (see the class comment). `headerLine` is one
         header ("Content-Type: application/json") or empty; `postData` non-empty, or a
@@ -75,14 +114,13 @@ private:
     /** Sets every option of one request; under the curl lock. */
     bool vsetRequestOptions (const juce::String& url, const juce::String& method, const juce::String& headerLine,
                              const juce::String& postData, int timeoutMs);
-    /** Takes the received bytes as text; with `all` false an incomplete UTF-8 sequence
-        at the end stays for the next piece. Under the curl lock. */
-    juce::String vtakeReply (bool all);
 
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     curl_slist* headerList = nullptr;
-    std::string received;
+    ReplyPieces received;   // under the curl lock
+    size_t replyLimit = ReplyPieces::maxHeldBytes;
+    bool replyCut = false;  // under the curl lock
     juce::String credentials;
     bool acceptUnverified = false;
     bool keepRunning = false;

@@ -677,6 +677,9 @@ bool VProjectContainer::VloadProjectXML (const juce::File& file, juce::String& m
         return false;
     }
     projectFile = file;
+    // A save of this project that did not end (power lost, the program killed) left
+    // its temporary file beside it; what no live save writes goes.
+    VUtility::VremoveLeftTempFiles (file);
 
     // A large file is parsed and built one device at a time: each device is built
     // while its elements are still in the processor's cache. The Dante devices are

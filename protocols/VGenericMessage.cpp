@@ -505,7 +505,8 @@ void VGenericMessage::vwriteField (int index, const VGenericMessageField& field,
         out.put (quote);
         if (fixedWidth)
         {
-            // A width of 1 leaves no room inside: the two quotes alone are written.
+            // The field is at least two bytes wide (it keeps its width so): the
+            // quotes always fit.
             const int inside = juce::jmax (0, width - 2);
             const int taken = juce::jmin (dataSize, inside);
             out.write (dataBytes, taken);

@@ -1,5 +1,6 @@
 #include "protocols/VGenericMessageField.h"
 
+#include "core/VLog.h"
 #include "core/VMemoryUtil.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -54,6 +55,17 @@ bool VGenericMessageField::VloadXML (const juce::XmlElement& element)
     checksumType = VgetInt (element, "CS_TYPE", 0);
     validate = VgetFlag (element, "VALIDATE");
     stringLookupTableID = VgetInt (element, "STRING_LOOKUP_TABLE", -1);
+
+    // A quoted text of width 1 was written as its two quotes and read as one byte,
+    // which put every later field of the message a byte off: it is read as the two
+    // bytes it always sent, and written back so.
+    if (fixedWidth && width < VgetMinimumFixedWidth (dataType))
+    {
+        VUtility::VlogMessageString (2, "VGenericMessageField::VloadXML: Field " + juce::String ((int) id) + " is a quoted text of width "
+                                            + juce::String (width) + "; its width is raised to "
+                                            + juce::String (VgetMinimumFixedWidth (dataType)));
+        width = VgetMinimumFixedWidth (dataType);
+    }
 
     hasValue = false;
     definedValue.clear();
@@ -258,7 +270,8 @@ int VGenericMessageField::VgetDataTypeWidth (int type, int csType)
         case V_FIELD_UINT32: case V_FIELD_INT32: case V_FIELD_FLOAT: return 4;
         case V_FIELD_UINT64: case V_FIELD_INT64: case V_FIELD_DOUBLE: return 8;
         case V_FIELD_BOOL_TRUE_FALSE: case V_FIELD_BOOL_YES_NO: case V_FIELD_BOOL_ON_OFF: return -1;
-        case V_FIELD_ASCII: case V_FIELD_QUOTED_ASCII: case V_FIELD_DOUBLE_QUOTED_ASCII:
+        case V_FIELD_QUOTED_ASCII: case V_FIELD_DOUBLE_QUOTED_ASCII: return 2;
+        case V_FIELD_ASCII:
         case V_FIELD_ASCII_HEX_BYTE: case V_FIELD_ASCII_DOUBLE: case V_FIELD_ASCII_INT32: return 1;
         case V_FIELD_VP_INT: return 4;
         case V_FIELD_VP_BYTE: case V_FIELD_VP_DEVICE_ID: return 1;
@@ -269,6 +282,27 @@ int VGenericMessageField::VgetDataTypeWidth (int type, int csType)
         default:
             return 0;
     }
+}
+
+int VGenericMessageField::VgetMinimumFixedWidth (int type) noexcept
+{
+    return type == V_FIELD_QUOTED_ASCII || type == V_FIELD_DOUBLE_QUOTED_ASCII ? 2 : 1;
+}
+
+bool VGenericMessageField::VvalidateWidth (int newWidth, juce::String& message) const
+{
+    message.clear();
+    // Not above 0: a variable width, which every text type may have.
+    if (newWidth <= 0 || newWidth >= VgetMinimumFixedWidth (dataType))
+        return true;
+    message = "A quoted text field needs a width of at least 2: its two quotes take two bytes.";
+    return false;
+}
+
+void VGenericMessageField::VsetWidth (int newWidth) noexcept
+{
+    width = newWidth > 0 ? juce::jmax (newWidth, VgetMinimumFixedWidth (dataType)) : newWidth;
+    fixedWidth = width > 0;
 }
 
 void VGenericMessageField::VsetFieldDataType (int newType)

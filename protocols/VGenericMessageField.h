@@ -75,8 +75,17 @@ public:
 
     /** The field data type a key attribute of the type is sent as. */
     static int VconvertAttributeTypeToFieldDataType (int attributeType);
-    /** The width a data type gives a field: -1 variable, 0 unchanged, else bytes. */
+    /** The width a data type gives a field: -1 variable, 0 unchanged, else bytes. A
+        quoted text gets 2, the room of its two quotes. */
     static int VgetDataTypeWidth (int dataType, int checksumType);
+    /** The narrowest fixed width the data type allows: 2 for a quoted text (its two
+        quotes are always written, and a reader of one byte would take every later
+        field a byte off), 1 for every other type. */
+    static int VgetMinimumFixedWidth (int dataType) noexcept;
+    /** The protocol editor's check of a width typed for this field: true when a field
+        of this data type can have it (a variable width, not above 0, or at least the
+        minimum fixed width); otherwise false with the message to show. */
+    bool VvalidateWidth (int newWidth, juce::String& message) const;
     static bool VisTextType (int dataType) noexcept { return dataType >= 30 && dataType <= 35; }
 
     //==============================================================================
@@ -93,7 +102,9 @@ public:
     void VsetParamNum (int8_t number) noexcept { paramNum = number; }
     bool VisFixedWidth() const noexcept { return fixedWidth; }
     int VgetWidth() const noexcept { return width; }
-    void VsetWidth (int newWidth) noexcept { width = newWidth; fixedWidth = newWidth > 0; }
+    /** A fixed width below the data type's minimum is raised to it (the editor refuses
+        one with `VvalidateWidth` before it gets here). */
+    void VsetWidth (int newWidth) noexcept;
     bool VisLittleEndian() const noexcept { return littleEndian; }
     void VsetLittleEndian (bool le) noexcept { littleEndian = le; }
     bool VisWriteTerminator() const noexcept { return writeTerminator; }

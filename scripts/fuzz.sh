@@ -10,15 +10,20 @@
 # The build lands in ./build-fuzz (or $FUZZ_BUILD_DIR). Each target starts from its
 # seeds (tests/fuzz/corpus/<target>/) and past crash inputs
 # (tests/fuzz/regressions/<target>/); new inputs that reach new code are kept in
-# build-fuzz/corpus/<target>/ for the next run (FUZZ_MERGE=1 also adds to the seeds
-# up to FUZZ_MERGE_MAX, default 40, of the smallest of them that reach code the seeds
-# do not). A crash, leak,
+# build-fuzz/corpus/<target>/ for the next run (FUZZ_MERGE=1 also merges them into the
+# seeds with libFuzzer's -merge=1, counting edges only: an input joins the seeds when
+# it reaches an edge they do not, so the committed corpus stays small). A crash, leak,
 # sanitizer report, broken invariant, time-out (30 s for one input) or memory
 # blow-up (2 GiB) writes the input to
 # tests/fuzz/crashes/<target>-... and makes the script fail. FUZZ_JOBS targets run
 # at once (default 1; each takes one core), JOBS compile jobs build them (default:
 # the number of cores). Each target's line tells the inputs run, the inputs kept
 # because they reached new code, and the coverage at the start and at the end.
+#
+# checked_picture decodes with libpng and libjpeg built with the same fuzz flags,
+# so that their row decoding is covered too: when it is among the targets, the two
+# libraries are built first (once) into $BUILD_DIR/picture-libs by
+# scripts/fuzz-picture-libs.sh, from the Debian sources of the installed versions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,8 +49,19 @@ done
 bash scripts/install-deps.sh --fuzz
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORA_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+configure()
+{
+    cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORA_FUZZ=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+}
+configure
+for target in "${targets[@]}"; do
+    if [ "$target" = checked_picture ]; then
+        JOBS="$JOBS" bash scripts/fuzz-picture-libs.sh "$BUILD_DIR/picture-libs"
+        configure   # links them into fuzz_checked_picture
+        break
+    fi
+done
 cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "${targets[@]/#/fuzz_}"
 
 crashes="tests/fuzz/crashes"
@@ -92,20 +108,10 @@ run_target()
     local summary
     summary="$(coverage_summary "$log" $((SECONDS - started)))"
     if [ "$status" -eq 0 ] && [ "${FUZZ_MERGE:-0}" = "1" ]; then
-        # Only inputs that reach code the seeds do not (not new hit counts of known
-        # code), merged into a copy of the seeds; of those, the FUZZ_MERGE_MAX
-        # smallest (default 40) join the seeds, so the suite's replay stays quick.
-        local merged="$scratch/merged"
-        mkdir -p "$merged"
-        cp "tests/fuzz/corpus/$target"/* "$merged"/ 2> /dev/null || true
-        TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" -merge=1 -use_counters=0 "$merged" "$work" >> "$log" 2>&1 || status=$?
-        if [ "$status" -eq 0 ]; then
-            (cd "$merged" && ls -S -r) | while read -r name; do
-                [ -e "tests/fuzz/corpus/$target/$name" ] || echo "$name"
-            done | head -n "${FUZZ_MERGE_MAX:-40}" | while read -r name; do
-                cp "$merged/$name" "tests/fuzz/corpus/$target/"
-            done
-        fi
+        # Only inputs that reach edges the seeds do not (not new hit counts of known
+        # edges) join the seeds, so the suite's replay stays quick.
+        TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" -merge=1 -use_counters=0 \
+            "tests/fuzz/corpus/$target" "$work" >> "$log" 2>&1 || status=$?
     fi
     rm -rf "$scratch"
 

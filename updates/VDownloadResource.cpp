@@ -20,12 +20,15 @@ bool VisHttpUrl (const juce::String& url)
 
 juce::String VresolveDownloadUrl (const juce::String& baseUrl, const juce::String& urlOrPath)
 {
-    if (urlOrPath.startsWithChar ('/') && ! urlOrPath.startsWith ("//"))
+    // The check reads the texts without the blanks around them, and so does the
+    // request: a line break left at the end would go into the request line.
+    const auto text = urlOrPath.trim();
+    if (text.startsWithChar ('/') && ! text.startsWith ("//"))
     {
-        const auto joined = baseUrl.trimCharactersAtEnd ("/") + urlOrPath;
+        const auto joined = baseUrl.trim().trimCharactersAtEnd ("/") + text;
         return VisHttpUrl (joined) ? joined : juce::String();
     }
-    return VisHttpUrl (urlOrPath) ? urlOrPath : juce::String();
+    return VisHttpUrl (text) ? text : juce::String();
 }
 
 bool VdownloadResource (const juce::String& url, juce::MemoryBlock& result, int timeoutMs, int* status)
@@ -45,7 +48,7 @@ bool VdownloadResource (const juce::String& url, juce::MemoryBlock& result, int 
                                  .withNumRedirectsToFollow (5)
                                  .withStatusCode (&code);
 
-        auto stream = juce::URL (url).createInputStream (options);
+        auto stream = juce::URL (url.trim()).createInputStream (options);
         if (status != nullptr)
             *status = code;
         if (stream == nullptr || code < 200 || code > 299)

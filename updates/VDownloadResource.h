@@ -26,7 +26,8 @@ namespace VUtility
     bool VisHttpUrl (const juce::String& url);
 
     /** The URL a job names: a text starting with "/" is a path on `baseUrl`, an http(s)
-        URL stands as it is; anything else gives an empty text. */
+        URL stands as it is; anything else gives an empty text. Blanks around either
+        text are dropped; a URL with a blank inside is none. */
     juce::String VresolveDownloadUrl (const juce::String& baseUrl, const juce::String& urlOrPath);
 
     /** GETs the resource whole into `result` (replacing what it held). True only for a

@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "core/VFileUtil.h"
+#include "support/VChildProcess.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -363,6 +368,238 @@ TEST_F (VFileSaveTest, ArchiveWriteReplacesByRenameAndLeavesNoTempFile)
     EXPECT_FALSE (VUtility::VzipFile (blocked, source));
     EXPECT_TRUE (blocked.isDirectory());
     EXPECT_TRUE (VfindLeftoverTempFiles (blocked).isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+/** A save of a file through its temporary file in a child process, as the project
+    saves (owner-only, the backups shifted before the rename), that stops at a point
+    and waits there: while writing its bytes, or once the backups are shifted. */
+class SaveInAChild
+{
+public:
+    enum class StopAt { writing, afterTheBackups };
+
+    SaveInAChild (const juce::File& target, StopAt stopAt, size_t bytes)
+    {
+        // Not handed on to programs started later: the child's end of `go` is the
+        // parent's alone.
+        if (::pipe2 (stopped, O_CLOEXEC) != 0 || ::pipe2 (go, O_CLOEXEC) != 0)
+            return;
+        pid = ::fork();
+        if (pid != 0)
+        {
+            ::close (stopped[1]);
+            ::close (go[0]);
+            stopped[1] = go[0] = -1;
+            return;
+        }
+        ::close (stopped[0]);
+        ::close (go[1]);
+        auto waitHere = [this]
+        {
+            char byte = 's';
+            (void) ::write (stopped[1], &byte, 1);
+            (void) ::read (go[0], &byte, 1);
+        };
+        const auto half = patternBytes (bytes / 2, 5);
+        const bool saved = VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
+        {
+            if (! out.write (half.data(), half.size()))
+                return false;
+            if (stopAt == StopAt::writing)
+                waitHere();
+            return out.write (half.data(), half.size());
+        }, VUtility::VFileAccess::ownerOnly, [&]
+        {
+            const bool shifted = VUtility::VrotateBackups (target);
+            if (stopAt == StopAt::afterTheBackups)
+                waitHere();
+            return shifted;
+        });
+        ::_exit (saved ? 0 : 1);
+    }
+
+    ~SaveInAChild()
+    {
+        if (pid > 0 && ! reaped)
+            kill();
+        for (int fd : { stopped[0], stopped[1], go[0], go[1] })
+            if (fd >= 0)
+                ::close (fd);
+    }
+
+    /** True once the child stands at its point (false when it ended before). */
+    bool waitUntilStopped()
+    {
+        char byte = 0;
+        return pid > 0 && ::read (stopped[0], &byte, 1) == 1;
+    }
+
+    void kill()
+    {
+        ::kill (pid, SIGKILL);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        reaped = true;
+    }
+
+    /** Lets the child finish its save; its exit code (0: saved). */
+    int finish()
+    {
+        ::close (go[1]);
+        go[1] = -1;
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        reaped = true;
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+    pid_t pid = -1;
+
+private:
+    int stopped[2] = { -1, -1 }, go[2] = { -1, -1 };
+    bool reaped = false;
+};
+} // namespace
+
+TEST_F (VFileSaveTest, ASaveKilledWhileWritingLeavesTheFileAndBackupsWholeAndTheNextSaveRemovesItsTempFile)
+{
+    // A save killed at any point (power lost, kill -9) leaves the file and every
+    // backup whole, and its temporary file, which nothing else removes: the next
+    // save of the file does.
+    const auto target = folder().getChildFile ("Project.pjxml");
+    auto backup = [&] (int n) { return juce::File (target.getFullPathName() + "_Backup_" + juce::String (n)); };
+    for (const auto stopAt : { SaveInAChild::StopAt::writing, SaveInAChild::StopAt::afterTheBackups })
+    {
+        const bool shifted = stopAt == SaveInAChild::StopAt::afterTheBackups;
+        ASSERT_TRUE (VTestFiles::VwriteText (target, "current"));
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_TRUE (VTestFiles::VwriteText (backup (n), "backup " + juce::String (n)));
+
+        SaveInAChild child (target, stopAt, 3 * 1024 * 1024);
+        ASSERT_TRUE (child.waitUntilStopped()) << shifted;
+        child.kill();
+
+        EXPECT_EQ (contentOf (target), "current") << shifted;
+        EXPECT_EQ (contentOf (backup (1)), shifted ? "current" : "backup 1") << shifted;
+        EXPECT_EQ (contentOf (backup (2)), shifted ? "backup 1" : "backup 2") << shifted;
+        EXPECT_EQ (contentOf (backup (3)), shifted ? "backup 2" : "backup 3") << shifted;
+        const auto left = VfindLeftoverTempFiles (target);
+        ASSERT_EQ (left.size(), 1) << shifted;
+        EXPECT_TRUE (left[0].getFileName().startsWith ("temp_Project.pjxml." + juce::String ((int) child.pid) + "-")) << shifted;
+
+        VLogCapture log (2);
+        ASSERT_TRUE (writeText (target, "saved again")) << shifted;
+        EXPECT_EQ (contentOf (target), "saved again") << shifted;
+        EXPECT_TRUE (VfindLeftoverTempFiles (target).isEmpty()) << shifted;
+        EXPECT_TRUE (log.contains ("VUtility::VremoveLeftTempFiles: Removed " + left[0].getFullPathName() + ", left by a save that did not end"));
+    }
+}
+
+TEST_F (VFileSaveTest, OnlyTheTempFilesOfTheTargetsEndedSavesAreRemoved)
+{
+    const auto target = folder().getChildFile ("Project.pjxml");
+    ASSERT_TRUE (VTestFiles::VwriteText (target, "current"));
+    const auto ended = VendedProcessID();
+    ASSERT_GT (ended, 0);
+
+    // A live save of the target in another process of this program (started first:
+    // its own save cleans before it writes).
+    SaveInAChild live (target, SaveInAChild::StopAt::writing, 64 * 1024);
+    ASSERT_TRUE (live.waitUntilStopped());
+    const auto liveTemps = target.getParentDirectory().findChildFiles (
+        juce::File::findFiles, false, "temp_Project.pjxml." + juce::String ((int) live.pid) + "-*");
+    ASSERT_EQ (liveTemps.size(), 1);
+
+    // A live process of another program (cat, waiting for its input), known to run
+    // it once the descriptor that the program start closes is closed.
+    int input[2], started[2];
+    ASSERT_EQ (::pipe2 (input, O_CLOEXEC), 0);
+    ASSERT_EQ (::pipe2 (started, O_CLOEXEC), 0);
+    const auto cat = VfindProgram ("cat");
+    ASSERT_FALSE (cat.empty());
+    const pid_t otherProgram = ::fork();
+    ASSERT_GE (otherProgram, 0);
+    if (otherProgram == 0)
+    {
+        ::dup2 (input[0], 0);
+        ::close (input[1]);
+        ::execl (cat.c_str(), "cat", (char*) nullptr);
+        ::_exit (127);
+    }
+    ::close (input[0]);
+    ::close (started[1]);
+    char none = 0;
+    ASSERT_EQ (::read (started[0], &none, 1), 0);
+    ::close (started[0]);
+    struct EndTheOtherProgram
+    {
+        int fd;
+        pid_t pid;
+        ~EndTheOtherProgram()
+        {
+            ::close (fd);
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+        }
+    } const endTheOtherProgram { input[1], otherProgram };
+
+    // Left by saves that did not end: a writer that is gone, this process under a
+    // number it is not writing (an earlier process had this ID), and a process ID
+    // that another program holds now.
+    const juce::Array<juce::File> leftovers {
+        VtempFileOf (target, ended, 1), VtempFileOf (target, ended, 17), VtempFileOf (target, ::getpid(), 999999),
+        VtempFileOf (target, otherProgram, 3),
+    };
+    // Other names, and what is no plain file.
+    const auto stays = [&]
+    {
+        const auto prefix = "temp_Project.pjxml." + juce::String ((int) ended);
+        return juce::Array<juce::File> {
+            folder().getChildFile ("temp_Project.pjxml"), folder().getChildFile (prefix), folder().getChildFile (prefix + "-"),
+            folder().getChildFile (prefix + "-1.old"), folder().getChildFile ("temp_Project.pjxml.x-1"),
+            folder().getChildFile ("temp_Project.pjxml.-1"), VtempFileOf (folder().getChildFile ("Other.pjxml"), ended, 1),
+            VtempFileOf (folder().getChildFile ("Project.pjxml2"), ended, 1),
+            folder().getChildFile ("Project.pjxml_Backup_1"),
+        };
+    }();
+    for (const auto& file : leftovers)
+        ASSERT_TRUE (VTestFiles::VwriteText (file, "left"));
+    for (const auto& file : stays)
+        ASSERT_TRUE (VTestFiles::VwriteText (file, "kept"));
+    const auto folderOfTheName = VtempFileOf (target, ended, 5);
+    ASSERT_TRUE (folderOfTheName.createDirectory());
+    const auto linkOfTheName = VtempFileOf (target, ended, 6);
+    ASSERT_EQ (::symlink (folder().getChildFile ("Project.pjxml_Backup_1").getFullPathName().toRawUTF8(),
+                          linkOfTheName.getFullPathName().toRawUTF8()), 0);
+
+    // A file that someone holds locked has a writer, whatever its name says.
+    const auto locked = VtempFileOf (target, ended, 8);
+    ASSERT_TRUE (VTestFiles::VwriteText (locked, "held"));
+    const int holder = ::open (locked.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_EX), 0);
+
+    ASSERT_TRUE (writeText (target, "new"));
+    for (const auto& file : leftovers)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+    for (const auto& file : stays)
+        EXPECT_EQ (contentOf (file), "kept") << file.getFileName();
+    EXPECT_TRUE (folderOfTheName.isDirectory());
+    EXPECT_TRUE (linkOfTheName.isSymbolicLink());
+    EXPECT_EQ (contentOf (locked), "held");
+    EXPECT_TRUE (liveTemps[0].existsAsFile());
+    EXPECT_EQ (VUtility::VremoveLeftTempFiles (target), 0);
+
+    // Once the lock is given up the file goes; the live save ends as it would have.
+    ::close (holder);
+    EXPECT_EQ (VUtility::VremoveLeftTempFiles (target), 1);
+    EXPECT_FALSE (locked.exists());
+    EXPECT_EQ (live.finish(), 0);
+    EXPECT_EQ (target.getSize(), 64 * 1024);
+    EXPECT_FALSE (liveTemps[0].exists());
 }
 
 //==============================================================================

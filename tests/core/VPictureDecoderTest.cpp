@@ -1,10 +1,16 @@
 // Pictures from outside are measured by their header before they are decoded, so a
 // header of a few bytes cannot make the decoder allocate gigabytes.
+#include "support/VAllocationCount.h"
+
 #include "core/VPictureDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <zlib.h>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <vector>
@@ -140,4 +146,316 @@ TEST (VPictureDecoderTest, AJPEGIsReadWithErrorsThatEndTheRead)
             damaged[i + 8] = 0; // the first component's sampling factors
     for (const auto& bytes : { damaged, truncated (good, 200), truncated (good, 3) })
         EXPECT_FALSE (VUtility::VdecodeCheckedPicture (bytes.getData(), bytes.getSize(), false).isValid());
+}
+
+//==============================================================================
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+Bytes operator+ (Bytes a, const Bytes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+/** A marker segment: the marker, its length (two bytes, counting themselves) and
+    the payload. */
+Bytes segment (uint8_t marker, const Bytes& payload)
+{
+    const auto length = payload.size() + 2;
+    return Bytes { 0xff, marker, (uint8_t) (length >> 8), (uint8_t) length } + payload;
+}
+
+/** A frame header of one component (or three) declaring the size. */
+Bytes frame (uint8_t marker, int width, int height, int components = 1)
+{
+    Bytes payload { 8, (uint8_t) (height >> 8), (uint8_t) height, (uint8_t) (width >> 8), (uint8_t) width, (uint8_t) components };
+    for (int c = 0; c < components; ++c)
+        payload = payload + Bytes { (uint8_t) (c + 1), 0x11, 0 };
+    return segment (marker, payload);
+}
+
+const Bytes startOfImage { 0xff, 0xd8 };
+const Bytes endOfImage { 0xff, 0xd9 };
+const Bytes quantTable = segment (0xdb, Bytes (1, 0) + Bytes (64, 1));
+/** One Huffman table of DC class 0: a single code of one bit for the value 0. */
+const Bytes huffmanTable = segment (0xc4, Bytes { 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+/** The first DC scan of component 1, and two bytes of its data. */
+const Bytes firstScan = segment (0xda, Bytes { 1, 1, 0x00, 0, 0, 0x00 }) + Bytes { 0x00, 0x00 };
+
+/** SOI, RST0 and two bytes, a progressive 65,500 x 65,500 frame with its tables and
+    a scan, then a baseline 1 x 1 frame. A reader that takes RST0 for a marker with a
+    length reads the two bytes as one and lands on the 1 x 1 frame; the library steps
+    over RST0 and the two bytes and decodes the large frame. */
+Bytes restartMarkerHidingALargeFrame()
+{
+    const auto hidden = frame (0xc2, 65500, 65500) + quantTable + huffmanTable + firstScan;
+    const auto skipped = hidden.size();
+    return startOfImage + Bytes { 0xff, 0xd0, (uint8_t) (skipped >> 8), (uint8_t) skipped } + hidden
+         + frame (0xc0, 1, 1) + endOfImage;
+}
+
+/** A picture of gradients encoded by the JPEG library: baseline, progressive with
+    the library's simple progression, or with the scan script given. */
+Bytes encodedJPEG (int width, int height, int components, bool progressive, const std::vector<jpeg_scan_info>& scans = {})
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error (&errors);
+    jpeg_create_compress (&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest (&info, &out, &outSize);
+    info.image_width = (JDIMENSION) width;
+    info.image_height = (JDIMENSION) height;
+    info.input_components = components;
+    info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults (&info);
+    jpeg_set_quality (&info, 90, TRUE);
+    if (progressive)
+        jpeg_simple_progression (&info);
+    if (! scans.empty())
+    {
+        info.scan_info = scans.data();
+        info.num_scans = (int) scans.size();
+    }
+    jpeg_start_compress (&info, TRUE);
+    std::vector<JSAMPLE> row ((size_t) (width * components));
+    while (info.next_scanline < info.image_height)
+    {
+        const int y = (int) info.next_scanline;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                row[(size_t) (x * components + c)] = (JSAMPLE) ((x * 7 + y * 3 + c * 80) % 256);
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines (&info, rows, 1);
+    }
+    jpeg_finish_compress (&info);
+    jpeg_destroy_compress (&info);
+    Bytes bytes (out, out + outSize);
+    std::free (out);
+    return bytes;
+}
+
+/** A grey progressive script of many scans: the DC coefficient in two steps of
+    precision, then each AC coefficient alone, first and refined. */
+std::vector<jpeg_scan_info> manyScans()
+{
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back ({ 1, { 0 }, 0, 0, 0, 1 });
+    scans.push_back ({ 1, { 0 }, 0, 0, 1, 0 });
+    for (int refine = 0; refine < 2; ++refine)
+        for (int k = 1; k < 64; ++k)
+            scans.push_back ({ 1, { 0 }, k, k, refine, 1 - refine });
+    return scans;
+}
+
+/** The library's own RGB rows of a JPEG, three bytes a pixel. */
+Bytes libraryRows (const Bytes& jpeg, int& width, int& height)
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error (&errors);
+    jpeg_create_decompress (&info);
+    jpeg_mem_src (&info, jpeg.data(), (unsigned long) jpeg.size());
+    jpeg_read_header (&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress (&info);
+    width = (int) info.output_width;
+    height = (int) info.output_height;
+    Bytes rows ((size_t) width * (size_t) height * 3);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row[] = { rows.data() + (size_t) info.output_scanline * (size_t) width * 3 };
+        jpeg_read_scanlines (&info, row, 1);
+    }
+    jpeg_finish_decompress (&info);
+    jpeg_destroy_decompress (&info);
+    return rows;
+}
+} // namespace
+
+TEST (VPictureDecoderTest, JPEGMarkersWithoutALengthAreSteppedOverWhenTheSizeIsMeasured)
+{
+    // The size check walks the segments to the first frame header. RST0 to RST7 and
+    // TEM carry no length: read as if they had one, the two bytes after them sent
+    // the walk to a frame the decoder never uses.
+    const auto app0 = segment (0xe0, Bytes { 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0 });
+    const auto commentWithAFrameInside = segment (0xfe, frame (0xc0, 1, 1));
+    struct Case { const char* layout; Bytes bytes; bool measured; int width, height; };
+    const Case cases[] = {
+        { "SOI SOF0", startOfImage + frame (0xc0, 40, 30), true, 40, 30 },
+        { "SOI APP0 DQT DHT SOF0", startOfImage + app0 + quantTable + huffmanTable + frame (0xc0, 40, 30, 3), true, 40, 30 },
+        { "fill bytes before the frame", startOfImage + Bytes { 0xff, 0xff, 0xff } + frame (0xc0, 40, 30), true, 40, 30 },
+        { "SOI RST0 SOF2", startOfImage + Bytes { 0xff, 0xd0 } + frame (0xc2, 40, 30), true, 40, 30 },
+        { "SOI RST7 TEM SOF1", startOfImage + Bytes { 0xff, 0xd7, 0xff, 0x01 } + frame (0xc1, 40, 30), true, 40, 30 },
+        { "every RST then SOF0", startOfImage + Bytes { 0xff, 0xd0, 0xff, 0xd1, 0xff, 0xd2, 0xff, 0xd3, 0xff, 0xd4, 0xff, 0xd5, 0xff, 0xd6, 0xff, 0xd7 }
+                                 + frame (0xc0, 7, 9), true, 7, 9 },
+        { "a frame inside a comment", startOfImage + commentWithAFrameInside + frame (0xc0, 40, 30), true, 40, 30 },
+        { "DHT, DAC and JPG are no frames", startOfImage + huffmanTable + segment (0xcc, Bytes { 0, 0x11 }) + segment (0xc8, Bytes { 1 })
+                                            + frame (0xc3, 40, 30), true, 40, 30 },
+        { "RST0, two bytes, a large frame, a 1 x 1 frame", restartMarkerHidingALargeFrame(), false, 0, 0 },
+        { "bytes between segments", startOfImage + app0 + Bytes { 0x00, 0x12 } + frame (0xc0, 40, 30), false, 0, 0 },
+        { "a stuffed zero", startOfImage + Bytes { 0xff, 0x00 } + frame (0xc0, 40, 30), false, 0, 0 },
+        { "a second SOI", startOfImage + startOfImage + frame (0xc0, 40, 30), false, 0, 0 },
+        { "EOI before the frame", startOfImage + endOfImage + frame (0xc0, 40, 30), false, 0, 0 },
+        { "a scan before the frame", startOfImage + firstScan + frame (0xc0, 40, 30), false, 0, 0 },
+        { "a frame cut short", startOfImage + Bytes { 0xff, 0xc0, 0x00, 0x0b, 8, 0, 30 }, false, 0, 0 },
+        { "a frame shorter than its fields", startOfImage + segment (0xc0, Bytes { 8, 0, 30, 0, 40 }) + frame (0xc0, 40, 30), false, 0, 0 },
+        { "a segment running past the end", startOfImage + Bytes { 0xff, 0xe0, 0x01, 0x00, 0, 0 }, false, 0, 0 },
+        { "a length below its own two bytes", startOfImage + Bytes { 0xff, 0xe0, 0x00, 0x01 } + frame (0xc0, 40, 30), false, 0, 0 },
+        { "RST0 at the end", startOfImage + Bytes { 0xff, 0xd0 }, false, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        int width = -1, height = -1;
+        const bool measured = VUtility::VpeekPictureSize (c.bytes.data(), c.bytes.size(), width, height);
+        EXPECT_EQ (measured, c.measured) << c.layout;
+        if (measured && c.measured)
+        {
+            EXPECT_EQ (width, c.width) << c.layout;
+            EXPECT_EQ (height, c.height) << c.layout;
+        }
+    }
+}
+
+TEST (VPictureDecoderTest, AJPEGIsRefusedAtTheSizeTheLibraryReadsBeforeItAllocatesForIt)
+{
+    // The library reads the 65,500 x 65,500 frame that the 1 x 1 frame stood in for
+    // in the size check; decompressing it would allocate the coefficients of the
+    // whole picture (8 GB). Its size is checked as the library read it, before it
+    // decompresses anything.
+    const auto hostile = restartMarkerHidingALargeFrame();
+    VUtility::VPictureDecodeReport report;
+    VAllocationCount allocated;
+    EXPECT_FALSE (VUtility::VdecodeCheckedJPEG (hostile.data(), hostile.size(), {}, &report).isValid());
+    EXPECT_EQ (report.libraryWidth, 65500);
+    EXPECT_EQ (report.libraryHeight, 65500);
+    EXPECT_FALSE (report.decompressStarted);
+    if (VAllocationCount::VisCounting())
+        EXPECT_LT (allocated.VgetTotalBytes(), (size_t) 1024 * 1024);
+
+    // Through the whole check the size walk refuses it first.
+    EXPECT_FALSE (VUtility::VdecodeCheckedPicture (hostile.data(), hostile.size(), false).isValid());
+    EXPECT_FALSE (VUtility::VdecodeCheckedPicture (hostile.data(), hostile.size(), {}, &report).isValid());
+    EXPECT_EQ (report.libraryWidth, 0);
+    if (VAllocationCount::VisCounting())
+        EXPECT_LT (allocated.VgetTotalBytes(), (size_t) 2 * 1024 * 1024);
+
+    // A picture within the caps goes on to decompress.
+    const auto small = encodedJPEG (24, 16, 3, false);
+    EXPECT_TRUE (VUtility::VdecodeCheckedJPEG (small.data(), small.size(), {}, &report).isValid());
+    EXPECT_EQ (report.libraryWidth, 24);
+    EXPECT_TRUE (report.decompressStarted);
+}
+
+TEST (VPictureDecoderTest, ProgressiveScansAndTheLibrarysMemoryAreBounded)
+{
+    // Each scan of a progressive picture is a pass over the whole picture, and a
+    // few bytes can declare one: past the limit the library is stopped.
+    const auto scripted = encodedJPEG (64, 48, 1, true, manyScans());
+    VUtility::VPictureDecodeReport report;
+    EXPECT_FALSE (VUtility::VdecodeCheckedPicture (scripted.data(), scripted.size(), {}, &report).isValid());
+    EXPECT_EQ (report.scans, VUtility::VPictureDecodeLimits().maxScans + 1);
+
+    VUtility::VPictureDecodeLimits wider;
+    wider.maxScans = (int) manyScans().size();
+    EXPECT_TRUE (VUtility::VdecodeCheckedPicture (scripted.data(), scripted.size(), wider, &report).isValid());
+    EXPECT_EQ (report.scans, (int) manyScans().size());
+
+    // An ordinary progressive picture has ten scans.
+    const auto simple = encodedJPEG (40, 30, 3, true);
+    ASSERT_TRUE (VUtility::VdecodeCheckedPicture (simple.data(), simple.size(), {}, &report).isValid());
+    EXPECT_EQ (report.scans, 10);
+    VUtility::VPictureDecodeLimits nine;
+    nine.maxScans = 9;
+    EXPECT_FALSE (VUtility::VdecodeCheckedPicture (simple.data(), simple.size(), nine, &report).isValid());
+
+    // A progressive picture keeps the coefficients of the whole picture, two bytes
+    // each: 1024 x 1024 grey needs 2 MiB, refused under 1 MiB before any of it is
+    // allocated and decoded under 4 MiB.
+    const auto large = encodedJPEG (1024, 1024, 1, true);
+    VUtility::VPictureDecodeLimits oneMiB, fourMiB;
+    oneMiB.maxDecoderMemory = 1024 * 1024;
+    fourMiB.maxDecoderMemory = 4 * 1024 * 1024;
+    {
+        VAllocationCount allocated;
+        EXPECT_FALSE (VUtility::VdecodeCheckedPicture (large.data(), large.size(), oneMiB, &report).isValid());
+        EXPECT_TRUE (report.decompressStarted);
+        if (VAllocationCount::VisCounting())
+            EXPECT_LT (allocated.VgetTotalBytes(), (size_t) 1024 * 1024);
+    }
+    EXPECT_TRUE (VUtility::VdecodeCheckedPicture (large.data(), large.size(), fourMiB, &report).isValid());
+
+    // A hundred bytes of a progressive 22,591 x 2,880 picture (within the pixel cap)
+    // held the library to seconds over an all but empty picture: its 130 MB of
+    // coefficients pass the bound, and none of them is allocated.
+    const auto wide = startOfImage + frame (0xc2, 22591, 2880) + quantTable + huffmanTable + firstScan + endOfImage;
+    {
+        VAllocationCount allocated;
+        EXPECT_FALSE (VUtility::VdecodeCheckedPicture (wide.data(), wide.size(), {}, &report).isValid());
+        EXPECT_EQ (report.libraryWidth, 22591);
+        EXPECT_TRUE (report.decompressStarted);
+        if (VAllocationCount::VisCounting())
+            EXPECT_LT (allocated.VgetLargestBytes(), (size_t) 1024 * 1024);
+    }
+}
+
+TEST (VPictureDecoderTest, DecodedRowsLandWholeAndInPlaceInThePicture)
+{
+    // The rows go straight into the picture's memory: every pixel is the library's,
+    // also for widths whose rows the picture pads.
+    for (const auto& jpeg : { encodedJPEG (33, 21, 3, false), encodedJPEG (17, 11, 1, false), encodedJPEG (41, 9, 3, true) })
+    {
+        int width = 0, height = 0;
+        const auto rows = libraryRows (jpeg, width, height);
+        const auto image = VUtility::VdecodeCheckedPicture (jpeg.data(), jpeg.size(), false);
+        ASSERT_TRUE (image.isValid());
+        ASSERT_EQ (image.getWidth(), width);
+        ASSERT_EQ (image.getHeight(), height);
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto colour = image.getPixelAt (x, y);
+                const auto* rgb = rows.data() + ((size_t) y * (size_t) width + (size_t) x) * 3;
+                differing += colour.getRed() != rgb[0] || colour.getGreen() != rgb[1] || colour.getBlue() != rgb[2];
+            }
+        EXPECT_EQ (differing, 0) << width << " x " << height;
+    }
+
+    // A PNG with every alpha: the picture holds each pixel premultiplied, as the
+    // toolkit keeps them.
+    const int width = 13, height = 9;
+    Bytes rgba ((size_t) width * height * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = (uint8_t) (i * 37 % 256);
+    png_image written;
+    std::memset (&written, 0, sizeof (written));
+    written.version = PNG_IMAGE_VERSION;
+    written.width = width;
+    written.height = height;
+    written.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t pngSize = 0;
+    ASSERT_NE (png_image_write_to_memory (&written, nullptr, &pngSize, 0, rgba.data(), 0, nullptr), 0);
+    Bytes png (pngSize);
+    ASSERT_NE (png_image_write_to_memory (&written, png.data(), &pngSize, 0, rgba.data(), 0, nullptr), 0);
+    png.resize (pngSize);
+
+    const auto image = VUtility::VdecodeCheckedPicture (png.data(), png.size(), false);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getFormat(), juce::Image::ARGB);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* from = rgba.data() + ((size_t) y * width + (size_t) x) * 4;
+            juce::PixelARGB expected (from[3], from[0], from[1], from[2]);
+            expected.premultiply();
+            const auto held = *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+            differing += held.getNativeARGB() != expected.getNativeARGB();
+        }
+    EXPECT_EQ (differing, 0);
 }

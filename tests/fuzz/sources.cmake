@@ -38,6 +38,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/definition_library.cpp
     tests/fuzz/targets/design_list.cpp
     tests/fuzz/targets/device_list.cpp
+    tests/fuzz/targets/download_path_guard.cpp
     tests/fuzz/targets/downloaded_lists.cpp
     tests/fuzz/targets/dsp_parameter_file.cpp
     tests/fuzz/targets/dsp_schematic_import.cpp
@@ -52,6 +53,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/generic_message_decoding.cpp
     tests/fuzz/targets/generic_special_stream.cpp
     tests/fuzz/targets/graph_fir.cpp
+    tests/fuzz/targets/http_reply_pieces.cpp
     tests/fuzz/targets/ip232_announcement.cpp
     tests/fuzz/targets/key_attributes.cpp
     tests/fuzz/targets/lua_driver_cache.cpp

@@ -334,6 +334,39 @@ TEST_F (VURLConnectionTest, SynchronousCurlRequestDuringABackgroundTransferGives
     connection.stopThread (5000);
 }
 
+TEST_F (VURLConnectionTest, ACurlReplyPastItsBoundEndsTheTransferInsteadOfGrowingWithoutEnd)
+{
+    // A device's reply was held whole however large it grew; past the bound the
+    // transfer ends. The bound is 16 MiB; here a connection sets a smaller one.
+    VFakeHttpServer server;
+    server.Vserve ("/large", URLTestResponse::ok (std::string (5000, 'a')));
+    server.Vserve ("/small", URLTestResponse::ok (std::string (900, 'b')));
+    const auto base = juce::String (server.VbaseUrl());
+
+    VURLCurlClientConnection connection;
+    connection.VsetReplyLimit (1000);
+    int code = 0;
+    EXPECT_EQ (connection.VsendRequest (base + "/large", "GET", {}, {}, code), "");
+    EXPECT_EQ (code, 400);
+    EXPECT_TRUE (VreadLog().contains ("VURLCurlClientConnection: a reply of more than 1000 bytes was ended"));
+    EXPECT_EQ (connection.VsendRequest (base + "/small", "GET", {}, {}, code).length(), 900);
+    EXPECT_EQ (code, 200);
+
+    // The held bytes, and what is handed on: whole when it fits, none of a piece that
+    // would pass the bound, and no piece that ends inside a character.
+    VURLCurlClientConnection::ReplyPieces pieces (8);
+    EXPECT_TRUE (pieces.Vappend ("ab\xc3", 3));
+    EXPECT_EQ (pieces.VtakeBytes (false), "ab");
+    EXPECT_TRUE (pieces.Vappend ("\xa9\xe2\x82", 3));
+    EXPECT_EQ (pieces.VtakeBytes (false), "\xc3\xa9");
+    EXPECT_FALSE (pieces.Vappend ("1234567", 7));
+    EXPECT_EQ (pieces.VgetHeldBytes(), 2u);
+    EXPECT_TRUE (pieces.Vappend ("\xac", 1));
+    EXPECT_EQ (pieces.Vtake (false), juce::String::fromUTF8 ("\xe2\x82\xac"));
+    EXPECT_TRUE (pieces.Vappend ("\xf0\x9f", 2));
+    EXPECT_EQ (pieces.VtakeBytes (true), "\xf0\x9f");
+}
+
 TEST_F (VURLConnectionTest, CurlRequestSendsBasicCredentialsWithoutLoggingThem)
 {
     VFakeHttpServer server;

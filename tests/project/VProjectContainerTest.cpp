@@ -1,4 +1,5 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "support/VTempFileCheck.h"
 #include "support/VTestFiles.h"
 
 #include "core/VFileUtil.h"
@@ -257,6 +258,24 @@ TEST_F (VProjectContainerTest, SavesKeepThreeBackupsAndAFailedSaveTouchesNothing
         after.add (f.loadFileAsString());
     EXPECT_EQ (after, before);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "temp_*").size(), 0);
+}
+
+TEST_F (VProjectContainerTest, OpeningAProjectRemovesTheTempFileOfASaveThatDidNotEnd)
+{
+    // A save killed while it wrote left its temporary file beside the project;
+    // opening the project removes it, and nothing of another name.
+    const auto file = folder.getChildFile ("opened.pjxml");
+    ASSERT_TRUE (project->VsaveProjectXML (file));
+    const auto left = VtempFileOf (file, VendedProcessID(), 4);
+    const auto other = folder.getChildFile ("temp_opened.pjxml");
+    ASSERT_TRUE (VTestFiles::VwriteText (left, "<PELORA>half a proj"));
+    ASSERT_TRUE (VTestFiles::VwriteText (other, "another program's"));
+
+    auto reloaded = newProject();
+    juce::String message;
+    ASSERT_TRUE (reloaded->VloadProjectXML (file, message)) << message;
+    EXPECT_FALSE (left.exists());
+    EXPECT_TRUE (other.existsAsFile());
 }
 
 namespace

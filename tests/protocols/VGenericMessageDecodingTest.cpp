@@ -164,6 +164,31 @@ TEST_F (VGenericMessageDecodingTest, FieldsMatchAndDecodeToTheirValues)
     }
 }
 
+TEST_F (VGenericMessageDecodingTest, AQuotedTextOfWidthOneIsReadAsTheTwoQuotesItWrites)
+{
+    // A quoted text of width 1 went out as its two quotes and was read as one byte, so
+    // the field after it read the closing quote. The protocol file loads it as width
+    // 2: what is sent stays the same, and the reply is read where it was written.
+    for (const char* type : { "31", "32" })
+    {
+        DecodedProtocol protocol (decodingFieldXml ("FIELD_D_TYPE=\"" + juce::String (type) + "\" WIDTH=\"1\"")
+                                  + decodingFieldXml (R"(FIELD_D_TYPE="10" DEFINED_V="65" VALIDATE="TRUE")"));
+        VDSPGenericParameterID parameter;
+        int32_t sequence = 0;
+        ASSERT_TRUE (protocol.codec->VloadMessageParamID (&parameter, nullptr, {}, {}, sequence)) << type;
+        int length = 0;
+        const uint8_t* sent = protocol.codec->VgenerateMessageBuffer (length);
+        ASSERT_NE (sent, nullptr) << type;
+        const uint8_t quote = juce::String (type) == "31" ? '\'' : '"';
+        EXPECT_EQ (VBytes (sent, sent + length), (VBytes { quote, quote, 0x41 })) << type;
+
+        EXPECT_TRUE (protocol.decode (VBytes (sent, sent + length))) << type;
+        EXPECT_EQ (protocol.value (0), (VBytes { quote, quote })) << type;
+        EXPECT_EQ (protocol.value (1), VhexBytes ("41")) << type;
+        EXPECT_EQ (protocol.codec->VgetFieldWireLength (0), 2) << type;
+    }
+}
+
 TEST_F (VGenericMessageDecodingTest, EachDecodingReplacesThePreviousValues)
 {
     DecodedProtocol protocol (keyValueMessage);

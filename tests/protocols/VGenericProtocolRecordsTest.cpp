@@ -329,6 +329,58 @@ TEST_F (VGenericProtocolRecordsTest, DataTypeChangesAndRolesRederiveTheValue)
     EXPECT_FALSE (terminated.VisWriteTerminator());
 }
 
+TEST_F (VGenericProtocolRecordsTest, AQuotedTextIsNeverNarrowerThanItsTwoQuotes)
+{
+    // A file that holds a quoted text of width 1 loads it as width 2, says so in the
+    // log and writes it back so; other widths and types load as they stand.
+    struct Case { const char* xml; int width; bool logged; };
+    const Case cases[] = {
+        { R"(<FIELD ID="4" WIDTH="1" FIELD_D_TYPE="31"/>)", 2, true },
+        { R"(<FIELD ID="5" WIDTH="1" FIELD_D_TYPE="32" DEFINED_V="x"/>)", 2, true },
+        { R"(<FIELD ID="6" WIDTH="2" FIELD_D_TYPE="31"/>)", 2, false },
+        { R"(<FIELD ID="7" FIELD_D_TYPE="32"/>)", -1, false },
+        { R"(<FIELD ID="8" WIDTH="1" FIELD_D_TYPE="30"/>)", 1, false },
+        { R"(<FIELD ID="9" WIDTH="1" FIELD_D_TYPE="0"/>)", 1, false },
+    };
+    for (const auto& c : cases)
+    {
+        VLogCapture log (2);
+        Field field;
+        ASSERT_TRUE (field.VloadXML (*VparseProtocolXml (c.xml)));
+        EXPECT_EQ (field.VgetWidth(), c.width) << c.xml;
+        EXPECT_EQ (log.contains ("VGenericMessageField::VloadXML: Field " + juce::String ((int) field.VgetID())
+                                 + " is a quoted text of width 1; its width is raised to 2"), c.logged) << c.xml;
+        const auto written = VwrittenText (field);
+        EXPECT_EQ (written.contains ("WIDTH=\"1\""), c.width == 1) << written;
+        EXPECT_EQ (written.contains ("WIDTH=\"2\""), c.width == 2) << written;
+    }
+
+    // The editor refuses a narrower width for a quoted text with a message, and a
+    // quoted type chosen in the editor starts two bytes wide.
+    struct Entry { int type; int width; bool accepted; };
+    const Entry entries[] = {
+        { Field::V_FIELD_QUOTED_ASCII, 1, false }, { Field::V_FIELD_DOUBLE_QUOTED_ASCII, 1, false },
+        { Field::V_FIELD_QUOTED_ASCII, 2, true },  { Field::V_FIELD_QUOTED_ASCII, -1, true },
+        { Field::V_FIELD_ASCII, 1, true },         { Field::V_FIELD_UINT8, 1, true },
+    };
+    for (const auto& e : entries)
+    {
+        Field field;
+        field.VsetFieldDataType (e.type);
+        juce::String message;
+        EXPECT_EQ (field.VvalidateWidth (e.width, message), e.accepted) << e.type << " " << e.width;
+        EXPECT_EQ (message, e.accepted ? juce::String()
+                                       : juce::String ("A quoted text field needs a width of at least 2: its two quotes take two bytes."));
+    }
+    Field chosen;
+    chosen.VsetFieldDataType (Field::V_FIELD_ASCII);
+    EXPECT_EQ (chosen.VgetWidth(), 1);
+    chosen.VsetFieldDataType (Field::V_FIELD_DOUBLE_QUOTED_ASCII);
+    EXPECT_EQ (chosen.VgetWidth(), 2);
+    chosen.VsetWidth (1);
+    EXPECT_EQ (chosen.VgetWidth(), 2);
+}
+
 //==============================================================================
 TEST_F (VGenericProtocolRecordsTest, MessagesNumberTheirProxiesByElementPositionAndCopyDeeply)
 {

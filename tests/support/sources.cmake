@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SUPPORT_SOURCES
+    tests/support/VAllocationCount.cpp
     tests/support/VChildProcess.cpp
     tests/support/VPrivateDisplay.cpp
     tests/support/VScriptedDialogLauncher.cpp

@@ -290,6 +290,10 @@ TEST (DownloadPathsTest, ResolvesUrlsAndConfinesPaths)
     EXPECT_EQ (VUtility::VresolveDownloadUrl ("http://h:1", "file:///etc/passwd"), "");
     EXPECT_EQ (VUtility::VresolveDownloadUrl ("http://h:1", "http://"), "");
     EXPECT_EQ (VUtility::VresolveDownloadUrl ("http://h:1", "javascript:x"), "");
+    // A line break around a job's URL went on into the request line.
+    EXPECT_EQ (VUtility::VresolveDownloadUrl ("http://h:1", "HTTP://Host/x\n\n"), "HTTP://Host/x");
+    EXPECT_EQ (VUtility::VresolveDownloadUrl (" http://h:1/ \r\n", " /a.zip\r\n"), "http://h:1/a.zip");
+    EXPECT_EQ (VUtility::VresolveDownloadUrl ("http://h:1", "http://h/a b"), "");
 
     const juce::File folder ("/data/app");
     EXPECT_TRUE (VUtility::VisPathInsideFolder ("/data/app/a/b", folder, false));

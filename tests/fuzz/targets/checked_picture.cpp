@@ -1,22 +1,32 @@
 // The checked decoding of pictures from outside: the header is measured first, and
-// a picture that decodes has exactly the size its header declared, within the cap.
+// a picture that decodes has exactly the size its header declared, within the cap;
+// the library read that same size before it decompressed, and no more scans than the
+// limit ran.
 // The seeds are PNG pictures of every colour type, bit depths, filters and
 // interlacing, and JPEG pictures (baseline, progressive, grey, arithmetic, restart
 // markers, subsampled), each small enough to pass the checks, so every input goes
-// on into the libraries' row decoding; scripts/fuzz-picture-libs.sh builds those
-// libraries with the fuzz flags for this target.
+// on into the libraries' row decoding; scripts/fuzz.sh builds those libraries with
+// the fuzz flags for this target.
 #include "fuzz/VFuzzTarget.h"
 
 #include "core/VPictureDecoder.h"
 
 VFUZZ_TARGET (checked_picture) (const uint8_t* data, size_t size)
 {
-    const auto image = VUtility::VdecodeCheckedPicture (data, size, false);
+    const VUtility::VPictureDecodeLimits limits;
+    VUtility::VPictureDecodeReport report;
+    const auto image = VUtility::VdecodeCheckedPicture (data, size, limits, &report);
+    VFUZZ_CHECK (report.scans <= limits.maxScans + 1);
+    // Nothing is decompressed for a size beyond the cap.
+    VFUZZ_CHECK (! report.decompressStarted
+                 || (int64_t) report.libraryWidth * report.libraryHeight <= limits.maxPixels);
     if (! image.isValid())
         return 0;
     int width = 0, height = 0;
     VFUZZ_CHECK (VUtility::VpeekPictureSize (data, size, width, height));
     VFUZZ_CHECK (image.getWidth() == width && image.getHeight() == height);
+    VFUZZ_CHECK (report.libraryWidth == width && report.libraryHeight == height);
     VFUZZ_CHECK ((int64_t) image.getWidth() * image.getHeight() <= VUtility::maxDecodedPicturePixels);
+    VFUZZ_CHECK (report.scans <= limits.maxScans);
     return 0;
 }

@@ -5,12 +5,17 @@
 // gets a socket: the ports are ones nothing can bind, and the bytes go to the
 // modules' receive handlers as their transports would hand them over.
 //
-// After every pass each extract output is the extract of what the UDP input passed
-// on, with the settings of the input, and no receive queue outgrows its bound.
+// After every pass each extract output holds the bytes from its From to its To index
+// (both included, cut at the end) of what the UDP input passed on, and the variable
+// extract's outputs are the consecutive fields of what the TCP client passed on (a
+// fixed field the next width bytes, a variable one up to its terminator, which it
+// leaves for the next field), each worked out here byte by byte from the settings of
+// the input; and no receive queue outgrows its bound.
 //
 // Input: four setting bytes (the two extract channels' from and to), two of the
 // comparing switch (its two channels' compare bytes) and two of the variable
-// extract (variable flag and width of channel 0, terminator of channel 1), then
+// extract (variable flag and width of channel 0; terminator of channel 1, which is
+// of variable length), then
 // records: a kind byte (low two bits: 0 UDP datagram, 1 TCP server message, 2 TCP
 // client reply, 3 a pass; bit 2 a pass after the block too) and, but for a pass, a
 // length byte and the bytes.
@@ -28,6 +33,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -133,6 +139,50 @@ juce::var byteValue (uint8_t byte)
 {
     return juce::MemoryBlock (&byte, 1);
 }
+
+using NetBytes = std::vector<uint8_t>;
+
+NetBytes bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* data = static_cast<const uint8_t*> (block.getData());
+    return NetBytes (data, data + block.getSize());
+}
+
+/** The bytes at the indices from `from` to `to`, both included, that the input has. */
+NetBytes expectedRange (const NetBytes& input, int32_t from, int32_t to)
+{
+    NetBytes field;
+    for (int64_t i = from; from >= 0 && i <= to && i < (int64_t) input.size(); ++i)
+        field.push_back (input[(size_t) i]);
+    return field;
+}
+
+/** One channel of the variable extract: fixed (`width` bytes) or up to `terminator`. */
+struct NetField
+{
+    bool variable;
+    int32_t width;
+    uint8_t terminator;
+};
+
+/** The consecutive fields of the input, channel after channel. */
+std::vector<NetBytes> expectedFields (const NetBytes& input, const std::vector<NetField>& fields)
+{
+    std::vector<NetBytes> out;
+    size_t at = 0;
+    for (const auto& field : fields)
+    {
+        NetBytes taken;
+        if (field.variable)
+            while (at < input.size() && input[at] != field.terminator)
+                taken.push_back (input[at++]);
+        else
+            for (int32_t k = 0; k < field.width && at < input.size(); ++k)
+                taken.push_back (input[at++]);
+        out.push_back (taken);
+    }
+    return out;
+}
 } // namespace
 
 VFUZZ_TARGET (control_network_bytes) (const uint8_t* data, size_t size)
@@ -168,7 +218,9 @@ VFUZZ_TARGET (control_network_bytes) (const uint8_t* data, size_t size)
     }
     NetworkSchematic::setting (*variable, 0, 2, (data[6] & 1) != 0);
     NetworkSchematic::setting (*variable, 0, 3, (int) (data[6] >> 1));
+    NetworkSchematic::setting (*variable, 1, 2, true);
     NetworkSchematic::setting (*variable, 1, 4, (int) data[7]);
+    const std::vector<NetField> fields { { (data[6] & 1) != 0, (int32_t) (data[6] >> 1), 0 }, { true, 1, data[7] } };
     NetworkSchematic::setting (*udpIn, netWide, 1, netNoPort);
     NetworkSchematic::setting (*tcpIn, netWide, 2, netNoPort);
 
@@ -190,30 +242,39 @@ VFUZZ_TARGET (control_network_bytes) (const uint8_t* data, size_t size)
         modules.add (module);
     runner.Vstart (modules, s.schematic->VgetMaxIOBuffer());
 
-    juce::MemoryBlock lastUdp;
+    NetBytes lastUdp, lastTcp;
     int64_t now = 0;
-    bool udpPassed = false;
+    bool udpPassed = false, tcpPassed = false;
+    auto outputOf = [&] (VCTLCompilableComponent* module, int output)
+    {
+        const auto* block = runner.VgetBuffers().VgetValue (module->VgetOutputBufferID (output)).getBinaryData();
+        return block != nullptr ? bytesOf (*block) : NetBytes();
+    };
     auto pass = [&]
     {
         const bool udpWaiting = udpIn->VgetQueuedCount() > 0;
+        const bool tcpWaiting = tcpOut->VgetQueuedCount() > 0;
         runner.VrunCycle();
-        // A pass takes one datagram; the extract sees it within the same pass.
-        const auto& passed = runner.VgetBuffers().VgetValue (udpIn->VgetOutputBufferID (0));
-        if (const auto* block = passed.getBinaryData())
+        // A pass takes one datagram (one reply); the extracts see it within the same pass.
+        if (const auto* block = runner.VgetBuffers().VgetValue (udpIn->VgetOutputBufferID (0)).getBinaryData())
         {
-            lastUdp = *block;
+            lastUdp = bytesOf (*block);
             udpPassed = udpPassed || udpWaiting;
+        }
+        if (const auto* block = runner.VgetBuffers().VgetValue (tcpOut->VgetOutputBufferID (0)).getBinaryData())
+        {
+            lastTcp = bytesOf (*block);
+            tcpPassed = tcpPassed || tcpWaiting;
         }
         if (udpPassed)
             for (int c = 0; c < 2; ++c)
-            {
-                const auto& value = runner.VgetBuffers().VgetValue (extract->VgetOutputBufferID (c));
-                const auto expected = VCTLBEXTRA_CComponent::Vextract (lastUdp, from[c], to[c]);
-                const auto* block = value.getBinaryData();
-                const size_t held = block != nullptr ? block->getSize() : 0;
-                VFUZZ_CHECK (held == expected.getSize()
-                             && (held == 0 || std::memcmp (block->getData(), expected.getData(), held) == 0));
-            }
+                VFUZZ_CHECK (outputOf (extract, c) == expectedRange (lastUdp, from[c], to[c]));
+        if (tcpPassed)
+        {
+            const auto expected = expectedFields (lastTcp, fields);
+            for (int c = 0; c < 2; ++c)
+                VFUZZ_CHECK (outputOf (variable, c) == expected[(size_t) c]);
+        }
         for (auto* network : { (VCTLNetworkModule*) udpIn, (VCTLNetworkModule*) tcpIn, (VCTLNetworkModule*) tcpOut })
             VFUZZ_CHECK (network->VgetQueuedCount() <= VCTLNetworkModule::maxQueuedBlocks);
         clock->VsetMilliseconds (now += 20);

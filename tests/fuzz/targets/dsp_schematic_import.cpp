@@ -1,8 +1,13 @@
 // A DSP device's schematic as bytes, as a device hands it over or a design file or
 // template holds it: read into a schematic container from the bytes, written again
 // (a second read of that text writes the same text again), then imported as a file
-// into a DSP device of a project (the design-template and design-file import), which
-// keeps a schematic, and one of its own processor.
+// into a DSP device of a project (the design-template and design-file import).
+// After the import the device holds a schematic: a refused import leaves the
+// schematic it had, the same object writing the same text, and says why; an accepted
+// one gives a schematic of the device's own DSP type, and what the device then
+// holds, saved as a design file, imports into another device of its kind to the same
+// text (but for the drawing order, numbered afresh where the file's had gaps); the
+// project keeps its one device.
 //
 // Input: a byte choosing the device (first-line DSP, second-line DSP, console), then
 // the file's bytes.
@@ -25,6 +30,47 @@ std::unique_ptr<VSchematicContainer> newSchematic()
 {
     return std::unique_ptr<VSchematicContainer> (dynamic_cast<VSchematicContainer*> (
         VBaseObject::VcreateObject (VSchematicContainer::objectTypeID, nullptr, nullptr)));
+}
+
+/** A project holding one DSP device of the type, as a new device is set up. */
+struct ImportingDevice
+{
+    explicit ImportingDevice (int32_t type)
+    {
+        project.reset (dynamic_cast<VProjectContainer*> (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr)));
+        VFUZZ_CHECK (project != nullptr);
+        auto* object = VBaseObject::VcreateObject (type, project.get(), nullptr);
+        auto* base = dynamic_cast<VConnectivityComponent*> (object);
+        device = dynamic_cast<VSchematicSetDSPFace*> (object);
+        if (base == nullptr || device == nullptr)
+        {
+            delete object;
+            device = nullptr;
+            return;
+        }
+        base->VobjectInitialize();
+        base->VreConstructIOPointsFromDefinition();
+        base->VsetName ("Hall");
+        project->VaddChild (base);
+        if (auto* container = dynamic_cast<VBaseContainer*> (object))
+            container->VcreateDefaultChild();
+    }
+
+    std::unique_ptr<VProjectContainer> project;
+    VSchematicSetDSPFace* device = nullptr;
+};
+
+/** The text without the modules' drawing order, which an import numbers afresh when
+    the file's has gaps. */
+juce::String withoutDrawingOrder (const juce::String& text)
+{
+    juce::String rest (text), kept;
+    for (int at = rest.indexOf (" DISPLAY_ORDER=\""); at >= 0; at = rest.indexOf (" DISPLAY_ORDER=\""))
+    {
+        kept << rest.substring (0, at);
+        rest = rest.substring (at + 16).fromFirstOccurrenceOf ("\"", false, false);
+    }
+    return kept + rest;
 }
 
 juce::String savedSchematic (VSchematicContainer& schematic)
@@ -62,30 +108,40 @@ VFUZZ_TARGET (dsp_schematic_import) (const uint8_t* data, size_t size)
 
     // The bytes as a design file or template imported into a device.
     const auto file = VFuzzTargets::VwriteScratchFile ("design.sxml", data + 1, size - 1);
-    std::unique_ptr<VProjectContainer> project (dynamic_cast<VProjectContainer*> (
-        VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr)));
-    VFUZZ_CHECK (project != nullptr);
     const auto type = importDeviceTypes[data[0] % 3];
-    auto* object = VBaseObject::VcreateObject (type, project.get(), nullptr);
-    auto* base = dynamic_cast<VConnectivityComponent*> (object);
-    auto* device = dynamic_cast<VSchematicSetDSPFace*> (object);
-    if (base == nullptr || device == nullptr)
-    {
-        delete object;
+    ImportingDevice first (type);
+    if (first.device == nullptr)
         return 0;
-    }
-    base->VobjectInitialize();
-    base->VreConstructIOPointsFromDefinition();
-    base->VsetName ("Hall");
-    project->VaddChild (base);
-    if (auto* container = dynamic_cast<VBaseContainer*> (object)) container->VcreateDefaultChild();
+    auto* device = first.device;
+    auto& project = first.project;
+    auto* before = device->VgetSchematic();
+    VFUZZ_CHECK (before != nullptr);
+    const auto textBefore = savedSchematic (*before);
+    const auto dspTypeBefore = before->VgetDSPType();
 
     juce::String message;
     const bool imported = device->VimportSchematic (file, message);
     VFUZZ_CHECK (imported || message.isNotEmpty());
     auto* held = device->VgetSchematic();
     VFUZZ_CHECK (held != nullptr);
-    juce::MemoryOutputStream out;
-    held->VsaveXML (out, 1, nullptr, nullptr);
+    VFUZZ_CHECK (project->VgetChildCount() == 1);
+    if (! imported)
+    {
+        VFUZZ_CHECK (held == before);
+        VFUZZ_CHECK (savedSchematic (*held) == textBefore);
+        return 0;
+    }
+    // The default schematic a device starts with is of its own processor's type.
+    VFUZZ_CHECK (held->VgetDSPType() == dspTypeBefore);
+    // What the device holds now, saved as a design file, is one another device of
+    // its kind takes as it stands.
+    const auto after = savedSchematic (*held);
+    const auto saved = VFuzzTargets::VwriteScratchFile ("saved.sxml", reinterpret_cast<const uint8_t*> (after.toRawUTF8()),
+                                                        after.getNumBytesAsUTF8());
+    ImportingDevice second (type);
+    VFUZZ_CHECK (second.device != nullptr);
+    VFUZZ_CHECK (second.device->VimportSchematic (saved, message));
+    VFUZZ_CHECK (second.device->VgetSchematic() != nullptr
+                 && withoutDrawingOrder (savedSchematic (*second.device->VgetSchematic())) == withoutDrawingOrder (after));
     return 0;
 }

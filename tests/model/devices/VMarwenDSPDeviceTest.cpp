@@ -412,6 +412,40 @@ TEST_F (VMarwenDSPDeviceTest, ADesignFileRoundTripPutsTheCardModulesBack)
     EXPECT_GT (project.synchronised, 0);
 }
 
+TEST_F (VMarwenDSPDeviceTest, ALinkToAModuleTheDesignDoesNotHoldIsDroppedSoItsExportImportsAgain)
+{
+    // A damaged design links module 1 to a module 6 it does not hold. Kept, the link
+    // joined the first card module the import placed, which takes number 6, and the
+    // design the device exported no longer imported: the link goes when the design
+    // is read, with a log line, and the links that name held modules stay.
+    const auto design = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/compiler/fixtures/SchematicLine1.xml").loadFileAsString();
+    const auto damaged = VAppDataFolder::VgetDataFolder().getChildFile ("damaged.xml");
+    ASSERT_TRUE (VTestFiles::VwriteText (damaged, design.replaceFirstOccurrenceOf (
+        "</LA_LNK>", "</LA_LNK>\n<LA_LNK DEF_ID=\"290000\" SRCID=\"1\" DSTID=\"6\">\n</LA_LNK>")));
+
+    VTestDSPProject project;
+    ASSERT_TRUE (loadIntoProject (project, "<MARWEN_DSP_DEVICE DEF_ID=\"701008\"><MARWEN_CONTROL_DEVICE DEF_ID=\"701012\"/>"
+                                           "</MARWEN_DSP_DEVICE>"));
+    auto* source = project.dspDevices()[0];
+    ASSERT_TRUE (source->VcreateDefaultChild());
+    ASSERT_TRUE (source->VsetOptionCard (0, 600100));
+    juce::String message;
+    ASSERT_TRUE (source->VimportSchematic (damaged, message)) << message;
+    EXPECT_TRUE (log->contains ("to module 6, which the schematic does not hold"));
+    auto* first = dynamic_cast<VConnectivityComponent*> (source->VgetSchematic()->VgetChildByCompID (1));
+    ASSERT_NE (first, nullptr);
+    for (int o = 0; o < first->VgetOutputCount(); ++o)
+        for (auto* link : first->VgetOutputPoint (o)->VgetOutputLinks())
+            EXPECT_EQ (dynamic_cast<VDSPPhysicalIOCardComponent*> (source->VgetSchematic()->VgetChildByCompID (link->VgetDestinationID())),
+                       nullptr) << link->VgetDestinationID();
+
+    const auto exported = VAppDataFolder::VgetDataFolder().getChildFile ("exported.xml");
+    ASSERT_TRUE (source->VexportSchematic (exported));
+    auto* target = VnewDevice (VTestDSPDevices::dsp, &project);
+    ASSERT_TRUE (target->VsetOptionCard (0, 600100));
+    EXPECT_TRUE (target->VimportSchematic (exported, message)) << message;
+}
+
 TEST_F (VMarwenDSPDeviceTest, ADesignOfAnotherDSPTypeChangesNothing)
 {
     VTestDSPProject project;
