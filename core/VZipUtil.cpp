@@ -66,7 +66,6 @@ bool readEntry (juce::ZipFile& zip, int index, juce::MemoryBlock& result)
         if (in == nullptr)
             return false;
         juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
         juce::HeapBlock<char> chunk (chunkBytes);
         juce::int64 total = 0;
         for (;;)
@@ -74,16 +73,18 @@ bool readEntry (juce::ZipFile& zip, int index, juce::MemoryBlock& result)
             const auto got = in->read (chunk.get(), chunkBytes);
             if (got <= 0)
                 break;
-            total += got;
-            if (total > expected)
+            if (total + got > expected)
             {
                 VUtility::VlogMessageString (1, "VUtility::readEntry: Entry holds more than it declares: " + printableName (*entry));
                 return false;
             }
-            if (! out.write (chunk.get(), (size_t) got))
-                return false;
+            // The block doubles, never past what the entry declares, so a large entry
+            // is moved a few times as it grows rather than once for every megabyte.
+            if ((size_t) (total + got) > block.getSize())
+                block.setSize ((size_t) juce::jmin (expected, juce::jmax (total + got, (juce::int64) block.getSize() * 2)));
+            std::memcpy (static_cast<char*> (block.getData()) + total, chunk.get(), (size_t) got);
+            total += got;
         }
-        out.flush();
         if (total != expected)
             return false;
         block.setSize ((size_t) total);
