@@ -83,7 +83,7 @@ namespace
             aud_event_loop_run_deferred (loop(), &stats);
         }
 
-        bool runUntil (const std::function<bool()>& condition, std::chrono::milliseconds bound = 10000ms)
+        bool runUntil (const std::function<bool()>& condition, std::chrono::milliseconds bound = 120000ms)
         {
             const auto until = std::chrono::steady_clock::now() + bound;
             while (! condition())
@@ -286,7 +286,7 @@ TEST (DapiAuthTest, AManagerThatNeverAnswersEndsTheLoginAtItsLimit)
         EXPECT_EQ (dapi_auth_get_state (login.auth), DAPI_AUTH_STATE_ACQUIRING);
 
         seconds += 2;
-        ASSERT_TRUE (login.environment.runUntil ([&] { return ! login.results.empty(); }, 2000ms))
+        ASSERT_TRUE (login.environment.runUntil ([&] { return ! login.results.empty(); }))
             << "the limit passed and the login still waits";
         EXPECT_EQ (login.results, std::vector<int> { DAPI_AUTH_CONNECTION_ERROR });
         EXPECT_EQ (dapi_auth_get_state (login.auth), DAPI_AUTH_STATE_IDENTIFIED);

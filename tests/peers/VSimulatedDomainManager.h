@@ -15,7 +15,7 @@
     VSimulatedTlsServer, so every wait is bounded and it stops by itself.
 
     Told to stall, it reads and records each request but never answers: it holds the
-    connection until the client closes it (at most about ten seconds).
+    connection until the client closes it (at most three of the server's read bounds).
 */
 class VSimulatedDomainManager
 {

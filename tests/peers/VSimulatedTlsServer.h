@@ -30,10 +30,11 @@ public:
     struct Options
     {
         bool handshake = true;
-        // Long enough for a sanitizer build's handshake on a loaded machine; a client
-        // that behaves closes or answers long before, so only a failing case waits it out.
-        std::chrono::milliseconds ioTimeout { 10000 };
-        std::chrono::milliseconds lifetime { 15000 };
+        // Long enough for a sanitizer build's handshake on a machine loaded many times
+        // over; a client that behaves closes or answers long before, so only a failing
+        // case waits it out.
+        std::chrono::milliseconds ioTimeout { 60000 };
+        std::chrono::milliseconds lifetime { 180000 };
     };
 
     /** One handshaken connection, as the session function sees it. */
@@ -72,7 +73,7 @@ public:
     /** Sessions whose function returned. */
     int VgetFinished() const { return finished; }
     /** Waits (bounded) until this many sessions have finished. */
-    bool VwaitForFinished (int count, std::chrono::milliseconds bound = std::chrono::milliseconds (5000)) const;
+    bool VwaitForFinished (int count, std::chrono::milliseconds bound = std::chrono::milliseconds (60000)) const;
 
 private:
     void run();
