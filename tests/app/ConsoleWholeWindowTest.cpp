@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <set>
 #include <thread>
 #include <typeinfo>
@@ -163,6 +164,9 @@ protected:
         if (beating.joinable())
             beating.join();
         window.reset();
+        // A road that failed on a busy machine is read from its log afterwards.
+        if (HasFailure() && capture != nullptr)
+            std::cout << "The log of the failed road:\n" << capture->text() << std::endl;
         capture.reset();
         if (scriptedLauncher != nullptr)
             VModalDialogLauncher::Vinstall (std::move (scriptedLauncher));
