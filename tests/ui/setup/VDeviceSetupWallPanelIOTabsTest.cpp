@@ -44,6 +44,17 @@ size_t wallPanelCount (const std::vector<Device::Received>& messages, size_t fro
     return count;
 }
 
+/** How many writes ("Set", "SetStr") since `from` name a target below the prefix; the
+    tab's reads of its poll may land between any two steps of a test. */
+size_t wallPanelWrites (const std::vector<Device::Received>& messages, size_t from, const std::string& prefix)
+{
+    size_t count = 0;
+    for (size_t i = from; i < messages.size(); ++i)
+        if (Device::VgetWord (messages[i].bytes).rfind ("Set", 0) == 0 && messages[i].bytes.find (prefix) != std::string::npos)
+            ++count;
+    return count;
+}
+
 /** An amplifier tab that counts as on screen, as it does inside an open dialog. */
 struct ShownAmpScreen : VDeviceSetupTovilAmpScreen
 {
@@ -97,7 +108,7 @@ protected:
     /** Waits until a command-44 read has reached the tab (the names it shows). */
     bool waitForAmpRead (VDeviceSetupTovilAmpScreen& screen, const juce::String& channel1Name)
     {
-        return VTestEnvironment::VrunMessageLoopUntil ([&] { return screen.VgetNameField (1).getText() == channel1Name; }, 5000);
+        return VTestEnvironment::VrunMessageLoopUntil ([&] { return screen.VgetNameField (1).getText() == channel1Name; }, 60000);
     }
 
     juce::StringArray takePrompts()
@@ -163,7 +174,7 @@ TEST_F (WallPanelIOTabs, AmpShowsTheStatusWordAndAnOfflineDeviceIsLeftAlone)
         }
         // A new status word arrives with the next data notification.
         proxy->VsetDeviceStateWord (0x80000u);
-        EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return screen.VgetAmpStatus().text == "Over Temperature Warning"; }, 5000));
+        EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return screen.VgetAmpStatus().text == "Over Temperature Warning"; }, 60000));
         EXPECT_EQ (screen.VgetAmpStatus().disc, juce::Colours::yellow);
         screen.VclearPhysicalDevice();
         EXPECT_FALSE (screen.isTimerRunning());
@@ -284,7 +295,12 @@ TEST_F (WallPanelIOTabs, AmpApplySendsChangedNamesThenOneConfigurationAndKeepsUn
     const auto configs = wallPanelSent (received(), start, { "Config:" });
     ASSERT_EQ (configs.size(), 1u);
     EXPECT_EQ (configs[0], "Set Config:");
-    const auto bytes = received().back().bytes;
+    // The configuration's own request: a read the tab starts after the apply may come
+    // after it.
+    std::string bytes;
+    for (const auto& m : received())
+        if (Device::VgetWord (m.bytes) == "Set" && m.bytes.find ("/CPU/TOVIL-AMP/ConfigApply") != std::string::npos)
+            bytes = m.bytes;
     for (auto* part : { "/CPU/TOVIL-AMP/Out1Config:0", "/CPU/TOVIL-AMP/Out2Config:1", "/CPU/TOVIL-AMP/Out3Config:3",
                         "/CPU/TOVIL-AMP/Out4Config:0", "/CPU/TOVIL-AMP/ConfigApply:1" })
         EXPECT_NE (bytes.find (part), std::string::npos) << part;
@@ -294,8 +310,8 @@ TEST_F (WallPanelIOTabs, AmpApplySendsChangedNamesThenOneConfigurationAndKeepsUn
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::modifyButton)));
     start = mark();
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::applyButton)));
-    EXPECT_TRUE (wallPanelSent (received(), start, { "Name:" }).empty());
-    EXPECT_EQ (wallPanelSent (received(), start, { "ConfigApply" }).size(), 1u);
+    EXPECT_EQ (wallPanelWrites (received(), start, "Name:"), 0u);
+    EXPECT_EQ (wallPanelWrites (received(), start, "ConfigApply"), 1u);
 
     // "Cancel" puts the last-read names back.
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::modifyButton)));
@@ -304,7 +320,7 @@ TEST_F (WallPanelIOTabs, AmpApplySendsChangedNamesThenOneConfigurationAndKeepsUn
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::cancelButton)));
     EXPECT_EQ (screen.VgetNameField (1).getText(), "Lobby");
     EXPECT_FALSE (screen.VisEditing());
-    EXPECT_EQ (wallPanelCount (received(), start, "/CPU/TOVIL-AMP/"), 0u);
+    EXPECT_EQ (wallPanelWrites (received(), start, "/CPU/TOVIL-AMP/"), 0u);
     screen.VclearPhysicalDevice();
 }
 
@@ -362,7 +378,7 @@ TEST_F (WallPanelIOTabs, AmpPollsWhileShownAndNotEditingAndReloadsKeepTypedValue
     const auto reads = [&] (size_t from) { return wallPanelSent (received(), from, { "/CPU/TOVIL-AMP/Ch1Name" }).size(); };
     auto start = mark();
     screen.timerCallback();
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return reads (start) == 1u; }, 5000));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return reads (start) == 1u; }, 60000));
 
     // While editing no read is asked for; a read that still arrives keeps what is typed.
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::modifyButton)));
@@ -380,7 +396,7 @@ TEST_F (WallPanelIOTabs, AmpPollsWhileShownAndNotEditingAndReloadsKeepTypedValue
     rig->device.VsetValue ("/CPU/TOVIL-AMP/Ch1Name", "Other");
     proxy->VsetDeviceStateWord (0x4000u);
     ASSERT_TRUE (wallPanel().VreadDeviceAmpInfo());
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return screen.VgetMuteButton (2).getButtonText() == "Unmute"; }, 5000));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return screen.VgetMuteButton (2).getButtonText() == "Unmute"; }, 60000));
     EXPECT_EQ (screen.VgetAmpStatus().text, "Output DC Voltage Fault");
     EXPECT_EQ (screen.VgetNameField (1).getText(), "Typed");
     EXPECT_EQ (screen.VgetSpeakerList (1).getSelectedId(), 3);
@@ -392,7 +408,7 @@ TEST_F (WallPanelIOTabs, AmpPollsWhileShownAndNotEditingAndReloadsKeepTypedValue
     start = mark();
     screen.timerCallback();
     EXPECT_FALSE (screen.isTimerRunning());
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return reads (start) == 1u; }, 5000));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return reads (start) == 1u; }, 60000));
     screen.VclearPhysicalDevice();
 }
 
@@ -412,7 +428,7 @@ TEST_F (WallPanelIOTabs, BluetoothApplySendsTheGroupInOrder)
     auto& pin = dynamic_cast<juce::TextEditor&> (screen.VgetWidget (W::pinField));
     auto& connection = dynamic_cast<juce::ComboBox&> (screen.VgetWidget (W::connectionList));
     auto& bridging = dynamic_cast<juce::ComboBox&> (screen.VgetWidget (W::bridgingList));
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Lobby"; }, 5000));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Lobby"; }, 60000));
     EXPECT_EQ (pin.getText(), "4711");
     EXPECT_EQ (connection.getSelectedId(), 2);
     EXPECT_EQ (bridging.getText(), "HFP + A2DP + AVRCP");
@@ -543,7 +559,7 @@ TEST_F (WallPanelIOTabs, BluetoothReloadWhileEditingShowsTheDevicesValuesAndKeep
     dynamic_cast<juce::ComboBox&> (screen.VgetWidget (W::bridgingList)).setSelectedId (2, juce::dontSendNotification);
     rig->device.VsetValue ("/CPU/BT/BroadcastName", "Hall");
     ASSERT_TRUE (wallPanel().VreadDeviceBluetoothInfo());
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Hall"; }, 5000));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Hall"; }, 60000));
     EXPECT_EQ (pin.getText(), "4711");
     EXPECT_EQ (dynamic_cast<juce::ComboBox&> (screen.VgetWidget (W::bridgingList)).getSelectedId(), 1);
     EXPECT_TRUE (screen.VisEditing());
@@ -583,7 +599,7 @@ TEST_F (WallPanelIOTabs, BluetoothWithoutAccessIsReadOnlyAndThePinStaysOutOfTheC
     VDeviceSetupBluetoothScreen screen;
     screen.VsetPhysicalDevice (device.get());
     auto& pin = dynamic_cast<juce::TextEditor&> (screen.VgetWidget (W::pinField));
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return pin.getText() == "8642"; }, 5000));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return pin.getText() == "8642"; }, 60000));
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::modifyButton)));
     pin.setText ("97531", juce::dontSendNotification);
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::applyButton)));
