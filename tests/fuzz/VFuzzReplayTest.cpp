@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
 #include <set>
 
 namespace
@@ -30,12 +33,47 @@ juce::Array<juce::File> inputsOf (const juce::String& target)
     return inputs;
 }
 
-std::vector<std::string> targetNames()
+/** A share of a target's inputs: a target with many seeds replays them as several
+    tests, so that none of them runs long on a busy machine. */
+struct Part
 {
-    std::vector<std::string> names;
+    std::string target;
+    int index = 0;
+    int count = 1;
+};
+
+constexpr int inputsPerPart = 32;
+
+void PrintTo (const Part& part, std::ostream* out)
+{
+    *out << part.target << " " << part.index + 1 << "/" << part.count;
+}
+
+/** How many input files a target has, counted as `inputsOf` finds them. */
+int countInputs (const std::string& target)
+{
+    int count = 0;
+    for (auto* kind : { "corpus", "regressions" })
+    {
+        std::error_code error;
+        const auto folder = std::filesystem::path (PELORA_SOURCE_DIR) / "tests" / "fuzz" / kind / target;
+        for (std::filesystem::directory_iterator it (folder, error), end; ! error && it != end; it.increment (error))
+            if (it->is_regular_file() && it->path().filename().string().rfind (".", 0) != 0)
+                ++count;
+    }
+    return count;
+}
+
+std::vector<Part> parts()
+{
+    std::vector<Part> all;
     for (const auto& target : VFuzzTargets::VgetTargets())
-        names.push_back (target.name);
-    return names;
+    {
+        const int count = std::max (1, (countInputs (target.name) + inputsPerPart - 1) / inputsPerPart);
+        for (int i = 0; i < count; ++i)
+            all.push_back ({ target.name, i, count });
+    }
+    return all;
 }
 
 /** What went wrong while one input ran; empty when the entry point returned. */
@@ -61,21 +99,26 @@ std::string runInput (VFuzzTargets::EntryPoint entry, const juce::MemoryBlock& i
 }
 
 class VFuzzReplayTest : public VTempDataFolder,
-                        public testing::WithParamInterface<std::string>
+                        public testing::WithParamInterface<Part>
 {
 };
 } // namespace
 
 TEST_P (VFuzzReplayTest, EverySeedAndRegressionInputRunsCleanly)
 {
-    const auto* target = VFuzzTargets::VfindTarget (GetParam());
+    const auto& part = GetParam();
+    const auto* target = VFuzzTargets::VfindTarget (part.target);
     ASSERT_NE (target, nullptr);
 
     const auto inputs = inputsOf (target->name);
     ASSERT_FALSE (inputs.isEmpty()) << "no seed inputs for " << target->name;
 
-    for (const auto& file : inputs)
+    // The last part takes whatever the count at start-up did not foresee.
+    const int first = part.index * inputsPerPart;
+    const int end = part.index == part.count - 1 ? inputs.size() : std::min (inputs.size(), first + inputsPerPart);
+    for (int i = first; i < end; ++i)
     {
+        const auto& file = inputs.getReference (i);
         if (file.getFileName().startsWith ("README"))
             continue;
 
@@ -89,8 +132,11 @@ TEST_P (VFuzzReplayTest, EverySeedAndRegressionInputRunsCleanly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Targets, VFuzzReplayTest, testing::ValuesIn (targetNames()),
-                          [] (const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P (Targets, VFuzzReplayTest, testing::ValuesIn (parts()),
+                          [] (const testing::TestParamInfo<Part>& info) {
+                              const auto& part = info.param;
+                              return part.count == 1 ? part.target : part.target + "_" + std::to_string (part.index + 1);
+                          });
 
 TEST (VFuzzCorpusTest, EveryInputFolderNamesOneRegisteredTarget)
 {
