@@ -30,10 +30,10 @@ Run runCheck (const juce::File& root)
     const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/check-floors.py");
     juce::ChildProcess process;
     Run run;
-    if (! process.start (juce::StringArray { "python3", script.getFullPathName(), "--root", root.getFullPathName() }))
+    if (! process.start (juce::StringArray { VTestEnvironment::VgetSystemPython(), script.getFullPathName(), "--root", root.getFullPathName() }))
         return run;
     run.output = process.readAllProcessOutput();
-    if (process.waitForProcessToFinish (30000))
+    if (process.waitForProcessToFinish (120000))
         run.exitCode = (int) process.getExitCode();
     return run;
 }

@@ -22,7 +22,7 @@ NamesRun runNamesCheck (const juce::File& root)
     const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/check-names.py");
     juce::ChildProcess process;
     NamesRun run;
-    if (! process.start (juce::StringArray { "python3", script.getFullPathName(), "--root", root.getFullPathName() }))
+    if (! process.start (juce::StringArray { VTestEnvironment::VgetSystemPython(), script.getFullPathName(), "--root", root.getFullPathName() }))
         return run;
     run.output = process.readAllProcessOutput();
     if (process.waitForProcessToFinish (120000))

@@ -51,6 +51,11 @@ void VresetProcessState()
     VUtility::VsetTextLanguage (0);
 }
 
+juce::String VgetSystemPython()
+{
+    return juce::File ("/usr/bin/python3").existsAsFile() ? "/usr/bin/python3" : "python3";
+}
+
 void VrunMessageLoop (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);

@@ -21,6 +21,11 @@ namespace VTestEnvironment
         own device record), log and texts. */
     void VresetProcessState();
 
+    /** The system's Python interpreter where there is one, else "python3" from the
+        path: a version manager's shim on the path starts a shell for every run, which a
+        busy machine makes slow. */
+    juce::String VgetSystemPython();
+
     /** Runs the message loop for about `ms` milliseconds (timers and posted messages fire). */
     void VrunMessageLoop (int ms);
 
