@@ -3,7 +3,6 @@
 #include "core/VLog.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -395,31 +394,6 @@ int VLocalSocketOwner::VisStillOpen (const VLocalSocket& socket, VLocalSocket* a
         diagnostics.ask (socket.family, false, id, [&] (const VLocalSocket& found, bool) { *answering = found; }, error);
     }
     return -1;
-}
-
-bool VLocalSocketOwner::VisOfThisProcess (uint64_t inode)
-{
-    DIR* folder = ::opendir ("/proc/self/fd");
-    if (folder == nullptr)
-        return false;
-    const int own = ::dirfd (folder);
-    bool mine = false;
-    while (const dirent* entry = ::readdir (folder))
-    {
-        if (entry->d_name[0] == '.' || std::atoi (entry->d_name) == own)
-            continue;
-        char target[64] = {};
-        const std::string path = std::string ("/proc/self/fd/") + entry->d_name;
-        const ssize_t length = ::readlink (path.c_str(), target, sizeof (target) - 1);
-        unsigned long long found = 0;
-        if (length > 0 && std::sscanf (target, "socket:[%llu]", &found) == 1 && (uint64_t) found == inode)
-        {
-            mine = true;
-            break;
-        }
-    }
-    ::closedir (folder);
-    return mine;
 }
 
 uint64_t VLocalSocketOwner::VgetRecordsRead()

@@ -84,9 +84,6 @@ struct VLocalSocketOwner
         another socket answers for them first (then `answering`, when given, gets that
         socket) or the kernel cannot tell. */
     static int VisStillOpen (const VLocalSocket& socket, VLocalSocket* answering = nullptr);
-    /** Whether a socket with this inode is a descriptor of this process (reads
-        /proc/self/fd; the sender check never asks it: only the uid decides). */
-    static bool VisOfThisProcess (uint64_t inode);
     /** How many socket records the diagnostics have handed this process so far (tests). */
     static uint64_t VgetRecordsRead();
 };

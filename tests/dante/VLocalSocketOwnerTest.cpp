@@ -73,7 +73,6 @@ TEST (VLocalSocketOwnerTest, ASocketOfThisProcessAndOneOfAChildAreFoundWithTheir
     auto owner = VLocalSocketOwner::VlookUp (lsoLoopback (ownPort), service);
     EXPECT_TRUE (owner.found);
     EXPECT_EQ (owner.uid, ::geteuid());
-    EXPECT_TRUE (VLocalSocketOwner::VisOfThisProcess (owner.inode));
     EXPECT_TRUE (owner.VisThisUser());
 
     // A child of this user binds a socket and holds it until told to end.
@@ -98,7 +97,6 @@ TEST (VLocalSocketOwnerTest, ASocketOfThisProcessAndOneOfAChildAreFoundWithTheir
     owner = VLocalSocketOwner::VlookUp (lsoLoopback (childPort), service);
     EXPECT_TRUE (owner.found);
     EXPECT_EQ (owner.uid, ::geteuid());
-    EXPECT_FALSE (VLocalSocketOwner::VisOfThisProcess (owner.inode)) << "another process's socket";
     EXPECT_TRUE (owner.VisThisUser());
     (void) ::write (endPipe[1], "x", 1);
     int status = 0;
