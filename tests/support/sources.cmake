@@ -13,3 +13,5 @@ list (APPEND PELORA_TEST_SUPPORT_SOURCES
 # The sanitizer options are read at start-up by each binary that defines them, so
 # they are compiled into the test binary itself rather than into the shared objects.
 list (APPEND PELORA_TEST_SOURCES tests/support/VSanitizerOptions.cpp)
+# The support's own tests.
+list (APPEND PELORA_TEST_SOURCES tests/support/VPrivateDisplayTest.cpp)
