@@ -2,6 +2,7 @@ list (APPEND PELORA_TEST_SUPPORT_SOURCES
     tests/support/VAllocationCount.cpp
     tests/support/VChildProcess.cpp
     tests/support/VPrivateDisplay.cpp
+    tests/support/VProcessorTimePrinter.cpp
     tests/support/VScriptedDialogLauncher.cpp
     tests/support/VSanitizerReports.cpp
     tests/support/VScriptedPromptService.cpp
