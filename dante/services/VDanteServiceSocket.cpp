@@ -96,4 +96,34 @@ void VclearWake (int eventFd)
     uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read (eventFd, &count, sizeof (count));
 }
+
+Batch::Batch (size_t capacity, size_t size)
+    : stride (size + 1), buffer (capacity * (size + 1)), sizes (capacity, 0), senders (capacity, sockaddr_in {}),
+      parts (capacity), messages (capacity)
+{
+    for (size_t i = 0; i < capacity; ++i)
+    {
+        parts[i] = { buffer.data() + i * stride, stride };
+        messages[i] = {};
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i].msg_hdr.msg_name = &senders[i];
+    }
+}
+
+int Batch::Vread (int socket)
+{
+    for (auto& message : messages)
+    {
+        message.msg_hdr.msg_namelen = sizeof (sockaddr_in);
+        message.msg_hdr.msg_flags = 0;
+        message.msg_len = 0;
+    }
+    const int got = ::recvmmsg (socket, messages.data(), (unsigned int) messages.size(), MSG_DONTWAIT, nullptr);
+    if (got <= 0)
+        return 0;
+    for (size_t i = 0; i < (size_t) got; ++i)
+        sizes[i] = messages[i].msg_len;
+    return got;
+}
 }

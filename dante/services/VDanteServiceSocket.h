@@ -1,9 +1,12 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 /**
     The UDP socket of a local Dante service: bound to 127.0.0.1 only (never to any
@@ -31,4 +34,30 @@ namespace VDanteServiceSocket
     void Vwake (int eventFd);
     /** Takes the wake-ups of an eventfd. */
     void VclearWake (int eventFd);
+
+    /** The datagrams waiting at a service's socket, read at once (recvmmsg), at most
+        `capacity` of at most `size` bytes each; its buffers are taken once. A datagram
+        longer than `size` is read as `size` + 1 bytes, so that the caller sees it is too
+        long. One thread. */
+    class Batch
+    {
+    public:
+        Batch (size_t capacity, size_t size);
+        Batch (const Batch&) = delete;
+        Batch& operator= (const Batch&) = delete;
+
+        /** Reads without blocking: how many datagrams were read (0 when none waits). */
+        int Vread (int socket);
+        const uint8_t* Vdata (int index) const { return buffer.data() + (size_t) index * stride; }
+        size_t Vsize (int index) const { return sizes[(size_t) index]; }
+        const sockaddr_in& Vfrom (int index) const { return senders[(size_t) index]; }
+
+    private:
+        size_t stride;
+        std::vector<uint8_t> buffer;
+        std::vector<size_t> sizes;
+        std::vector<sockaddr_in> senders;
+        std::vector<iovec> parts;
+        std::vector<mmsghdr> messages;
+    };
 }
