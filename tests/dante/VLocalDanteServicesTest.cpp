@@ -1527,9 +1527,10 @@ TEST_F (VLocalDanteServicesTest, ARefusedFloodIsShedAfterTheClientsOwnDatagrams)
         ASSERT_TRUE (processed());
         {
             std::lock_guard<std::mutex> g (lock);
-            const auto first = [&] (uint16_t p) { return std::find (asked.begin(), asked.end(), p) - asked.begin(); };
-            for (size_t i = 1; i < strangers.size(); ++i)
-                EXPECT_LT (first (own.port()), first (strangers[i]->port())) << "this user's keepalive is checked first";
+            // The held look-up comes first, then this user's keepalive's, then the flood's.
+            ASSERT_GE (asked.size(), 2u);
+            EXPECT_EQ (asked[0], strangers[0]->port());
+            EXPECT_EQ (asked[1], own.port()) << "this user's keepalive is checked before the flood read with it";
         }
 
         // More of the flood in the same second: none of it costs this user's client a
