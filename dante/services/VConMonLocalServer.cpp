@@ -84,6 +84,7 @@ bool VConMonLocalServer::Vstart()
     socketFd = VDanteServiceSocket::Vopen (options.port);
     if (socketFd < 0)
         return false;
+    boundAddress = VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
     if (wakeFd < 0)
         wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     directory = std::make_unique<VDanteDeviceDirectory> (options.dnssd);
@@ -145,8 +146,12 @@ void VConMonLocalServer::run()
             break;
         if (ready[1])
             VDanteServiceSocket::VclearWake (wakeFd);
-        if (ready[0])
-            vhandleBatch (batch, batch.Vread (socketFd));
+        // A flood is read in full batches, several to a turn, so that it costs few waits.
+        for (int got = ready[0] ? batchSize : 0, turns = 0; got == batchSize && turns < batchesPerTurn; ++turns)
+        {
+            got = batch.Vread (socketFd);
+            vhandleBatch (batch, got);
+        }
         for (size_t i = 2; i < sockets.size(); ++i)
             if (ready[i])
                 directory->Vprocess (sockets[i]);
@@ -183,7 +188,8 @@ VConMonLocalServer::Client* VConMonLocalServer::vfindClient (const sockaddr_in& 
 
 sockaddr_in VConMonLocalServer::vself() const
 {
-    return VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
+    // Read once at the start: every refused datagram asks for it.
+    return socketFd >= 0 ? boundAddress : VDanteServiceSocket::VboundOrLoopback (-1, options.port);
 }
 
 bool VConMonLocalServer::vholdsPlace (const sockaddr_in& address)

@@ -68,7 +68,8 @@ VConMonManagerService::VConMonManagerService (VDanteInterfaceChoice& interfaceCh
 
 sockaddr_in VConMonManagerService::vself() const
 {
-    return VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
+    // Read once at the start: every refused datagram asks for it.
+    return socketFd >= 0 ? boundAddress : VDanteServiceSocket::VboundOrLoopback (-1, options.port);
 }
 
 bool VConMonManagerService::vholdsPlace (const sockaddr_in& address)
@@ -110,6 +111,7 @@ bool VConMonManagerService::Vstart()
     socketFd = VDanteServiceSocket::Vopen (options.port);
     if (socketFd < 0)
         return false;
+    boundAddress = VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
     wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (options.watchNetlink)
         netlinkFd = cmmServiceOpenNetlink();
@@ -180,8 +182,12 @@ void VConMonManagerService::run()
             }
             rereadWanted = true;
         }
-        if (ready[0])
-            vhandleBatch (batch, batch.Vread (socketFd));
+        // A flood is read in full batches, several to a turn, so that it costs few waits.
+        for (int got = ready[0] ? batchSize : 0, turns = 0; got == batchSize && turns < batchesPerTurn; ++turns)
+        {
+            got = batch.Vread (socketFd);
+            vhandleBatch (batch, got);
+        }
         if (rereadWanted.exchange (false))
             vreadInterfaces();
         vexpireClients();

@@ -16,6 +16,10 @@ int Vopen (uint16_t port)
     const int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    // Room for a flood's datagrams while the thread is not running, so that the kernel
+    // does not drop a client's among them; the system caps it (net.core.rmem_max).
+    const int receiveBuffer = receiveBufferBytes;
+    ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof (receiveBuffer));
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons (port);

@@ -11,10 +11,14 @@
 /**
     The UDP socket of a local Dante service: bound to 127.0.0.1 only (never to any
     address), non-blocking, closed on exec, without address re-use, so that a second
-    instance of the application finds the port taken (EADDRINUSE) rather than sharing it.
+    instance of the application finds the port taken (EADDRINUSE) rather than sharing it;
+    its receive buffer asked for `receiveBufferBytes` (the kernel doubles what it grants
+    and caps it at net.core.rmem_max).
 */
 namespace VDanteServiceSocket
 {
+    constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+
     /** The socket, or -1 with errno set. Port 0 takes any free port. */
     int Vopen (uint16_t port);
     /** The address the socket is bound to (getsockname); false on failure. */
