@@ -426,6 +426,8 @@ void BM_LocalServicesRefusedFlood (benchmark::State& state)
         state.counters["connect_p50_ms"] = benchShare (connectMs, 0.5);
         state.counters["connect_max_ms"] = connectMs.empty() ? -1.0 : *std::max_element (connectMs.begin(), connectMs.end());
         state.counters["connects_lost"] = connectsLost;
+        state.counters["connects_tried"] = benchFloodConnects;
+        state.counters["connect_give_up_s"] = benchConnectGiveUpMs / 1000.0;
         state.counters["p50_ms"] = benchShare (roundTripsMs, 0.5);
         state.counters["p99_ms"] = benchShare (roundTripsMs, 0.99);
         state.counters["max_ms"] = roundTripsMs.empty() ? -1.0 : *std::max_element (roundTripsMs.begin(), roundTripsMs.end());
