@@ -540,12 +540,14 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         juce::int64 answeredID = 0;
         if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, answeredID))
         {
-            answered = true;
             // The device answered: from now on it is kept alive over its control
             // connection, opened here as the request opened it, and its later
-            // heartbeats ask no more while that lives.
+            // heartbeats ask no more while that lives. The connection is the device's
+            // that answered: heartbeats of other IDs claiming its address (invented
+            // ones) open none of their own, and their address backs off.
+            answered = answeredID == id;
             if (auto control = transport.vgetControlClient())
-                control->VopenConnection (id, ipAddress, port);
+                control->VopenConnection (answeredID, ipAddress, port);
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceInfoReceived (answeredID, identity, true, false); });
             vcheckAndCreateUpdateTCPConnection (answeredID, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());

@@ -205,7 +205,7 @@ private:
     /** A heartbeat's device-information exchange has ended (on the poller's thread;
         `reply` null when none came): the answer's events, the device's control
         connection opened first, or the failure's; then the heartbeat's status. True
-        when the device answered with its information. */
+        when the device the heartbeat named answered with its information. */
     bool vfinishHeartBeatDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
                                      const juce::String& gateway, const juce::String& subnetMask, bool dhcp,
                                      int32_t status, const uint8_t* reply, int length);

@@ -495,6 +495,33 @@ TEST_F (VMarwenServiceAnnouncementTest, ManyDevicesClaimingOneAddressCostOneRequ
     EXPECT_EQ (rig.service->VgetDeviceInfoRequestCounts().addresses, 1);
 }
 
+// Devices invented at a real unit's address: the unit is asked once, reported as the
+// device it says it is, and gets one control connection, its own; the invented IDs
+// open none and their claims back off as any that do not answer.
+TEST_F (VMarwenServiceAnnouncementTest, DevicesInventedAtARealUnitsAddressOpenNoConnectionOfTheirOwn)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    const auto port = std::to_string (rig.device.VgetPort());
+    for (int n = 0; n < 100; ++n)
+        rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", "127.0.0.2", port));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.recorder.get ("status").size() == 100; }));
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (rig.recorder.get ("info"), lines ({ "info " + announcedID + " 127.0.0.2 " + juce::String (port) + " "
+                                                   + juce::String (rig.device.VgetUpdatePort()) + " Test Model 10" }));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetAcceptedCount() == 3; }));
+
+    // More invented heartbeats within the back-off, and the unit's own: none is asked,
+    // and the unit's control connection stands.
+    for (int n = 0; n < 100; ++n)
+        rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", "127.0.0.2", port));
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (rig.recorder.waitFor ("status " + announcedID));
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (rig.service->VgetDeviceInfoAskedCount ("127.0.0.2", rig.device.VgetPort()), 1);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 3);   // the request's, the control and the update connection
+}
+
 // The answer's events in order (the answer, then the heartbeat's status), and the
 // device's control connection opened only once the answer has come.
 TEST_F (VMarwenServiceAnnouncementTest, TheAnswerOpensTheControlConnectionAndReportsInOrder)
