@@ -178,7 +178,8 @@ TEST_F (VTCPMarwenRequestPollerTest, AnAddressNeverAskedGoesBeforeARetryAndTakes
     EXPECT_EQ (counts.inFlight, 1);
     EXPECT_EQ (counts.waiting, 2);
     EXPECT_EQ (counts.threads, 1);
-    EXPECT_EQ (VcountThreadsNamed ("Test Info Poll"), 1);
+    // (An earlier poller's joined thread may take a moment more to leave the task list.)
+    EXPECT_TRUE (VwaitUntil ([] { return VcountThreadsNamed ("Test Info Poll") == 1; }));
 
     // The hung exchange ends at its bound; the newcomer goes next, then the retry.
     rig.clock->Vadvance (5000);
@@ -312,5 +313,6 @@ TEST_F (VTCPMarwenRequestPollerTest, TheStopEndsEveryExchangeAtOnceWithoutACallb
     EXPECT_EQ (counts.threads, 0);
     EXPECT_EQ (counts.inFlight, 0);
     EXPECT_TRUE (rig.get().empty());
-    EXPECT_EQ (VcountThreadsNamed ("Test Info Poll"), 0);
+    // A joined thread's system thread may take a moment more to leave the task list.
+    EXPECT_TRUE (VwaitUntil ([] { return VcountThreadsNamed ("Test Info Poll") == 0; }));
 }
