@@ -295,6 +295,16 @@ bool VTCPMarwenClient::VsendStartupMessage (juce::int64 deviceID, const juce::St
     return ok;
 }
 
+bool VTCPMarwenClient::VopenConnection (juce::int64 deviceID, const juce::String& ipAddress, int port)
+{
+    bool created = false;
+    auto* connection = vgetConnection (deviceID, ipAddress, port, false, true, created);
+    if (connection == nullptr)
+        return false;
+    vreleaseConnection (connection);
+    return true;
+}
+
 bool VTCPMarwenClient::VhasConnection (juce::int64 deviceID, const juce::String& ipAddress, int port)
 {
     const auto key = VgetConnectionKey (deviceID, ipAddress, port);

@@ -74,6 +74,10 @@ public:
     bool VsendStartupMessage (juce::int64 deviceID, const juce::String& ipAddress, int port, const void* message,
                               int length);
 
+    /** Opens the address's connection unless there is one (never closed for being idle)
+        and starts its thread, without writing anything; true when it is there. */
+    bool VopenConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
+
     bool VhasConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
     void VinactivateConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
     void VinactivateAllConnections();

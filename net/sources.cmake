@@ -22,6 +22,7 @@ list (APPEND PELORA_SOURCES
     net/VTCPMarwenClient.cpp
     net/VTCPMarwenClientConnection.cpp
     net/VTCPMarwenGroupMessageProcessor.cpp
+    net/VTCPMarwenRequestPoller.cpp
     net/VTCPProcessor.cpp
     net/VTCPServer.cpp
     net/VUDPBorelineServer.cpp

@@ -91,6 +91,27 @@ struct VUnansweringListener
     bool ok = false;
 };
 
+/** A port of 127.0.0.1 that is bound but does not listen: connects to it are refused
+    at once. */
+struct VRefusingPort
+{
+    VRefusingPort();
+    ~VRefusingPort();
+    int fd = -1, port = 0;
+    bool ok = false;
+};
+
+/** Listening TCP sockets on free ports of one loopback address whose connections are
+    made (the system takes them into each queue) but never taken or answered, as a unit
+    whose control service hung does. */
+struct VSilentListeners
+{
+    VSilentListeners (int count, const char* address = "127.0.0.3");
+    ~VSilentListeners();
+    std::vector<int> fds, ports;
+    bool ok = false;
+};
+
 /** Threads of this process whose name (as the system keeps it, 15 characters at
     most) begins with the text. */
 int VcountThreadsNamed (const juce::String& prefix);
