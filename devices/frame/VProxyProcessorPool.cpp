@@ -368,8 +368,9 @@ void VProxyProcessorPool::vtakeGivenUpCommands (juce::Array<VProxyProcessor*>& t
     }
 }
 
-void VProxyProcessorPool::vtakeDueTasks (juce::Array<VProxyProcessor*>& taken)
+int VProxyProcessorPool::vtakeDueTasks (juce::Array<VProxyProcessor*>& taken)
 {
+    int overflow = 0;
     for (auto it = scheduledTasks.begin(); it != scheduledTasks.end();)
     {
         if (it->holder->visForGivenUpProxy())
@@ -381,8 +382,7 @@ void VProxyProcessorPool::vtakeDueTasks (juce::Array<VProxyProcessor*>& taken)
         {
             if ((int) waitingTasks.size() >= maximumWaiting)
             {
-                VUtility::VlogMessageString (1, "VProxyProcessorPool: " + juce::String (maximumWaiting)
-                                                    + " tasks wait for a worker; the oldest is dropped");
+                ++overflow;
                 taken.add (waitingTasks.front());
                 waitingTasks.pop_front();
             }
@@ -394,6 +394,7 @@ void VProxyProcessorPool::vtakeDueTasks (juce::Array<VProxyProcessor*>& taken)
             ++it;
         }
     }
+    return overflow;
 }
 
 void VProxyProcessorPool::vstartOn (VProxyProcessor* worker, VProxyProcessor* holder)
@@ -489,6 +490,7 @@ void VProxyProcessorPool::VnetworkTimerCallback()
 {
     std::vector<VProxyProcessor*> retired;
     juce::Array<VProxyProcessor*> emptied;
+    int overflow = 0;
     {
         const juce::ScopedLock sl (lock);
         if (activeProcessors.isEmpty() && idleProcessors.isEmpty() && waitingCommands.empty()
@@ -513,10 +515,15 @@ void VProxyProcessorPool::VnetworkTimerCallback()
         // Commands of proxies given up meanwhile go; a command queued while the last
         // busy worker was finishing waits no longer; tasks whose time came join them.
         vtakeGivenUpCommands (emptied);
-        vtakeDueTasks (emptied);
+        overflow = vtakeDueTasks (emptied);
         vstartWaitingOnIdle (emptied);
         vstartDueTasksOnNewThreads (emptied);
     }
+
+    if (overflow > 0)
+        VUtility::VlogMessageString (1, "VProxyProcessorPool: " + juce::String (maximumWaiting)
+                                            + " tasks wait for a worker; the oldest " + juce::String (overflow)
+                                            + " are dropped");
 
     // Idle workers have left run; deleting them joins a finished thread.
     for (auto* worker : retired)

@@ -174,8 +174,9 @@ private:
     /** Under `lock`: takes the waiting commands of proxies given up out of the queue. */
     void vtakeGivenUpCommands (juce::Array<VProxyProcessor*>& taken);
     /** Under `lock`: moves the tasks whose time has come to the tasks waiting for a
-        thread (those of proxies given up, and the oldest past the bound, to `taken`). */
-    void vtakeDueTasks (juce::Array<VProxyProcessor*>& taken);
+        thread (those of proxies given up, and the oldest past the bound, to `taken`);
+        the number dropped past the bound. */
+    int vtakeDueTasks (juce::Array<VProxyProcessor*>& taken);
     /** Under `lock`: starts due tasks on new threads while no command waits and there
         is room for a thread. */
     void vstartDueTasksOnNewThreads (juce::Array<VProxyProcessor*>& emptied);

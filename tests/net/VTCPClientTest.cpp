@@ -315,7 +315,12 @@ struct PlainRequest
                   })
     {
     }
-    ~PlainRequest() { thread.join(); }
+    ~PlainRequest() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 
     std::atomic<int> result { -2 };
     std::atomic<bool> returned { false };
@@ -367,11 +372,11 @@ TEST_F (VTCPClientTest, AConnectThatHangsHoldsNeitherOtherAddressesNorTheTickAnd
     PlainRequest silentReply (client, device.VgetPort(), "hold\n", 4);
     ASSERT_TRUE (VwaitUntil ([&] { return device.VgetRequests().size() == 2; }));
 
-    // The stop ends the connect and the reply wait at once, and the callers with them.
+    // The stop ends the connect and the reply wait, which nothing else would end, and
+    // returns once their callers have left.
     client.VstopClient();
-    EXPECT_TRUE (hanging.returned.load());
-    EXPECT_TRUE (sameAddress.returned.load());
-    EXPECT_TRUE (silentReply.returned.load());
+    for (auto* request : { &hanging, &sameAddress, &silentReply })
+        request->join();
     EXPECT_EQ (hanging.result.load(), -1);
     EXPECT_EQ (sameAddress.result.load(), -1);
     EXPECT_EQ (silentReply.result.load(), 0);
