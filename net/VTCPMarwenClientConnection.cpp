@@ -579,7 +579,10 @@ void VTCPMarwenClientConnection::VaddProtocolListener (VMarwenProtocolListener* 
         listeners.addIfNotAlreadyThere (listener);
 }
 
-void VTCPMarwenClientConnection::VremoveProtocolListener (VMarwenProtocolListener* listener)
+void VTCPMarwenClientConnection::VremoveProtocolListener (VMarwenProtocolListener* listener, bool waitForCalls)
 {
-    VUtility::VremoveListener (listeners, listener);
+    if (waitForCalls)
+        VUtility::VremoveListener (listeners, listener);
+    else
+        listeners.removeAllInstancesOf (listener);
 }

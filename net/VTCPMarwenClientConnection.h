@@ -101,7 +101,10 @@ public:
     int VgetUseCount() const;
 
     void VaddProtocolListener (VMarwenProtocolListener* listener);
-    void VremoveProtocolListener (VMarwenProtocolListener* listener);
+    /** Waits for a call to the listener in flight on the connection's thread, unless
+        told not to: a connection left running at its client's end is let go without
+        waiting for it. */
+    void VremoveProtocolListener (VMarwenProtocolListener* listener, bool waitForCalls = true);
 
     juce::int64 VgetDeviceID() const noexcept   { return deviceID; }
     const juce::String& VgetIPAddress() const   { return ipAddress; }

@@ -24,6 +24,7 @@ list (APPEND PELORA_SOURCES
     net/VTCPMarwenGroupMessageProcessor.cpp
     net/VTCPProcessor.cpp
     net/VTCPServer.cpp
+    net/VThreadStops.cpp
     net/VThreadWake.cpp
     net/VUDPBorelineServer.cpp
     net/VUDPClient.cpp
