@@ -25,6 +25,8 @@ list (APPEND PELORA_SOURCES
     net/VTCPMarwenRequestPoller.cpp
     net/VTCPProcessor.cpp
     net/VTCPServer.cpp
+    net/VThreadStops.cpp
+    net/VThreadWake.cpp
     net/VUDPBorelineServer.cpp
     net/VUDPClient.cpp
     net/VUDPClientConnection.cpp

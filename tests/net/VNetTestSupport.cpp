@@ -6,8 +6,36 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+int VStretchClock::VpollUntil (pollfd* descriptors, int count, juce::int64 deadline)
+{
+    ++waits;
+    lastDeadline = deadline;
+    bool counted = false;
+    for (;;)
+    {
+        const int ready = ::poll (descriptors, (nfds_t) count, 0);
+        if (ready != 0)
+            return ready;
+        if (deadline != never && deadline <= stretchEnd.load())
+        {
+            if (now.load() < deadline)
+                now = deadline;
+            return 0;
+        }
+        if (! counted)
+        {
+            ++held;
+            counted = true;
+        }
+        // Held: a real wait on the descriptors, looking at the stretch now and then.
+        if (const int woken = ::poll (descriptors, (nfds_t) count, 5); woken != 0)
+            return woken;
+    }
+}
 
 VTraceRecorder::VTraceRecorder()
 {
