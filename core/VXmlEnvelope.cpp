@@ -473,14 +473,15 @@ pid_t leftoverWriter (const char* name, const std::string& start)
     return numbered || random ? (pid_t) pid : 0;
 }
 
-/** True when the process has ended: no process holds the ID, or the one that does
-    has ended and waits to be reaped. Any live process keeps the ID, whatever its
-    program or user: a file named with it may be that process's, which another user
-    or another program of this user may be writing, and is left alone. A process
-    that cannot be told about counts as live. */
+/** True when the process has ended: no process holds the ID, or a process of this
+    user that has ended and waits to be reaped does. Any live process keeps the ID,
+    whatever its program or user: a file named with it may be that process's, which
+    another user or another program of this user may be writing, and is left alone.
+    A process that cannot be told about counts as live. */
 bool writerHasEnded (pid_t pid)
 {
-    if (::kill (pid, 0) != 0 && errno != EPERM)
+    // EPERM: a process of another user holds the ID.
+    if (::kill (pid, 0) != 0)
         return errno == ESRCH;
     char stat[512];
     const auto path = "/proc/" + std::to_string (pid) + "/stat";

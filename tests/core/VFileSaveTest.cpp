@@ -546,13 +546,31 @@ TEST_F (VFileSaveTest, OnlyTheTempFilesOfTheTargetsEndedSavesAreRemoved)
         }
     } const endTheOtherProgram { input[1], otherProgram };
 
+    // A writer that has ended and waits to be reaped.
+    const pid_t zombie = ::fork();
+    ASSERT_GE (zombie, 0);
+    if (zombie == 0)
+        ::_exit (0);
+    struct ReapTheZombie
+    {
+        pid_t pid;
+        ~ReapTheZombie()
+        {
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+        }
+    } const reapTheZombie { zombie };
+    siginfo_t exited {};
+    ASSERT_EQ (::waitid (P_PID, (id_t) zombie, &exited, WEXITED | WNOWAIT), 0);
+
     // Left by saves that did not end: a writer that is gone, under a random part
-    // or under the number an earlier version named its saves with, and this
-    // process under a name it is not writing (an earlier process had this ID).
+    // or under the number an earlier version named its saves with, one not yet
+    // reaped, and this process under a name it is not writing (an earlier process
+    // had this ID).
     const auto prefix = "temp_Project.pjxml." + juce::String ((int) ended);
     const juce::Array<juce::File> leftovers {
         VtempFileOf (target, ended, 1), VtempFileOf (target, ended, 0xfedcba9876543210ull),
-        VtempFileOf (target, ::getpid(), 999999), folder().getChildFile (prefix + "-17"),
+        VtempFileOf (target, zombie, 2), VtempFileOf (target, ::getpid(), 999999), folder().getChildFile (prefix + "-17"),
     };
     // The file of a live process stays whatever that process runs, be it another
     // program of this user (which may write a file of this name itself) or another
