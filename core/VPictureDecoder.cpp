@@ -1,5 +1,7 @@
 #include "core/VPictureDecoder.h"
 
+#include "core/VLog.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -30,6 +32,99 @@ bool withinPictureLimits (int64_t width, int64_t height, const VUtility::VPictur
 juce::Image newPicture (juce::Image::PixelFormat format, int width, int height)
 {
     return juce::Image (format, width, height, false, juce::SoftwareImageType());
+}
+
+/** Logs a picture refused because its compressed data cannot hold the rows it
+    claims, naming that limit; `needed` is the least the rows take, `held` what the
+    picture has. */
+void logCompressedDataTooShort (const char* format, int width, int height, uint64_t needed, uint64_t held)
+{
+    VUtility::VlogMessageString (2, juce::String ("VUtility::VdecodeCheckedPicture: Picture refused, its compressed data is too short "
+                                                  "for the size it claims: a ")
+                                        + format + " of " + juce::String (width) + " x " + juce::String (height)
+                                        + " pixels needs at least " + juce::String ((juce::int64) needed)
+                                        + " bytes of it, it holds " + juce::String ((juce::int64) held));
+}
+
+//==============================================================================
+/** The most bytes of filtered rows one byte of a PNG's compressed data can give:
+    deflate's longest match (258 bytes) in a code of one bit with a distance of one
+    bit, four matches a byte. No zlib stream does better, whatever its blocks. */
+constexpr uint64_t deflateBestRatio = 4 * 258;
+
+/** The bytes a PNG's rows take once filtered, before compression: for each row a
+    filter byte and its packed samples, of each of the seven passes when the picture
+    is interlaced. 0 for a colour type the format does not have. */
+uint64_t pngFilteredRowBytes (uint64_t width, uint64_t height, int bitDepth, int colourType, bool interlaced)
+{
+    int channels = 0;
+    switch (colourType)
+    {
+        case 0: channels = 1; break; // grey
+        case 2: channels = 3; break; // RGB
+        case 3: channels = 1; break; // palette
+        case 4: channels = 2; break; // grey and alpha
+        case 6: channels = 4; break; // RGBA
+        default: return 0;
+    }
+    const uint64_t bitsPerPixel = (uint64_t) bitDepth * (uint64_t) channels;
+    auto rows = [bitsPerPixel] (uint64_t columns, uint64_t count) -> uint64_t
+    {
+        return columns == 0 ? 0 : count * (1 + (columns * bitsPerPixel + 7) / 8);
+    };
+    if (! interlaced)
+        return rows (width, height);
+
+    struct Pass { uint64_t x, y, xStep, yStep; };
+    static constexpr Pass passes[] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 },
+                                       { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    uint64_t total = 0;
+    for (const auto& pass : passes)
+    {
+        const uint64_t columns = width > pass.x ? (width - pass.x + pass.xStep - 1) / pass.xStep : 0;
+        const uint64_t count = height > pass.y ? (height - pass.y + pass.yStep - 1) / pass.yStep : 0;
+        total += rows (columns, count);
+    }
+    return total;
+}
+
+/** The bytes of compressed data a PNG holds: the data of its IDAT chunks up to IEND,
+    as far as the bytes go. */
+uint64_t pngCompressedBytes (const uint8_t* p, size_t size)
+{
+    uint64_t held = 0;
+    size_t pos = 8;
+    while (pos + 8 <= size)
+    {
+        const uint64_t length = readPictureBigEndian32 (p + pos);
+        const bool data = std::memcmp (p + pos + 4, "IDAT", 4) == 0;
+        if (std::memcmp (p + pos + 4, "IEND", 4) == 0)
+            break;
+        const uint64_t present = std::min<uint64_t> (length, size - pos - 8);
+        if (data)
+            held += present;
+        if (present < length)
+            break;
+        pos += 12 + (size_t) length;
+    }
+    return held;
+}
+
+/** False, with the refusal logged, for a PNG whose compressed data is too short to
+    hold the rows its header claims even at deflate's best ratio. The header is the
+    one libpng has accepted (its first chunk), so its fields are as libpng read them. */
+bool pngDataCanHoldItsRows (const uint8_t* p, size_t size, int width, int height)
+{
+    if (size < 29)
+        return false;
+    const uint64_t filtered = pngFilteredRowBytes (readPictureBigEndian32 (p + 16), readPictureBigEndian32 (p + 20),
+                                                   p[24], p[25], p[28] != 0);
+    const uint64_t needed = (filtered + deflateBestRatio - 1) / deflateBestRatio;
+    const uint64_t held = pngCompressedBytes (p, size);
+    if (held >= needed)
+        return true;
+    logCompressedDataTooShort ("PNG", width, height, needed, held);
+    return false;
 }
 
 /** The libpng layout that matches the toolkit's ARGB pixel in memory. */
@@ -63,6 +158,15 @@ juce::Image decodePNGPicture (const void* data, size_t size, const VUtility::VPi
     report.libraryHeight = height;
     if (! withinPictureLimits (width, height, limits))
     {
+        png_image_free (&picture);
+        return {};
+    }
+    // The picture's memory is taken only for rows its data can hold: a header of a
+    // few bytes must not have the whole picture allocated before the first row is
+    // found missing.
+    if (! pngDataCanHoldItsRows (static_cast<const uint8_t*> (data), size, width, height))
+    {
+        report.compressedDataTooShort = true;
         png_image_free (&picture);
         return {};
     }
@@ -157,6 +261,74 @@ bool readJPEGRows (CheckedJPEGReader& reader, juce::Image::BitmapData& target)
     return true;
 }
 
+/** The least number of bits a block of a Huffman-coded sequential scan takes: a DC
+    difference code and an end-of-block code, each at least one bit long. */
+constexpr uint64_t leastBitsOfABlock = 2;
+
+/** The bytes of entropy-coded data from `pos` on: every byte up to the end of the
+    image, restart markers and stuffed bytes included, the segments between scans
+    (tables, the next scan's header) stepped over. Counting stops at `enough`. */
+uint64_t jpegEntropyCodedBytes (const uint8_t* p, size_t size, size_t pos, uint64_t enough)
+{
+    uint64_t held = 0;
+    while (pos < size && held < enough)
+    {
+        if (p[pos] != 0xff || pos + 1 == size)
+        {
+            ++held;
+            ++pos;
+            continue;
+        }
+        const uint8_t marker = p[pos + 1];
+        if (marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7))
+        {
+            held += 2;
+            pos += 2;
+        }
+        else if (marker == 0xff)
+        {
+            ++pos; // a fill byte before a marker
+        }
+        else if (marker == 0xd9 || marker == 0xd8 || pos + 4 > size)
+        {
+            break;
+        }
+        else
+        {
+            pos += 2 + (((size_t) p[pos + 2] << 8) | p[pos + 3]);
+        }
+    }
+    return held;
+}
+
+/** False, with the refusal logged, for a Huffman-coded sequential JPEG whose
+    entropy-coded data is too short for the blocks of its first scan, at least two
+    bits each, or ends before any. The library, which has read the header up to that
+    scan, would otherwise fill the missing rows with grey into a picture allocated
+    whole. Progressive and arithmetic-coded pictures keep the coefficients of the
+    whole picture in the library's memory, which its limit bounds, before a picture
+    is allocated; an end-of-band run or an arithmetic code can hold thousands of
+    blocks in a byte, so no bound of this kind applies to them. */
+bool jpegDataCanHoldItsBlocks (const jpeg_decompress_struct& info, const uint8_t* p, size_t size)
+{
+    if (info.progressive_mode || info.arith_code)
+        return true;
+    uint64_t blocks = 0;
+    for (int i = 0; i < info.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (const auto* component = info.cur_comp_info[i])
+            blocks += (uint64_t) component->width_in_blocks * component->height_in_blocks;
+    const uint64_t needed = std::max<uint64_t> (1, (blocks * leastBitsOfABlock + 7) / 8);
+    // The library's source stands at the scan's first data byte; past the end of
+    // the bytes it reads a made-up end of image of its own.
+    const auto* next = info.src != nullptr ? info.src->next_input_byte : nullptr;
+    const bool within = next != nullptr && next >= p && next <= p + size;
+    const uint64_t held = within ? jpegEntropyCodedBytes (p, size, (size_t) (next - p), needed) : 0;
+    if (held >= needed)
+        return true;
+    logCompressedDataTooShort ("JPEG", (int) info.image_width, (int) info.image_height, needed, held);
+    return false;
+}
+
 /** `expectedWidth` and `expectedHeight`, when not 0, are the size the header walk
     found: the library must read the same before it decompresses. */
 juce::Image decodeJPEGPicture (const void* data, size_t size, const VUtility::VPictureDecodeLimits& limits,
@@ -184,6 +356,11 @@ juce::Image decodeJPEGPicture (const void* data, size_t size, const VUtility::VP
         report.libraryHeight = (int) std::min<JDIMENSION> (reader.info.image_height, 0x7fffffff);
         ok = withinPictureLimits (report.libraryWidth, report.libraryHeight, limits)
              && (expectedWidth == 0 || (report.libraryWidth == expectedWidth && report.libraryHeight == expectedHeight));
+    }
+    if (ok && ! jpegDataCanHoldItsBlocks (reader.info, static_cast<const uint8_t*> (data), size))
+    {
+        report.compressedDataTooShort = true;
+        ok = false;
     }
     if (ok)
     {

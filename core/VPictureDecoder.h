@@ -48,6 +48,12 @@ namespace VUtility
         bool decompressStarted = false;
         /** The scans of a JPEG the library began. */
         int scans = 0;
+        /** True when the picture was refused before its memory was taken because its
+            compressed data cannot hold the rows it claims: a PNG with fewer IDAT
+            bytes than its filtered rows take at deflate's best ratio, or a
+            Huffman-coded sequential JPEG with fewer entropy-coded bytes than the
+            blocks of its first scan take at the least (two bits each), or none. */
+        bool compressedDataTooShort = false;
     };
 
     /** The pixel size a PNG, GIF or JPEG header declares, or false when the bytes
@@ -59,8 +65,10 @@ namespace VUtility
 
     /** The decoded picture, or an invalid image for bytes that are no PNG or JPEG
         picture (GIFs are refused: the toolkit's GIF reader is not safe on crafted
-        data), declare no pixels or more than `maxDecodedPicturePixels`, or do not
-        decode. Both formats are read by their libraries with errors that end the
+        data), declare no pixels or more than `maxDecodedPicturePixels`, hold less
+        compressed data than the rows they claim need at the least (refused, and
+        logged, before the picture's memory is taken: see
+        `VPictureDecodeReport::compressedDataTooShort`), or do not decode. Both formats are read by their libraries with errors that end the
         read; `throughCache` is kept for callers of the toolkit's image cache and no
         longer changes the result. */
     juce::Image VdecodeCheckedPicture (const void* data, size_t size, bool throughCache);
@@ -73,8 +81,9 @@ namespace VUtility
                                        VPictureDecodeReport* report = nullptr);
 
     /** The JPEG decoding alone, without the header walk in front of it: the size
-        the library reads from the header is checked against the limits before the
-        library decompresses anything, its memory and scans are bounded, and the rows
+        the library reads from the header, and the data its first scan holds, are
+        checked against the limits before the library decompresses anything, its
+        memory and scans are bounded, and the rows
         go whole into the image. Invalid for anything that is not such a picture. */
     juce::Image VdecodeCheckedJPEG (const void* data, size_t size, const VPictureDecodeLimits& limits = {},
                                     VPictureDecodeReport* report = nullptr);

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,13 +352,60 @@ private:
     }
 };
 
-/** "temp_" + the target's name + "." + the process ID + "-" + a per-call number:
-    two instances (or two saves of one instance) never write the same temporary file,
-    and the name tells which process wrote one that a save left behind. */
+/** Where the random part of a temporary file's name comes from: the kernel's
+    getrandom(2) unless a test has handed in a source of its own. */
+std::mutex& tempNameSourceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+VTempNameSource& installedTempNameSource()
+{
+    static VTempNameSource source;
+    return source;
+}
+
+bool kernelRandomBytes (void* bytes, size_t size)
+{
+    auto* to = static_cast<uint8_t*> (bytes);
+    size_t got = 0;
+    while (got < size)
+    {
+        const ssize_t n = ::getrandom (to + got, size - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += (size_t) n;
+    }
+    return true;
+}
+
+constexpr size_t tempNameRandomBytes = 8;
+
+/** "temp_" + the target's name + "." + the process ID + "-" + 16 hexadecimal digits
+    of random bytes, or empty when no random bytes could be had. Another user who can
+    write the folder cannot know the names a save will try, so cannot take them all
+    beforehand; the process ID tells which process wrote a file a save left behind. */
 juce::String tempFileName (const juce::File& target)
 {
-    static std::atomic<juce::uint32> sequence { 0 };
-    return "temp_" + target.getFileName() + "." + juce::String ((int) ::getpid()) + "-" + juce::String (++sequence);
+    VTempNameSource source;
+    {
+        const std::lock_guard<std::mutex> held (tempNameSourceLock());
+        source = installedTempNameSource();
+    }
+    uint8_t bytes[tempNameRandomBytes] = {};
+    if (! (source ? source (bytes, sizeof (bytes)) : kernelRandomBytes (bytes, sizeof (bytes))))
+        return {};
+    static const char digits[] = "0123456789abcdef";
+    char text[2 * tempNameRandomBytes + 1] = {};
+    for (size_t i = 0; i < tempNameRandomBytes; ++i)
+    {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    return "temp_" + target.getFileName() + "." + juce::String ((int) ::getpid()) + "-" + juce::String (text);
 }
 
 /** The temporary files this process is writing now (full paths): the cleaning of
@@ -394,8 +442,10 @@ private:
     std::string path;
 };
 
-/** The process ID in a name "temp_<name>.<pid>-<n>" after the given start, or 0 when
-    the rest is not two decimal numbers joined by "-". */
+/** The process ID in a name "temp_<name>.<pid>-<part>" after the given start, or 0
+    when the rest is not a decimal process ID, "-" and a part of either form a save
+    names its file with: 16 lower-case hexadecimal digits, or the decimal number of
+    a save of an earlier version, which numbered its saves. */
 pid_t leftoverWriter (const char* name, const std::string& start)
 {
     if (std::strncmp (name, start.c_str(), start.size()) != 0)
@@ -409,43 +459,43 @@ pid_t leftoverWriter (const char* name, const std::string& start)
     if (digits == 0 || *p != '-' || pid == 0)
         return 0;
     ++p;
-    digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        if (++digits > 10)
+    size_t count = 0;
+    bool allDecimal = true;
+    for (; *p != '\0'; ++p, ++count)
+    {
+        const bool isDecimal = *p >= '0' && *p <= '9';
+        if ((! isDecimal && ! (*p >= 'a' && *p <= 'f')) || count >= 2 * tempNameRandomBytes)
             return 0;
-    return digits > 0 && *p == '\0' ? (pid_t) pid : 0;
+        allDecimal = allDecimal && isDecimal;
+    }
+    const bool numbered = allDecimal && count > 0 && count <= 10;
+    const bool random = count == 2 * tempNameRandomBytes;
+    return numbered || random ? (pid_t) pid : 0;
 }
 
-/** The program a process runs, without the mark of a program file replaced since;
-    false with `error` set when it cannot be read. */
-bool programOf (const std::string& process, std::string& program, int& error)
+/** True when the process has ended: no process holds the ID, or a process of this
+    user that has ended and waits to be reaped does. Any live process keeps the ID,
+    whatever its program or user: a file named with it may be that process's, which
+    another user or another program of this user may be writing, and is left alone.
+    A process that cannot be told about counts as live. */
+bool writerHasEnded (pid_t pid)
 {
-    const auto link = "/proc/" + process + "/exe";
-    char path[4096];
-    const auto length = ::readlink (link.c_str(), path, sizeof (path) - 1);
-    error = length < 0 ? errno : 0;
+    // EPERM: a process of another user holds the ID.
+    if (::kill (pid, 0) != 0)
+        return errno == ESRCH;
+    char stat[512];
+    const auto path = "/proc/" + std::to_string (pid) + "/stat";
+    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    const auto length = ::read (fd, stat, sizeof (stat) - 1);
+    ::close (fd);
     if (length <= 0)
         return false;
-    program.assign (path, (size_t) length);
-    const std::string replaced = " (deleted)";
-    if (program.size() > replaced.size() && program.compare (program.size() - replaced.size(), replaced.size(), replaced) == 0)
-        program.resize (program.size() - replaced.size());
-    return true;
-}
-
-/** True when a live process of this program other than this one has the ID, or when
-    that cannot be told (its file then stays). A process ID taken since by a process
-    of another program, or of another user (who cannot have written a file of ours),
-    is not ours. */
-bool anotherLiveProcessOfOurs (pid_t pid)
-{
-    if (::kill (pid, 0) != 0)
-        return errno != ESRCH && errno != EPERM;
-    std::string theirs, own;
-    int error = 0, ownError = 0;
-    if (! programOf (std::to_string (pid), theirs, error))
-        return error != ENOENT; // gone, or a process that has ended and waits to be reaped
-    return ! programOf ("self", own, ownError) || theirs == own;
+    stat[length] = '\0';
+    // "<pid> (<program name>) <state> ...": the name may hold blanks and parentheses.
+    const char* close = std::strrchr (stat, ')');
+    return close != nullptr && close[1] == ' ' && close[2] == 'Z';
 }
 } // namespace
 
@@ -473,7 +523,7 @@ int VremoveLeftTempFiles (const juce::File& target)
             if (writingNow().count (path) != 0)
                 continue;
         }
-        else if (anotherLiveProcessOfOurs (pid))
+        else if (! writerHasEnded (pid))
         {
             continue;
         }
@@ -522,14 +572,21 @@ bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (
     // Created new (never through a file or link already there), with its final
     // permissions before the first byte, so a secret is never readable by others. A
     // name taken already (a leftover of an earlier process with this ID that could
-    // not be removed) gives way to the next number.
+    // not be removed, or one another user put there) gives way to the next name.
     const mode_t mode = access == VFileAccess::ownerOnly ? 0600 : 0644;
     juce::String tempPath;
     std::unique_ptr<WritingNow> writing;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        tempPath = target.getSiblingFile (tempFileName (target)).getFullPathName();
+        const auto name = tempFileName (target);
+        if (name.isEmpty())
+        {
+            VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot write file " + target.getFullPathName()
+                                      + ": no random bytes for its temp file's name");
+            return false;
+        }
+        tempPath = target.getSiblingFile (name).getFullPathName();
         writing = std::make_unique<WritingNow> (tempPath.toStdString());
         fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && errno != EEXIST)
@@ -606,6 +663,12 @@ bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (
 
     syncFolder (target.getParentDirectory());
     return true;
+}
+
+void VsetTempNameSource (VTempNameSource source)
+{
+    const std::lock_guard<std::mutex> held (tempNameSourceLock());
+    installedTempNameSource() = std::move (source);
 }
 
 bool VwriteDataToFile (const juce::File& target, const void* data, size_t size, VFileAccess access)

@@ -96,10 +96,13 @@ namespace VUtility
     };
 
     /** Writes a file through a temporary file beside it ("temp_" + its name + "." +
-        the process ID + "-" + a number of this call, so two instances never share
-        one), created new with the access given before any byte is written and held
-        locked until it is in place or removed; the leftovers of earlier saves of the
-        target that did not end are removed first (`VremoveLeftTempFiles`). The writer gets the temporary
+        the process ID + "-" + 16 hexadecimal digits of 8 random bytes, so two saves,
+        of one instance or of two, never share one, and another user who can write
+        the folder cannot take beforehand the names a save will try), created new
+        with the access given before any byte is written and held locked until it is
+        in place or removed; a name that is taken gives way to a new one, up to 16
+        names. The leftovers of earlier saves of the target that did not end are
+        removed first (`VremoveLeftTempFiles`). The writer gets the temporary
         stream and returns false on failure. The bytes are synced to disk, then
         rename(2) alone puts the file in place, so the target holds at every moment
         either the old file or the whole new one. Any failure leaves the old target as
@@ -113,14 +116,24 @@ namespace VUtility
 
     /** Removes the temporary files that saves of the target left behind when they
         did not end (power lost, the process killed): the plain files of this user
-        named "temp_" + the target's name + "." + a process ID + "-" + a number, whose
-        process is no live process of this program (or is this process and is not
-        writing it), and which no writer holds locked. Files of other names, and a
-        temporary file a live save is writing, stay. Each removal is logged; returns
-        their number. Every save of a file through `VwriteFileThroughTemp` runs it
-        first; readers of a file that is saved so (the project) run it when they open
-        it. */
+        named "temp_" + the target's name + "." + a process ID + "-" + 16 hexadecimal
+        digits (or a decimal number, as earlier versions named them), whose process
+        has ended (or is this process, which is not writing it), and which no writer
+        holds locked. A file whose process ID belongs to another live process stays,
+        whatever that process runs; so do files of other names and a temporary file
+        a live save is writing. Each removal is logged; returns their number. Every
+        save of a file through `VwriteFileThroughTemp` runs it first; readers of a
+        file that is saved so (the project) run it when they open it. */
     int VremoveLeftTempFiles (const juce::File& target);
+
+    /** Fills the buffer with the random bytes of a temporary file's name; false when
+        none can be had (the save then fails). */
+    using VTempNameSource = std::function<bool (void* bytes, size_t size)>;
+
+    /** Hands the temporary files' names a source of random bytes in place of the
+        kernel's getrandom(2) (tests, to see a save go on past names that are taken);
+        an empty source puts the kernel's back. Safe from any thread. */
+    void VsetTempNameSource (VTempNameSource source);
 
     /** Writes the bytes to the file through a temporary file. */
     bool VwriteDataToFile (const juce::File& target, const void* data, size_t size,

@@ -55,7 +55,11 @@ VProjectContainer::VProjectContainer()
     vsetAcceptedChildElementNames ({ "COMPONENT", "BORELINE_DEVICE", "BORPANEL_MINI_DEVICE", "BORPANEL_TOUCH_DEVICE",
                                      "BORPANEL_PC_DEVICE", "BORELINE_SITE_MASTER_DEVICE", "DANTE_DEVICE", "GENERIC_DEVICE",
                                      "BORCONSOLE_DEVICE", "MARWEN_DSP_DEVICE", "MARWEN_CONTROL_DEVICE", "PENDREL_DEVICE",
-                                     "MARWEN_QDP_IO_DEVICE", "QDP_DORIN_DEVICE", "GRENMOOR_DSP_DEVICE" });
+                                     "MARWEN_QDP_IO_DEVICE", "QDP_DORIN_DEVICE", "GRENMOOR_DSP_DEVICE",
+                                     // The palette puts third-party devices into a project and
+                                     // the project writes them: a load that skipped them lost
+                                     // them at the next save.
+                                     "THIRD_PARTY_DEVICE" });
     VsetDrawingPage (true);
     VsetPaletteLibraryType (1);
 

@@ -48,10 +48,31 @@ bool VDocumentContainer::VloadContainerXML (const juce::XmlElement& element)
     if (outer)
     {
         loadingChildren = false;
-        if (std::exchange (fitPending, false))
+        // A drawing saved at a size that holds its children keeps it: the children's
+        // sizes grow once they are drawn (a module's view is wider than the size it
+        // is made with), so the fit would widen a drawing nobody edited and move its
+        // title block each time it was first opened again.
+        if (std::exchange (fitPending, false) && ! vholdsItsChildren())
             VupdateDrawingSize();
     }
     return ok;
+}
+
+bool VDocumentContainer::vholdsItsChildren() const
+{
+    const int width = VgetContainerWidth();
+    const int height = VgetContainerHeight();
+    if (width < minDrawingWidth || height < minDrawingHeight)
+        return false;
+    const juce::Rectangle<int> titleBlock (width - extraRight, height - extraBottom, extraRight, extraBottom);
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* sizable = dynamic_cast<const VSizableComponent*> (VgetChild (i)))
+        {
+            const auto bounds = sizable->VgetBounds();
+            if (bounds.getRight() > width || bounds.getBottom() > height || bounds.intersects (titleBlock))
+                return false;
+        }
+    return true;
 }
 
 bool VDocumentContainer::VcloneChildrenTo (VBaseContainer* target)

@@ -7,7 +7,10 @@
     the control schematic. It adds a title block (`DOC_TITLE`, `DOC_NUMBER`,
     `DOC_DATE`) and a drawing area that grows with its content: never smaller than
     the minimum drawing size (700 by 700 to start with), and 300 beyond the
-    rightmost and 200 beyond the lowest child. Message thread only.
+    rightmost and 200 beyond the lowest child. A load keeps the size the drawing was
+    saved with when that size holds every child, at least the minimum, with the
+    300 by 200 title block in its bottom-right corner clear of them; only a drawing
+    that does not is fitted. Message thread only.
 */
 class VDocumentContainer : public VUndoableContainer
 {
@@ -26,8 +29,9 @@ public:
     /** Raises the minimum drawing size, then fits as `VupdateDrawingSize` does. */
     void VextendDrawingSize (int minWidth, int minHeight);
 
-    /** The base load, with one fit at its end in place of one per child added (each
-        of which walked every child). */
+    /** The base load, with at most one fit at its end in place of one per child
+        added (each of which walked every child): none when the size loaded holds the
+        children (see the class comment). */
     bool VloadContainerXML (const juce::XmlElement& element) override;
     /** The base copy, with one fit of the target at its end in place of one per child
         added (each of which walked every child: a copy grew with the square of its
@@ -97,6 +101,9 @@ protected:
     void vbulkChangeEnded() override;
 
 private:
+    /** True when the drawing, at its size, is at least the minimum and holds every
+        child within its area with none under the title block. */
+    bool vholdsItsChildren() const;
     /** Writes the frame through the DXF entity writers. */
     bool vwriteDrawingFrame (juce::OutputStream& stream, const DrawingFrame& frame, int* handleCounter);
 

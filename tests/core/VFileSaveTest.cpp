@@ -513,8 +513,8 @@ TEST_F (VFileSaveTest, OnlyTheTempFilesOfTheTargetsEndedSavesAreRemoved)
         juce::File::findFiles, false, "temp_Project.pjxml." + juce::String ((int) live.pid) + "-*");
     ASSERT_EQ (liveTemps.size(), 1);
 
-    // A live process of another program (cat, waiting for its input), known to run
-    // it once the descriptor that the program start closes is closed.
+    // A live process of another program of this user (cat, waiting for its input),
+    // known to run it once the descriptor that the program start closes is closed.
     int input[2], started[2];
     ASSERT_EQ (::pipe2 (input, O_CLOEXEC), 0);
     ASSERT_EQ (::pipe2 (started, O_CLOEXEC), 0);
@@ -546,25 +546,46 @@ TEST_F (VFileSaveTest, OnlyTheTempFilesOfTheTargetsEndedSavesAreRemoved)
         }
     } const endTheOtherProgram { input[1], otherProgram };
 
-    // Left by saves that did not end: a writer that is gone, this process under a
-    // number it is not writing (an earlier process had this ID), and a process ID
-    // that another program holds now.
-    const juce::Array<juce::File> leftovers {
-        VtempFileOf (target, ended, 1), VtempFileOf (target, ended, 17), VtempFileOf (target, ::getpid(), 999999),
-        VtempFileOf (target, otherProgram, 3),
-    };
-    // Other names, and what is no plain file.
-    const auto stays = [&]
+    // A writer that has ended and waits to be reaped.
+    const pid_t zombie = ::fork();
+    ASSERT_GE (zombie, 0);
+    if (zombie == 0)
+        ::_exit (0);
+    struct ReapTheZombie
     {
-        const auto prefix = "temp_Project.pjxml." + juce::String ((int) ended);
-        return juce::Array<juce::File> {
-            folder().getChildFile ("temp_Project.pjxml"), folder().getChildFile (prefix), folder().getChildFile (prefix + "-"),
-            folder().getChildFile (prefix + "-1.old"), folder().getChildFile ("temp_Project.pjxml.x-1"),
-            folder().getChildFile ("temp_Project.pjxml.-1"), VtempFileOf (folder().getChildFile ("Other.pjxml"), ended, 1),
-            VtempFileOf (folder().getChildFile ("Project.pjxml2"), ended, 1),
-            folder().getChildFile ("Project.pjxml_Backup_1"),
-        };
-    }();
+        pid_t pid;
+        ~ReapTheZombie()
+        {
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+        }
+    } const reapTheZombie { zombie };
+    siginfo_t exited {};
+    ASSERT_EQ (::waitid (P_PID, (id_t) zombie, &exited, WEXITED | WNOWAIT), 0);
+
+    // Left by saves that did not end: a writer that is gone, under a random part
+    // or under the number an earlier version named its saves with, one not yet
+    // reaped, and this process under a name it is not writing (an earlier process
+    // had this ID).
+    const auto prefix = "temp_Project.pjxml." + juce::String ((int) ended);
+    const juce::Array<juce::File> leftovers {
+        VtempFileOf (target, ended, 1), VtempFileOf (target, ended, 0xfedcba9876543210ull),
+        VtempFileOf (target, zombie, 2), VtempFileOf (target, ::getpid(), 999999), folder().getChildFile (prefix + "-17"),
+    };
+    // The file of a live process stays whatever that process runs, be it another
+    // program of this user (which may write a file of this name itself) or another
+    // user's (the first process, which this user cannot signal). Other names, and
+    // what is no plain file, stay too.
+    const juce::Array<juce::File> stays {
+        VtempFileOf (target, otherProgram, 3), VtempFileOf (target, 1, 3),
+        folder().getChildFile ("temp_Project.pjxml"), folder().getChildFile (prefix), folder().getChildFile (prefix + "-"),
+        folder().getChildFile (prefix + "-1.old"), folder().getChildFile ("temp_Project.pjxml.x-1"),
+        folder().getChildFile ("temp_Project.pjxml.-1"), folder().getChildFile (prefix + "-0123456789abcde"),
+        folder().getChildFile (prefix + "-0123456789abcdef0"), folder().getChildFile (prefix + "-0123456789ABCDEF"),
+        folder().getChildFile (prefix + "-12345678901"), VtempFileOf (folder().getChildFile ("Other.pjxml"), ended, 1),
+        VtempFileOf (folder().getChildFile ("Project.pjxml2"), ended, 1),
+        folder().getChildFile ("Project.pjxml_Backup_1"),
+    };
     for (const auto& file : leftovers)
         ASSERT_TRUE (VTestFiles::VwriteText (file, "left"));
     for (const auto& file : stays)
@@ -600,6 +621,152 @@ TEST_F (VFileSaveTest, OnlyTheTempFilesOfTheTargetsEndedSavesAreRemoved)
     EXPECT_EQ (live.finish(), 0);
     EXPECT_EQ (target.getSize(), 64 * 1024);
     EXPECT_FALSE (liveTemps[0].exists());
+}
+
+namespace
+{
+/** The temporary file a save of this process is writing, seen from inside its
+    writer: the empty one of this process's ID. */
+juce::File saveAndSeeItsTempFile (const juce::File& target, const juce::String& text, bool& saved)
+{
+    juce::File seen;
+    const auto ours = "temp_" + target.getFileName() + "." + juce::String ((int) ::getpid()) + "-";
+    saved = VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
+    {
+        for (auto& file : VfindLeftoverTempFiles (target))
+            if (file.getFileName().startsWith (ours) && file.existsAsFile() && file.getSize() == 0 && seen == juce::File())
+                seen = file;
+        return VUtility::VwriteToStream (out, text);
+    });
+    return seen;
+}
+
+/** Puts the kernel's random bytes back when a test that handed in its own ends. */
+struct KernelNamesAgain
+{
+    ~KernelNamesAgain() { VUtility::VsetTempNameSource ({}); }
+};
+} // namespace
+
+TEST_F (VFileSaveTest, NamesAnotherUserTookBeforehandOnlyMakeTheSaveTryAnother)
+{
+    // Another user who can write the folder puts things under the names a save would
+    // try: with names a stranger can foresee, every save failed. Here the names come
+    // from a source that gives 1, 2, 3, ...; the first three are taken (a file its
+    // owner holds locked, a folder, a link), so the save writes under the fourth.
+    const auto target = folder().getChildFile ("Shared.pjxml");
+    ASSERT_TRUE (VTestFiles::VwriteText (target, "old"));
+    const KernelNamesAgain kernelNamesAgain;
+    uint64_t next = 0;
+    VUtility::VsetTempNameSource ([&next] (void* bytes, size_t size)
+    {
+        ++next;
+        auto* to = static_cast<uint8_t*> (bytes);
+        for (size_t i = 0; i < size; ++i)
+            to[i] = (uint8_t) (next >> (8 * (size - 1 - i)));
+        return true;
+    });
+
+    const auto heldFile = VtempFileOf (target, ::getpid(), 1);
+    ASSERT_TRUE (VTestFiles::VwriteText (heldFile, "a stranger's"));
+    const int holder = ::open (heldFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_EX), 0);
+    const auto takenFolder = VtempFileOf (target, ::getpid(), 2);
+    ASSERT_TRUE (takenFolder.createDirectory());
+    const auto takenLink = VtempFileOf (target, ::getpid(), 3);
+    ASSERT_EQ (::symlink (heldFile.getFullPathName().toRawUTF8(), takenLink.getFullPathName().toRawUTF8()), 0);
+
+    bool saved = false;
+    const auto used = saveAndSeeItsTempFile (target, "new", saved);
+    ::close (holder);
+    EXPECT_TRUE (saved);
+    EXPECT_EQ (contentOf (target), "new");
+    EXPECT_EQ (used, VtempFileOf (target, ::getpid(), 4));
+    EXPECT_FALSE (used.exists());
+    EXPECT_EQ (contentOf (heldFile), "a stranger's");
+    EXPECT_TRUE (takenFolder.isDirectory());
+    EXPECT_TRUE (takenLink.isSymbolicLink());
+
+    // Names are tried a bounded number of times: a source that only gives taken
+    // names ends the save, which keeps the old file and says why.
+    VUtility::VsetTempNameSource ([] (void* bytes, size_t size)
+    {
+        std::memset (bytes, 0, size);
+        static_cast<uint8_t*> (bytes)[size - 1] = 2;
+        return true;
+    });
+    {
+        VLogCapture log;
+        EXPECT_FALSE (writeText (target, "never"));
+        EXPECT_EQ (contentOf (target), "new");
+        EXPECT_TRUE (log.contains ("VUtility::VwriteFileThroughTemp: Cannot create temp file " + takenFolder.getFullPathName()));
+    }
+
+    // Without random bytes there is no name a stranger cannot foresee: no save.
+    VUtility::VsetTempNameSource ([] (void*, size_t) { return false; });
+    {
+        VLogCapture log;
+        EXPECT_FALSE (writeText (target, "never"));
+        EXPECT_EQ (contentOf (target), "new");
+        EXPECT_TRUE (log.contains ("no random bytes for its temp file's name"));
+    }
+}
+
+TEST_F (VFileSaveTest, TwoSavesOfOneProcessOrOfTwoNeverShareTheRandomPartOfTheirTempFile)
+{
+    // A counter of the process gave a child the numbers its parent went on to use.
+    const auto target = folder().getChildFile ("Shared.pjxml");
+    auto randomPart = [&target] (const juce::File& temp, pid_t writer)
+    {
+        const auto start = "temp_" + target.getFileName() + "." + juce::String ((int) writer) + "-";
+        return temp.getFileName().startsWith (start) ? temp.getFileName().substring (start.length()) : juce::String();
+    };
+
+    int pipeToParent[2];
+    ASSERT_EQ (::pipe2 (pipeToParent, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        ::close (pipeToParent[0]);
+        juce::String parts;
+        for (int save = 0; save < 2; ++save)
+        {
+            bool saved = false;
+            const auto temp = saveAndSeeItsTempFile (target, "child", saved);
+            parts << (saved ? randomPart (temp, ::getpid()) : juce::String ("failed")) << "\n";
+        }
+        const auto* raw = parts.toRawUTF8();
+        const bool written = ::write (pipeToParent[1], raw, std::strlen (raw)) == (ssize_t) std::strlen (raw);
+        ::_exit (written ? 0 : 1);
+    }
+    ::close (pipeToParent[1]);
+
+    juce::StringArray parts;
+    for (int save = 0; save < 2; ++save)
+    {
+        bool saved = false;
+        const auto temp = saveAndSeeItsTempFile (target, "parent", saved);
+        EXPECT_TRUE (saved);
+        parts.add (randomPart (temp, ::getpid()));
+    }
+    std::string fromChild;
+    char buffer[256];
+    for (ssize_t n; (n = ::read (pipeToParent[0], buffer, sizeof (buffer))) > 0;)
+        fromChild.append (buffer, (size_t) n);
+    ::close (pipeToParent[0]);
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    parts.addLines (juce::String (fromChild).trimEnd());
+
+    ASSERT_EQ (parts.size(), 4) << parts.joinIntoString (" ");
+    for (const auto& part : parts)
+        EXPECT_TRUE (part.length() == 16 && part.containsOnly ("0123456789abcdef")) << part;
+    auto distinct = parts;
+    distinct.removeDuplicates (false);
+    EXPECT_EQ (distinct.size(), 4) << parts.joinIntoString (" ");
 }
 
 //==============================================================================

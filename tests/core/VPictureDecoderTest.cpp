@@ -1,6 +1,8 @@
 // Pictures from outside are measured by their header before they are decoded, so a
 // header of a few bytes cannot make the decoder allocate gigabytes.
 #include "support/VAllocationCount.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
 
 #include "core/VPictureDecoder.h"
 
@@ -458,4 +460,202 @@ TEST (VPictureDecoderTest, DecodedRowsLandWholeAndInPlaceInThePicture)
             differing += held.getNativeARGB() != expected.getNativeARGB();
         }
     EXPECT_EQ (differing, 0);
+}
+
+//==============================================================================
+namespace
+{
+/** A PNG of zeros written by libpng at zlib's best level and without filters: the
+    best ratio a real encoder reaches. */
+Bytes pngOfZeros (int width, int height, int bitDepth, int colourType, bool interlaced)
+{
+    Bytes bytes;
+    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png_create_info_struct (png);
+    png_set_write_fn (png, &bytes, [] (png_structp p, png_bytep data, png_size_t size)
+    {
+        auto* out = static_cast<Bytes*> (png_get_io_ptr (p));
+        out->insert (out->end(), data, data + size);
+    }, nullptr);
+    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, bitDepth, colourType,
+                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level (png, 9);
+    png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info (png, info);
+    const int passes = interlaced ? png_set_interlace_handling (png) : 1;
+    Bytes row (png_get_rowbytes (png, info), 0);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y)
+            png_write_row (png, row.data());
+    png_write_end (png, info);
+    png_destroy_write_struct (&png, &info);
+    return bytes;
+}
+
+/** A uniform grey baseline JPEG with Huffman tables fitted to it: close to two bits
+    a block, the least a block of such a scan can take. */
+Bytes uniformJPEG (int width, int height)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error (&errors);
+    jpeg_create_compress (&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest (&info, &out, &outSize);
+    info.image_width = (JDIMENSION) width;
+    info.image_height = (JDIMENSION) height;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults (&info);
+    info.optimize_coding = TRUE;
+    jpeg_start_compress (&info, TRUE);
+    std::vector<JSAMPLE> row ((size_t) width, 128);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines (&info, rows, 1);
+    }
+    jpeg_finish_compress (&info);
+    jpeg_destroy_compress (&info);
+    Bytes bytes (out, out + outSize);
+    std::free (out);
+    return bytes;
+}
+
+/** The offset of the first entropy-coded byte: just past the first scan header. */
+size_t firstScanData (const Bytes& jpeg)
+{
+    for (size_t i = 2; i + 3 < jpeg.size(); ++i)
+        if (jpeg[i - 2] == 0xff && jpeg[i - 1] == 0xda)
+            return i + (((size_t) jpeg[i] << 8) | jpeg[i + 1]);
+    return jpeg.size();
+}
+
+/** The picture with the size in its frame header changed, its data left as it was. */
+Bytes claiming (Bytes jpeg, int width, int height)
+{
+    for (size_t i = 1; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i - 1] == 0xff && (jpeg[i] == 0xc0 || jpeg[i] == 0xc2))
+        {
+            jpeg[i + 4] = (uint8_t) (height >> 8);
+            jpeg[i + 5] = (uint8_t) height;
+            jpeg[i + 6] = (uint8_t) (width >> 8);
+            jpeg[i + 7] = (uint8_t) width;
+            break;
+        }
+    return jpeg;
+}
+
+/** A PNG of 65 bytes claiming 8192 x 8192: its IDAT holds an empty zlib stream. */
+juce::MemoryBlock sixtyFiveBytePNG()
+{
+    const uint8_t emptyStream[] = { 0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 };
+    return pngDeclaring (8192, 8192, juce::MemoryBlock (emptyStream, sizeof (emptyStream)));
+}
+
+Bytes cut (const Bytes& bytes, size_t keep)
+{
+    return Bytes (bytes.begin(), bytes.begin() + (std::ptrdiff_t) std::min (keep, bytes.size()));
+}
+
+Bytes asBytes (const juce::MemoryBlock& block)
+{
+    const auto* data = static_cast<const uint8_t*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+} // namespace
+
+TEST (VPictureDecoderTest, APictureWhoseDataCannotHoldItsRowsIsRefusedBeforeItsMemoryIsTaken)
+{
+    // A 65-byte PNG claiming 8192 x 8192 had the whole 256 MiB picture allocated
+    // before its first row was found missing; a JPEG cut short had its picture
+    // allocated whole and filled with grey. A picture whose compressed data cannot
+    // hold the rows it claims is refused first; one whose data can, loads as before.
+    juce::MemoryBlock zeros (16 * 1024, true);
+    juce::MemoryOutputStream packed;
+    {
+        juce::GZIPCompressorOutputStream deflate (packed, 9);
+        deflate.write (zeros.getData(), zeros.getSize());
+    }
+    const auto zerosPNG = pngOfZeros (2048, 2048, 8, PNG_COLOR_TYPE_RGB_ALPHA, false);
+    const auto interlacedPNG = pngOfZeros (1024, 1024, 8, PNG_COLOR_TYPE_RGB_ALPHA, true);
+    const auto bitsPNG = pngOfZeros (4096, 2048, 1, PNG_COLOR_TYPE_GRAY, false);
+    const auto photo = encodedJPEG (512, 384, 3, false);
+    const auto uniform = uniformJPEG (2048, 2048);
+    const size_t uniformBlockBytes = 256 * 256 * 2 / 8;
+    const auto smallGrey = encodedJPEG (16, 16, 1, false);
+    const auto smallProgressive = encodedJPEG (16, 16, 1, true);
+
+    constexpr size_t none = 0;
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        bool decodes, tooShort;
+        size_t pictureBytes; // the decoded picture's memory, at the least
+    };
+    const Case cases[] = {
+        // Without any IDAT chunk libpng itself refuses the header.
+        { "a PNG without data claiming 8192 x 8192", asBytes (pngDeclaring (8192, 8192)), false, false, none },
+        { "a 65-byte PNG claiming 8192 x 8192", asBytes (sixtyFiveBytePNG()), false, true, none },
+        { "16 KiB of zeros claiming 4096 x 4096", asBytes (pngDeclaring (4096, 4096, packed.getMemoryBlock())), false, true, none },
+        { "zeros at zlib's best, 2048 x 2048", zerosPNG, true, false, (size_t) 2048 * 2048 * 4 },
+        { "the same cut to half its data", cut (zerosPNG, zerosPNG.size() / 2), false, true, none },
+        { "interlaced zeros at zlib's best", interlacedPNG, true, false, (size_t) 1024 * 1024 * 4 },
+        { "the same cut to half its data", cut (interlacedPNG, interlacedPNG.size() / 2), false, true, none },
+        { "one bit a pixel at zlib's best", bitsPNG, true, false, (size_t) 4096 * 2048 * 4 },
+        { "the same cut to half its data", cut (bitsPNG, bitsPNG.size() / 2), false, true, none },
+        { "a real PNG cut after 60 bytes", cut (asBytes (encodedPicture (300, 200)), 60), false, true, none },
+        { "a photograph", photo, true, false, (size_t) 512 * 384 * 3 },
+        { "a photograph cut at 60 %", cut (photo, photo.size() * 6 / 10), true, false, (size_t) 512 * 384 * 3 },
+        { "a photograph cut after its scan header", cut (photo, firstScanData (photo)), false, true, none },
+        { "a photograph cut 20 bytes into its scan", cut (photo, firstScanData (photo) + 20), false, true, none },
+        { "a uniform picture at two bits a block", uniform, true, false, (size_t) 2048 * 2048 * 3 },
+        { "the same cut short of its blocks' bits", cut (uniform, firstScanData (uniform) + uniformBlockBytes - 64), false, true, none },
+        { "a 16 x 16 JPEG claiming 8192 x 8192", claiming (smallGrey, 8192, 8192), false, true, none },
+        { "a 16 x 16 JPEG claiming 8192 x 64", claiming (smallGrey, 8192, 64), false, true, none },
+        // Progressive pictures are left to the library's memory limit, which refuses
+        // the coefficients of 8192 x 8192 before it allocates them.
+        { "a progressive 16 x 16 claiming 8192 x 8192", claiming (smallProgressive, 8192, 8192), false, false, none },
+    };
+    for (const auto& c : cases)
+    {
+        VUtility::VPictureDecodeReport report;
+        VAllocationCount allocated;
+        const auto image = VUtility::VdecodeCheckedPicture (c.bytes.data(), c.bytes.size(), {}, &report);
+        EXPECT_EQ (image.isValid(), c.decodes) << c.what;
+        EXPECT_EQ (report.compressedDataTooShort, c.tooShort) << c.what;
+        if (c.tooShort)
+            EXPECT_FALSE (report.decompressStarted) << c.what;
+        if (VAllocationCount::VisCounting())
+        {
+            if (c.decodes)
+                EXPECT_GE (allocated.VgetLargestBytes(), c.pictureBytes) << c.what;
+            else
+                EXPECT_LT (allocated.VgetLargestBytes(), (size_t) 1024 * 1024) << c.what;
+        }
+    }
+}
+
+class VPictureDecoderLogTest : public VTempDataFolder
+{
+};
+
+TEST_F (VPictureDecoderLogTest, ARefusalForDataTooShortNamesThatLimit)
+{
+    VLogCapture log (2);
+    const auto png = sixtyFiveBytePNG();
+    ASSERT_EQ (png.getSize(), 65u);
+    EXPECT_FALSE (VUtility::VdecodeCheckedPicture (png.getData(), png.getSize(), false).isValid());
+    const auto jpeg = claiming (encodedJPEG (16, 16, 1, false), 1024, 512);
+    EXPECT_FALSE (VUtility::VdecodeCheckedJPEG (jpeg.data(), jpeg.size()).isValid());
+
+    // 8192 rows of a filter byte and 32,768 bytes at 1,032 bytes a byte; 128 x 64
+    // blocks at two bits.
+    const auto lines = log.lines();
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    const juce::String refused ("VUtility::VdecodeCheckedPicture: Picture refused, its compressed data is too short for the size it claims: ");
+    EXPECT_EQ (lines[0], refused + "a PNG of 8192 x 8192 pixels needs at least 260120 bytes of it, it holds 8");
+    EXPECT_TRUE (lines[1].startsWith (refused + "a JPEG of 1024 x 512 pixels needs at least 2048 bytes of it, it holds ")) << lines[1];
 }

@@ -204,6 +204,32 @@ TEST_F (VProjectContainerTest, APanelPageWrittenDirectlyBelowTheProjectIsSkipped
     EXPECT_EQ (capture.count ("Skipped element"), 1) << "the project's own elements are not reported";
 }
 
+TEST_F (VProjectContainerTest, AThirdPartyDeviceInTheProjectIsKeptWhenTheProjectIsReopened)
+{
+    // The palette puts a third-party device into the project and the save writes
+    // it; the load skipped its element, so the next save lost it.
+    const auto file = folder.getChildFile ("projector.pjxml");
+    VTestFiles::VwriteText (file, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA><PROJECT DEF_ID=\"130001\" PROJECT_TYPE=\"0\">"
+                                  "<THIRD_PARTY_DEVICE DEF_ID=\"701005\" COMP_ID=\"2\" X=\"220\" Y=\"100\" WIDTH=\"250\" HEIGHT=\"120\""
+                                  " NAME=\"Projector\"/></PROJECT></PELORA>");
+    VLogCapture capture (2);
+    juce::String message;
+    ASSERT_TRUE (project->VloadProjectXML (file, message)) << message;
+    ASSERT_EQ (project->VgetChildCount(), 1);
+    auto* device = dynamic_cast<VNamedComponent*> (project->VgetChild (0));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->VgetName(), "Projector");
+    EXPECT_EQ (device->VgetBounds(), juce::Rectangle<int> (220, 100, 250, 120));
+    EXPECT_FALSE (capture.contains ("Skipped element")) << capture.text();
+
+    const auto again = folder.getChildFile ("again.pjxml");
+    ASSERT_TRUE (project->VsaveProjectXML (again));
+    auto reloaded = newProject();
+    ASSERT_TRUE (reloaded->VloadProjectXML (again, message)) << message;
+    ASSERT_EQ (reloaded->VgetChildCount(), 1);
+    EXPECT_EQ (dynamic_cast<VNamedComponent*> (reloaded->VgetChild (0))->VgetName(), "Projector");
+}
+
 TEST_F (VProjectContainerTest, UnreadableProjectFilesAreRefused)
 {
     const auto notXml = folder.getChildFile ("bad.pjxml");

@@ -30,8 +30,10 @@ inline pid_t VendedProcessID()
     return child;
 }
 
-/** The name of a temporary file that a save of the target by that process writes. */
-inline juce::File VtempFileOf (const juce::File& target, pid_t writer, int number)
+/** The name of a temporary file that a save of the target by that process writes,
+    with the given number as its random part (16 hexadecimal digits). */
+inline juce::File VtempFileOf (const juce::File& target, pid_t writer, uint64_t randomPart)
 {
-    return target.getSiblingFile ("temp_" + target.getFileName() + "." + juce::String ((int) writer) + "-" + juce::String (number));
+    return target.getSiblingFile ("temp_" + target.getFileName() + "." + juce::String ((int) writer) + "-"
+                                  + juce::String::toHexString ((juce::int64) randomPart).paddedLeft ('0', 16));
 }

@@ -1,7 +1,8 @@
 // The checked decoding of pictures from outside: the header is measured first, and
 // a picture that decodes has exactly the size its header declared, within the cap;
-// the library read that same size before it decompressed, and no more scans than the
-// limit ran.
+// the library read that same size before it decompressed, no more scans than the
+// limit ran, and a picture whose compressed data is too short for the rows it claims
+// never reached decompressing.
 // The seeds are PNG pictures of every colour type, bit depths, filters and
 // interlacing, and JPEG pictures (baseline, progressive, grey, arithmetic, restart
 // markers, subsampled), each small enough to pass the checks, so every input goes
@@ -17,6 +18,9 @@ VFUZZ_TARGET (checked_picture) (const uint8_t* data, size_t size)
     VUtility::VPictureDecodeReport report;
     const auto image = VUtility::VdecodeCheckedPicture (data, size, limits, &report);
     VFUZZ_CHECK (report.scans <= limits.maxScans + 1);
+    // A picture whose compressed data cannot hold its rows is refused before its
+    // memory is taken.
+    VFUZZ_CHECK (! report.compressedDataTooShort || (! report.decompressStarted && ! image.isValid()));
     // Nothing is decompressed for a size beyond the cap.
     VFUZZ_CHECK (! report.decompressStarted
                  || (int64_t) report.libraryWidth * report.libraryHeight <= limits.maxPixels);

@@ -168,6 +168,39 @@ TEST_F (VDocumentContainerTest, UndoAndRemovingEverythingFitTheDrawingAreaOnceAt
     }
 }
 
+TEST_F (VDocumentContainerTest, ALoadKeepsTheSavedSizeWhenItHoldsTheChildrenClearOfTheTitleBlock)
+{
+    // A schematic made 870 wide whose modules were drawn 100 wide (as their views
+    // draw them) came back 960 wide from every first load after that, its title
+    // block moved, with nothing edited. A drawing that does not hold its children is
+    // fitted as before.
+    struct Case { const char* what; const char* size; juce::Rectangle<int> child; int width, height; };
+    const Case cases[] = {
+        { "a module drawn wider than made", "CONTAINER_WIDTH=\"870\" CONTAINER_HEIGHT=\"700\"", { 560, 40, 100, 170 }, 870, 700 },
+        { "a module just left of the title block", "CONTAINER_WIDTH=\"870\" CONTAINER_HEIGHT=\"700\"", { 470, 500, 100, 100 }, 870, 700 },
+        { "a drawing larger than its fit", "CONTAINER_WIDTH=\"3000\" CONTAINER_HEIGHT=\"2000\"", { 10, 10, 10, 10 }, 3000, 2000 },
+        { "a module under the title block", "CONTAINER_WIDTH=\"870\" CONTAINER_HEIGHT=\"700\"", { 600, 520, 100, 100 }, 1000, 820 },
+        { "a module past the right edge", "CONTAINER_WIDTH=\"870\" CONTAINER_HEIGHT=\"700\"", { 900, 40, 100, 100 }, 1300, 700 },
+        { "a module past the bottom edge", "CONTAINER_WIDTH=\"870\" CONTAINER_HEIGHT=\"700\"", { 40, 690, 100, 100 }, 700, 990 },
+        { "a drawing below the minimum", "CONTAINER_WIDTH=\"600\" CONTAINER_HEIGHT=\"600\"", { 10, 10, 10, 10 }, 700, 700 },
+        { "no size saved", "", { 10, 10, 10, 10 }, 700, 700 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String ("<DOC DEF_ID=\"130005\" ") + c.size + "><COMPONENT DEF_ID=\"70001\" X=\""
+                        + juce::String (c.child.getX()) + "\" Y=\"" + juce::String (c.child.getY()) + "\" WIDTH=\""
+                        + juce::String (c.child.getWidth()) + "\" HEIGHT=\"" + juce::String (c.child.getHeight()) + "\"/></DOC>";
+        auto element = juce::parseXML (text);
+        ASSERT_NE (element, nullptr) << text;
+        VTestDocumentContainer loaded;
+        loaded.vsetAcceptedChildElementNamesForTest ({ "COMPONENT" });
+        ASSERT_TRUE (loaded.VloadXML (*element)) << c.what;
+        ASSERT_EQ (loaded.VgetChildCount(), 1) << c.what;
+        EXPECT_EQ (loaded.VgetContainerWidth(), c.width) << c.what;
+        EXPECT_EQ (loaded.VgetContainerHeight(), c.height) << c.what;
+    }
+}
+
 TEST_F (VDocumentContainerTest, TitleAttributesRoundTrip)
 {
     document.VsetObjectTypeID (130001);

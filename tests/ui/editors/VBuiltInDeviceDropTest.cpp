@@ -12,7 +12,9 @@
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "model/connectivity/VSizableComponent.h"
+#include "model/containers/VDocumentContainer.h"
 #include "core/VDSPDesignInfo.h"
+#include "core/VXmlReader.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -122,6 +125,33 @@ juce::String builtInDropChildren (const VBaseContainer& device)
         }
     }
     return children.isEmpty() ? juce::String ("nothing") : children.joinIntoString (" + ");
+}
+
+/** Every drawing area and every place in a saved project file, by where it stands:
+    "<path> area" for each element with a container size, "<path> place" for each
+    with a position. A path names each element by its tag, its `NAME` and its rank
+    among the siblings of both. */
+std::map<juce::String, juce::String> builtInDropPlaces (const juce::File& file)
+{
+    std::map<juce::String, juce::String> places;
+    const std::function<void (const juce::XmlElement&, const juce::String&)> walk
+        = [&] (const juce::XmlElement& element, const juce::String& path)
+    {
+        if (element.hasAttribute ("CONTAINER_WIDTH"))
+            places[path + " area"] = element.getStringAttribute ("CONTAINER_WIDTH") + " x " + element.getStringAttribute ("CONTAINER_HEIGHT");
+        if (element.hasAttribute ("X"))
+            places[path + " place"] = element.getStringAttribute ("X") + ", " + element.getStringAttribute ("Y") + ", "
+                                    + element.getStringAttribute ("WIDTH") + " x " + element.getStringAttribute ("HEIGHT");
+        std::map<juce::String, int> seen;
+        for (auto* child : element.getChildIterator())
+        {
+            const auto name = child->getTagName() + "[" + child->getStringAttribute ("NAME") + "]";
+            walk (*child, path + "/" + name + "#" + juce::String (seen[name]++));
+        }
+    };
+    if (auto root = VUtility::VparseXmlFile (file))
+        walk (*root, {});
+    return places;
 }
 
 /** The classes whose default child is a DSP schematic made from the definition's `CHILD`. */
@@ -330,4 +360,56 @@ TEST_F (BuiltInDeviceDrops, ADSPDefinitionAddedWithoutItsSchematicResourceFailsT
     EXPECT_TRUE (problems.contains ("701016 MDSP-NEW: a DSP device without its default schematic")) << problems;
     EXPECT_TRUE (problems.contains ("701016 MDSP-NEW: logged \"VMarwenDSPDevice::VcreateDefaultChild: Error creating child schematic\""))
         << problems;
+}
+
+TEST_F (BuiltInDeviceDrops, EveryDrawingKeepsItsSizeAndEveryModuleItsPlaceWhenTheProjectIsReopenedAndSaved)
+{
+    // A new second-line schematic was made 870 wide; once its modules were drawn
+    // (in its editor, or in the picture exported of it), they stood 100 wide, and
+    // the load, which fits a drawing to its modules (300 right of and 200 below the
+    // farthest), made it 960 wide when the project was reopened and saved with
+    // nothing edited, the title block moved.
+    for (int id : deviceDefinitionIDs())
+    {
+        juce::String problem;
+        auto* device = dynamic_cast<VBaseContainer*> (create (id, problem));
+        ASSERT_NE (device, nullptr) << id << " " << problem;
+        // Its drawings drawn, as the export of their pictures draws them.
+        for (int i = 0; i < device->VgetChildCount(); ++i)
+            if (auto* drawing = dynamic_cast<VDocumentContainer*> (device->VgetChild (i)))
+            {
+                VDocumentEditor drawn (drawing);
+                drawn.VsetExportFlag (true);
+                EXPECT_TRUE (drawn.VinstantiateContainerGUIComponent()) << id;
+            }
+    }
+    const auto folder = configRoot().getChildFile ("drops");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto made = folder.getChildFile ("made.pjxml");
+    ASSERT_TRUE (project->VsaveProjectXML (made));
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+    std::unique_ptr<VProjectContainer> reopened (dynamic_cast<VProjectContainer*> (object.get()));
+    ASSERT_NE (reopened, nullptr);
+    object.release();
+    juce::String message;
+    ASSERT_TRUE (reopened->VloadProjectXML (made, message)) << message;
+    const auto saved = folder.getChildFile ("saved.pjxml");
+    ASSERT_TRUE (reopened->VsaveProjectXML (saved));
+
+    const auto before = builtInDropPlaces (made);
+    const auto after = builtInDropPlaces (saved);
+    ASSERT_GT (before.size(), (size_t) deviceDefinitionIDs().size());
+    juce::StringArray changed;
+    for (const auto& [path, place] : before)
+    {
+        const auto found = after.find (path);
+        const auto now = found != after.end() ? found->second : juce::String ("gone");
+        if (now != place)
+            changed.add (path + ": " + place + ", reopened " + now);
+    }
+    for (const auto& [path, place] : after)
+        if (before.count (path) == 0)
+            changed.add (path + ": new, " + place);
+    EXPECT_TRUE (changed.isEmpty()) << changed.joinIntoString ("\n");
 }
