@@ -158,6 +158,23 @@ TEST_F (VDeviceProxyManagerTest, ASecondDeviceOfANameIsLoggedInEachLinesWords)
     EXPECT_EQ (log.count ("VBorelineDeviceProxyManager::vaddDeviceProxy: try to add in duplicate device Name \""
                           + juce::String (0x00BD00000004ull) + "\" device Name \"Foyer\""), 1);
     EXPECT_EQ (log.count ("duplicate device Name"), 2);
+
+    // Removing the device whose name entry the second one took leaves that entry; the
+    // holder's removal takes it, so the next device of the name is no duplicate.
+    const auto foyer = [&] (uint64_t id)
+    {
+        VBorelineDeviceID identity;
+        identity.VsetID (id);
+        identity.VsetDeviceName ("Foyer");
+        identity.VsetModelName ("BSM-100");
+        secondLine->VDeviceInfoReceived ((juce::int64) id, identity, false);
+    };
+    ASSERT_TRUE (secondLine->VremoveOfflineProxy (0x00BD00000003ull));
+    foyer (0x00BD00000005ull);
+    EXPECT_EQ (log.count ("duplicate device Name \"" + juce::String (0x00BD00000005ull)), 1) << "the entry of 4 stayed";
+    ASSERT_TRUE (secondLine->VremoveOfflineProxy (0x00BD00000005ull));
+    foyer (0x00BD00000006ull);
+    EXPECT_EQ (log.count ("duplicate device Name \"" + juce::String (0x00BD00000006ull)), 0) << "the holder took its entry";
 }
 
 // A value proxy keeps the identity of its device's proxy; when a manager removes that
