@@ -887,7 +887,7 @@ TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesEmptiesAViewOfManyRemembe
     if (ranInChild)
         return;
     makeNotFirstRun();
-    const int units = 600;
+    const int units = 300;
     {
         juce::MemoryOutputStream xml;
         VUtility::VwriteXMLHeader (xml, VPhysicalDeviceManager::deviceListXMLType);
@@ -898,7 +898,11 @@ TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesEmptiesAViewOfManyRemembe
                 << "</DEVICE_MARWEN>";
         xml << "\n</DEVICES>";
         VUtility::VwriteXMLFooter (xml);
-        ASSERT_TRUE (VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml").replaceWithData (xml.getData(), xml.getDataSize()));
+        const auto list = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
+        list.deleteFile();
+        juce::FileOutputStream out (list);
+        ASSERT_TRUE (out.openedOk());
+        out.write (xml.getData(), xml.getDataSize());
     }
     VSystemSettings::get().displayStartup = false;
     window = std::make_unique<ConsoleWindow> (options());

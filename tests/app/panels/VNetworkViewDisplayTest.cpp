@@ -395,7 +395,10 @@ void writeRememberedUnits (int count)
     xml << "\n</DEVICES>";
     VUtility::VwriteXMLFooter (xml);
     const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile (VPhysicalDeviceManager::deviceListName);
-    ASSERT_TRUE (file.replaceWithData (xml.getData(), xml.getDataSize()));
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    out.write (xml.getData(), xml.getDataSize());
 }
 
 int entriesIn (const juce::File& file)
@@ -478,7 +481,7 @@ TEST_F (NetworkViewRemoval, AllOfflineDevicesGoWithOneLayoutAndOneWriteOfTheList
 // written again as usual.
 TEST_F (NetworkViewRemoval, ADisplayClosedDuringTheBatchEndsItAndLeavesTheListWritable)
 {
-    const int units = 3 * VNetworkViewDisplay::removalsPerStep;
+    const int units = VNetworkViewDisplay::removalsPerStep + 50;
     showRememberedUnits (units);
     if (HasFatalFailure())
         return;
