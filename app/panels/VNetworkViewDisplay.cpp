@@ -11,6 +11,33 @@
 #include "model/identity/VDeviceID.h"
 #include "texts/VTextTables.h"
 
+/** A removal of all offline devices under way: the tiles still to go (safe pointers: a
+    device may leave by another road meanwhile), the bulk change that lays the tiles
+    out once at its end, the hold that writes the device list once, and the timer
+    that runs the next step from the message loop. */
+struct VNetworkViewDisplay::OfflineRemoval : private juce::Timer
+{
+    explicit OfflineRemoval (VNetworkViewDisplay& d) : display (d), bulk (&d) {}
+    ~OfflineRemoval() override { stopTimer(); }
+
+    void VscheduleNextStep() { startTimer (1); }
+
+    VNetworkViewDisplay& display;
+    juce::Array<juce::Component::SafePointer<VNVDeviceGUIComponent>> pending;
+    int next = 0;
+    bool inStep = false;
+    VBaseContainer::BulkChange bulk;
+    VPhysicalDeviceManager::DeviceListWriteHold writes;
+
+private:
+    void timerCallback() override
+    {
+        // A warning box of a step runs the message loop: no step starts inside another.
+        if (! inStep)
+            display.vremoveOfflineStep();
+    }
+};
+
 VNetworkViewDisplay::VNetworkViewDisplay()
 {
     auto text = VUtility::VgetCaptionText (176);
@@ -32,6 +59,8 @@ VNetworkViewDisplay::VNetworkViewDisplay()
 VNetworkViewDisplay::~VNetworkViewDisplay()
 {
     stopTimer();
+    // A removal still under way ends here: what went is written, the rest stays.
+    offlineRemoval.reset();
     if (auto* manager = VPhysicalDeviceManager::VfindInstance())
     {
         manager->VremovePhysicalDeviceListener (this);
@@ -45,6 +74,7 @@ VNetworkViewDisplay::~VNetworkViewDisplay()
             removeChildComponent (tile);
         }
     selectedTiles.clear();
+    tilesByDevice.clear();
 }
 
 VNVDeviceGUIComponent* VNetworkViewDisplay::VgetTile (int index) const
@@ -68,8 +98,11 @@ void VNetworkViewDisplay::VaddChild (VBaseObject* child)
     tile->VaddGUIComponentListener (this);
     tile->VaddNVDeviceGUIComponentListener (this);
     VBaseContainer::VaddChild (tile);
+    tilesByDevice.emplace (tile->VgetPhysicalDevice(), tile);
     addAndMakeVisible (tile);
     tile->toFront (false);
+    if (VisInBulkChange())
+        return;
     VlayoutDeviceTiles();
     repaint();
 }
@@ -83,14 +116,29 @@ void VNetworkViewDisplay::VremoveChild (VBaseObject* child)
     selectedTiles.removeAllInstancesOf (tile);
     tile->VremoveGUIComponentListener (this);
     tile->VremoveNVDeviceGUIComponentListener (this);
+    for (auto [it, end] = tilesByDevice.equal_range (tile->VgetPhysicalDevice()); it != end; ++it)
+        if (it->second == tile)
+        {
+            tilesByDevice.erase (it);
+            break;
+        }
     removeChildComponent (tile);
     VBaseContainer::VremoveChild (tile);
+    if (VisInBulkChange())
+        return;
+    VlayoutDeviceTiles();
+    repaint();
+}
+
+void VNetworkViewDisplay::vbulkChangeEnded()
+{
     VlayoutDeviceTiles();
     repaint();
 }
 
 void VNetworkViewDisplay::VlayoutDeviceTiles()
 {
+    ++layoutCount;
     int x = 20, y = 35, rowBottom = 20;
     for (int i = 0; i < VgetChildCount(); ++i)
     {
@@ -248,9 +296,11 @@ void VNetworkViewDisplay::VphysicalDeviceAdded (VPhysicalDevice* device)
 
 void VNetworkViewDisplay::VphysicalDeviceRemoved (VPhysicalDevice* device)
 {
-    for (int i = VgetChildCount(); --i >= 0;)
-        if (auto* tile = VgetTile (i); tile != nullptr && tile->VgetPhysicalDevice() == device)
-            VremoveChild (tile);
+    std::vector<VNVDeviceGUIComponent*> tiles;
+    for (auto [it, end] = tilesByDevice.equal_range (device); it != end; ++it)
+        tiles.push_back (it->second);
+    for (auto* tile : tiles)
+        VremoveChild (tile);
 }
 
 void VNetworkViewDisplay::VphysicalDeviceUpdated (VPhysicalDevice*)
@@ -342,16 +392,43 @@ void VNetworkViewDisplay::VremoveAllOfflineDevices()
 {
     if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (115)))
         return;
-    for (auto& safeTile : vtilesNow())
+    // Every removal would lay thousands of tiles out again and move each: the batch
+    // lays them out once, when it ends, and writes the device list once.
+    if (offlineRemoval == nullptr)
+        offlineRemoval = std::make_unique<OfflineRemoval> (*this);
+    offlineRemoval->pending.addArray (vtilesNow());
+    if (! offlineRemoval->inStep)
+        vremoveOfflineStep();
+}
+
+void VNetworkViewDisplay::vremoveOfflineStep()
+{
+    auto& removal = *offlineRemoval;
+    removal.inStep = true;
+    // A step ends after its count or its time, whichever comes first: a removal costs
+    // more where each device holds much memory, and the window is answered between steps.
+    const auto stepEnd = juce::Time::getMillisecondCounterHiRes() + stepBudgetMs;
+    for (int done = 0; done < removalsPerStep && removal.next < removal.pending.size()
+                       && (done == 0 || juce::Time::getMillisecondCounterHiRes() < stepEnd);
+         ++removal.next)
     {
-        auto* tile = safeTile.getComponent();
+        auto* tile = removal.pending.getReference (removal.next).getComponent();
         if (tile == nullptr || networkViewDeviceIsOnline (tile->VgetPhysicalDevice()))
             continue;
+        ++done;
         const auto name = tile->VgetComponentName();
         auto* manager = VPhysicalDeviceManager::VgetInstance();
         if (! manager->VremoveOfflineProxy (tile->VgetDeviceID()))
             VshowWarningOkCancelBox (VUtility::VgetMessageText (30) + name);
     }
+    removal.inStep = false;
+    if (removal.next < removal.pending.size())
+    {
+        removal.VscheduleNextStep();
+        return;
+    }
+    // The layout, the repaint and the write of the device list happen here, once.
+    offlineRemoval.reset();
     vannounceSelection();
 }
 

@@ -7,6 +7,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <memory>
+
 /** What the network view display tells the panel that shows it. */
 class VNetworkViewDisplayListener
 {
@@ -32,6 +35,12 @@ public:
     holds get no tile) and leaves it in the destructor. Added devices arrive on the
     message thread; removals and updates on the reporting thread under the message
     manager lock. An update only schedules one refresh of every tile's bounds.
+
+    A tile is found from its device through a table, and children added or removed
+    within a bulk change (`VBaseContainer::BulkChange`) are laid out and repainted once,
+    when it ends: the removal of all offline devices runs as one, in steps on the
+    message loop, so that thousands of tiles go in one layout and the window, its close
+    and a quit signal are answered between the steps.
 */
 class VNetworkViewDisplay : public VBaseContainer,
                             public VNVDeviceGUIComponentListener,
@@ -73,8 +82,18 @@ public:
         device of the product lines whose model checks the clock and whose clock is
         not synchronised): sets its clock and reboots it. */
     void VsyncClockOfAllDevices();
-    /** Asks, then removes every device that has no proxy or is offline. */
+    /** Asks, then removes every device that has no proxy or is offline: the first step
+        at once, the rest in steps from the message loop, all within one bulk change and
+        one hold of the device list's writes. A step removes at most `removalsPerStep`
+        devices and stops after `stepBudgetMs` (after one removal at least). Asked again
+        meanwhile, the new tiles join the removal under way. */
     void VremoveAllOfflineDevices();
+    static constexpr int removalsPerStep = 200;
+    static constexpr double stepBudgetMs = 50.0;
+    /** Whether a removal of all offline devices still has tiles to go (tests). */
+    bool VisRemovingOfflineDevices() const noexcept { return offlineRemoval != nullptr; }
+    /** Layout passes of the tiles so far (tests). */
+    int VgetLayoutCount() const noexcept { return layoutCount; }
 
     /** The tile of a device ID, nullptr when none shows it. */
     VNVDeviceGUIComponent* VfindTile (uint64_t deviceID) const;
@@ -142,7 +161,15 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void resized() override;
 
+protected:
+    void vbulkChangeEnded() override;
+
 private:
+    /** The tiles still to remove and what the batch holds while they go. */
+    struct OfflineRemoval;
+    /** Removes the next step's tiles; ends the batch after the last. */
+    void vremoveOfflineStep();
+
     /** The tile a selection request names; logs and answers null for anything else. */
     VNVDeviceGUIComponent* vtileOfRequest (VGUIComponent* view, const char* handler) const;
     void vunmark (VNVDeviceGUIComponent* tile);
@@ -167,6 +194,10 @@ private:
     juce::Array<VNVDeviceGUIComponent*> selectedTiles;
     int viewWidth = 0;
     int viewHeight = 0;
+    int layoutCount = 0;
+    /** The tiles of each device (a device has one; the table finds it without a walk). */
+    std::multimap<const VPhysicalDevice*, VNVDeviceGUIComponent*> tilesByDevice;
+    std::unique_ptr<OfflineRemoval> offlineRemoval;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNetworkViewDisplay)
 };

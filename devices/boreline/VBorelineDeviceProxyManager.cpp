@@ -74,20 +74,42 @@ void VBorelineDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID
         beat.proxy->VsetDeviceStateWord (stateWord);
         beat.proxy->VsetDeviceOnlineStatus (true);
         VBaseProxy::VreleaseProxyUse (beat.proxy);
+        vrequestDeviceInfo (beat.now, false);
         return;
     }
 
-    std::function<void()> requester;
-    {
-        const juce::ScopedLock sl (lock);
-        requester = deviceInfoRequester;
-    }
     const auto count = beat.missed;
     const bool powerOfTwo = count <= 128 && (count & (count - 1)) == 0;
     if (powerOfTwo)
-        VUtility::VlogMessage (1, "VBorelineDeviceProxyManager::VDeviceHeartBeatReceived: *** Sending missed device info request!");
-    if ((powerOfTwo || count % 128 == 0) && requester)
-        requester();
+        missedRequestLine.Vlog ("VBorelineDeviceProxyManager::VDeviceHeartBeatReceived: *** Sending missed device info request!");
+    vrequestDeviceInfo (beat.now, powerOfTwo || count % 128 == 0);
+}
+
+void VBorelineDeviceProxyManager::vrequestDeviceInfo (int64_t now, bool wanted)
+{
+    std::function<void()> requester;
+    {
+        const juce::ScopedLock sl (lock);
+        if (wanted)
+            deviceInfoRequestWaiting = true;
+        if (! deviceInfoRequestWaiting || ! deviceInfoRequester)
+            return;
+        // A clock that went back does not hold the broadcast back for as long.
+        const auto since = now - lastDeviceInfoRequestAt;
+        if (since >= 0 && since < deviceInfoRequestGapMs)
+            return;
+        deviceInfoRequestWaiting = false;
+        lastDeviceInfoRequestAt = now;
+        ++deviceInfoRequests;
+        requester = deviceInfoRequester;
+    }
+    requester();
+}
+
+int VBorelineDeviceProxyManager::VgetDeviceInfoRequestCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return deviceInfoRequests;
 }
 
 void VBorelineDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 deviceID, bool, bool finished,

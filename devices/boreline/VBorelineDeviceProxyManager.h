@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/boreline/VBorelineDeviceServiceListener.h"
+#include "core/VRepeatedLogLine.h"
 #include "devices/frame/VFamilyProxyManager.h"
 
 class VBorelineDeviceID;
@@ -10,7 +11,11 @@ class VBorelineDeviceID;
     model definitions, keeps their online state from heartbeats and asks the
     second-line service to broadcast a device-information request when an unknown
     or offline device keeps sending heartbeats (at the 1st, 2nd, 4th ... 128th, then
-    every 128th).
+    every 128th). The broadcast reaches every unit on the LAN, so one serves every
+    device that wants it: it goes out at most once per `deviceInfoRequestGapMs` of
+    the manager's clock, whatever the number of devices heard. A want that finds the
+    last broadcast too recent waits and goes out with the first heartbeat (of any
+    device) after the gap. Its log line is written once per 10 s with a count.
 
     It is the second-line service's device listener: the service calls the
     operations below on its receiving or requesting thread. `VsetDeviceInfoRequester`
@@ -24,6 +29,11 @@ public:
 
     /** The second-line service's device-information broadcast. */
     void VsetDeviceInfoRequester (std::function<void()> requester);
+
+    /** The least time between two broadcasts asked for missed heartbeats. */
+    static constexpr int64_t deviceInfoRequestGapMs = 1000;
+    /** Broadcasts asked of the requester for missed heartbeats so far (tests). */
+    int VgetDeviceInfoRequestCount() const;
 
     void VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity);
 
@@ -45,7 +55,15 @@ protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
 
 private:
+    /** Asks for the broadcast when one is wanted (now, or waiting) and the gap since
+        the last has passed. */
+    void vrequestDeviceInfo (int64_t now, bool wanted);
+
     std::function<void()> deviceInfoRequester;
+    int64_t lastDeviceInfoRequestAt = std::numeric_limits<int64_t>::min() / 2;   ///< under `lock`
+    bool deviceInfoRequestWaiting = false;                                        ///< under `lock`
+    int deviceInfoRequests = 0;                                                   ///< under `lock`
+    VRepeatedLogLine missedRequestLine { 1, [this] { return vnow(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceProxyManager)
 };

@@ -241,6 +241,11 @@ void VBorelineService::run()
     }
 }
 
+VRepeatedLogLine::Clock VBorelineService::vlogClock() const
+{
+    return [this] { return (options.clock != nullptr ? *options.clock : VNetworkClock::VgetSystemClock()).VgetMilliseconds(); };
+}
+
 bool VBorelineService::vsendSystemHeartBeat()
 {
     if (vgetUDPClient() == nullptr)
@@ -255,7 +260,7 @@ bool VBorelineService::vsendSystemHeartBeat()
         heartbeatMessage.VloadCommand (commandHeartbeat, 0, (uint16_t) status);
     }
     if (! vudpSendCommand (nullptr, heartbeatMessage))
-        VUtility::VlogMessage (1, "VBorelineService->vsendSystemHeartBeat: Error writing UDP message to remote");
+        heartbeatFailedLine.Vlog ("VBorelineService->vsendSystemHeartBeat: Error writing UDP message to remote");
     return true;
 }
 
@@ -264,11 +269,11 @@ bool VBorelineService::vsendOverUDP (const char* operation, const std::function<
     const auto origin = juce::String ("VBorelineService->") + operation;
     if (! ready || vgetUDPClient() == nullptr)
     {
-        VUtility::VlogMessageString (1, origin + ": UDP Client not available. Send Aborted!");
+        clientMissingLine.Vlog (origin + ": UDP Client not available. Send Aborted!");
         return false;
     }
     if (! send())
-        VUtility::VlogMessageString (1, origin + ": Error writing UDP message to remote");
+        sendFailedLine.Vlog (origin + ": Error writing UDP message to remote");
     return true;
 }
 
@@ -307,7 +312,7 @@ bool VBorelineService::vudpSendCommand (const VDeviceID* device, VBorelineMessag
                                                                               : juce::String (VSocketUtil::limitedBroadcastAddress);
     if (udp == nullptr || frame == nullptr || ! udp->VsendMessage (destination, options.destinationPort, frame, size))
     {
-        VUtility::VlogMessage (1, "VBorelineService->vudpSendCommand: Error writing UDP message to remote");
+        commandFailedLine.Vlog ("VBorelineService->vudpSendCommand: Error writing UDP message to remote");
         return false;
     }
     return true;
@@ -342,7 +347,7 @@ bool VBorelineService::vudpSendCommandToAllInterfaces (const VDeviceID* device, 
     {
         const bool sent = udp != nullptr && udp->VsendMessage (generic, options.destinationPort, frame, size);
         if (! sent)
-            VUtility::VlogMessage (1, "VBorelineService::vudpSendCommandToAllInterfaces: *** Error writing UDP message to generic interface");
+            genericFailedLine.Vlog ("VBorelineService::vudpSendCommandToAllInterfaces: *** Error writing UDP message to generic interface");
         return sent;
     };
 
@@ -361,8 +366,8 @@ bool VBorelineService::vudpSendCommandToAllInterfaces (const VDeviceID* device, 
         if (udp != nullptr && udp->VsendMessageToInterface (destination, interfaceAddress, options.destinationPort, frame, size))
             anySent = true;
         else
-            VUtility::VlogMessageString (1, "VBorelineService::vudpSendCommandToAllInterfaces: *** Error writing UDP message to interface :"
-                                                + interfaceAddress);
+            interfaceFailedLine.Vlog ("VBorelineService::vudpSendCommandToAllInterfaces: *** Error writing UDP message to interface :"
+                                      + interfaceAddress);
     }
     return anySent;
 }
@@ -395,8 +400,8 @@ bool VBorelineService::vudpSendBroadcastCommandToSpecificInterfaces (const VDevi
     }
     if (! sent)
     {
-        VUtility::VlogMessageString (1, "VBorelineService::vudpSendBroadcastCommandToSpecificInterfaces: *** Error writing UDP message to interface :"
-                                            + interfaceAddress);
+        specificFailedLine.Vlog ("VBorelineService::vudpSendBroadcastCommandToSpecificInterfaces: *** Error writing UDP message to interface :"
+                                 + interfaceAddress);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VRepeatedLogLine.h"
 #include "devices/boreline/VBorelineCPUDeviceInfoMessage.h"
 #include "devices/boreline/VBorelineCPUMessage.h"
 #include "devices/values/VBorelineDSPServiceListener.h"
@@ -430,6 +431,18 @@ private:
     VBorelineCPUCommandMessage heartbeatMessage;
     uint32_t lastStatusWord = 0;
     VBorelineCPUDeviceInfoMessage ownDeviceInfoMessage;
+
+    /** The lines of UDP sends that fail at every datagram while the network is gone or
+        a flood drives them: each written once per 10 s of the service's clock, with
+        its count. */
+    VRepeatedLogLine::Clock vlogClock() const;
+    VRepeatedLogLine heartbeatFailedLine { 1, vlogClock() };
+    VRepeatedLogLine clientMissingLine { 1, vlogClock() };
+    VRepeatedLogLine sendFailedLine { 1, vlogClock() };
+    VRepeatedLogLine commandFailedLine { 1, vlogClock() };
+    VRepeatedLogLine genericFailedLine { 1, vlogClock() };
+    VRepeatedLogLine interfaceFailedLine { 1, vlogClock() };
+    VRepeatedLogLine specificFailedLine { 1, vlogClock() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineService)
 };

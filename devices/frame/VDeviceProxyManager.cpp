@@ -64,6 +64,7 @@ VDeviceProxyManager::~VDeviceProxyManager()
             proxies.push_back (entry.second);
         proxyTable.clear();
         nameTable.clear();
+        nameKeys.clear();
         deviceTimes.clear();
         heardOnly.clear();
     }
@@ -211,9 +212,15 @@ void VDeviceProxyManager::vaddDeviceProxy (uint64_t deviceID, const juce::String
         }
     }
 
-    if (! keepsNameTable || name.isEmpty())
+    if (! keepsNameTable)
         return;
+    if (name.isEmpty())
+    {
+        vnoteNameKey (proxy, noNameKey);
+        return;
+    }
     const int32_t hash = name.hashCode();
+    vnoteNameKey (proxy, hash);
     auto it = nameTable.find (hash);
     if (it == nameTable.end())
     {
@@ -227,6 +234,14 @@ void VDeviceProxyManager::vaddDeviceProxy (uint64_t deviceID, const juce::String
     }
 }
 
+void VDeviceProxyManager::vnoteNameKey (const VDeviceProxy* proxy, int64_t key)
+{
+    const auto [entry, inserted] = nameKeys.emplace (proxy, key);
+    // A second name for the same proxy: its removal walks the table.
+    if (! inserted && entry->second != key)
+        entry->second = unknownNameKey;
+}
+
 VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
@@ -235,8 +250,23 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
         return nullptr;
     auto* proxy = it->second;
     proxyTable.erase (it);
-    for (auto n = nameTable.begin(); n != nameTable.end();)
-        n = n->second == proxy ? nameTable.erase (n) : std::next (n);
+    // The one name entry the proxy was given is found by its key; a walk of the whole
+    // table per removal made a removal of thousands of devices take minutes. A proxy
+    // whose entries were made elsewhere is looked for everywhere.
+    const auto key = nameKeys.find (proxy);
+    if (key != nameKeys.end() && key->second != unknownNameKey)
+    {
+        if (key->second != noNameKey)
+            if (const auto n = nameTable.find ((int32_t) key->second); n != nameTable.end() && n->second == proxy)
+                nameTable.erase (n);
+    }
+    else
+    {
+        for (auto n = nameTable.begin(); n != nameTable.end();)
+            n = n->second == proxy ? nameTable.erase (n) : std::next (n);
+    }
+    if (key != nameKeys.end())
+        nameKeys.erase (key);
     deviceTimes.erase (deviceID);
     heardOnly.erase (deviceID);
     if ((int) heardOnly.size() < heardOnlyCap)

@@ -238,6 +238,12 @@ protected:
     mutable juce::CriticalSection lock;
     std::map<uint64_t, VDeviceProxy*> proxyTable;
     std::map<int32_t, VDeviceProxy*> nameTable;
+    /** Under `lock`: the key of the name entry `vaddDeviceProxy` gave each proxy (or
+        `noNameKey`, or `unknownNameKey` when it gave two), so that a removal finds it. */
+    std::map<const VDeviceProxy*, int64_t> nameKeys;
+    static constexpr int64_t noNameKey = int64_t (1) << 40;
+    static constexpr int64_t unknownNameKey = int64_t (1) << 41;
+    void vnoteNameKey (const VDeviceProxy* proxy, int64_t key);
     std::map<uint64_t, int64_t> deviceTimes;
     std::map<uint64_t, int64_t> heardOnly;   ///< device ID → when it was last heard
     std::set<uint64_t> refusedKnownDevices;

@@ -176,37 +176,28 @@ int VIP232Service::VgetListenerCount() const
 //==============================================================================
 bool VIP232Service::vadmitAdapter (uint32_t sender, uint64_t mac)
 {
-    juce::String capMet;
+    bool senderFull = false;
     {
         const juce::ScopedLock sl (admissionLock);
         if (admittedAdapters.count (mac) != 0)
             return true;
         const auto found = adaptersPerSender.find (sender);
         const int taken = found != adaptersPerSender.end() ? found->second : 0;
-        if (taken >= maximumAdaptersPerSender)
-        {
-            // At most maximumAdapters / maximumAdaptersPerSender senders get here.
-            if (sendersAtCap.insert (sender).second)
-                capMet = "VIP232Service->VudpMessageHandler: " + juce::String (maximumAdaptersPerSender)
-                         + " adapters announced from " + VUtility::VgetIPAddressString (sender)
-                         + "; further adapters from that sender are ignored";
-        }
-        else if ((int) admittedAdapters.size() >= maximumAdapters)
-        {
-            if (! totalCapLogged)
-                capMet = "VIP232Service->VudpMessageHandler: " + juce::String (maximumAdapters)
-                         + " adapters announced; further adapters are ignored";
-            totalCapLogged = true;
-        }
-        else
+        senderFull = taken >= maximumAdaptersPerSender;
+        if (! senderFull && (int) admittedAdapters.size() < maximumAdapters)
         {
             admittedAdapters.insert (mac);
             adaptersPerSender[sender] = taken + 1;
             return true;
         }
     }
-    if (capMet.isNotEmpty())
-        VUtility::VlogMessageString (1, capMet);
+    if (senderFull)
+        senderCapLine.Vlog ("VIP232Service->VudpMessageHandler: " + juce::String (maximumAdaptersPerSender)
+                            + " adapters announced from " + VUtility::VgetIPAddressString (sender)
+                            + "; further adapters from that sender are ignored");
+    else
+        totalCapLine.Vlog ("VIP232Service->VudpMessageHandler: " + juce::String (maximumAdapters)
+                           + " adapters announced; further adapters are ignored");
     return false;
 }
 

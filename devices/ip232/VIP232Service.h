@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VRepeatedLogLine.h"
 #include "devices/ip232/VIP232DeviceServiceListener.h"
 #include "devices/frame/VServiceInstance.h"
 #include "net/VNetworkClock.h"
@@ -62,8 +63,9 @@ public:
 
     /** Anyone on the network can send announcements: at most this many adapters are
         taken from one sender address, and this many in all, while the service lives.
-        An adapter taken once is always taken again; the rest are ignored, with one
-        log line when a cap is met. */
+        An adapter taken once is always taken again; the rest are ignored, with a log
+        line when a cap is met, repeated at most once per 10 s (with its count) while
+        announcements keep being refused. */
     static constexpr int maximumAdaptersPerSender = 8;
     static constexpr int maximumAdapters = 256;
 
@@ -159,8 +161,9 @@ private:
     juce::CriticalSection admissionLock;
     std::set<uint64_t> admittedAdapters;
     std::map<uint32_t, int> adaptersPerSender;
-    std::set<uint32_t> sendersAtCap;
-    bool totalCapLogged = false;
+    // One line for each cap, whatever the number of senders refused.
+    VRepeatedLogLine senderCapLine { 1, [this] { return vclock().VgetMilliseconds(); } };
+    VRepeatedLogLine totalCapLine { 1, [this] { return vclock().VgetMilliseconds(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VIP232Service)
 };

@@ -316,6 +316,11 @@ bool VMarwenRequestTransport::VsendTCPMultiSegmentStringCommand (VDeviceID* devi
     return vsendBuilt ("VsendTCPMultiSegmentStringCommand", built, device, message, true);
 }
 
+VRepeatedLogLine::Clock VMarwenRequestTransport::vlogClock() const
+{
+    return [this] { return (options.timings.clock != nullptr ? *options.timings.clock : VNetworkClock::VgetSystemClock()).VgetMilliseconds(); };
+}
+
 bool VMarwenRequestTransport::vudpSendBroadcastCommandToAllInterfaces (const VMarwenMessage& message)
 {
     int length = 0;
@@ -334,7 +339,7 @@ bool VMarwenRequestTransport::vudpSendBroadcastCommandToAllInterfaces (const VMa
                           && udp->VsendMessage (VSocketUtil::limitedBroadcastAddress, options.udpDestinationPort,
                                                 bytes, (unsigned int) length);
         if (! sent)
-            VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to generic interface");
+            genericFailedLine.Vlog ("VMarwenService::vudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to generic interface");
         return sent;
     }
 
@@ -348,11 +353,11 @@ bool VMarwenRequestTransport::vudpSendBroadcastCommandToAllInterfaces (const VMa
                                              options.udpDestinationPort, bytes, (unsigned int) length))
             anySent = true;
         else
-            VUtility::VlogMessageString (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to interface :"
-                                                + interfaceAddress);
+            interfaceFailedLine.Vlog ("VMarwenService::vudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to interface :"
+                                      + interfaceAddress);
     }
     if (! anySent)
-        VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: No interface could send the message");
+        noInterfaceLine.Vlog ("VMarwenService::vudpSendBroadcastCommandToAllInterfaces: No interface could send the message");
     return anySent;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VRepeatedLogLine.h"
 #include "net/VMarwenNumericMessage.h"
 #include "net/VTCPClientSocket.h"
 #include "net/VTCPMarwenTimings.h"
@@ -149,6 +150,13 @@ private:
     std::shared_ptr<VUDPClient> udpClient;
     juce::String pcMacText;
     VMarwenNumericMessage keepAliveMessage;
+
+    /** The broadcast's failures, which a flood of UDP tests or a dead network repeats:
+        each written once per 10 s of the timings' clock, with its count. */
+    VRepeatedLogLine::Clock vlogClock() const;
+    VRepeatedLogLine genericFailedLine { 1, vlogClock() };
+    VRepeatedLogLine interfaceFailedLine { 1, vlogClock() };
+    VRepeatedLogLine noInterfaceLine { 1, vlogClock() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenRequestTransport)
 };

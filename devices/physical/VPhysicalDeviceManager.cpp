@@ -115,6 +115,7 @@ void VPhysicalDeviceManager::VdeleteInstance()
 }
 
 VPhysicalDeviceManager::VPhysicalDeviceManager()
+    : serial ([] { static std::atomic<uint64_t> made { 0 }; return ++made; }())
 {
     addActionListener (this);
     VPhysicalDeviceLookup::VinstallLookup (this);
@@ -644,9 +645,29 @@ void VPhysicalDeviceManager::WriteTimer::timerCallback()
 
 bool VPhysicalDeviceManager::VwriteDeviceListIfDue()
 {
-    if (! deviceListDirty.load() || clock->VgetMilliseconds() - lastDeviceListWrite.load() < deviceListWriteGapMs)
+    if (! deviceListDirty.load() || deviceListWriteHolds.load() > 0
+        || clock->VgetMilliseconds() - lastDeviceListWrite.load() < deviceListWriteGapMs)
         return false;
     return vwriteChangedDeviceList();
+}
+
+VPhysicalDeviceManager::DeviceListWriteHold::DeviceListWriteHold()
+    : manager (VPhysicalDeviceManager::VfindInstance())
+{
+    if (manager != nullptr)
+    {
+        managerSerial = manager->serial;
+        ++manager->deviceListWriteHolds;
+    }
+}
+
+VPhysicalDeviceManager::DeviceListWriteHold::~DeviceListWriteHold()
+{
+    auto* now = VPhysicalDeviceManager::VfindInstance();
+    if (manager == nullptr || now != manager || now->serial != managerSerial)
+        return;
+    if (--now->deviceListWriteHolds == 0)
+        now->VwriteDeviceListIfDue();
 }
 
 bool VPhysicalDeviceManager::VflushDeviceList()

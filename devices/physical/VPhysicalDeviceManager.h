@@ -107,6 +107,25 @@ public:
     bool VflushDeviceList();
     /** Writes of the device list so far (tests). */
     int VgetDeviceListWriteCount() const noexcept   { return deviceListWrites.load(); }
+
+    /** While one lives, changes of the devices are not written (a batch of removals the
+        user asked for, which runs over several passes of the message loop): they are
+        written together once the last hold ends, at once when the gap allows, else by
+        the write timer. A flush (unregistering, shut-down) still writes. The hold
+        belongs to the manager that exists when it is taken; one that outlives it
+        changes nothing. Message thread. */
+    class DeviceListWriteHold
+    {
+    public:
+        DeviceListWriteHold();
+        ~DeviceListWriteHold();
+
+    private:
+        VPhysicalDeviceManager* manager = nullptr;
+        uint64_t managerSerial = 0;
+        JUCE_DECLARE_NON_COPYABLE (DeviceListWriteHold)
+    };
+    bool VareDeviceListWritesHeld() const noexcept  { return deviceListWriteHolds.load() > 0; }
     /** Reads "Devices.xml", keeps every entry and hands each remembered device to its
         proxy manager. */
     bool vloadDeviceListXML();
@@ -161,6 +180,9 @@ private:
     std::atomic<bool> deviceListDirty { false };
     std::atomic<juce::int64> lastDeviceListWrite { std::numeric_limits<juce::int64>::min() / 2 };
     std::atomic<int> deviceListWrites { 0 };
+    std::atomic<int> deviceListWriteHolds { 0 };
+    /** Tells this manager from a later one made at the same address (holds). */
+    const uint64_t serial;
     WriteTimer writeTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhysicalDeviceManager)

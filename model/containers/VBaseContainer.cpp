@@ -188,8 +188,18 @@ void VBaseContainer::VremoveChild (VBaseObject* child)
 
     componentIDs.VremoveID (child->VgetObjectID());
 
-    for (auto it = childByID.begin(); it != childByID.end();)
-        it = it->second == child ? childByID.erase (it) : std::next (it);
+    // A child added once sits under the ID it had then; unless that ID changed, it is
+    // found there and nowhere else, without a walk of the whole table (which made a
+    // removal of thousands of children take minutes). Otherwise every entry is looked at.
+    int timesAdded = 0;
+    for (auto* c : children)
+        timesAdded += c == child ? 1 : 0;
+    const auto own = childByID.find (child->VgetObjectID());
+    if (timesAdded == 1 && own != childByID.end() && own->second == child)
+        childByID.erase (own);
+    else
+        for (auto it = childByID.begin(); it != childByID.end();)
+            it = it->second == child ? childByID.erase (it) : std::next (it);
 
     while (children.contains (child))
         children.removeObject (child, false);

@@ -18,6 +18,7 @@
 #include "app/panels/VProjectEditorPanel.h"
 
 #include "compiler/VSchematicContainer.h"
+#include "core/VXmlEnvelope.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/panel/VControlBaseComponent.h"
 #include "devices/VBorelineTestFrames.h"
@@ -876,4 +877,66 @@ TEST_F (ConsoleWholeWindowTest, AThirdPartyDialShowsItsValueInTheDecimalsJustCho
     EXPECT_EQ (rowText (24), "0.0");
     EXPECT_TRUE (waitFor ([&] { return shownText() == "0.0%"; }, 3000)) << shownText();
     EXPECT_EQ (dial->VgetCurrentValueText(), "0.0%");
+}
+
+// A site that left many confirmed units in "Devices.xml", all offline after a restart:
+// the view's "Remove All Offline Devices", clicked as a user clicks it and answered
+// "Yes", empties the view with one layout of its tiles, and the file follows.
+TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesEmptiesAViewOfManyRememberedUnits)
+{
+    if (ranInChild)
+        return;
+    makeNotFirstRun();
+    const int units = 300;
+    {
+        juce::MemoryOutputStream xml;
+        VUtility::VwriteXMLHeader (xml, VPhysicalDeviceManager::deviceListXMLType);
+        xml << "\n<DEVICES>";
+        for (int n = 0; n < units; ++n)
+            xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (0x0050C2C00000LL + n)) << "\" NAME=\"Unit " << n
+                << "\" MODEL_NAME=\"MDSP-816\" IP=\"127.0.0.2\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\" CONFIRMED=\"TRUE\">"
+                << "</DEVICE_MARWEN>";
+        xml << "\n</DEVICES>";
+        VUtility::VwriteXMLFooter (xml);
+        const auto list = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
+        list.deleteFile();
+        juce::FileOutputStream out (list);
+        ASSERT_TRUE (out.openedOk());
+        out.write (xml.getData(), xml.getDataSize());
+    }
+    VSystemSettings::get().displayStartup = false;
+    window = std::make_unique<ConsoleWindow> (options());
+    VSystemSettings::get().skipDante = true;
+    auto* console = window->VgetConsole();
+    console->timerCallback();
+    console->timerCallback();
+    capture = std::make_unique<VLogCapture> (2);
+    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+    window->toFront (true);
+    window->getPeer()->grabFocus();
+    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+
+    auto* networkView = console->VgetNetworkViewPanel();
+    ASSERT_NE (networkView, nullptr);
+    auto* display = networkView->VgetNetworkViewDisplay();
+    ASSERT_NE (display, nullptr);
+    ASSERT_TRUE (waitFor ([&] { return display->VgetTileCount() == units; })) << display->VgetTileCount();
+    auto& remove = networkView->VgetRemoveOfflineButton();
+    ASSERT_TRUE (waitFor ([&] { return remove.isShowing(); }, 3000));
+    EXPECT_EQ (remove.getButtonText(), VUtility::VgetCaptionText (347));
+
+    const int layouts = display->VgetLayoutCount();
+    prompts.service.VqueueAlertAnswer (0);
+    input.Vclick (VScreenInput::VcentreOf (remove));
+    ASSERT_TRUE (waitFor ([&] { return display->VgetTileCount() == 0 && ! display->VisRemovingOfflineDevices(); }))
+        << display->VgetTileCount() << "\n" << logText();
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].text, VUtility::VgetMessageText (115));
+    EXPECT_EQ (display->VgetLayoutCount() - layouts, 1);
+    EXPECT_TRUE (findAll<VNVDeviceGUIComponent> (screen()).empty());
+    EXPECT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetDeviceCount(), 0);
+    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
+    EXPECT_TRUE (waitFor ([&] { return ! file.loadFileAsString().contains ("<DEVICE_MARWEN"); }, 5000));
+    EXPECT_FALSE (logText().contains ("Error removing device"));
 }

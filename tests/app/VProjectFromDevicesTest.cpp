@@ -18,6 +18,8 @@
 #include "support/VLogCapture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace
 {
@@ -281,6 +283,9 @@ TEST_F (ProjectFromDevicesTest, EverySecondLineUnitModelBecomesItsFirstLineDevic
     ASSERT_GT (announcePort, 0);
     auto* lineManager = VBorelineDeviceProxyManager::VgetInstance();
     lineManager->VsetDeviceInfoRequester ([&rig] { rig.service->VsendDeviceInfoRequest(); });
+    // The units come a second apart, as far as the broadcast's pace is concerned.
+    auto now = std::make_shared<std::atomic<int64_t>> (1000000);
+    lineManager->VsetClock ([now] { return now->load(); });
     rig.service->VaddDeviceServiceListener (lineManager);
 
     VLogCapture log;
@@ -288,6 +293,7 @@ TEST_F (ProjectFromDevicesTest, EverySecondLineUnitModelBecomesItsFirstLineDevic
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.model);
+        *now += VBorelineDeviceProxyManager::deviceInfoRequestGapMs;
         ++unitID;
         const auto unitName = std::string ("Unit ") + c.model;
         while (! rig.device.Vreceive (0).empty()) {}
@@ -323,4 +329,5 @@ TEST_F (ProjectFromDevicesTest, EverySecondLineUnitModelBecomesItsFirstLineDevic
     }
     rig.service->VremoveDeviceServiceListener (lineManager);
     lineManager->VsetDeviceInfoRequester ({});
+    lineManager->VsetClock ({});
 }

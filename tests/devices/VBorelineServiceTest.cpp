@@ -403,6 +403,29 @@ TEST_F (VBorelineServiceTest, AUDPTestRequestIsAnsweredToAllDevices)
     EXPECT_EQ (frame[20], 0x37);
 }
 
+// A flood of UDP test requests while every send fails (port 0 takes no datagram):
+// each request's answer fails, but the failure lines are written once, then once per
+// 10 s of the service's clock with their count, not once per datagram.
+TEST_F (VBorelineServiceTest, SendFailuresAFloodRepeatsAreWrittenOncePerTenSeconds)
+{
+    auto clock = std::make_shared<VManualClock>();
+    BorelineServiceRig rig (0, 10001, clock, [] (VBorelineService::Options& o) { o.destinationPort = 0; });
+    const juce::String command = "VBorelineService->vudpSendCommand: Error writing UDP message to remote";
+    const juce::String answer = "VBorelineService->VsendDeviceUDPTestResponse: Error writing UDP message to remote";
+    for (int i = 0; i < 1000; ++i)
+        rig.handle (cpuFrame (0x0037));
+    EXPECT_EQ (VcountInLog (command), 1);
+    EXPECT_EQ (VcountInLog (answer), 1);
+    EXPECT_EQ (VcountInLog (command + " (repeated"), 0);
+
+    clock->Vadvance (10000);
+    rig.handle (cpuFrame (0x0037));
+    EXPECT_EQ (VcountInLog (command + " (repeated 1000 times)"), 1);
+    EXPECT_EQ (VcountInLog (answer + " (repeated 1000 times)"), 1);
+    EXPECT_EQ (VcountInLog (command), 2);
+    EXPECT_EQ (VcountInLog (answer), 2);
+}
+
 TEST_F (VBorelineServiceTest, BroadcastsGoThroughTheGenericConnectionAndEveryInterface)
 {
     juce::StringArray interfaces { "127.0.0.1" };

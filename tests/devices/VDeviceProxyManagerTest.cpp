@@ -158,6 +158,23 @@ TEST_F (VDeviceProxyManagerTest, ASecondDeviceOfANameIsLoggedInEachLinesWords)
     EXPECT_EQ (log.count ("VBorelineDeviceProxyManager::vaddDeviceProxy: try to add in duplicate device Name \""
                           + juce::String (0x00BD00000004ull) + "\" device Name \"Foyer\""), 1);
     EXPECT_EQ (log.count ("duplicate device Name"), 2);
+
+    // Removing the device whose name entry the second one took leaves that entry; the
+    // holder's removal takes it, so the next device of the name is no duplicate.
+    const auto foyer = [&] (uint64_t id)
+    {
+        VBorelineDeviceID identity;
+        identity.VsetID (id);
+        identity.VsetDeviceName ("Foyer");
+        identity.VsetModelName ("BSM-100");
+        secondLine->VDeviceInfoReceived ((juce::int64) id, identity, false);
+    };
+    ASSERT_TRUE (secondLine->VremoveOfflineProxy (0x00BD00000003ull));
+    foyer (0x00BD00000005ull);
+    EXPECT_EQ (log.count ("duplicate device Name \"" + juce::String (0x00BD00000005ull)), 1) << "the entry of 4 stayed";
+    ASSERT_TRUE (secondLine->VremoveOfflineProxy (0x00BD00000005ull));
+    foyer (0x00BD00000006ull);
+    EXPECT_EQ (log.count ("duplicate device Name \"" + juce::String (0x00BD00000006ull)), 0) << "the holder took its entry";
 }
 
 // A value proxy keeps the identity of its device's proxy; when a manager removes that
@@ -222,17 +239,75 @@ TEST_F (VDeviceProxyManagerTest, AFirstPartyValueProxyStartsWithItsLineDevicesSt
 TEST_F (VDeviceProxyManagerTest, SecondLineHeartbeatsOfAnUnknownDeviceAskForInformationAtPowersOfTwo)
 {
     auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&] { return now; });
     juce::Array<int> requestedAt;
     int count = 0;
     manager->VsetDeviceInfoRequester ([&] { requestedAt.add (count); });
-    for (count = 1; count <= 400; ++count)
+    // A unit beats once a second.
+    for (count = 1; count <= 400; ++count, now += 1000)
         manager->VDeviceHeartBeatReceived (0x00CC00000001, 0);
     EXPECT_EQ (requestedAt, juce::Array<int> ({ 1, 2, 4, 8, 16, 32, 64, 128, 256, 384 }));
+}
+
+// A flood of heartbeats of new identities (10,000 over 5 s, injected without sockets):
+// each wants the broadcast by the counts, yet one broadcast serves them all, at most one
+// a second, and the log says so once. A single new unit afterwards is asked at once,
+// and a want that finds the last broadcast too recent goes out with the first
+// heartbeat after the gap.
+TEST_F (VDeviceProxyManagerTest, OneSecondLineBroadcastServesAFloodOfNewIdentities)
+{
+    VLogCapture log;
+    auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&] { return now; });
+    int broadcasts = 0;
+    manager->VsetDeviceInfoRequester ([&] { ++broadcasts; });
+
+    const int identities = 10000;
+    for (int n = 0; n < identities; ++n)
+    {
+        now = 1000000 + (int64_t) n * 5000 / identities;
+        manager->VDeviceHeartBeatReceived ((juce::int64) (0x00CD00000000LL + n), 0);
+    }
+    EXPECT_GE (broadcasts, 5);
+    EXPECT_LE (broadcasts, 6);
+    EXPECT_EQ (manager->VgetDeviceInfoRequestCount(), broadcasts);
+    EXPECT_EQ (log.count ("*** Sending missed device info request!"), 1);
+    EXPECT_EQ (manager->VgetProxyCount(), 0);
+
+    // Quiet for a while, then one new unit: asked by its first heartbeat.
+    now += 30000;
+    const int before = broadcasts;
+    manager->VDeviceHeartBeatReceived (0x00CE00000001, 0);
+    EXPECT_EQ (broadcasts, before + 1);
+    EXPECT_EQ (log.count ("*** Sending missed device info request!"), 2);
+    EXPECT_TRUE (log.contains ("*** Sending missed device info request! (repeated "));
+
+    // Another new unit half a second later waits; a heartbeat of the first unit past
+    // the gap (its second, which wants one anyway) or of any device sends it.
+    now += 500;
+    manager->VDeviceHeartBeatReceived (0x00CE00000002, 0);
+    EXPECT_EQ (broadcasts, before + 1);
+    now += 500;
+    VBorelineDeviceID identity;
+    identity.VsetID (0x00CE00000003ull);
+    identity.VsetDeviceName ("Known");
+    identity.VsetModelName ("BSM-100");
+    manager->VDeviceInfoReceived ((juce::int64) 0x00CE00000003ull, identity, true);
+    manager->VDeviceHeartBeatReceived (0x00CE00000003, 0x0004);
+    EXPECT_EQ (broadcasts, before + 2) << "the waiting want went out with a known unit's heartbeat";
+    now += 1000;
+    manager->VDeviceHeartBeatReceived (0x00CE00000003, 0x0004);
+    EXPECT_EQ (broadcasts, before + 2) << "nothing waits: no broadcast";
+    manager->VsetDeviceInfoRequester ({});
 }
 
 TEST_F (VDeviceProxyManagerTest, SecondLineHeartbeatsOfAKnownDeviceCountOnlyWhileItsProxyCannotTakeThem)
 {
     auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&] { return now; });
     int requests = 0;
     manager->VsetDeviceInfoRequester ([&] { ++requests; });
     const uint64_t id = 0x00CC00000002ull;
@@ -265,6 +340,7 @@ TEST_F (VDeviceProxyManagerTest, SecondLineHeartbeatsOfAKnownDeviceCountOnlyWhil
         SCOPED_TRACE (step.what);
         if (step.goOfflineFirst)
             proxy->VsetDeviceOnlineStatus (false);
+        now += 1000;
         manager->VDeviceHeartBeatReceived ((juce::int64) id, step.stateWord);
         EXPECT_EQ (proxy->VisProxyOnline(), step.online);
         EXPECT_EQ (requests, step.requests);

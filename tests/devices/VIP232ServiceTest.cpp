@@ -186,6 +186,18 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     EXPECT_EQ (log.count ("adapters announced from 127.0.0.9; further adapters from that sender are ignored"), 1);
     EXPECT_LE (devices->VgetDeviceListWriteCount(), 1) << "no second write within the second";
 
+    // Refused again 10 s later: one line more, with the count of refusals since.
+    clock->Vadvance ((int) VRepeatedLogLine::repeatGapMs);
+    const juce::String repeated = "further adapters from that sender are ignored (repeated ";
+    bool logged = false;
+    for (int attempt = 0; attempt < 100 && ! logged; ++attempt)
+    {
+        ASSERT_TRUE (flooder.VsendTo (port, ip232Announcement ("02 00 00 FF FF FF")));
+        logged = VTestEnvironment::VrunMessageLoopUntil ([&] { return log.count (repeated) == 1; }, 100);
+    }
+    EXPECT_TRUE (logged);
+    EXPECT_EQ (log.count ("adapters announced from 127.0.0.9; further adapters from that sender are ignored"), 2);
+
     // A second later the last change is in the file, written at most once more.
     writeClock->Vadvance (VPhysicalDeviceManager::deviceListWriteGapMs);
     const auto realEntry = "ID=\"" + juce::String ((juce::int64) realAdapter) + "\"";

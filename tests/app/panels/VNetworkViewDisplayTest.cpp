@@ -1,5 +1,6 @@
 #include "app/panels/VNetworkViewDisplay.h"
 #include "app/panels/VNetworkViewTestDevices.h"
+#include "devices/VProxyTestSupport.h"
 #include "core/VLog.h"
 #include "support/VLogCapture.h"
 #include "support/VScriptedPromptService.h"
@@ -8,9 +9,11 @@
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/dante/VDanteDeviceProxyManager.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
+#include "core/VXmlEnvelope.h"
 #include "texts/VTextTables.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -357,4 +360,142 @@ TEST_F (NetworkViewSelection, SyncClockAsksPerQualifyingDeviceAndSetsClockThenRe
     EXPECT_EQ (second->commands, (std::vector<int> { 25, 0 }));
     for (auto* proxy : { inStep, noCheck, offline })
         EXPECT_TRUE (proxy->commands.empty());
+}
+
+//==============================================================================
+// Removing all offline devices at many tiles
+
+namespace
+{
+/** Each reading is a second after the last: every write of the device list that could
+    happen is due, so a test counts the writes the code asks for. */
+class SecondPerReadingClock : public VNetworkClock
+{
+public:
+    juce::int64 VgetMilliseconds() override { return now += 1000; }
+    void Vsleep (int) override {}
+
+private:
+    std::atomic<juce::int64> now { 1000000 };
+};
+
+constexpr uint64_t firstRememberedUnit = 0x0050C2B00000ull;
+
+/** A "Devices.xml" of `count` confirmed first-line units (each answered once: ports
+    and the confirmed mark), as a site leaves it. */
+void writeRememberedUnits (int count)
+{
+    juce::MemoryOutputStream xml;
+    VUtility::VwriteXMLHeader (xml, VPhysicalDeviceManager::deviceListXMLType);
+    xml << "\n<DEVICES>";
+    for (int n = 0; n < count; ++n)
+        xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (firstRememberedUnit + (uint64_t) n)) << "\" NAME=\"Unit "
+            << n << "\" MODEL_NAME=\"" << proxyTestModel << "\" IP=\"127.0.0.2\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\""
+            << " CONFIRMED=\"TRUE\"></DEVICE_MARWEN>";
+    xml << "\n</DEVICES>";
+    VUtility::VwriteXMLFooter (xml);
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile (VPhysicalDeviceManager::deviceListName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    out.write (xml.getData(), xml.getDataSize());
+}
+
+int entriesIn (const juce::File& file)
+{
+    int entries = 0;
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        entries += line.trimStart().startsWith ("<DEVICE_") ? 1 : 0;
+    return entries;
+}
+
+/** The real managers with remembered units and a display that shows them. */
+class NetworkViewRemoval : public VProxyTest
+{
+protected:
+    void TearDown() override
+    {
+        display.reset();
+        VProxyTest::TearDown();
+    }
+
+    /** The display and the manager with `count` remembered units shown. */
+    void showRememberedUnits (int count)
+    {
+        writeRememberedUnits (count);
+        manager = VPhysicalDeviceManager::VgetInstance();
+        manager->VsetClock (std::make_shared<SecondPerReadingClock>());
+        display = std::make_unique<VNetworkViewDisplay>();
+        display->VsetViewSize (1200, 800);
+        manager->VregisterWithProxyManagers();
+        ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return display->VgetTileCount() == count; }, 60000));
+        manager->VflushDeviceList();
+    }
+
+    VPhysicalDeviceManager* manager = nullptr;
+    std::unique_ptr<VNetworkViewDisplay> display;
+    VScriptedPromptService::Guard prompts;
+};
+} // namespace
+
+// 500 offline units and one online: "Yes" removes the 500 in steps, the message loop
+// answering between them, with one layout of the tiles and one write of "Devices.xml"
+// for the whole batch, and without a warning.
+TEST_F (NetworkViewRemoval, AllOfflineDevicesGoWithOneLayoutAndOneWriteOfTheList)
+{
+    const int offline = 500;
+    showRememberedUnits (offline + 1);
+    if (HasFatalFailure())
+        return;
+    const uint64_t onlineUnit = firstRememberedUnit + offline;
+    auto* proxy = VMarwenDeviceProxyManager::VgetInstance()->VfindDeviceProxy (onlineUnit);
+    ASSERT_NE (proxy, nullptr);
+    proxy->VsetProxyOnlineFlag (true);
+
+    const int layouts = display->VgetLayoutCount();
+    const int writes = manager->VgetDeviceListWriteCount();
+    bool answeredDuringTheBatch = false;
+    juce::MessageManager::callAsync ([&] { answeredDuringTheBatch = display->VisRemovingOfflineDevices(); });
+    prompts.service.VqueueAlertAnswer (0);
+    display->VremoveAllOfflineDevices();
+    EXPECT_LT (display->VgetTileCount(), offline + 1) << "the first step at once";
+    EXPECT_GE (display->VgetTileCount(), offline + 1 - VNetworkViewDisplay::removalsPerStep) << "one step at most";
+    EXPECT_TRUE (display->VisRemovingOfflineDevices());
+    EXPECT_EQ (display->VgetLayoutCount(), layouts);
+
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! display->VisRemovingOfflineDevices(); }, 60000));
+    EXPECT_TRUE (answeredDuringTheBatch);
+    ASSERT_EQ (display->VgetTileCount(), 1);
+    EXPECT_EQ (display->VgetTile (0)->VgetDeviceID(), onlineUnit);
+    EXPECT_EQ (display->VgetTile (0)->getPosition(), juce::Point<int> (20, 35));
+    EXPECT_EQ (display->VgetLayoutCount() - layouts, 1);
+    EXPECT_EQ (manager->VgetDeviceCount(), 1);
+    VTestEnvironment::VrunMessageLoop (300);
+    EXPECT_EQ (manager->VgetDeviceListWriteCount() - writes, 1);
+    EXPECT_EQ (entriesIn (manager->VgetDeviceListFile()), 1);
+    EXPECT_EQ (prompts.service.prompts.size(), 1u) << "the question only";
+}
+
+// The window closed in the middle of the batch (the display goes with it): the steps
+// end, what went is written at once, the rest stays in the file, and the list is
+// written again as usual.
+TEST_F (NetworkViewRemoval, ADisplayClosedDuringTheBatchEndsItAndLeavesTheListWritable)
+{
+    const int units = VNetworkViewDisplay::removalsPerStep + 50;
+    showRememberedUnits (units);
+    if (HasFatalFailure())
+        return;
+    prompts.service.VqueueAlertAnswer (0);
+    display->VremoveAllOfflineDevices();
+    ASSERT_TRUE (display->VisRemovingOfflineDevices());
+    EXPECT_TRUE (manager->VareDeviceListWritesHeld());
+    const int writes = manager->VgetDeviceListWriteCount();
+    const int left = display->VgetTileCount();
+    ASSERT_LT (left, units);
+    display.reset();
+    EXPECT_FALSE (manager->VareDeviceListWritesHeld());
+    EXPECT_EQ (manager->VgetDeviceListWriteCount(), writes + 1);
+    EXPECT_EQ (entriesIn (manager->VgetDeviceListFile()), left);
+    VTestEnvironment::VrunMessageLoop (100);
+    EXPECT_EQ (manager->VgetDeviceCount(), left);
 }

@@ -153,6 +153,34 @@ TEST_F (VBaseContainerTest, DuplicateComponentIDIsLoggedTwiceAndBothChildrenStay
     EXPECT_EQ (fresh->VgetObjectID(), 5) << "5 was released with the second child";
 }
 
+// A removal finds a child under the ID it was added with, without a walk; a child
+// whose ID changed after it was added (loaded again in place) is still forgotten
+// under its old ID, and one added twice under both.
+TEST_F (VBaseContainerTest, ARemovedChildIsForgottenUnderEveryIDItWasAddedWith)
+{
+    VTestNamedContainer c;
+    auto* kept = makeChild();
+    auto* moved = makeChild();
+    auto* twice = makeChild();
+    for (auto* child : { kept, moved, twice })
+        c.VaddChild (child);
+    ASSERT_EQ (compIDs (c), (std::vector<int> { 1, 2, 3 }));
+
+    moved->VsetObjectID (20);
+    c.VremoveChild (moved);
+    EXPECT_EQ (c.VgetChildByCompID (2), nullptr);
+    EXPECT_EQ (c.VgetChildByCompID (20), nullptr);
+
+    twice->VsetObjectID (30);
+    c.VaddChild (twice);
+    ASSERT_EQ (c.VgetChildByCompID (30), twice);
+    c.VremoveChild (twice);
+    EXPECT_EQ (c.VgetChildCount(), 1);
+    EXPECT_EQ (c.VgetChildByCompID (1), kept);
+    EXPECT_EQ (c.VgetChildByCompID (3), nullptr);
+    EXPECT_EQ (c.VgetChildByCompID (30), nullptr);
+}
+
 TEST_F (VBaseContainerTest, ChildLoadedAtTheTopOfTheIDRangeLeavesNewChildrenUniqueIDs)
 {
     VLogCapture log;
