@@ -52,7 +52,7 @@ void VUDPDatagramServer::run()
                 continue;
 
             vtraceReceived (settings.traceAddress, buffer, messageLength);
-            if (! vdispatchMessage (buffer, messageLength))
+            if (! vdispatchMessage (buffer, messageLength, source.address))
                 VUtility::VlogMessageString (4, prefix + "Error Processing UDP message. Skipped!");
         }
         catch (...)
