@@ -3,7 +3,11 @@
 #include "devices/boreline/VBorelineDeviceServiceListener.h"
 #include "devices/frame/VFamilyProxyManager.h"
 
+#include <memory>
+
 class VBorelineDeviceID;
+class VBorelineService;
+class VNetworkClock;
 
 /**
     The proxy manager of the second product line. It creates the proxies from the
@@ -11,6 +15,11 @@ class VBorelineDeviceID;
     second-line service to broadcast a device-information request when an unknown
     or offline device keeps sending heartbeats (at the 1st, 2nd, 4th ... 128th, then
     every 128th).
+
+    A device known only from its device-information record holds one of the capped
+    places of devices known only from datagrams until an exchange with it confirms
+    it: its proxy's online check, or (for the kinds whose online command checks
+    nothing) a read of its extended information.
 
     It is the second-line service's device listener: the service calls the
     operations below on its receiving or requesting thread. `VsetDeviceInfoRequester`
@@ -24,6 +33,10 @@ public:
 
     /** The second-line service's device-information broadcast. */
     void VsetDeviceInfoRequester (std::function<void()> requester);
+    /** The service new proxies send through (null: the application's) and the clock
+        they pause on between online-check attempts (null: the system's); set before
+        the manager hears devices (tests). */
+    void VsetProxyService (VBorelineService* service, std::shared_ptr<VNetworkClock> waitClock);
 
     void VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity);
 
@@ -46,6 +59,8 @@ protected:
 
 private:
     std::function<void()> deviceInfoRequester;
+    VBorelineService* proxyService = nullptr;
+    std::shared_ptr<VNetworkClock> proxyWaitClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceProxyManager)
 };
