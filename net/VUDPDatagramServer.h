@@ -32,10 +32,6 @@ protected:
         message; 0 skips the datagram. The whole datagram unless overridden. */
     virtual int vgetMessageLength (const uint8_t* datagram, int length);
 
-    /** Whether the message of a datagram from `source` goes on; every one unless
-        overridden. Called on the receive thread. */
-    virtual bool vadmit (const Source& source, const uint8_t* message, int length);
-
 private:
     const Settings settings;
 
