@@ -195,7 +195,9 @@ bool VDeviceProxy::VcopyIdentityTo (VDeviceID& target) const
 bool VDeviceProxy::VwriteIdentityXML (juce::OutputStream& stream) const
 {
     const juce::ScopedLock sl (identityLock);
-    return identity != nullptr && identity->VwriteXML (stream);
+    if (identity == nullptr)
+        return false;
+    return VisConfirmed() ? identity->VwriteXMLWithFlag (stream, confirmedAttribute) : identity->VwriteXML (stream);
 }
 
 bool VDeviceProxy::VsetConfirmedFlag (bool announce)

@@ -188,7 +188,8 @@ public:
     void VstoreDeviceName (const juce::String& name);
     /** Copies the other identity in, preset hashes kept. */
     void VcopyDeviceID (const VDeviceID& other);
-    /** Writes the identity's element under the identity lock; false without identity. */
+    /** Writes the identity's element under the identity lock, with the mark of a
+        confirmed device (`VisConfirmed`); false without identity. */
     bool VwriteIdentityXML (juce::OutputStream& stream) const;
 
     //==============================================================================
