@@ -557,7 +557,7 @@ bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID)
         }
     }
     if (line.isNotEmpty())
-        VUtility::VlogMessageString (2, line);
+        VUtility::VlogMessageString (1, line);
 
     // The quiet holder's proxy goes, with its listener calls, without our lock.
     if (decision.displaced)

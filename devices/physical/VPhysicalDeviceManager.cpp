@@ -775,7 +775,7 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
         leftOutCount += refused;
     }
     if (leftOutCount > 0)
-        VUtility::VlogMessageString (2, "VPhysicalDeviceManager::vloadDeviceListXML: " + juce::String (leftOutCount)
+        VUtility::VlogMessageString (1, "VPhysicalDeviceManager::vloadDeviceListXML: " + juce::String (leftOutCount)
                                             + " remembered devices never confirmed were left out ("
                                             + leftOut.joinIntoString (", ") + ")");
     return true;

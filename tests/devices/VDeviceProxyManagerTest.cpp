@@ -620,7 +620,7 @@ TEST_F (VDeviceProxyManagerTest, AFloodFromOneAddressHoldsEachLinesPlacesAndTheF
     for (const auto& line : lines)
     {
         SCOPED_TRACE (line.name);
-        VLogCapture log (2);
+        VLogCapture log;
         auto* manager = line.manager;
         int64_t now = 1000000;
         manager->VsetClock ([&now] { return now; });

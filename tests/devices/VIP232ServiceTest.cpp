@@ -153,7 +153,7 @@ TEST_F (VIP232ServiceTest, AnAnnouncementReportsTheAdapterToTheListenersAndItsPr
 // from another address, is still found and remembered.
 TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsStillFound)
 {
-    VLogCapture log (2);
+    VLogCapture log;
     auto& ip232 = start();
     auto* proxies = VIP232DeviceProxyManager::VgetInstance();
     ip232.VaddDeviceServiceListener (proxies);

@@ -774,7 +774,7 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListKeepsTheCapPerFamilyInFileOrde
     for (const auto id : bound)
         VBoundDeviceIDs::Vadd (id);
 
-    VLogCapture log (2);
+    VLogCapture log;
     auto* manager = registerManager();
     for (const auto id : bound)
         VBoundDeviceIDs::Vremove (id);
