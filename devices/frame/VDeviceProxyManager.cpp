@@ -510,9 +510,12 @@ void VDeviceProxyManager::vnoteRoom()
         heardOnlyFullLogged = false;
 }
 
-juce::String VDeviceProxyManager::vheardOnlyAddressText (uint32_t address)
+juce::String VDeviceProxyManager::vheardOnlyHoldersText (uint32_t address, int count)
 {
-    return address != 0 ? VUtility::VgetIPAddressString (address) : juce::String ("no sender since the start");
+    // Address 0 holds the devices remembered from an earlier run and not heard since.
+    return (address != 0 ? "most held from " + VUtility::VgetIPAddressString (address)
+                         : juce::String ("most held by devices not heard since the start"))
+           + ": " + juce::String (count);
 }
 
 bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID)
@@ -536,7 +539,7 @@ bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID)
                 admission.VgetBusiestAddress (busiest, most);
                 line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().places)
                        + " devices known only from their announcements are held; further ones get no proxy until one"
-                         " goes quiet (most held from " + vheardOnlyAddressText (busiest) + ": " + juce::String (most) + ")";
+                         " goes quiet (" + vheardOnlyHoldersText (busiest, most) + ")";
             }
         }
         else if (decision.outcome == VIdentityAdmission::Outcome::addressFull)
@@ -546,7 +549,8 @@ bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID)
                 addressesAtBoundLogged.clear();
             if (addressesAtBoundLogged.insert (sender).second)
                 line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().perAddress)
-                       + " devices known only from their announcements are held from " + vheardOnlyAddressText (sender)
+                       + " devices known only from their announcements are held from "
+                       + VUtility::VgetIPAddressString (sender)
                        + "; further ones from that sender get no proxy until one of them goes quiet";
         }
         else

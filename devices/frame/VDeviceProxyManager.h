@@ -202,8 +202,8 @@ protected:
     void vmarkAnswered (uint64_t deviceID);
     /** Under `lock`: a full family's line may be written again once a place is free. */
     void vnoteRoom();
-    /** A sender address in the log lines of the places. */
-    static juce::String vheardOnlyAddressText (uint32_t address);
+    /** The log lines' words for the address holding the most places. */
+    static juce::String vheardOnlyHoldersText (uint32_t address, int count);
 
     /** The steps of device information that differ between the families. */
     struct InfoSteps
