@@ -33,6 +33,8 @@ int main (int argc, char** argv)
         return VBenchNetwork::VrunPlainReader (argv[2], atoi (argv[3]));
     if (argc == 6 && juce::String (argv[1]) == VBenchLocalServices::holdersArgument)
         return VBenchLocalServices::VrunUdpHolders (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]), atoi (argv[5]));
+    if (argc == 5 && juce::String (argv[1]) == VBenchLocalServices::floodArgument)
+        return VBenchLocalServices::VrunUdpFlood (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]));
     VregisterAllKinds();
     VTestEnvironment::VusePrivateHome();
     benchmark::Initialize (&argc, argv);

@@ -386,6 +386,27 @@ void VBenchRatios::VprintRatios() const
                      counter ("max_ms"), counter ("keepalives_per_s"), counter ("unanswered"));
     }
 
+    // The same server under a refused flood sent as fast as one process can.
+    for (const int senders : { 16, 256 })
+    {
+        const auto* r = Vfind ("BM_LocalServicesRefusedFlood/" + std::to_string (senders) + "/");
+        if (r == nullptr)
+        {
+            std::printf ("ratio local services refused flood from %d sockets: not measured\n", senders);
+            continue;
+        }
+        const auto counter = [r] (const char* name) { return r->counters.count (name) ? r->counters.at (name) : -1.0; };
+        std::printf ("ratio local services refused flood from %d sockets (15000 other UDP sockets; %.0f Connects sent, "
+                     "%.0f refusals read back, %.0f dropped by the kernel a second): this user's Connect %.1f ms (max %.1f ms, "
+                     "%.0f of %.0f not taken within %.0f s), keepalive round trip p99 %.2f ms (p50 %.2f ms, max %.2f ms), "
+                     "%.0f keepalives answered a second, %.0f unanswered; the bench's processor time %.0f %% of a core, "
+                     "%.2f us a datagram the server's socket took\n",
+                     senders, counter ("connects_per_s"), counter ("refusals_seen_per_s"), counter ("kernel_drops_per_s"),
+                     counter ("connect_p50_ms"), counter ("connect_max_ms"), counter ("connects_lost"), counter ("connects_tried"), counter ("connect_give_up_s"),
+                     counter ("p99_ms"), counter ("p50_ms"), counter ("max_ms"), counter ("keepalives_per_s"),
+                     counter ("unanswered"), 100.0 * counter ("cpu_share"), counter ("cpu_us_per_datagram"));
+    }
+
     const auto* bare = Vfind ("BM_BareWindow");
     const auto* startup = Vfind ("BM_ConsoleStartup/");
     const auto* startupOff = Vfind ("BM_ConsoleStartupDanteOff");

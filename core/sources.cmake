@@ -15,6 +15,7 @@ list (APPEND PELORA_SOURCES
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
+    core/VRepeatedLogLine.cpp
     core/VLuaPatterns.cpp
     core/VLuaSandbox.cpp
     core/VNetlistSegments.cpp

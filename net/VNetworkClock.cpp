@@ -1,7 +1,22 @@
 #include "net/VNetworkClock.h"
 
+#include <cerrno>
+#include <climits>
+#include <poll.h>
+
 namespace
 {
+/** One `poll` of at most `timeoutMs` (-1: none), again after an interruption. */
+int pollOnce (pollfd* descriptors, int count, int timeoutMs)
+{
+    for (;;)
+    {
+        const int result = ::poll (descriptors, (nfds_t) juce::jmax (0, count), timeoutMs);
+        if (result >= 0 || errno != EINTR)
+            return result;
+    }
+}
+
 class VSystemNetworkClock final : public VNetworkClock
 {
 public:
@@ -15,6 +30,22 @@ public:
         if (milliseconds > 0)
             juce::Thread::sleep (milliseconds);
     }
+
+    int VpollUntil (pollfd* descriptors, int count, juce::int64 deadline) override
+    {
+        // The count is the high-resolution counter cut down to whole milliseconds, so
+        // a wait of the difference ends at or after the deadline: an interrupted one
+        // waits for the rest, and none ends early only to wait again at once.
+        for (;;)
+        {
+            int timeoutMs = -1;
+            if (deadline != never)
+                timeoutMs = (int) juce::jlimit ((juce::int64) 0, (juce::int64) INT_MAX, deadline - VgetMilliseconds());
+            const int result = pollOnce (descriptors, count, timeoutMs);
+            if (result != 0 || deadline == never || VgetMilliseconds() >= deadline)
+                return result;
+        }
+    }
 };
 } // namespace
 
@@ -22,6 +53,19 @@ VNetworkClock& VNetworkClock::VgetSystemClock()
 {
     static VSystemNetworkClock clock;
     return clock;
+}
+
+int VNetworkClock::VpollUntil (pollfd* descriptors, int count, juce::int64 deadline)
+{
+    // A clock moved by hand wakes no one: its time is looked at between short waits.
+    constexpr int sliceMs = 5;
+    for (;;)
+    {
+        if (deadline != never && VgetMilliseconds() >= deadline)
+            return pollOnce (descriptors, count, 0);   // a descriptor ready by now still counts
+        if (const int result = pollOnce (descriptors, count, sliceMs); result != 0)
+            return result;
+    }
 }
 
 std::shared_ptr<VNetworkClock> VNetworkClock::VgetSharedSystemClock()

@@ -2,14 +2,19 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <memory>
+
+struct pollfd;
 
 /**
     The time source of the network layer: a millisecond counter and a pause.
 
     Periodic messages, busy pauses and similar waits read this clock instead of the
     system clock, so tests can hand in a clock they move by hand and need not sleep
-    for the real seconds. Both operations may be called from any thread.
+    for the real seconds. A thread with nothing to do sleeps through `VpollUntil`: on
+    its descriptors (its socket, its stop signal) until a time on this clock. Every
+    operation may be called from any thread.
 */
 class VNetworkClock
 {
@@ -21,6 +26,18 @@ public:
 
     /** Pauses the calling thread for the given milliseconds (not interruptible). */
     virtual void Vsleep (int milliseconds) = 0;
+
+    /** No deadline: a wait that only its descriptors end. */
+    static constexpr juce::int64 never = std::numeric_limits<juce::int64>::max();
+
+    /** Waits until one of the descriptors is ready as `poll` says (its `revents` are
+        set) or this clock reaches `deadline` (`never`: no time ends the wait). The
+        descriptors ready (> 0), 0 once the deadline has come, -1 on an error of the
+        wait. A descriptor of -1 is left out, as `poll` leaves it.
+
+        The system clock sleeps in one wait until then. This default, for clocks
+        that a test moves by hand, looks at the clock again every few milliseconds. */
+    virtual int VpollUntil (pollfd* descriptors, int count, juce::int64 deadline);
 
     /** The clock of the running system. */
     static VNetworkClock& VgetSystemClock();

@@ -1,6 +1,9 @@
 #include "net/VNetworkThreadCleanupManager.h"
 
 #include "core/VLog.h"
+#include "net/VThreadStops.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -48,22 +51,22 @@ VNetworkThreadCleanupManager::VNetworkThreadCleanupManager()
 
 VNetworkThreadCleanupManager::~VNetworkThreadCleanupManager()
 {
-    stopThread (10000);
+    // The clean-up thread gives its wait up at once: what it was stopping stays listed.
+    stopThread (stopBoundMs);
 
-    juce::Array<juce::Thread*> left;
+    std::vector<juce::Thread*> held;
     {
         const juce::ScopedLock sl (queueLock);
-        left.swapWith (queue);
+        held.assign (queue.begin(), queue.end());
+        queue.clear();
+        held.insert (held.end(), stopping.begin(), stopping.end());
+        stopping.clear();
+        held.insert (held.end(), leftRunning.begin(), leftRunning.end());
+        leftRunning.clear();
     }
-    // Every thread is asked to end first, so that they wind down together and the
-    // last one is not kept waiting behind all the others.
-    for (auto* thread : left)
-    {
-        thread->signalThreadShouldExit();
-        thread->notify();
-    }
-    for (auto* thread : left)
-        vstopAndDelete (thread);
+    // Every thread is asked to end first, so that they wind down together; one that
+    // has not ended at the bound is left to the process's end, not deleted under it.
+    vstopTogether (held, "VNetworkThreadCleanupManager::~VNetworkThreadCleanupManager", {});
 }
 
 void VNetworkThreadCleanupManager::VaddThread (juce::Thread* thread)
@@ -83,50 +86,96 @@ void VNetworkThreadCleanupManager::VsetClock (std::shared_ptr<VNetworkClock> new
     clock = newClock != nullptr ? std::move (newClock) : VNetworkClock::VgetSharedSystemClock();
 }
 
+std::shared_ptr<VNetworkClock> VNetworkThreadCleanupManager::vgetClock() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return clock;
+}
+
 int VNetworkThreadCleanupManager::VgetQueueLength() const
 {
     const juce::ScopedLock sl (queueLock);
     return queue.size();
 }
 
-void VNetworkThreadCleanupManager::vstopAndDelete (juce::Thread* thread)
+int VNetworkThreadCleanupManager::VgetLeftRunningCount() const
 {
-    std::shared_ptr<VNetworkClock> stopClock;
+    const juce::ScopedLock sl (queueLock);
+    return (int) leftRunning.size();
+}
+
+std::vector<juce::Thread*> VNetworkThreadCleanupManager::vstopTogether (const std::vector<juce::Thread*>& threads,
+                                                                        const char* where,
+                                                                        const std::function<bool()>& giveUp)
+{
+    const auto stopClock = vgetClock();
+    const auto left = VThreadStops::VstopAll (threads, stopBoundMs, *stopClock, [this] (juce::Thread& ended, juce::int64 elapsed)
+    {
+        {
+            const juce::ScopedLock sl (queueLock);
+            stopping.erase (std::remove (stopping.begin(), stopping.end(), &ended), stopping.end());
+        }
+        if (elapsed > 200)
+            VUtility::VlogMessageString (1, "VNetworkThreadCleanupManager::run: **** Thread stopped using more than 200ms : "
+                                                + juce::String (elapsed));
+        delete &ended;
+    }, giveUp);
+
+    if (giveUp == nullptr || ! giveUp())
+        VThreadStops::VlogLeftRunning (left, where, stopBoundMs);
+    return left;
+}
+
+void VNetworkThreadCleanupManager::vdeleteEndedLeftovers()
+{
+    std::vector<juce::Thread*> ended;
     {
         const juce::ScopedLock sl (queueLock);
-        stopClock = clock;
+        for (auto it = leftRunning.begin(); it != leftRunning.end();)
+        {
+            if ((*it)->isThreadRunning())
+            {
+                ++it;
+                continue;
+            }
+            ended.push_back (*it);
+            it = leftRunning.erase (it);
+        }
     }
-    const auto before = stopClock->VgetMilliseconds();
-    thread->stopThread (10000);
-    const auto elapsed = stopClock->VgetMilliseconds() - before;
-    if (elapsed > 200)
-        VUtility::VlogMessageString (1, "VNetworkThreadCleanupManager::run: **** Thread stopped using more than 200ms : "
-                                            + juce::String (elapsed));
-    delete thread;
+    for (auto* thread : ended)
+        delete thread;
 }
 
 void VNetworkThreadCleanupManager::run()
 {
     while (! threadShouldExit())
     {
-        int waiting = 0;
-        {
-            const juce::ScopedLock sl (queueLock);
-            waiting = queue.size();
-        }
-        if (waiting == 0)
-            wait (1000);
+        vdeleteEndedLeftovers();
 
-        juce::Thread* next = nullptr;
+        std::vector<juce::Thread*> taken;
         {
             const juce::ScopedLock sl (queueLock);
-            if (! queue.isEmpty())
-            {
-                next = queue.removeAndReturn (0);
-                queue.minimiseStorageOverheads();
-            }
+            taken.assign (queue.begin(), queue.end());
+            stopping.insert (stopping.end(), taken.begin(), taken.end());
+            queue.clear();
+            queue.minimiseStorageOverheads();
         }
-        if (next != nullptr)
-            vstopAndDelete (next);
+        if (taken.empty())
+        {
+            // Nothing to do: asleep until a thread is queued or the manager goes.
+            wait (-1);
+            continue;
+        }
+
+        const auto left = vstopTogether (taken, "VNetworkThreadCleanupManager::run", [this] { return threadShouldExit(); });
+        if (threadShouldExit())
+            break;   // the threads not yet ended stay listed for the manager's deletion
+
+        const juce::ScopedLock sl (queueLock);
+        for (auto* thread : left)
+        {
+            stopping.erase (std::remove (stopping.begin(), stopping.end(), thread), stopping.end());
+            leftRunning.push_back (thread);
+        }
     }
 }

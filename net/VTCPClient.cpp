@@ -25,6 +25,9 @@ void VTCPClient::VstartClient()
     if (auto* timer = VNetworkTimerManager::VgetInstance())
         timer->VaddTimerListener (this);
     running = true;
+    callersLeft.reset();
+    if (abortSignal->VisSignalled())
+        abortSignal = std::make_shared<VAbortSignal>();
 }
 
 void VTCPClient::VsetIdleTimeout (int milliseconds)
@@ -37,69 +40,125 @@ void VTCPClient::VstopClient()
 {
     if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
+    std::shared_ptr<VAbortSignal> abort;
     {
         const juce::ScopedLock sl (clientLock);
         running = false;
+        abort = abortSignal;
     }
 
+    // Every connect, write and reply wait in progress ends at once: a device that
+    // never answers holds the stop no longer than its callers take to leave.
+    abort->Vsignal();
     for (;;)
     {
-        bool inUse = false;
         {
             const juce::ScopedLock sl (clientLock);
-            for (auto& entry : connections)
-                inUse = inUse || entry.second->VgetUserCount() > 0;
+            if (! vhasCallers())
+                break;
         }
-        if (! inUse)
-            break;
-        juce::Thread::sleep (timings.stopPollMs);
+        callersLeft.wait (-1);
     }
 
-    const juce::ScopedLock sl (clientLock);
-    connections.clear();
+    std::map<juce::String, std::unique_ptr<VTCPClientConnection>> stopped;
+    {
+        const juce::ScopedLock sl (clientLock);
+        stopped.swap (connections);
+    }
+}
+
+bool VTCPClient::vhasCallers() const
+{
+    if (! connecting.empty() || waitingForConnect > 0)
+        return true;
+    for (auto& entry : connections)
+        if (entry.second->VgetUserCount() > 0)
+            return true;
+    return false;
+}
+
+void VTCPClient::vnoteCallerLeft()
+{
+    if (! running && ! vhasCallers())
+        callersLeft.signal();
+}
+
+VTCPClientConnection* VTCPClient::vhandOut (VTCPClientConnection& connection, bool idleCloseAllowed)
+{
+    if (! connection.VisActive())
+        return nullptr;
+    connection.vaddUser();
+    connection.VsetIdleCloseAllowed (idleCloseAllowed);
+    return &connection;
 }
 
 VTCPClientConnection* VTCPClient::vgetConnection (const juce::String& address, int port, bool idleCloseAllowed)
 {
     const auto key = VgetAddressKey (address, port);
-    const juce::ScopedLock sl (clientLock);
-    if (! running)
+    std::shared_ptr<PendingConnect> own;
+    std::shared_ptr<VAbortSignal> abort;
+    for (bool waited = false;; waited = true)
     {
-        VUtility::VlogMessage (2, "VTCPClient->vgetConnection: TCP client service NOT running or exiting!");
-        return nullptr;
+        std::shared_ptr<PendingConnect> awaited;
+        {
+            const juce::ScopedLock sl (clientLock);
+            if (waited)
+            {
+                --waitingForConnect;
+                vnoteCallerLeft();
+            }
+            if (! running)
+            {
+                VUtility::VlogMessage (2, "VTCPClient->vgetConnection: TCP client service NOT running or exiting!");
+                return nullptr;
+            }
+            const auto found = connections.find (key);
+            if (found != connections.end())
+                return vhandOut (*found->second, idleCloseAllowed);
+            if (refusedAddresses.count (key) != 0)
+                return nullptr;
+
+            const auto inProgress = connecting.find (key);
+            if (inProgress == connecting.end())
+            {
+                own = std::make_shared<PendingConnect>();
+                connecting.emplace (key, own);
+                abort = abortSignal;
+                break;
+            }
+            // Another caller connects to this address: its result is this one's too.
+            awaited = inProgress->second;
+            ++waitingForConnect;
+        }
+        awaited->done.wait (-1);
     }
 
-    VTCPClientConnection* connection = nullptr;
-    const auto found = connections.find (key);
-    if (found != connections.end())
+    // The connect may take its whole time-out: it runs without the lock.
+    auto created = std::make_unique<VTCPClientConnection> (address, port, timings, abort);
+    VTCPClientConnection* result = nullptr;
     {
-        connection = found->second.get();
-    }
-    else
-    {
-        if (refusedAddresses.count (key) != 0)
-            return nullptr;
-        auto created = std::make_unique<VTCPClientConnection> (address, port, timings);
-        if (! created->VisActive())
+        const juce::ScopedLock sl (clientLock);
+        connecting.erase (key);
+        if (running && created->VisActive())
+        {
+            result = vhandOut (*created, idleCloseAllowed);
+            connections.emplace (key, std::move (created));
+        }
+        else if (running)
         {
             refusedAddresses.emplace (key, timings.refusedTicks);
-            return nullptr;
         }
-        connection = created.get();
-        connections.emplace (key, std::move (created));
+        vnoteCallerLeft();
     }
-
-    if (! connection->VisActive())
-        return nullptr;
-    connection->vaddUser();
-    connection->VsetIdleCloseAllowed (idleCloseAllowed);
-    return connection;
+    own->done.signal();
+    return result;
 }
 
 void VTCPClient::vreleaseConnection (VTCPClientConnection* connection)
 {
     const juce::ScopedLock sl (clientLock);
     connection->vreleaseUser();
+    vnoteCallerLeft();
 }
 
 void VTCPClient::vremoveConnection (VTCPClientConnection* connection)
@@ -191,6 +250,18 @@ int VTCPClient::VgetConnectionCount() const
 {
     const juce::ScopedLock sl (clientLock);
     return (int) connections.size();
+}
+
+int VTCPClient::VgetConnectingCount() const
+{
+    const juce::ScopedLock sl (clientLock);
+    return (int) connecting.size();
+}
+
+int VTCPClient::VgetWaitingForConnectCount() const
+{
+    const juce::ScopedLock sl (clientLock);
+    return waitingForConnect;
 }
 
 bool VTCPClient::VisAddressRefused (const juce::String& address, int port) const

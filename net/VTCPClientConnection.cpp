@@ -3,12 +3,15 @@
 #include "core/VLog.h"
 #include "net/VNetworkTrace.h"
 
-VTCPClientConnection::VTCPClientConnection (const juce::String& address, int port, const VTCPClientTimings& timingsToUse)
+VTCPClientConnection::VTCPClientConnection (const juce::String& address, int port, const VTCPClientTimings& timingsToUse,
+                                            std::shared_ptr<const VAbortSignal> abort)
     : remoteAddress (address)
     , remotePort (port)
+    , abortSignal (std::move (abort))
     , socket (address, port)
     , timings (timingsToUse)
 {
+    socket.VsetAbortSignal (abortSignal.get());
     const juce::ScopedLock sl (exchangeLock);
     if (! socket.Vconnect (timings.connectTimeoutMs))
     {
@@ -96,9 +99,9 @@ int VTCPClientConnection::VsendMessageAndGetReply (const void* request, int requ
         bool complete = received >= wanted;
         while (! complete && clock.VgetMilliseconds() - start < (juce::int64) timings.replyLimitMs)
         {
-            // A thread asked to stop gives the wait up at once rather than keeping its
-            // owner waiting for the whole reply limit.
-            if (juce::Thread::currentThreadShouldExit())
+            // A thread asked to stop, or a client being stopped, gives the wait up at
+            // once rather than keeping its owner waiting for the whole reply limit.
+            if (juce::Thread::currentThreadShouldExit() || socket.VisAborted())
             {
                 VUtility::VlogMessageString (1, "VTCPClientConnection->VsendMessageAndGetReply: Stopped while waiting for remote reply. Only "
                                                     + juce::String (received) + " bytes read");

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <memory>
 
 /**
     One plain TCP connection of `VTCPClient` to one remote address and port.
@@ -16,11 +17,15 @@
 
     Once inactive (a failed write, a failed reconnect, an incomplete reply, an idle
     expiry) a connection is never used again; the client's tick deletes it.
+
+    Its socket watches the client's abort signal (when one is handed in): once it is
+    set, a connect, a write or a wait for a reply in progress ends at once and fails.
 */
 class VTCPClientConnection : private VTCPClientSocket::Owner
 {
 public:
-    VTCPClientConnection (const juce::String& address, int port, const VTCPClientTimings& timings = {});
+    VTCPClientConnection (const juce::String& address, int port, const VTCPClientTimings& timings = {},
+                          std::shared_ptr<const VAbortSignal> abort = {});
     ~VTCPClientConnection() override;
 
     /** Writes every byte (three attempts, see `VTCPClientSocket`); true when it went out whole. */
@@ -29,8 +34,8 @@ public:
     /** Sends the request and reads the reply into `reply`: -1 when the connection is
         inactive, the send failed or reading raised, else the bytes read (fewer than
         `replyLength` when the reply did not complete in time, or when the calling
-        JUCE thread was asked to exit while waiting; either way the connection is
-        given up). */
+        JUCE thread was asked to exit or the abort signal was set while waiting;
+        either way the connection is given up). */
     int VsendMessageAndGetReply (const void* request, int requestLength, void* reply, int replyLength,
                                  bool flushFirst, bool terminatorMode, uint8_t terminator);
 
@@ -57,6 +62,8 @@ private:
 
     const juce::String remoteAddress;
     const int remotePort;
+    /** Declared before the socket, which watches it: it outlives the socket. */
+    const std::shared_ptr<const VAbortSignal> abortSignal;
     VTCPClientSocket socket;
     std::atomic<int> idleTime { 0 };
     int userCount = 0;

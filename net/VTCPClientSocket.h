@@ -105,6 +105,9 @@ public:
     bool VhasSocket() const noexcept     { return made; }
     /** A socket exists, is connected and has not been found ended by its peer. */
     bool VisConnected() const;
+    /** The socket's descriptor, -1 when there is none: for a wait beside other
+        descriptors, until the owner next closes or replaces the stream. */
+    int VgetHandle() const noexcept      { return handle; }
 
     /** One readiness wait of at most `waitMs`, then one non-blocking read of at most
         `maximum` bytes. Returns the bytes read, or 0 when none came (also without a

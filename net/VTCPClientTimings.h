@@ -15,7 +15,6 @@ struct VTCPClientTimings
     int replyLimitMs = 55000;       ///< reply wait from the request on, read on `clock`
     int stepMs = 20;                ///< one readiness wait while reading a reply
     int refusedTicks = 30;          ///< ticks an address stays refused after a failed connect
-    int stopPollMs = 1000;          ///< how often `VstopClient` looks for connections still in use
     /** Null: the system clock. */
     std::shared_ptr<VNetworkClock> clock;
 

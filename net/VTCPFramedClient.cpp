@@ -4,7 +4,9 @@
 #include "net/VListenerCalls.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
+#include "net/VThreadStops.h"
 
+#include <algorithm>
 #include <vector>
 
 VTCPFramedClient::VTCPFramedClient (const char* name, const VTCPFramedTimings& timingsToUse)
@@ -17,12 +19,23 @@ VTCPFramedClient::~VTCPFramedClient()
 {
     if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
-    // `VstopClient` normally emptied the table; whatever is left must not leak.
+    // `VstopClient` normally emptied the table; whatever is left must not leak. The
+    // threads are asked to end together; one still running is never deleted under it.
+    std::vector<VTCPFramedClientConnection*> left;
     for (auto& entry : connections)
+        left.push_back (entry.second);
+    connections.clear();
+    const std::vector<juce::Thread*> threads (left.begin(), left.end());
+    const auto running = VThreadStops::VstopAll (threads, timings.connectTimeoutMs + 1000);
+    for (auto* connection : left)
     {
-        entry.second->VremoveListener (this);
-        entry.second->stopThread (timings.connectTimeoutMs + 1000);
-        delete entry.second;
+        if (std::find (running.begin(), running.end(), connection) != running.end())
+        {
+            vhandOver (connection);
+            continue;
+        }
+        connection->VremoveListener (this);
+        delete connection;
     }
 }
 
@@ -57,34 +70,27 @@ void VTCPFramedClient::VstopClient()
         connections.clear();
     }
 
-    for (auto* connection : stopping)
+    // Every thread is asked to end first; then all are waited for together, under one
+    // bound, so the stop lasts as long as the slowest thread, not the sum of them all.
+    const std::vector<juce::Thread*> threads (stopping.begin(), stopping.end());
+    for (auto* thread : VThreadStops::VstopAll (threads, timings.stopThreadWaitMs))
     {
-        connection->signalThreadShouldExit();
-        connection->notify();
+        // Stuck (in a listener call): its raised user count must not hold the stop.
+        // The clean-up manager deletes it once it has ended.
+        auto* connection = static_cast<VTCPFramedClientConnection*> (thread);
+        VUtility::VlogMessageString (1, className + "->VstopClient: Connection thread to "
+                                            + VgetConnectionKey (connection->VgetAddress(), connection->VgetPort())
+                                            + " did not end. Handing it to the clean-up.");
+        vhandOver (connection);
+        stopping.erase (std::remove (stopping.begin(), stopping.end(), connection), stopping.end());
     }
 
+    // A caller still in an exchange holds its connection until the exchange ends.
     for (;;)
     {
-        bool done = true;
-        for (auto it = stopping.begin(); it != stopping.end();)
-        {
-            auto* connection = *it;
-            if (! connection->waitForThreadToExit (timings.stopThreadWaitMs))
-            {
-                // Stuck (in a listener call): its raised user count must not hold the
-                // stop. The clean-up manager stops it with its own time-out and deletes it.
-                VUtility::VlogMessageString (1, className + "->VstopClient: Connection thread to "
-                                                    + VgetConnectionKey (connection->VgetAddress(), connection->VgetPort())
-                                                    + " did not end. Handing it to the clean-up.");
-                vhandOver (connection);
-                it = stopping.erase (it);
-                continue;
-            }
-            if (connection->VgetUserCount() > 0)
-                done = false;
-            ++it;
-        }
-        if (done)
+        const bool inUse = std::any_of (stopping.begin(), stopping.end(),
+                                        [] (VTCPFramedClientConnection* c) { return c->VgetUserCount() > 0; });
+        if (! inUse)
             break;
         juce::Thread::sleep (timings.stopPassPauseMs);
     }

@@ -35,11 +35,12 @@ public:
     /** Joins the network tick and accepts callers. */
     void VstartClient();
 
-    /** Leaves the tick, refuses new callers, stops every connection's thread (up to
-        the stop wait each, in passes `stopPassPauseMs` apart until no connection has
-        a user) and deletes the connections. A thread that misses the wait (stuck in a
-        listener) no longer holds the stop: its connection goes to the clean-up
-        manager. No lock is held while threads are stopped. */
+    /** Leaves the tick, refuses new callers, asks every connection's thread to end
+        and waits for all of them together (the stop wait in all), then, in passes
+        `stopPassPauseMs` apart, until no connection has a user, and deletes the
+        connections. A thread that misses the wait (stuck in a listener) no longer
+        holds the stop: its connection goes to the clean-up manager. No lock is held
+        while threads are stopped. */
     void VstopClient();
 
     /** Marks every connection inactive; their sockets stay open until the tick removes them. */

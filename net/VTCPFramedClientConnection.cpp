@@ -5,6 +5,7 @@
 #include "net/VNetworkTrace.h"
 
 #include <cxxabi.h>
+#include <poll.h>
 
 VTCPFramedClientConnection::VTCPFramedClientConnection (const char* name, const char* threadNamePrefix,
                                                         const juce::String& remoteAddress, int remotePort,
@@ -55,14 +56,23 @@ void VTCPFramedClientConnection::run()
     }
 
     uint8_t message[bufferSize];
+    bool foundNone = false;
     while (! threadShouldExit() && ! stopFlag.load())
     {
+        // After a read that found nothing the thread sleeps until the device sends;
+        // after a message it reads again once its pause has passed.
+        if (foundNone)
+        {
+            vwaitForBytes();
+            if (threadShouldExit() || stopFlag.load())
+                break;
+        }
+        int length = -1;
         try
         {
             if (active.load())
             {
                 const UserGuard use (*this);
-                int length = -1;
                 {
                     const juce::ScopedLock sl (exchangeLock);
                     length = vreadFramedMessage (message, timings.readStepMs);
@@ -84,9 +94,33 @@ void VTCPFramedClientConnection::run()
             VUtility::VlogMessageString (1, className + "->run: Exception detected! Skipping message...");
         }
 
-        if (! stopFlag.load())
+        foundNone = length < 0;
+        if (! foundNone && ! stopFlag.load())
             wait (timings.threadPauseMs);
     }
+}
+
+void VTCPFramedClientConnection::vwaitForBytes()
+{
+    // Signals given before this point were for flags the loop looks at after the wait.
+    wake.Vconsume();
+    int socketHandle = -1;
+    if (active.load() && vreadsSocket())
+    {
+        // Only to look at the stream: a writer holding the lock keeps the thread asleep here.
+        const juce::ScopedLock sl (exchangeLock);
+        if (stream.VisConnected())
+            socketHandle = stream.VgetHandle();
+    }
+    if (threadShouldExit() || stopFlag.load())
+        return;
+
+    auto& clock = timings.VgetClock();
+    // Without an event descriptor a stop is only a flag: it is looked at after each pause.
+    const auto deadline = wake.VgetHandle() >= 0 ? VNetworkClock::never
+                                                 : clock.VgetMilliseconds() + juce::jmax (1, timings.threadPauseMs);
+    pollfd descriptors[] = { { socketHandle, POLLIN, 0 }, { wake.VgetHandle(), POLLIN, 0 } };
+    clock.VpollUntil (descriptors, 2, deadline);
 }
 
 void VTCPFramedClientConnection::vcallListeners (const uint8_t* data, int length)
@@ -116,6 +150,8 @@ bool VTCPFramedClientConnection::VsendMessage (const void* data, int length)
 void VTCPFramedClientConnection::vstreamReplaced()
 {
     reader.VdropPending();
+    // The thread may sleep on the old socket: it looks again.
+    wake.Vsignal();
 }
 
 void VTCPFramedClientConnection::vgiveUpConnection()
@@ -209,6 +245,7 @@ void VTCPFramedClientConnection::vinactivateConnection()
     stopFlag = true;
     active = false;
     stream.Vclose();
+    wake.Vsignal();
     notify();
 }
 

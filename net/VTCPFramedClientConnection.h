@@ -4,6 +4,7 @@
 #include "net/VGenericProtocolListener.h"
 #include "net/VTCPClientSocket.h"
 #include "net/VTCPFramedTimings.h"
+#include "net/VThreadWake.h"
 
 #include <juce_core/juce_core.h>
 #include <atomic>
@@ -20,8 +21,11 @@
       connect is inactive and its thread does nothing.
     - The thread reads one message at a time under the exchange lock with a wait
       limit of one read step, so a message whose next part comes later than that
-      loses what had come; between reads it pauses `threadPauseMs`. Listeners are
-      called outside the exchange lock with the user count raised.
+      loses what had come; after a read that took a message it pauses
+      `threadPauseMs`. A read that found none sends it to sleep, without the lock,
+      until the socket has bytes or a stop comes (a stream the device ended, or an
+      inactive connection's, is not waited on): an idle connection does not wake.
+      Listeners are called outside the exchange lock with the user count raised.
     - `VsendMessage` writes under the exchange lock with the write every TCP client
       connection shares (`VTCPClientSocket`: three attempts, never a prefix twice
       into one stream).
@@ -86,6 +90,9 @@ protected:
         its length, 0 when none could be taken, -1 when none came. Called under the
         exchange lock. */
     virtual int vreadFramedMessage (uint8_t* output, int waitLimitMs) = 0;
+    /** False for a framing that reads nothing from the socket: the thread then never
+        sleeps on it (its bytes would wake it for ever). */
+    virtual bool vreadsSocket() const   { return true; }
 
     /** The three readers, each catching and logging a failure as its own. */
     int vreadNextIPFramingMessage (uint8_t* output, int waitLimitMs);
@@ -106,6 +113,9 @@ private:
     int VreceiveStep (uint8_t* buffer, int maximum) override;
     bool VshouldGiveUp() override;
     void vcallListeners (const uint8_t* data, int length);
+    /** The thread's sleep after a read that found nothing: until the socket has bytes
+        (while the connection reads it) or a stop. */
+    void vwaitForBytes();
 
     /** Raises the user count for a scope, also when it ends in an exception. */
     struct UserGuard
@@ -126,6 +136,8 @@ private:
     juce::CriticalSection userLock;
     std::atomic<bool> stopFlag { true };
     juce::Array<VGenericProtocolListener*, juce::CriticalSection> listeners;
+    // Signalled by an inactivation, a replaced stream and the thread's exit request.
+    VThreadWake wake { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPFramedClientConnection)
 };

@@ -16,7 +16,7 @@ struct VTCPFramedTimings
     int threadPauseMs = 50;         ///< the connection thread's pause between reads
     int replyWaitMs = 10000;        ///< a request's wait for its reply without received data
     int refusedTicks = 30;          ///< ticks an address stays refused after a failed connect
-    int stopThreadWaitMs = 120000;  ///< stopping a client: the wait for each connection thread
+    int stopThreadWaitMs = 120000;  ///< stopping a client: the wait for its connection threads, all together
     int stopPassPauseMs = 1000;     ///< stopping a client: the pause between passes
     /** The gaps between start-up messages; null: the system clock. Shared, as every
         connection keeps a copy of the timings. */

@@ -22,6 +22,14 @@ VTCPGenericClientConnection::~VTCPGenericClientConnection()
     stopThread (timings.connectTimeoutMs + 1000);
 }
 
+bool VTCPGenericClientConnection::vreadsSocket() const
+{
+    return protocolIdentity != nullptr
+           && (frameType == VGenericProtocolDescription::V_START_STOP_BYTE
+               || frameType == VGenericProtocolDescription::V_STOP_BYTE_ONLY
+               || frameType == VGenericProtocolDescription::V_USE_IP_FRAME);
+}
+
 int VTCPGenericClientConnection::vreadNextMessage (uint8_t* output, int waitLimitMs)
 {
     if (protocolIdentity == nullptr)

@@ -40,6 +40,7 @@ public:
 
 protected:
     int vreadFramedMessage (uint8_t* output, int waitLimitMs) override   { return vreadNextMessage (output, waitLimitMs); }
+    bool vreadsSocket() const override;
 
 private:
     /** Which description the connection was made for: compared, never read. */

@@ -5,7 +5,9 @@
 #include "net/VListenerCalls.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
+#include "net/VThreadStops.h"
 
+#include <algorithm>
 #include <cstring>
 
 VTCPMarwenClient::VTCPMarwenClient (const VTCPMarwenTimings& timingsToUse)
@@ -17,14 +19,29 @@ VTCPMarwenClient::~VTCPMarwenClient()
 {
     if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
-    // `VstopClient` normally emptied the table; whatever is left must not leak.
+    // `VstopClient` normally emptied the table; whatever is left must not leak. Every
+    // thread is asked to end first and all are waited for together.
     abortSignal->Vsignal();
+    std::vector<VTCPMarwenClientConnection*> left (lingering);
+    left.insert (left.end(), stopping.begin(), stopping.end());
     for (auto& entry : connections)
-        lingering.push_back (entry.second);
-    for (auto* connection : lingering)
+        left.push_back (entry.second);
+    const std::vector<juce::Thread*> threads (left.begin(), left.end());
+    const auto running = VThreadStops::VstopAll (threads, stopWaitMs);
+    for (auto* connection : left)
     {
-        connection->stopThread (2000);
-        delete connection;
+        if (std::find (running.begin(), running.end(), connection) == running.end())
+        {
+            delete connection;
+            continue;
+        }
+        // Never deleted under its running thread: it hears from this client no more
+        // and is left to the process's end.
+        connection->VremoveProtocolListener (this, false);
+        VUtility::VlogMessageString (1, "VTCPMarwenClient->~VTCPMarwenClient: Connection thread to "
+                                            + VgetConnectionKey (connection->VgetDeviceID(), connection->VgetIPAddress(),
+                                                                 connection->VgetPort())
+                                            + " did not end. Left running.");
     }
 }
 
@@ -54,53 +71,68 @@ void VTCPMarwenClient::VsetCloseAfterUse()
 
 void VTCPMarwenClient::VstopClient()
 {
+    VrequestStop();
+    VfinishStop (VNetworkClock::VgetSystemClock().VgetMilliseconds() + stopWaitMs);
+}
+
+void VTCPMarwenClient::VrequestStop()
+{
     if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
 
-    // The table is emptied under the lock and the threads are stopped outside it: a
+    // The table is emptied under the lock and the threads are asked outside it: a
     // connection's thread may be in a listener that calls back into this client.
-    std::map<juce::String, VTCPMarwenClientConnection*> stopping;
+    std::vector<VTCPMarwenClientConnection*> asked;
     std::shared_ptr<VAbortSignal> abort;
     {
         const juce::ScopedLock sl (clientLock);
         running = false;
-        stopping.swap (connections);
+        for (auto& entry : connections)
+            asked.push_back (entry.second);
+        connections.clear();
+        stopping.insert (stopping.end(), asked.begin(), asked.end());
         abort = abortSignal;
     }
 
-    // Every connect, wait and thread of these connections ends within a step: none is
+    // Every connect, wait and thread of these connections ends at once: none is
     // waited for one by one, and a device that never answers holds nobody up.
     abort->Vsignal();
-    for (auto& entry : stopping)
+    for (auto* connection : asked)
+        VThreadStops::VaskToEnd (*connection);
+}
+
+void VTCPMarwenClient::VfinishStop (juce::int64 deadline)
+{
+    std::vector<VTCPMarwenClientConnection*> asked;
     {
-        entry.second->signalThreadShouldExit();
-        entry.second->notify();
+        const juce::ScopedLock sl (clientLock);
+        asked.swap (stopping);
     }
 
     auto hasEnded = [] (VTCPMarwenClientConnection* connection)
     {
         return ! connection->isThreadRunning() && connection->VgetUseCount() == 0;
     };
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) stopWaitMs;
+    auto& clock = VNetworkClock::VgetSystemClock();
     for (;;)
     {
         bool ended = VgetConnectingCount() == 0;
-        for (auto& entry : stopping)
-            ended = ended && hasEnded (entry.second);
-        if (ended || juce::Time::getMillisecondCounter() >= deadline)
+        for (auto* connection : asked)
+            ended = ended && hasEnded (connection);
+        if (ended || clock.VgetMilliseconds() >= deadline)
             break;
-        juce::Thread::sleep (5);
+        juce::Thread::sleep (2);
     }
 
     std::vector<VTCPMarwenClientConnection*> ended;
     {
         const juce::ScopedLock sl (clientLock);
-        for (auto& entry : stopping)
+        for (auto* connection : asked)
         {
-            if (hasEnded (entry.second))
-                ended.push_back (entry.second);
+            if (hasEnded (connection))
+                ended.push_back (connection);
             else
-                lingering.push_back (entry.second);
+                lingering.push_back (connection);
         }
     }
     for (auto* connection : ended)
@@ -293,6 +325,16 @@ bool VTCPMarwenClient::VsendStartupMessage (juce::int64 deviceID, const juce::St
     if (! ok)
         VUtility::VlogMessage (1, "VTCPMarwenClient->VsendStartupMessage: Failed to get connection! Aborted!");
     return ok;
+}
+
+bool VTCPMarwenClient::VopenConnection (juce::int64 deviceID, const juce::String& ipAddress, int port)
+{
+    bool created = false;
+    auto* connection = vgetConnection (deviceID, ipAddress, port, false, true, created);
+    if (connection == nullptr)
+        return false;
+    vreleaseConnection (connection);
+    return true;
 }
 
 bool VTCPMarwenClient::VhasConnection (juce::int64 deviceID, const juce::String& ipAddress, int port)

@@ -29,8 +29,12 @@
     a slow connect nor a listener that calls back into the client holds anyone else
     (see net/VListenerCalls.h).
     Lifecycle: `VstartClient`, requests, `VstopClient` before deletion. The stop ends
-    every connect and exchange in progress within a short step and waits a bounded
-    time for them; a connection still held by a caller then is deleted with the client.
+    every connect and exchange in progress at once, asks every connection thread to
+    end and then waits for all of them together, a bounded time; a connection still
+    held by a caller then is deleted with the client. An owner of several clients
+    asks them all first (`VrequestStop`) and then waits for them under one bound
+    (`VfinishStop`). A connection thread that has not ended by the client's deletion
+    is never ended by force nor deleted: it is logged and left to the process's end.
 */
 class VTCPMarwenClient : public VMarwenProtocolListener,
                          public VNetworkTimerListener
@@ -45,9 +49,18 @@ public:
 
     /** Leaves the tick, refuses new requests, ends the connects and exchanges in
         progress, waits for them (at most `stopWaitMs`) and deletes every connection
-        that no caller holds any more. */
+        that no caller holds any more: `VrequestStop`, then `VfinishStop`. */
     void VstopClient();
     static constexpr int stopWaitMs = 2000;
+
+    /** The first half of the stop: leaves the tick, refuses new requests, ends the
+        connects and exchanges in progress and asks every connection thread to end,
+        without waiting. */
+    void VrequestStop();
+    /** The second half: waits until every connection asked to end has ended and no
+        caller holds one, or the system clock reaches `deadline` (its milliseconds),
+        then deletes the connections that ended. */
+    void VfinishStop (juce::int64 deadline);
     /** Refused addresses remembered at most; past it one is forgotten early. */
     static constexpr int maximumRefusedAddresses = 4096;
 
@@ -73,6 +86,10 @@ public:
         connection existed already. */
     bool VsendStartupMessage (juce::int64 deviceID, const juce::String& ipAddress, int port, const void* message,
                               int length);
+
+    /** Opens the address's connection unless there is one (never closed for being idle)
+        and starts its thread, without writing anything; true when it is there. */
+    bool VopenConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
 
     bool VhasConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
     void VinactivateConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
@@ -107,6 +124,8 @@ private:
 
     juce::CriticalSection clientLock;
     std::map<juce::String, VTCPMarwenClientConnection*> connections;
+    // Connections asked to end by `VrequestStop`, not yet waited for.
+    std::vector<VTCPMarwenClientConnection*> stopping;
     // Connections a caller still held when the stop gave up waiting: deleted with the
     // client, which callers hold while they use it.
     std::vector<VTCPMarwenClientConnection*> lingering;

@@ -5,13 +5,14 @@
 #include "net/VNetworkTrace.h"
 
 #include <cstring>
+#include <poll.h>
 
 namespace
 {
 constexpr uint8_t startByte = 0x1B;
 constexpr uint8_t endByte = 0x0D;
 constexpr int restingBufferSize = 1024;
-/** The longest a connection thread or a reader sleeps on the system's clock. */
+/** The longest one readiness wait of a reply lasts on the system's clock. */
 constexpr int idleWakeMs = 250;
 } // namespace
 
@@ -68,9 +69,9 @@ int VTCPMarwenClientConnection::vwaitStepMs() const noexcept
 {
     // A wait for a reply ends as soon as bytes come or the client stops; the step only
     // bounds how long a stop of the connection alone, or a clock of its own that
-    // jumped, goes unnoticed. A connection that reads in the background holds the
-    // lock its writers need while it waits, so it keeps its short step.
-    return vonSystemClock() && ! isAsync ? juce::jmax (timings.stepMs, (int) idleWakeMs) : timings.stepMs;
+    // jumped, goes unnoticed. (The background read waits for its bytes before it
+    // takes the lock, and reads them without a wait.)
+    return vonSystemClock() ? juce::jmax (timings.stepMs, (int) idleWakeMs) : timings.stepMs;
 }
 
 int VTCPMarwenClientConnection::vreceive (void* buffer, int maximum, int waitMs)
@@ -121,6 +122,8 @@ bool VTCPMarwenClientConnection::VsendMessage (VTCPClientSocket::Source& message
 void VTCPMarwenClientConnection::vstreamReplaced()
 {
     vdropHeldBytes();
+    // The thread may sleep on the old socket: it looks again.
+    wake.Vsignal();
 }
 
 void VTCPMarwenClientConnection::vgiveUpConnection()
@@ -202,13 +205,13 @@ int VTCPMarwenClientConnection::VgetReceiveCapacity() const
     return receiveCapacity;
 }
 
-bool VTCPMarwenClientConnection::vreadStep()
+bool VTCPMarwenClientConnection::vreadStep (int waitMs)
 {
     if (receiveFill >= receiveCapacity)
         return false;
 
     const int received = juce::jlimit (0, receiveCapacity - receiveFill,
-                                       vreceive (receiveBuffer + receiveFill, receiveCapacity - receiveFill, vwaitStepMs()));
+                                       vreceive (receiveBuffer + receiveFill, receiveCapacity - receiveFill, waitMs));
     receiveFill += received;
     return received > 0;
 }
@@ -251,14 +254,15 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
         // The idle time is read on the timings' clock. The clock is read before each
         // readiness wait, so bytes that were on their way before the clock reached the
         // limit are still taken: an empty wait ends the read only when the limit had
-        // passed before it began. An idle limit of 0 ends the read at the first empty
-        // wait, and a stream the peer ended (which returns at once) ends it too.
+        // passed before it began. An idle limit of 0 takes what has arrived and ends at
+        // the first read without bytes, and a stream the peer ended ends it too.
         auto& clock = timings.VgetClock();
         juce::int64 lastProgress = clock.VgetMilliseconds();
+        const int stepWaitMs = idleLimitMs > 0 ? vwaitStepMs() : 0;
         auto readOrIdleOut = [&]()
         {
             const auto before = clock.VgetMilliseconds();
-            if (vreadStep())
+            if (vreadStep (stepWaitMs))
             {
                 lastProgress = clock.VgetMilliseconds();
                 return false;
@@ -394,6 +398,37 @@ void VTCPMarwenClientConnection::vcallListeners (const juce::MemoryBlock& block,
                                          { listener.VmarwenMessageHandler (deviceID, ipAddress, port, block, length); });
 }
 
+bool VTCPMarwenClientConnection::vshouldEnd() const
+{
+    return threadShouldExit() || stopFlag.load() || stream.VisAborted();
+}
+
+void VTCPMarwenClientConnection::vwaitForWork (juce::int64 deadline)
+{
+    // Signals given before this point were for flags the loop has looked at since.
+    wake.Vconsume();
+    int socketHandle = -1;
+    if (isAsync && active.load())
+    {
+        // Only to look at the stream: a writer holding the lock for its write keeps
+        // the thread asleep here, not waking.
+        const juce::ScopedLock sl (connectionLock);
+        if (stream.VisConnected())
+            socketHandle = stream.VgetHandle();
+    }
+    if (vshouldEnd())
+        return;
+
+    auto& clock = timings.VgetClock();
+    const int abortHandle = abortSignal != nullptr ? abortSignal->VgetHandle() : -1;
+    // Without an event descriptor a stop is only a flag: it is looked at in steps.
+    if (wake.VgetHandle() < 0 || (abortSignal != nullptr && abortHandle < 0))
+        deadline = juce::jmin (deadline, clock.VgetMilliseconds() + juce::jmax (1, timings.stepMs));
+
+    pollfd descriptors[] = { { socketHandle, POLLIN, 0 }, { wake.VgetHandle(), POLLIN, 0 }, { abortHandle, POLLIN, 0 } };
+    clock.VpollUntil (descriptors, 3, deadline);
+}
+
 void VTCPMarwenClientConnection::run()
 {
     juce::MemoryBlock block (restingBufferSize);
@@ -414,7 +449,7 @@ void VTCPMarwenClientConnection::run()
     juce::int64 nextPeriodic = 0;
     auto& clock = timings.VgetClock();
 
-    while (! threadShouldExit() && ! stopFlag.load() && ! stream.VisAborted())
+    while (! vshouldEnd())
     {
         bool handedOut = false;
         try
@@ -427,6 +462,8 @@ void VTCPMarwenClientConnection::run()
                 const auto sizeBefore = block.getSize();
                 int result = -1;
                 {
+                    // What has arrived while the thread slept: taken without a wait, a
+                    // frame whose end has not come kept for the next pass.
                     const juce::ScopedLock sl (connectionLock);
                     result = vreadNextStartStopFramingMessage (block, length, 0, true);
                 }
@@ -479,17 +516,11 @@ void VTCPMarwenClientConnection::run()
             VUtility::VlogMessage (1, "VTCPMarwenClientConnection->run: Exception detected! Skipping message...");
         }
 
+        // A message handed out may have more behind it: the next pass looks at once.
+        // Otherwise the thread sleeps until the device sends, a stop, or the moment
+        // after which the next periodic message is due.
         if (! handedOut && ! stopFlag.load())
-        {
-            // On the system's clock a connection with nothing to read sleeps until its
-            // next periodic message (a stop wakes it); on a clock of its own, which may
-            // jump, it looks again after a step.
-            int pause = timings.stepMs;
-            if (vonSystemClock() && ! isAsync)
-                pause = (int) juce::jlimit ((juce::int64) timings.stepMs, (juce::int64) idleWakeMs,
-                                            nextPeriodic - clock.VgetMilliseconds());
-            wait (pause);
-        }
+            vwaitForWork (periodicLength > 0 ? nextPeriodic + 1 : VNetworkClock::never);
     }
 }
 
@@ -521,7 +552,7 @@ void VTCPMarwenClientConnection::VinactivateConnection()
     stopFlag = true;
     active = false;
     stream.Vclose();
-    notify();
+    wake.Vsignal();
 }
 
 void VTCPMarwenClientConnection::VacquireUse()
@@ -548,7 +579,10 @@ void VTCPMarwenClientConnection::VaddProtocolListener (VMarwenProtocolListener* 
         listeners.addIfNotAlreadyThere (listener);
 }
 
-void VTCPMarwenClientConnection::VremoveProtocolListener (VMarwenProtocolListener* listener)
+void VTCPMarwenClientConnection::VremoveProtocolListener (VMarwenProtocolListener* listener, bool waitForCalls)
 {
-    VUtility::VremoveListener (listeners, listener);
+    if (waitForCalls)
+        VUtility::VremoveListener (listeners, listener);
+    else
+        listeners.removeAllInstancesOf (listener);
 }

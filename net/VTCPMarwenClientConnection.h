@@ -3,6 +3,7 @@
 #include "net/VMarwenProtocolListener.h"
 #include "net/VTCPClientSocket.h"
 #include "net/VTCPMarwenTimings.h"
+#include "net/VThreadWake.h"
 
 #include <juce_core/juce_core.h>
 #include <atomic>
@@ -25,6 +26,11 @@
       several segments is put together however far apart they come.
     - Every 5000 ms the thread sends the periodic message; on a synchronous connection
       the device's reply goes to the listeners.
+    - Between these the thread sleeps, without the connection lock, on its socket (an
+      asynchronous connection's, while the stream is up), its stop and the deadline
+      of its next periodic message, through the timings' clock: an idle connection
+      wakes only for what the device sends and for its periodic message. A stream the
+      device ended is not waited on again; the next periodic message finds it gone.
 
     A connection that failed is never repaired: it is inactivated for good and the
     client replaces it. A message that grows past the size limit without its end byte
@@ -59,9 +65,10 @@ public:
 
     /** The next whole message into `output` (grown when needed): its length, or -1
         when none came within the idle limit, counted on the timings' clock from the
-        last bytes received (0: one readiness wait). Everything held is then dropped, except
-        with `keepPartialFrame` a frame whose start has come: it stays for the next
-        call (a background read whose step ends between two segments of an update). */
+        last bytes received (0: only what has arrived, without a wait). Everything
+        held is then dropped, except with `keepPartialFrame` a frame whose start has
+        come: it stays for the next call (a background read that ends between two
+        segments of an update). */
     int vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength, int idleLimitMs,
                                           bool keepPartialFrame = false);
 
@@ -94,7 +101,10 @@ public:
     int VgetUseCount() const;
 
     void VaddProtocolListener (VMarwenProtocolListener* listener);
-    void VremoveProtocolListener (VMarwenProtocolListener* listener);
+    /** Waits for a call to the listener in flight on the connection's thread, unless
+        told not to: a connection left running at its client's end is let go without
+        waiting for it. */
+    void VremoveProtocolListener (VMarwenProtocolListener* listener, bool waitForCalls = true);
 
     juce::int64 VgetDeviceID() const noexcept   { return deviceID; }
     const juce::String& VgetIPAddress() const   { return ipAddress; }
@@ -117,8 +127,13 @@ protected:
 private:
     void vstreamReplaced() override;
     void vgiveUpConnection() override;
-    /** One readiness wait and read; true when bytes arrived. */
-    bool vreadStep();
+    /** One readiness wait of at most `waitMs` and a read; true when bytes arrived. */
+    bool vreadStep (int waitMs);
+    /** The thread's sleep between passes: until the socket has bytes (when it reads in
+        the background), a stop, or the clock reaches `deadline`. */
+    void vwaitForWork (juce::int64 deadline);
+    /** The thread is to leave its loop. */
+    bool vshouldEnd() const;
     /** True when the timings run on the system's clock (not a test's). */
     bool vonSystemClock() const noexcept;
     /** How long one readiness wait of a read may last. */
@@ -160,6 +175,8 @@ private:
     const VTCPMarwenTimings timings;
     // Kept alive here: the connection may outlive its client in the clean-up queue.
     const std::shared_ptr<const VAbortSignal> abortSignal;
+    // Signalled by an inactivation, a replaced stream and the thread's exit request.
+    VThreadWake wake { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPMarwenClientConnection)
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace
@@ -61,7 +62,7 @@ void VTCPProcessor::VstopProcessor()
         const juce::ScopedLock sl (processorLock);
         stopRequested = true;
     }
-    notify();
+    wake.Vsignal();
 }
 
 bool VTCPProcessor::VcheckIdleTimeout (int limitMs)
@@ -153,7 +154,7 @@ bool VTCPProcessor::vwrite (const void* data, int length, const char* failureTex
             const juce::ScopedLock psl (processorLock);
             stopRequested = true;
         }
-        notify();
+        wake.Vsignal();
     }
     return false;
 }
@@ -187,11 +188,21 @@ VTCPProcessor::ReadResult VTCPProcessor::vreadMore (int wanted)
         received.setSize ((size_t) grown, false);
     }
 
-    const int ready = VSocketUtil::VwaitForSocket (socketHandle, true, timings.stepMs);
-    if (ready == 0)
+    // Sleeps until the peer sends or ends the stream, or a stop. A signal given before
+    // the look at the flags below was for a flag seen there.
+    wake.Vconsume();
+    if (threadShouldExit() || VisStopped())
         return ReadResult::nothing;
-    if (ready < 0)
+    auto& clock = timings.VgetClock();
+    // Without an event descriptor a stop is only a flag: it is looked at in steps.
+    const auto deadline = wake.VgetHandle() >= 0 ? VNetworkClock::never
+                                                 : clock.VgetMilliseconds() + juce::jmax (1, timings.stepMs);
+    pollfd descriptors[] = { { socketHandle, POLLIN, 0 }, { wake.VgetHandle(), POLLIN, 0 } };
+    const int ready = clock.VpollUntil (descriptors, 2, deadline);
+    if (ready < 0 || (descriptors[0].revents & POLLNVAL) != 0)
         return ReadResult::closed;
+    if ((descriptors[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+        return ReadResult::nothing;
 
     auto* target = static_cast<uint8_t*> (received.getData()) + held;
     const auto count = ::recv (socketHandle, target, received.getSize() - (size_t) held, MSG_DONTWAIT);

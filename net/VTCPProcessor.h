@@ -2,6 +2,7 @@
 
 #include "net/VServerListener.h"
 #include "net/VTCPServerTimings.h"
+#include "net/VThreadWake.h"
 
 #include <juce_core/juce_core.h>
 #include <atomic>
@@ -28,6 +29,9 @@
     A peer that closes its side, a receive buffer that would pass the timings' maximum,
     `VstopProcessor` and an idle retirement by the server's tick all end the thread;
     the processor then counts as stopped and the next tick of its server removes it.
+    While it waits for bytes the thread sleeps on its socket and its stop together
+    (through the timings' clock), with no other wake-up: an idle connection costs
+    nothing until its peer sends, closes, or the tick retires it.
 
     Writes (`VsendData` from owners on any thread, and replies) never block past the
     writable wait per chunk and are serialised with each other. A write that fails
@@ -49,7 +53,7 @@ public:
                    int port, const VTCPServerTimings& timings, const char* className, int restingSize, bool framed);
     ~VTCPProcessor() override;
 
-    /** Asks the thread to end (within one read step); safe from any thread. */
+    /** Asks the thread to end (at once, also while it waits for bytes); safe from any thread. */
     void VstopProcessor();
 
     /** True when the processor is stopped, or when it is not busy and its idle
@@ -143,6 +147,9 @@ private:
     int held = 0;
     juce::MemoryBlock reply;
     int messagesWithoutGrowth = 0;
+
+    // Signalled by a stop, a cut write and the thread's exit request.
+    VThreadWake wake { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPProcessor)
 };

@@ -5,6 +5,7 @@
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "net/VSocketUtil.h"
+#include "net/VThreadStops.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -298,11 +299,23 @@ bool VTCPServer::vremoveProcessor (const std::shared_ptr<VTCPProcessor>& process
 
 void VTCPServer::vstopProcessors (std::vector<std::shared_ptr<VTCPProcessor>>& taken)
 {
+    // Every processor is asked to end first; then all are waited for together, under
+    // one bound (never the calling thread itself, nor by force: a processor still
+    // running then goes to the clean-up manager with the last pointer to it).
+    std::vector<juce::Thread*> threads;
     for (auto& processor : taken)
+    {
         processor->VstopProcessor();
-    for (auto& processor : taken)
         if (juce::Thread::getCurrentThread() != processor.get())
-            processor->stopThread (timings.processorStopWaitMs);
+        {
+            VThreadStops::VaskToEnd (*processor);
+            threads.push_back (processor.get());
+        }
+    }
+    for (auto* thread : VThreadStops::VwaitForAll (threads, timings.processorStopWaitMs))
+        VUtility::VlogMessageString (1, "VTCPServer->VstopServer: Processor thread for "
+                                            + static_cast<VTCPProcessor*> (thread)->VgetPeerAddress() + " on port "
+                                            + juce::String (port) + " did not end. Handing it to the clean-up.");
 }
 
 //==============================================================================

@@ -23,8 +23,11 @@ list (APPEND PELORA_SOURCES
     net/VTCPMarwenClient.cpp
     net/VTCPMarwenClientConnection.cpp
     net/VTCPMarwenGroupMessageProcessor.cpp
+    net/VTCPMarwenRequestPoller.cpp
     net/VTCPProcessor.cpp
     net/VTCPServer.cpp
+    net/VThreadStops.cpp
+    net/VThreadWake.cpp
     net/VUDPBorelineServer.cpp
     net/VUDPClient.cpp
     net/VUDPClientConnection.cpp

@@ -16,9 +16,16 @@
 # sanitizer report, broken invariant, time-out (30 s for one input) or memory
 # blow-up (2 GiB) writes the input to
 # tests/fuzz/crashes/<target>-... and makes the script fail. FUZZ_JOBS targets run
-# at once (default 1; each takes one core), JOBS compile jobs build them (default:
-# the number of cores). Each target's line tells the inputs run, the inputs kept
-# because they reached new code, and the coverage at the start and at the end.
+# at once (default 1; each takes one core), JOBS compile jobs build them, all the
+# chosen targets side by side (default: the number of cores). Each target's line
+# tells the inputs run, the inputs kept because they reached new code, and the
+# coverage at the start and at the end.
+#
+# The fuzz driver starts the toolkit's GUI side, which connects to an X display on
+# first use ($DISPLAY, or ":0.0" when it is unset) and ends the process when that
+# display goes away. So each target runs on an Xvfb server of its own, started for it
+# and ended after it: no target opens the user's display, and none loses its display
+# mid-run.
 #
 # checked_picture decodes with libpng and libjpeg built with the same fuzz flags,
 # so that their row decoding is covered too: when it is among the targets, the two
@@ -49,10 +56,11 @@ done
 bash scripts/install-deps.sh --fuzz
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
+chosen="$(IFS=';'; echo "${targets[*]}")"
 configure()
 {
     cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORA_FUZZ=ON \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELORA_FUZZ_CHOSEN="$chosen" > /dev/null
 }
 configure
 for target in "${targets[@]}"; do
@@ -62,7 +70,11 @@ for target in "${targets[@]}"; do
         break
     fi
 done
-cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "${targets[@]/#/fuzz_}"
+# One target that depends on the chosen ones, so that they build side by side: named
+# one by one on the command line, the top-level Makefile would build them in turn.
+built=$SECONDS
+cmake --build "$BUILD_DIR" --parallel "$JOBS" --target pelora_fuzz_chosen
+echo "fuzz.sh: ${#targets[@]} targets built in $((SECONDS - built)) s with $JOBS jobs"
 
 crashes="tests/fuzz/crashes"
 mkdir -p "$crashes"
@@ -89,6 +101,45 @@ coverage_summary()
     echo "${runs:-?} inputs in ${elapsed} s, ${added:-?} new inputs kept, coverage ${startCov} -> ${endCov} edges (${startFt} -> ${endFt} features)"
 }
 
+# Starts an Xvfb server on a display number it picks itself and sets display_pid
+# and display; a server that exits without a number is replaced once.
+start_display()
+{
+    local number_file="$1" attempt waited
+    for attempt in 1 2; do
+        : > "$number_file"
+        Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3> "$number_file" > /dev/null 2>&1 &
+        display_pid=$!
+        # It writes the number once it accepts connections.
+        for ((waited = 0; waited < 1200; waited++)); do
+            if [ "$(wc -l < "$number_file")" -ge 1 ]; then
+                display=":$(head -n 1 "$number_file")"
+                return 0
+            fi
+            if ! kill -0 "$display_pid" 2> /dev/null; then
+                break
+            fi
+            sleep 0.1
+        done
+        stop_display
+        if [ "$waited" -ge 1200 ]; then
+            echo "fuzz.sh: Xvfb reported no display within 120 s" >&2
+            return 1
+        fi
+    done
+    echo "fuzz.sh: Xvfb exited without a display, twice" >&2
+    return 1
+}
+
+stop_display()
+{
+    if [ -n "${display_pid:-}" ]; then
+        kill "$display_pid" 2> /dev/null || true
+        wait "$display_pid" 2> /dev/null || true
+        display_pid=""
+    fi
+}
+
 # Runs one target; its output goes to build-fuzz/logs/<target>.log.
 run_target()
 {
@@ -100,8 +151,16 @@ run_target()
     [ -d "tests/fuzz/regressions/$target" ] && inputs+=("tests/fuzz/regressions/$target")
     mkdir -p "$work" "$scratch" "$(dirname "$log")"
 
+    # Each target runs in a subshell of its own, so these are the target's.
+    display=""
+    display_pid=""
+    trap stop_display EXIT
+    if ! start_display "$scratch/display"; then
+        echo "fuzz.sh: $target: FAILED, no private display"
+        return 1
+    fi
     local status=0 started=$SECONDS
-    TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" "${inputs[@]}" \
+    DISPLAY="$display" TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" "${inputs[@]}" \
         -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$crashes/$target-" > "$log" 2>&1 || status=$?
 
@@ -110,9 +169,10 @@ run_target()
     if [ "$status" -eq 0 ] && [ "${FUZZ_MERGE:-0}" = "1" ]; then
         # Only inputs that reach edges the seeds do not (not new hit counts of known
         # edges) join the seeds, so the suite's replay stays quick.
-        TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" -merge=1 -use_counters=0 \
+        DISPLAY="$display" TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" -merge=1 -use_counters=0 \
             "tests/fuzz/corpus/$target" "$work" >> "$log" 2>&1 || status=$?
     fi
+    stop_display
     rm -rf "$scratch"
 
     if [ "$status" -eq 0 ]; then

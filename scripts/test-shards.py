@@ -3,7 +3,7 @@
 
     python3 scripts/test-shards.py BUILD_DIR/pelora_tests [--jobs N] [--timeout S]
                                    [--filter PATTERN] [--logs FOLDER]
-                                   [--slowest N] [--slow-limit S]
+                                   [--slowest N] [--slow-limit S] [--load-factor L]
 
 The tests are split with GoogleTest's own sharding (GTEST_TOTAL_SHARDS and
 GTEST_SHARD_INDEX) into a few shards per job, and `--jobs` processes (default: the
@@ -14,10 +14,19 @@ Every shard writes its whole output to a log file (`--logs`, default a folder
 A test that ends its process (a crash, a sanitizer report, which stops the process
 at once, or a shard that runs past `--timeout` seconds) is reported with the end of
 its output, and the rest of its shard runs on in a new process, so one fault does
-not hide the tests after it. The slowest tests are listed at the end (`--slowest`).
-With `--slow-limit` a test that took longer than that many seconds fails the run too
-(scripts/test-under-load.sh uses it). The exit status is 0 only when every test ran
-and passed (and none ran past the limit).
+not hide the tests after it. The slowest tests are listed at the end (`--slowest`),
+each with its wall time and its processor time (the binary writes the latter after
+GoogleTest's own result line: "[       OK ] Suite.Test (5230 ms) [processor 4810 ms]",
+its own and its reaped children's).
+
+With `--slow-limit` a test that took longer than that many seconds fails the run when
+it waited: when its processor time is under half of its wall time divided by
+(`--load-factor` + 1), the share of a core each process gets while that many busy
+workers per core run beside it (scripts/test-under-load.sh passes its LOAD_FACTOR;
+default 0, an idle machine). A slow test that worked for at least that is listed with
+both figures and does not fail the run; nor does one without a processor figure pass.
+The exit status is 0 only when every test ran and passed (and none waited past the
+limit).
 """
 
 import argparse
@@ -32,7 +41,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 RUN = re.compile(r"^\[ RUN      \] (\S+)")
-DONE = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] (\S+) \((\d+) ms\)")
+DONE = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] (\S+) \((\d+) ms\)(?: \[processor (\d+) ms\])?")
 FINISHED = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran\.")
 REPORT_START = re.compile(r"^(==\d+==ERROR|.*: runtime error: |==\d+==WARNING|Direct leak|"
                           r"terminate called|.*Assertion .* failed|.*Segmentation fault)")
@@ -66,7 +75,7 @@ def list_tests(binary, env):
 
 class Outcome:
     def __init__(self):
-        self.results = {}        # test -> (status, ms)
+        self.results = {}        # test -> (status, ms, processor ms or None)
         self.stopped = []        # (test or None, reason, excerpt)
         self.failure_text = {}   # test -> its output lines
 
@@ -83,13 +92,33 @@ def parse_log(lines, outcome):
             buffer.append(line)
         m = DONE.match(line)
         if m and m.group(2) == current:
-            outcome.results[current] = (m.group(1), int(m.group(3)))
+            processor = int(m.group(4)) if m.group(4) is not None else None
+            outcome.results[current] = (m.group(1), int(m.group(3)), processor)
             if m.group(1) == "FAILED":
                 outcome.failure_text[current] = buffer
             current, buffer = None, []
         elif FINISHED.match(line):
             finished = True
     return current, finished
+
+
+def judge_slow(results, slow_limit, load_factor):
+    """The tests over the limit, split into those that waited (they fail the run) and
+    those that worked: a test worked when its processor time is at least half of its
+    wall time divided by (load_factor + 1), the share of a core a process gets beside
+    load_factor busy workers per core. A test without a processor figure waited."""
+    waited, worked = [], []
+    for test, (status, ms, processor) in results.items():
+        if status == "CRASHED" or ms <= slow_limit * 1000.0:
+            continue
+        share = ms / (load_factor + 1.0) / 2.0
+        (worked if processor is not None and processor >= share else waited).append(test)
+    by_time = lambda t: (-results[t][1], t)
+    return sorted(waited, key=by_time), sorted(worked, key=by_time)
+
+
+def seconds(ms):
+    return "?" if ms is None else "%.1f s" % (ms / 1000.0)
 
 
 def excerpt(lines, limit=80):
@@ -150,7 +179,7 @@ def run_shard(binary, base_env, tests, index, total, timeout, logs, outcome):
         with print_lock:
             outcome.stopped.append((current, "%s (%s)" % (reason, log_path), excerpt(lines)))
             if current is not None:
-                outcome.results[current] = ("CRASHED", 0)
+                outcome.results[current] = ("CRASHED", 0, None)
         if current is None or current not in mine:
             return
         rest = [t for t in mine[mine.index(current) + 1:] if t not in outcome.results]
@@ -174,7 +203,9 @@ def main():
     parser.add_argument("--logs", default=None)
     parser.add_argument("--slowest", type=int, default=10, help="how many of the slowest tests to list")
     parser.add_argument("--slow-limit", type=float, default=None,
-                        help="seconds: a test that took longer fails the run")
+                        help="seconds: a test that took longer and waited fails the run")
+    parser.add_argument("--load-factor", type=float, default=0.0,
+                        help="busy workers per core running beside the suite (for --slow-limit)")
     args = parser.parse_args()
 
     binary = os.path.abspath(args.binary)
@@ -204,10 +235,10 @@ def main():
                   for i in range(total)]:
             f.result()
 
-    failed = sorted(t for t, (status, _) in outcome.results.items() if status == "FAILED")
+    failed = sorted(t for t, (status, _, _) in outcome.results.items() if status == "FAILED")
     crashed = [s for s in outcome.stopped]
     missing = [t for t in tests if t not in outcome.results]
-    passed = sum(1 for status, _ in outcome.results.values() if status in ("OK", "SKIPPED"))
+    passed = sum(1 for status, _, _ in outcome.results.values() if status in ("OK", "SKIPPED"))
 
     for test in failed:
         say("\n---- FAILED %s" % test)
@@ -216,10 +247,11 @@ def main():
         say("\n---- %s %s" % (test or "the process", reason))
         say("\n".join(lines))
 
-    slowest = sorted(((ms, t) for t, (_, ms) in outcome.results.items()), reverse=True)[:args.slowest]
-    say("\nslowest tests:")
-    for ms, t in slowest:
-        say("  %7.1f s  %s" % (ms / 1000.0, t))
+    slowest = sorted(((ms, t, processor) for t, (_, ms, processor) in outcome.results.items()),
+                     reverse=True)[:args.slowest]
+    say("\nslowest tests (wall time, processor time):")
+    for ms, t, processor in slowest:
+        say("  %9s %9s  %s" % (seconds(ms), seconds(processor), t))
 
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     say("\n%d of %d tests passed in %.0f s (processor time %.0f s)"
@@ -230,10 +262,19 @@ def main():
         say("STOPPED  %s: %s" % (test or "after the last test", reason))
     too_slow = []
     if args.slow_limit is not None:
-        too_slow = sorted((t for t, (_, ms) in outcome.results.items() if ms > args.slow_limit * 1000.0),
-                          key=lambda t: -outcome.results[t][1])
+        too_slow, working = judge_slow(outcome.results, args.slow_limit, args.load_factor)
         for test in too_slow:
-            say("SLOW     %s (%.1f s, over %g s)" % (test, outcome.results[test][1] / 1000.0, args.slow_limit))
+            _, ms, processor = outcome.results[test]
+            if processor is None:
+                say("SLOW     %s (%s, no processor time written, over %g s)" % (test, seconds(ms), args.slow_limit))
+            else:
+                say("SLOW     %s (%s, processor %s, under %s: it waited, over %g s)"
+                    % (test, seconds(ms), seconds(processor), seconds(ms / (args.load_factor + 1.0) / 2.0),
+                       args.slow_limit))
+        for test in working:
+            _, ms, processor = outcome.results[test]
+            say("slow     %s (%s, processor %s, at least %s: it worked, not counted)"
+                % (test, seconds(ms), seconds(processor), seconds(ms / (args.load_factor + 1.0) / 2.0)))
     if missing:
         say("%d tests did not run (their shard stopped): %s%s"
             % (len(missing), ", ".join(missing[:10]), " ..." if len(missing) > 10 else ""))

@@ -10,8 +10,12 @@
 # the test command's shards and filter, JOBS processes at a time (default: the number
 # of cores), under a virtual display when there is none, while `stress-ng` keeps
 # LOAD_FACTOR (default 6) busy workers per core running beside it. At the end it prints
-# the failures, the slowest tests, and the load average seen during the run. A failure,
-# a crash or a test that took longer than SLOW_LIMIT seconds (default 60) fails the run.
+# the failures, the slowest tests (wall and processor time), and the load average seen
+# during the run. A failure, a crash or a test that took longer than SLOW_LIMIT seconds
+# (default 60) while it waited fails the run: one whose processor time (its own and its
+# reaped children's) is under half of its wall time divided by LOAD_FACTOR + 1, the
+# share of a core each of the suite's processes gets. A slow test that worked for its
+# time is listed with both figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-asan}"
@@ -54,7 +58,7 @@ sleep "${LOAD_WARMUP:-30}"
 sampler_pid=$!
 
 run=(python3 scripts/test-shards.py "$binary" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*'
-     --slowest 15 --slow-limit "$SLOW_LIMIT")
+     --slowest 15 --slow-limit "$SLOW_LIMIT" --load-factor "$LOAD_FACTOR")
 status=0
 if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" || status=$?
@@ -66,7 +70,7 @@ stop_load
 awk '{ sum += $1; if ($1 > max) max = $1; if (min == "" || $1 < min) min = $1 }
      END { if (NR) printf "load average during the run (1 min, %d samples): mean %.1f, lowest %.1f, highest %.1f\n", NR, sum / NR, min, max }' "$samples"
 if [ "$status" -eq 0 ]; then
-    echo "under load: every test passed, none over $SLOW_LIMIT s"
+    echo "under load: every test passed, none waited past $SLOW_LIMIT s"
 else
     echo "under load: FAILED (see the failures and SLOW lines above)"
 fi

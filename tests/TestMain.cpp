@@ -15,6 +15,7 @@
 #include "ui/dialogs/VDialogRegistry.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VMissingTexts.h"
+#include "support/VProcessorTimePrinter.h"
 #include "support/VTestEnvironment.h"
 #include "ui/editors/VEditorClipboard.h"
 
@@ -82,6 +83,9 @@ int main (int argc, char** argv)
     if (std::getenv ("PELORA_AVAHI_CONFIG") == nullptr)
         setenv ("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pelora-tests/system_bus_socket", 1);
     testing::InitGoogleTest (&argc, argv);
+    // Each result line carries the test's processor time (scripts/test-shards.py
+    // tells a slow test that worked from one that waited by it).
+    VProcessorTimePrinter::Vinstall (testing::UnitTest::GetInstance()->listeners());
     testing::UnitTest::GetInstance()->listeners().Append (new VEndProcessServices());
     // A text the program asks for and does not have fails the test that asked.
     VMissingTexts::VinstallFailingHandler();

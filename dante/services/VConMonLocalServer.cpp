@@ -84,6 +84,7 @@ bool VConMonLocalServer::Vstart()
     socketFd = VDanteServiceSocket::Vopen (options.port);
     if (socketFd < 0)
         return false;
+    boundAddress = VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
     if (wakeFd < 0)
         wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     directory = std::make_unique<VDanteDeviceDirectory> (options.dnssd);
@@ -131,7 +132,7 @@ juce::int64 VConMonLocalServer::vnow() const
 void VConMonLocalServer::run()
 {
     vcheckNetworks (true);
-    std::vector<uint8_t> buffer (CONMON_LOCAL_BUFFER_SIZE + 1);
+    VDanteServiceSocket::Batch batch (batchSize, CONMON_LOCAL_BUFFER_SIZE);
     while (! stopping)
     {
         std::vector<int> sockets { socketFd, wakeFd };
@@ -145,19 +146,11 @@ void VConMonLocalServer::run()
             break;
         if (ready[1])
             VDanteServiceSocket::VclearWake (wakeFd);
-        if (ready[0])
+        // A flood is read in full batches, several to a turn, so that it costs few waits.
+        for (int got = ready[0] ? batchSize : 0, turns = 0; got == batchSize && turns < batchesPerTurn; ++turns)
         {
-            for (int i = 0; i < 64; ++i)      // a bounded batch per turn
-            {
-                sockaddr_in from {};
-                socklen_t length = sizeof (from);
-                const ssize_t got = ::recvfrom (socketFd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                                reinterpret_cast<sockaddr*> (&from), &length);
-                if (got < 0)
-                    break;
-                if ((size_t) got <= CONMON_LOCAL_BUFFER_SIZE)
-                    vhandle (buffer.data(), (size_t) got, from);
-            }
+            got = batch.Vread (socketFd);
+            vhandleBatch (batch, got);
         }
         for (size_t i = 2; i < sockets.size(); ++i)
             if (ready[i])
@@ -167,6 +160,22 @@ void VConMonLocalServer::run()
         vexpireClients();
         vexpireWaiting();
     }
+}
+
+void VConMonLocalServer::vhandleBatch (const VDanteServiceSocket::Batch& batch, int count)
+{
+    // The clients' datagrams first: whatever strangers sent beside them waits, and is
+    // shed past its share of refusals.
+    bool held[batchSize] = {};
+    {
+        std::lock_guard<std::mutex> guard (clientLock);
+        for (int i = 0; i < count; ++i)
+            held[i] = vfindClient (batch.Vfrom (i)) != nullptr;
+    }
+    for (const bool clientsFirst : { true, false })
+        for (int i = 0; i < count; ++i)
+            if (held[i] == clientsFirst && batch.Vsize (i) <= CONMON_LOCAL_BUFFER_SIZE)
+                vhandle (batch.Vdata (i), batch.Vsize (i), batch.Vfrom (i));
 }
 
 VConMonLocalServer::Client* VConMonLocalServer::vfindClient (const sockaddr_in& from)
@@ -179,7 +188,8 @@ VConMonLocalServer::Client* VConMonLocalServer::vfindClient (const sockaddr_in& 
 
 sockaddr_in VConMonLocalServer::vself() const
 {
-    return VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
+    // Read once at the start: every refused datagram asks for it.
+    return socketFd >= 0 ? boundAddress : VDanteServiceSocket::VboundOrLoopback (-1, options.port);
 }
 
 bool VConMonLocalServer::vholdsPlace (const sockaddr_in& address)
@@ -264,20 +274,23 @@ void VConMonLocalServer::vhandle (const uint8_t* data, size_t size, const sockad
     // A request from a client's address uses its place: whoever sends it now must hold
     // the place as its Connect did. A Disconnect only gives the place up (its socket
     // may be closed by the time it is read), and is answered alike either way.
-    bool known = false;
+    bool held = false;
     {
         std::lock_guard<std::mutex> guard (clientLock);
-        known = vfindClient (from) != nullptr;
+        held = vfindClient (from) != nullptr;
     }
-    known = known && (opcode == CONMON_LOCAL_DISCONNECT || vholdsPlace (from));
+    const bool known = held && (opcode == CONMON_LOCAL_DISCONNECT || vholdsPlace (from));
     std::unique_lock<std::mutex> guard (clientLock);
     Client* client = known ? vfindClient (from) : nullptr;
     if (client == nullptr)
     {
         guard.unlock();
-        // Not connected: only a keepalive or a disconnect is answered as done.
+        // Not connected: only a keepalive or a disconnect is answered as done; a sender
+        // that held no place is refused within the share of refusals.
         const bool harmless = opcode == CONMON_LOCAL_NULL || opcode == CONMON_LOCAL_DISCONNECT;
-        vrespond (from, version, data, harmless ? CONMON_LOCAL_STATUS_RESPONSE : 11);
+        if (! harmless && ! held && ! senders->VmayRefuse())
+            return;
+        vrespond (from, version, data, harmless ? CONMON_LOCAL_STATUS_RESPONSE : statusNotConnected);
         return;
     }
     client->lastHeard = vnow();
@@ -330,8 +343,21 @@ void VConMonLocalServer::vconnect (const uint8_t* data, size_t size, const socka
         vrespond (from, version, data, CONMON_LOCAL_STATUS_INVALID_VERSION);
         return;
     }
+    // A client's own address is checked as its place is; a newcomer within the share of
+    // refusals, and past it dropped unanswered before any look-up.
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> guard (clientLock);
+        held = vfindClient (from) != nullptr;
+    }
     std::vector<VLocalSocket> holders;
-    if (! senders->Vallows (from, vself(), &holders))
+    using Admission = VLocalSenderCheck::Admission;
+    const auto admission = ! held                                    ? senders->Vadmit (from, vself(), &holders)
+                           : senders->Vallows (from, vself(), &holders) ? Admission::allowed
+                                                                      : Admission::refused;
+    if (admission == Admission::shed)
+        return;
+    if (admission == Admission::refused)
     {
         // Another user's socket takes no place (and a place it took over is freed).
         vdropClient (from);

@@ -2,6 +2,7 @@
 
 #include "dante/services/VDanteDeviceDirectory.h"
 #include "dante/services/VDanteInterfaceChoice.h"
+#include "dante/services/VDanteServiceSocket.h"
 #include "dante/services/VLocalSocketOwner.h"
 #include "net/VNetworkClock.h"
 
@@ -46,19 +47,22 @@
     outside 0x1000..0x1FFF) or that is no request is dropped unanswered.
 
     A Connect is taken only from a socket of the user who runs the server
-    (`VLocalSenderCheck`); any other sender gets status 11 and holds no place. The place
-    keeps the sockets that held the client's address at its Connect: every later request
-    from that address, and every event, answer or status sent to it, first asks again;
-    when another user's socket could send from the address, or none of those sockets
-    holds it any more (the client closed it and something else took the port), the place
-    and its waiting requests are dropped, and the request is answered as one from a
-    sender that is not connected.
-    At most `maxClients` clients, each with at most `maxSubscriptions` named
-    subscriptions and `maxPendingQueries` interface queries waiting for an address; past
-    them the answer is status 12 ("No Buffers"). A client that asked for keepalives
-    (Connect's time-out) and stays silent for three of its intervals is forgotten; when
-    the table is full, a Connect takes the place of the client silent longest if it has
-    been silent for `idleReplaceMs`.
+    (`VLocalSenderCheck`); any other sender gets status 11 and holds no place. Datagrams
+    are read in batches of up to `batchSize`, each handled with those from clients'
+    addresses first; refusals to senders that hold no place (a refused Connect, a request
+    that is not connected) are answered within the check's share of refusals and past it
+    dropped unanswered, before any look-up. The place keeps the sockets that held the
+    client's address at its Connect: every later request from that address, and every
+    event, answer or status sent to it, first asks again; when another user's socket could
+    send from the address, or none of those sockets holds it any more (the client closed
+    it and something else took the port), the place and its waiting requests are dropped,
+    and the request is answered as one from a sender that is not connected. At most
+    `maxClients` clients, each with at most `maxSubscriptions` named subscriptions and
+    `maxPendingQueries` interface queries waiting for an address; past them the answer is
+    status 12 ("No Buffers"). A client that asked for keepalives (Connect's time-out) and
+    stays silent for three of its intervals is forgotten; when the table is full, a
+    Connect takes the place of the client silent longest if it has been silent for
+    `idleReplaceMs`.
 
     A change of the active interface sends Networks Changed to every client. DNS-SD
     browses on the interface the user chose, and on every interface while none is
@@ -107,6 +111,8 @@ public:
     int VgetSocket() const { return socketFd; }
     uint16_t Vport() const;
     int VgetNumberOfClients() const;
+    /** How many refusals were dropped unanswered past their share (any thread). */
+    juce::int64 VgetShedRefusals() const { return senders->VgetShed(); }
     juce::String VgetDeviceName() const { return options.deviceName; }
     /** How many devices DNS-SD reports (any thread). */
     int VgetNumberOfKnownDevices() const { return knownDevices.load(); }
@@ -144,6 +150,7 @@ private:
     VDanteInterfaceChoice& choice;
     Options options;
     int socketFd = -1;
+    sockaddr_in boundAddress {};     ///< the socket's address while it is open
     int wakeFd = -1;
     int choiceListener = -1;
     std::atomic<bool> stopping { false };
@@ -168,7 +175,13 @@ private:
     uint16_t processId = 0;
     uint16_t messageSequence = 0;
 
+    /** The datagrams read at once, and the batches read in one turn at most. */
+    static constexpr int batchSize = 64;
+    static constexpr int batchesPerTurn = 16;
+
     void run();
+    /** Handles a turn's datagrams, those from clients' addresses first. */
+    void vhandleBatch (const VDanteServiceSocket::Batch& batch, int count);
     juce::int64 vnow() const;
     void vhandle (const uint8_t* data, size_t size, const sockaddr_in& from);
     void vconnect (const uint8_t* data, size_t size, const sockaddr_in& from);

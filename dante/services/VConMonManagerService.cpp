@@ -68,7 +68,8 @@ VConMonManagerService::VConMonManagerService (VDanteInterfaceChoice& interfaceCh
 
 sockaddr_in VConMonManagerService::vself() const
 {
-    return VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
+    // Read once at the start: every refused datagram asks for it.
+    return socketFd >= 0 ? boundAddress : VDanteServiceSocket::VboundOrLoopback (-1, options.port);
 }
 
 bool VConMonManagerService::vholdsPlace (const sockaddr_in& address)
@@ -110,6 +111,7 @@ bool VConMonManagerService::Vstart()
     socketFd = VDanteServiceSocket::Vopen (options.port);
     if (socketFd < 0)
         return false;
+    boundAddress = VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
     wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (options.watchNetlink)
         netlinkFd = cmmServiceOpenNetlink();
@@ -161,7 +163,7 @@ juce::int64 VConMonManagerService::vnow() const
 
 void VConMonManagerService::run()
 {
-    uint8_t buffer[DGCP2_MESSAGE_MAX + 1];
+    VDanteServiceSocket::Batch batch (batchSize, DGCP2_MESSAGE_MAX);
     while (! stopping)
     {
         const int fds[3] = { socketFd, netlinkFd, wakeFd };
@@ -180,25 +182,34 @@ void VConMonManagerService::run()
             }
             rereadWanted = true;
         }
-        if (ready[0])
+        // A flood is read in full batches, several to a turn, so that it costs few waits.
+        for (int got = ready[0] ? batchSize : 0, turns = 0; got == batchSize && turns < batchesPerTurn; ++turns)
         {
-            for (int i = 0; i < 64; ++i)      // a bounded batch per turn
-            {
-                sockaddr_in from {};
-                socklen_t length = sizeof (from);
-                const ssize_t got = ::recvfrom (socketFd, buffer, sizeof (buffer), MSG_DONTWAIT,
-                                                reinterpret_cast<sockaddr*> (&from), &length);
-                if (got < 0)
-                    break;
-                if (got <= DGCP2_MESSAGE_MAX)
-                    vhandle (buffer, (size_t) got, from);
-            }
+            got = batch.Vread (socketFd);
+            vhandleBatch (batch, got);
         }
         if (rereadWanted.exchange (false))
             vreadInterfaces();
         vexpireClients();
         vsendChanges();
     }
+}
+
+void VConMonManagerService::vhandleBatch (const VDanteServiceSocket::Batch& batch, int count)
+{
+    // The registered clients' datagrams first: whatever strangers sent beside them
+    // waits, and is shed past its share of refusals.
+    bool held[batchSize] = {};
+    {
+        std::lock_guard<std::mutex> guard (clientLock);
+        for (int i = 0; i < count; ++i)
+            held[i] = std::any_of (clients.begin(), clients.end(), [&] (const Client& c)
+                                   { return VDanteServiceSocket::VsameAddress (c.address, batch.Vfrom (i)); });
+    }
+    for (const bool clientsFirst : { true, false })
+        for (int i = 0; i < count; ++i)
+            if (held[i] == clientsFirst && batch.Vsize (i) <= DGCP2_MESSAGE_MAX)
+                vhandle (batch.Vdata (i), batch.Vsize (i), batch.Vfrom (i));
 }
 
 void VConMonManagerService::vreadInterfaces()
@@ -322,12 +333,19 @@ void VConMonManagerService::vhandle (const uint8_t* data, size_t size, const soc
         registered = std::any_of (clients.begin(), clients.end(), [&from] (const Client& c)
                                   { return VDanteServiceSocket::VsameAddress (c.address, from); });
     }
+    // A sender that is not registered asks within the share of refusals, and past it is
+    // dropped unanswered before any look-up.
     std::vector<VLocalSocket> holders;
     const bool steering = opcode == DGCP2_OPCODE_CONNECT || opcode == CMM_OPCODE_SET_CONFIG;
-    const bool allowed = opcode == DGCP2_OPCODE_CONNECT ? senders->Vallows (from, vself(), &holders)
-                         : registered                   ? opcode == DGCP2_OPCODE_DISCONNECT || vholdsPlace (from)
-                         : steering                     ? senders->Vallows (from, vself())
-                                                        : true;
+    using Admission = VLocalSenderCheck::Admission;
+    const auto admission = ! registered && steering
+                               ? senders->Vadmit (from, vself(), opcode == DGCP2_OPCODE_CONNECT ? &holders : nullptr)
+                               : Admission::allowed;
+    if (admission == Admission::shed)
+        return;
+    const bool allowed = ! registered                      ? admission == Admission::allowed
+                         : opcode == DGCP2_OPCODE_CONNECT ? senders->Vallows (from, vself(), &holders)
+                                                          : opcode == DGCP2_OPCODE_DISCONNECT || vholdsPlace (from);
     if (! allowed)
         vforget (from);
     if (! allowed && steering)
@@ -384,9 +402,11 @@ void VConMonManagerService::vhandle (const uint8_t* data, size_t size, const soc
 
         case DGCP2_OPCODE_KEEPALIVE:
         {
-            const bool registered = known != clients.end();
+            const bool holds = known != clients.end();
             guard.unlock();
-            vanswer (request, from, registered ? DGCP2_STATUS_RESPONSE : DGCP2_STATUS_NOT_CONNECTED, answer);
+            if (! holds && ! registered && ! senders->VmayRefuse())
+                return;
+            vanswer (request, from, holds ? DGCP2_STATUS_RESPONSE : DGCP2_STATUS_NOT_CONNECTED, answer);
             return;
         }
 

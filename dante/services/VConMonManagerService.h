@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dante/services/VDanteInterfaceChoice.h"
+#include "dante/services/VDanteServiceSocket.h"
 #include "dante/services/VLocalSocketOwner.h"
 #include "net/VNetworkClock.h"
 
@@ -37,16 +38,19 @@ struct dgcp2_packet;
     Datagrams that are not requests of this protocol with a header whose length field
     matches the datagram are dropped unanswered. Registration is taken only from a socket
     of the user who runs the service (`VLocalSenderCheck`); any other sender gets 0x81
-    ("Not connected"). A registration keeps the sockets that held the client's address
-    when it was made: every later request from that address, and every event sent to it,
-    first asks again; when another user's socket could send from the address, or none of
-    those sockets holds it any more (a port can change hands), the client is forgotten
-    and the request is answered as one from a client that is not registered (SET_CONFIG
-    and keepalive 0x81, nothing kept or chosen). At most `maxClients` clients are
-    registered (a further one gets 0x82, "Too many clients"); a client silent for
-    `silenceMs` is forgotten. The interfaces are read again when the routing netlink
-    reports a link or IPv4 address change; options and state events go to every client
-    whenever what they carry changed.
+    ("Not connected"). Datagrams are read in batches of up to `batchSize`, each handled
+    with those from registered addresses first; the 0x81 answers to senders that are not
+    registered (a refused registration or SET_CONFIG, a keepalive) are sent within the
+    check's share of refusals and past it dropped unanswered, before any look-up. A
+    registration keeps the sockets that held the client's address when it was made: every
+    later request from that address, and every event sent to it, first asks again; when
+    another user's socket could send from the address, or none of those sockets holds it
+    any more (a port can change hands), the client is forgotten and the request is
+    answered as one from a client that is not registered (SET_CONFIG and keepalive 0x81,
+    nothing kept or chosen). At most `maxClients` clients are registered (a further one
+    gets 0x82, "Too many clients"); a client silent for `silenceMs` is forgotten. The
+    interfaces are read again when the routing netlink reports a link or IPv4 address
+    change; options and state events go to every client whenever what they carry changed.
 */
 class VConMonManagerService
 {
@@ -82,6 +86,8 @@ public:
     int VgetSocket() const { return socketFd; }
     uint16_t Vport() const;
     int VgetNumberOfClients() const;
+    /** How many refusals were dropped unanswered past their share (any thread). */
+    juce::int64 VgetShedRefusals() const { return senders->VgetShed(); }
 
     /** Handles one received datagram as the service's thread does; only while the
         service is not started (tests and fuzz targets, with `Options::send`). */
@@ -116,6 +122,7 @@ private:
     VDanteInterfaceChoice& choice;
     Options options;
     int socketFd = -1;
+    sockaddr_in boundAddress {};     ///< the socket's address while it is open
     int netlinkFd = -1;
     int wakeFd = -1;
     std::atomic<bool> stopping { false };
@@ -127,7 +134,13 @@ private:
     std::vector<VDanteServiceInterface> sentOptions;
     std::vector<VDanteServiceInterface> sentActive;
 
+    /** The datagrams read at once, and the batches read in one turn at most. */
+    static constexpr int batchSize = 64;
+    static constexpr int batchesPerTurn = 16;
+
     void run();
+    /** Handles a turn's datagrams, those from registered addresses first. */
+    void vhandleBatch (const VDanteServiceSocket::Batch& batch, int count);
     void vhandle (const uint8_t* data, size_t size, const sockaddr_in& from);
     void vreadInterfaces();
     void vsendChanges();

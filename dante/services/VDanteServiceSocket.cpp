@@ -16,6 +16,10 @@ int Vopen (uint16_t port)
     const int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    // Room for a flood's datagrams while the thread is not running, so that the kernel
+    // does not drop a client's among them; the system caps it (net.core.rmem_max).
+    const int receiveBuffer = receiveBufferBytes;
+    ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof (receiveBuffer));
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons (port);
@@ -95,5 +99,35 @@ void VclearWake (int eventFd)
 {
     uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read (eventFd, &count, sizeof (count));
+}
+
+Batch::Batch (size_t capacity, size_t size)
+    : stride (size + 1), buffer (capacity * (size + 1)), sizes (capacity, 0), senders (capacity, sockaddr_in {}),
+      parts (capacity), messages (capacity)
+{
+    for (size_t i = 0; i < capacity; ++i)
+    {
+        parts[i] = { buffer.data() + i * stride, stride };
+        messages[i] = {};
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i].msg_hdr.msg_name = &senders[i];
+    }
+}
+
+int Batch::Vread (int socket)
+{
+    for (auto& message : messages)
+    {
+        message.msg_hdr.msg_namelen = sizeof (sockaddr_in);
+        message.msg_hdr.msg_flags = 0;
+        message.msg_len = 0;
+    }
+    const int got = ::recvmmsg (socket, messages.data(), (unsigned int) messages.size(), MSG_DONTWAIT, nullptr);
+    if (got <= 0)
+        return 0;
+    for (size_t i = 0; i < (size_t) got; ++i)
+        sizes[i] = messages[i].msg_len;
+    return got;
 }
 }

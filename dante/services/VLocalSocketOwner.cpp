@@ -414,17 +414,20 @@ VLocalSenderCheck::VLocalSenderCheck (std::string serviceName, VLocalSocketOwner
         clock = VNetworkClock::VgetSharedSystemClock();
 }
 
+uint64_t VLocalSenderCheck::vkey (const sockaddr_in& from)
+{
+    return ((uint64_t) from.sin_addr.s_addr << 16) | from.sin_port;
+}
+
 bool VLocalSenderCheck::vrefusedBefore (const sockaddr_in& from, juce::int64 now)
 {
     Refusal entry;
     {
         std::lock_guard<std::mutex> guard (lock);
-        const auto found = std::find_if (refusals.begin(), refusals.end(), [&from] (const Refusal& r) {
-            return r.address == from.sin_addr.s_addr && r.port == from.sin_port;
-        });
+        const auto found = refusals.find (vkey (from));
         if (found == refusals.end())
             return false;
-        entry = *found;
+        entry = std::move (found->second);
         refusals.erase (found);
     }
     // Still there: the refusal holds. Hidden behind a socket seen beside it at the
@@ -434,6 +437,7 @@ bool VLocalSenderCheck::vrefusedBefore (const sockaddr_in& from, juce::int64 now
     for (const auto& socket : entry.sockets)
     {
         VLocalSocket answering;
+        ++refusalLookUps;
         const int open = VLocalSocketOwner::VisStillOpen (socket, &answering);
         holds = holds || open == 1;
         unclear = unclear || (open < 0 && std::any_of (entry.beside.begin(), entry.beside.end(),
@@ -446,7 +450,7 @@ bool VLocalSenderCheck::vrefusedBefore (const sockaddr_in& from, juce::int64 now
     {
         entry.lastUsed = now;
         std::lock_guard<std::mutex> guard (lock);
-        refusals.push_back (std::move (entry));
+        refusals[vkey (from)] = std::move (entry);
     }
     return holds;
 }
@@ -456,8 +460,6 @@ void VLocalSenderCheck::vrefuse (const sockaddr_in& from, const VLocalSocketOwne
     // The sockets that make the refusal: those of another uid, or all of them when the
     // look-up's answer as a whole names another user.
     Refusal entry;
-    entry.address = from.sin_addr.s_addr;
-    entry.port = from.sin_port;
     entry.confirmedAt = entry.lastUsed = now;
     for (const auto& socket : owner.sockets)
         (socket.uid != ::geteuid() ? entry.sockets : entry.beside).push_back (socket);
@@ -465,17 +467,26 @@ void VLocalSenderCheck::vrefuse (const sockaddr_in& from, const VLocalSocketOwne
         std::swap (entry.sockets, entry.beside);
 
     const uid_t key = owner.found && ! owner.mixed ? owner.uid : (uid_t) -1;
-    std::lock_guard<std::mutex> guard (lock);
-    if (! entry.sockets.empty())
+    bool log = false;
     {
-        if (refusals.size() >= maxRefusals)
-            refusals.erase (std::min_element (refusals.begin(), refusals.end(),
-                                              [] (const Refusal& a, const Refusal& b) { return a.lastUsed < b.lastUsed; }));
-        refusals.push_back (std::move (entry));
+        std::lock_guard<std::mutex> guard (lock);
+        if (! entry.sockets.empty())
+        {
+            // The refusals are taken at a bounded rate, so that making room by the one
+            // used longest ago stays cheap.
+            if (refusals.size() >= maxRefusals && refusals.count (vkey (from)) == 0)
+                refusals.erase (std::min_element (refusals.begin(), refusals.end(), [] (const auto& a, const auto& b)
+                                                  { return a.second.lastUsed < b.second.lastUsed; }));
+            refusals[vkey (from)] = std::move (entry);
+        }
+        if (std::find (refused.begin(), refused.end(), key) == refused.end() && refused.size() < 32)
+        {
+            refused.push_back (key);
+            log = true;
+        }
     }
-    if (std::find (refused.begin(), refused.end(), key) == refused.end() && refused.size() < 32)
+    if (log)
     {
-        refused.push_back (key);
         char address[INET_ADDRSTRLEN] = {};
         ::inet_ntop (AF_INET, &from.sin_addr, address, sizeof (address));
         VUtility::VlogMessageString (2, juce::String (service) + ": Refused a sender at " + juce::String (address) + " port "
@@ -484,12 +495,9 @@ void VLocalSenderCheck::vrefuse (const sockaddr_in& from, const VLocalSocketOwne
     }
 }
 
-bool VLocalSenderCheck::Vallows (const sockaddr_in& from, const sockaddr_in& self, std::vector<VLocalSocket>* holders)
+bool VLocalSenderCheck::vcheck (const sockaddr_in& from, const sockaddr_in& self, std::vector<VLocalSocket>* holders,
+                                juce::int64 now)
 {
-    const auto now = clock->VgetMilliseconds();
-    if (vrefusedBefore (from, now))
-        return false;
-
     ++receiverLookUps;
     const auto receivers = lookup (from, self, VLocalSocketOwner::Reach::receivers);
     if (receivers.answered && ! receivers.VisThisUser())
@@ -508,6 +516,83 @@ bool VLocalSenderCheck::Vallows (const sockaddr_in& from, const sockaddr_in& sel
     if (holders != nullptr)
         *holders = senders.sockets;
     return true;
+}
+
+bool VLocalSenderCheck::Vallows (const sockaddr_in& from, const sockaddr_in& self, std::vector<VLocalSocket>* holders)
+{
+    const auto now = clock->VgetMilliseconds();
+    if (vrefusedBefore (from, now))
+        return false;
+    return vcheck (from, self, holders, now);
+}
+
+bool VLocalSenderCheck::vroom (bool known, juce::int64 now, bool take)
+{
+    const juce::int64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+    if (second != share.second)
+        share = Share { second, 0, 0 };
+    if (share.all >= maxRefusalsPerSecond || (known && share.known >= maxKnownRefusalsPerSecond))
+        return false;
+    if (take)
+    {
+        ++share.all;
+        share.known += known ? 1 : 0;
+    }
+    return true;
+}
+
+void VLocalSenderCheck::vshed (juce::int64 now)
+{
+    ++shed;
+    bool log = false;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        // A burst ends with a second in which nothing was shed.
+        log = ! shedding || now - lastShedAt >= 1000;
+        shedding = true;
+        lastShedAt = now;
+    }
+    if (log)
+        VUtility::VlogMessageString (2, juce::String (service) + ": More than " + juce::String (maxRefusalsPerSecond)
+                                            + " refusals a second: the rest are dropped unanswered");
+}
+
+VLocalSenderCheck::Admission VLocalSenderCheck::Vadmit (const sockaddr_in& from, const sockaddr_in& self,
+                                                        std::vector<VLocalSocket>* holders)
+{
+    const auto now = clock->VgetMilliseconds();
+    // A sender refused before is asked again only within the known share; any other is
+    // asked while the second has refusals left, and takes one only when it is refused.
+    bool known = false, room = false;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        known = refusals.count (vkey (from)) != 0;
+        room = vroom (known, now, false);
+    }
+    if (! room)
+    {
+        vshed (now);
+        return Admission::shed;
+    }
+    const bool byCache = known && vrefusedBefore (from, now);
+    if (! byCache && vcheck (from, self, holders, now))
+        return Admission::allowed;
+    std::lock_guard<std::mutex> guard (lock);
+    vroom (byCache, now, true);
+    return Admission::refused;
+}
+
+bool VLocalSenderCheck::VmayRefuse()
+{
+    const auto now = clock->VgetMilliseconds();
+    bool room = false;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        room = vroom (true, now, true);
+    }
+    if (! room)
+        vshed (now);
+    return room;
 }
 
 bool VLocalSenderCheck::VstillHolds (const sockaddr_in& from, const sockaddr_in& self, const std::vector<VLocalSocket>& holders)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /** One UDP socket as the kernel describes it. */
@@ -93,7 +94,7 @@ struct VLocalSocketOwner
     every socket that could have sent from its address belongs to this user. Any thread.
 
     In the order asked, each step decided alone when it refuses:
-    1. a sender refused before (a small cache, `maxRefusals` senders): the refusal holds
+    1. a sender refused before (a cache of `maxRefusals` senders): the refusal holds
        while the other user's socket that made it is still open, asked by one exact
        look-up of that socket; when a socket seen beside it at the refusal answers for its
        addresses first (both on any address), the refusal holds for `refusalTrustMs`
@@ -104,12 +105,23 @@ struct VLocalSocketOwner
     3. every socket that could have sent (the port's sockets): all of this user allows.
     So a refused sender costs no walk of the kernel's socket table, and an allowed one
     costs one per family. A refusal is logged once per uid (at most 32 are remembered).
+
+    A sender that holds no place (`Vadmit`, `VmayRefuse`) is refused at most
+    `maxRefusalsPerSecond` times in each second of the clock, in all; at most
+    `maxKnownRefusalsPerSecond` of those go to senders the cache already refuses and to
+    requests refused without a look-up, so that the rest stays for senders asking for the
+    first time (this user's new client among them) while a flood from known senders runs.
+    Past its share a sender is shed before any look-up: no answer, counted
+    (`VgetShed`), logged once per burst. A place's own checks (`Vallows`, `VstillHolds`)
+    are never shed.
 */
 class VLocalSenderCheck
 {
 public:
-    static constexpr size_t maxRefusals = 32;
+    static constexpr size_t maxRefusals = 1024;
     static constexpr int refusalTrustMs = 1000;
+    static constexpr int maxRefusalsPerSecond = 100;
+    static constexpr int maxKnownRefusalsPerSecond = maxRefusalsPerSecond / 2;
 
     /** `service` names the service in log lines; a null `lookup` asks the kernel; a null
         `clock` reads the system's. */
@@ -127,19 +139,45 @@ public:
         compare as the same. */
     bool VstillHolds (const sockaddr_in& from, const sockaddr_in& self, const std::vector<VLocalSocket>& holders);
 
-    /** How many whole look-ups (step 3) and exact ones (step 2) were asked (tests). */
+    enum class Admission
+    {
+        allowed,     ///< this user's: `holders` has the sockets
+        refused,     ///< another user's, within this second's refusals: answer it
+        shed         ///< past this second's refusals: drop it unanswered (no look-up asked)
+    };
+
+    /** `Vallows` for a sender that holds no place and asks for one, within the share of
+        refusals: a sender the cache refuses costs no look-up past the known share, and
+        no sender costs one once the second's refusals are spent. */
+    Admission Vadmit (const sockaddr_in& from, const sockaddr_in& self, std::vector<VLocalSocket>* holders = nullptr);
+
+    /** Whether a refusal that needs no look-up (a request from a sender that holds no
+        place) may be answered now: it takes a place of the known share; false sheds it. */
+    bool VmayRefuse();
+
+    /** How many whole look-ups (step 3), exact ones (step 2) and exact look-ups of a
+        refusal's socket (step 1) were asked (tests). */
     int VgetSenderLookUps() const { return senderLookUps.load(); }
     int VgetReceiverLookUps() const { return receiverLookUps.load(); }
+    int VgetRefusalLookUps() const { return refusalLookUps.load(); }
+    /** How many refusals were shed: dropped unanswered past their share (any thread). */
+    juce::int64 VgetShed() const { return shed.load(); }
 
 private:
     struct Refusal
     {
-        in_addr_t address = 0;
-        uint16_t port = 0;
         std::vector<VLocalSocket> sockets;   ///< the sockets of another user that made it
         std::vector<VLocalSocket> beside;    ///< the other sockets seen with them
         juce::int64 confirmedAt = 0;         ///< the last whole look-up that found them
         juce::int64 lastUsed = 0;
+    };
+
+    /** The refusals of one second of the clock. */
+    struct Share
+    {
+        juce::int64 second = -1;
+        int all = 0;
+        int known = 0;
     };
 
     std::string service;
@@ -147,10 +185,22 @@ private:
     std::shared_ptr<VNetworkClock> clock;
     std::mutex lock;
     std::vector<uid_t> refused;              ///< logged uids
-    std::vector<Refusal> refusals;
+    std::unordered_map<uint64_t, Refusal> refusals;   ///< by address and port
+    Share share;
+    juce::int64 lastShedAt = 0;
+    bool shedding = false;
     std::atomic<int> senderLookUps { 0 };
     std::atomic<int> receiverLookUps { 0 };
+    std::atomic<int> refusalLookUps { 0 };
+    std::atomic<juce::int64> shed { 0 };
 
+    static uint64_t vkey (const sockaddr_in& from);
     bool vrefusedBefore (const sockaddr_in& from, juce::int64 now);
     void vrefuse (const sockaddr_in& from, const VLocalSocketOwner& owner, juce::int64 now);
+    /** The check of steps 2 and 3, after the cache. */
+    bool vcheck (const sockaddr_in& from, const sockaddr_in& self, std::vector<VLocalSocket>* holders, juce::int64 now);
+    /** Whether this second's share has room for a refusal of that kind (taken when `take`). Locked. */
+    bool vroom (bool known, juce::int64 now, bool take);
+    /** Counts a shed refusal, logged at the start of a burst. */
+    void vshed (juce::int64 now);
 };

@@ -37,15 +37,6 @@ VBorelineDSPDeviceProxy::~VBorelineDSPDeviceProxy()
     vreleaseDSPProxies();
 }
 
-bool VBorelineDSPDeviceProxy::vwait (int milliseconds)
-{
-    // A proxy its manager gave up (a device gone from the view) retries nothing more.
-    return ! VisGivenUp()
-           && VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(),
-                                               milliseconds)
-           && ! VisGivenUp();
-}
-
 void VBorelineDSPDeviceProxy::vsetState (int32_t state)
 {
     // Stored even when unchanged: the write tells a mark after the load's hand-over
@@ -121,16 +112,18 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 
 bool VBorelineDSPDeviceProxy::vcheckOnlineWithRetries()
 {
-    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VBorelineDSPDeviceProxy", VDeviceDesignSteps::onlineCheckAttempts,
-                                                        VDeviceDesignSteps::onlineRetryWaitMs,
-                                                        [this]
-                                                        {
-                                                            if (! vcheckDSPDeviceOnlineAction (false, true, true))
-                                                                return false;
-                                                            vsetState (1);
-                                                            return true;
-                                                        },
-                                                        [this] (int ms) { return vwait (ms); });
+    // The pauses between attempts hold no worker: a device that does not answer
+    // keeps no thread from the devices that do.
+    return VDeviceDesignSteps::VcheckOnlineAttempt (*this, "VBorelineDSPDeviceProxy", 1,
+                                                    VDeviceDesignSteps::onlineCheckAttempts,
+                                                    VDeviceDesignSteps::onlineRetryWaitMs, waitClock,
+                                                    [this]
+                                                    {
+                                                        if (! vcheckDSPDeviceOnlineAction (false, true, true))
+                                                            return false;
+                                                        vsetState (1);
+                                                        return true;
+                                                    });
 }
 
 //==============================================================================

@@ -31,7 +31,9 @@ class VNetworkClock;
       cache files, then sends mask, name, the initialise action, the netlist run
       request and reads the current values;
     - the online check (commands 6 and 8) reads the design information and fetches
-      what differs from the caches; command 6 tries three times, 5000 ms apart;
+      what differs from the caches; command 6 tries three times, 5000 ms apart on the
+      wait clock, each later attempt a task of the proxy pool, so that no worker is
+      held during the pauses;
     - the value read (command 15, the periodic read of the network tick, the
       device's 0x8002 notification) reads the 20992-byte current-value block and
       hands its values to `VDSPProxyManager`, holding one user count of every value
@@ -131,8 +133,7 @@ public:
     void VsetWaitClock (std::shared_ptr<VNetworkClock> clock) override      { waitClock = std::move (clock); }
 
 private:
-    /** Pauses on the wait clock; false (early) when the worker is asked to exit. */
-    bool vwait (int milliseconds);
+    /** Command 6's first attempt; the later ones wait in the proxy pool. */
     bool vcheckOnlineWithRetries();
     /** The online check's work, inside the check process and the design lock. */
     bool vcheckDesign (bool force, bool readValues, bool writeCache);

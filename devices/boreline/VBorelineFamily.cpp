@@ -45,6 +45,18 @@ void VBorelineFamily::VstopService()
     vstopServiceThread();
 }
 
+juce::Thread* VBorelineFamily::VbeginServiceStop()
+{
+    // The value proxies find no second-line service from here on.
+    VDSPPeloraProxy::VsetBorelineService (nullptr);
+    return vbeginServiceThreadStop();
+}
+
+void VBorelineFamily::VfinishServiceStop()
+{
+    vfinishServiceThreadStop();
+}
+
 bool VBorelineFamily::VbroadcastDeviceInfoRequest()
 {
     return VgetService().VsendDeviceInfoRequest();

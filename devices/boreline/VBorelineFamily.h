@@ -24,6 +24,8 @@ public:
     bool VrunsServiceThread() const override        { return true; }
     void VstartService (VDeviceID* ownIdentity, juce::Array<int>& failedPorts) override;
     void VstopService() override;
+    juce::Thread* VbeginServiceStop() override;
+    void VfinishServiceStop() override;
     bool VbroadcastDeviceInfoRequest() override;
     void VjoinService() override;
     void VleaveService() override;

@@ -8,6 +8,7 @@
 #include "devices/thirdparty/VGenericDSPService.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "project/VThirdPartyServiceHooks.h"
+#include "net/VThreadStops.h"
 
 VDeviceServices::VDeviceServices() = default;
 
@@ -111,19 +112,35 @@ void VDeviceServices::VstopServices()
     VDSPServices::VsetThirdPartyService (nullptr);
 
     // The families' services with a thread of their own stop first (each line's value
-    // proxies lose its service as it stops).
+    // proxies lose its service as it stops), then the protocol services. Every service
+    // thread is asked to end before any is waited for, and all are waited for together
+    // under one bound; then the clients stop.
+    std::vector<VDeviceFamilyEntry*> threaded;
+    std::vector<juce::Thread*> serviceThreads;
     for (auto* family : families)
         if (family->VrunsServiceThread())
-            family->VstopService();
+        {
+            threaded.push_back (family);
+            if (auto* thread = family->VbeginServiceStop())
+                serviceThreads.push_back (thread);
+        }
 
     auto& thirdParty = VgetThirdPartyService();
     thirdParty.VstopService();
-    thirdParty.stopThread (10000);
-    thirdParty.VstopClients();
+    VThreadStops::VaskToEnd (thirdParty);
+    serviceThreads.push_back (&thirdParty);
 
     auto& generic = VgetGenericService();
     generic.VshutdownService();
-    generic.stopThread (10000);
+    VThreadStops::VaskToEnd (generic);
+    serviceThreads.push_back (&generic);
+
+    const auto left = VThreadStops::VwaitForAll (serviceThreads, VDeviceFamilyEntry::serviceStopWaitMs);
+    VThreadStops::VlogLeftRunning (left, "VDeviceServices->VstopServices", VDeviceFamilyEntry::serviceStopWaitMs);
+
+    for (auto* family : threaded)
+        family->VfinishServiceStop();
+    thirdParty.VstopClients();
     generic.VstopClients();
 
     // A service whose thread was never started stops last.

@@ -57,7 +57,10 @@ public:
     bool VisStarted() const noexcept { return started; }
     /** The managers leave their services, the physical devices and the DSP parameter
         proxies let go, the value proxies' routes are cleared and the services stop:
-        those with a thread of their own first, the protocol services next, the rest last. */
+        those with a thread of their own first, the protocol services next, the rest
+        last. Every service thread is asked to end before any is waited for, and all
+        are waited for together (at most `serviceStopWaitMs`; one still running then
+        is logged and left to the process's end); the clients stop after them. */
     void VstopServices();
     /** Each family asks its devices on the network to tell their information (the
         second line broadcasts its device-information request; the others' devices

@@ -7,6 +7,7 @@
 #include "core/VLog.h"
 #include "devices/frame/VCachedPresetValue.h"
 #include "devices/frame/VDeviceProxy.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDeviceProcessorDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/params/VDSPPeloraParameterID.h"
@@ -61,6 +62,28 @@ bool VDeviceDesignSteps::VcheckOnlineWithRetries (const char* className, int att
         }
     }
     VUtility::VlogMessageString (1, origin + "Online Full Read action failed after all retry.");
+    return false;
+}
+
+bool VDeviceDesignSteps::VcheckOnlineAttempt (VDeviceProxy& proxy, const char* className, int attempt, int attempts,
+                                              int waitMs, std::shared_ptr<VNetworkClock> clock,
+                                              std::function<bool()> check)
+{
+    if (check())
+        return true;
+
+    const juce::String origin = juce::String (className) + "->VperformRemoteCommand: ";
+    auto next = [&proxy, className, attempt, attempts, waitMs, clock, check, origin]
+    {
+        if (attempt < attempts)
+            VcheckOnlineAttempt (proxy, className, attempt + 1, attempts, waitMs, clock, check);
+        else
+            VUtility::VlogMessageString (1, origin + "Online Full Read action failed after all retry.");
+    };
+    auto stopped = [origin] { VUtility::VlogMessageString (1, origin + "Online check stopped, worker stopping"); };
+    // The pool holds the proxy until the task has run or gone.
+    VProxyProcessorPool::VgetPoolOfCaller()->VscheduleTask (&proxy, waitMs, std::move (clock), std::move (next),
+                                                            std::move (stopped));
     return false;
 }
 

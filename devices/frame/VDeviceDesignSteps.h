@@ -9,6 +9,7 @@
 
 class VDeviceProxy;
 class VMarwenDeviceDefinition;
+class VNetworkClock;
 class VDSPPelora3rdPartyControlConfig;
 class VDSPPeloraParameterID;
 struct VCachedPresetValue;
@@ -85,11 +86,6 @@ struct VDeviceDesignSteps
     static bool VwriteCacheFiles (VDSPPeloraNetlist& netlist, const VDSPPeloraSchematic* schematic,
                                   VDSPPeloraPreset* presets, const VDSPPelora3rdPartyControlConfig& thirdParty);
 
-    /** Up to `attempts` online checks with a pause of `waitMs` after each failed one;
-        true at the first that succeeds. `wait` pauses and is false when the worker is
-        asked to stop, which ends the tries ("<className>->VperformRemoteCommand: Online
-        check stopped, worker stopping"); after the last failed try "<className>->
-        VperformRemoteCommand: Online Full Read action failed after all retry.". */
     /** One online check of `proxy`: `check` runs between the proxy's check-process
         enter and leave; when a check of it runs already nothing runs and the answer
         is true at once. `skipped` (when given) tells which of the two it was, so that
@@ -106,8 +102,23 @@ struct VDeviceDesignSteps
     static constexpr int onlineCheckAttempts = 3;
     static constexpr int onlineRetryWaitMs = 5000;
 
+    /** Up to `attempts` online checks with a pause of `waitMs` after each failed one;
+        true at the first that succeeds. `wait` pauses and is false when the worker is
+        asked to stop, which ends the tries ("<className>->VperformRemoteCommand: Online
+        check stopped, worker stopping"); after the last failed try "<className>->
+        VperformRemoteCommand: Online Full Read action failed after all retry.". */
     static bool VcheckOnlineWithRetries (const char* className, int attempts, int waitMs,
                                          const std::function<bool()>& check, const std::function<bool (int)>& wait);
+
+    /** The same attempts without a worker held for the pauses: attempt `attempt` (from
+        1) of `attempts` runs `check` now and answers whether it succeeded. After a
+        failure the next attempt (after the last one, the failure line) is handed to
+        the proxy pool as a task that runs `waitMs` later on `clock` (null: the
+        system's), so that the pause holds no thread; a task that will not run (the
+        proxy given up, the pool ending) logs the stopped line instead. The attempts,
+        their order and the log lines are those of `VcheckOnlineWithRetries`. */
+    static bool VcheckOnlineAttempt (VDeviceProxy& proxy, const char* className, int attempt, int attempts, int waitMs,
+                                     std::shared_ptr<VNetworkClock> clock, std::function<bool()> check);
 };
 
 /**

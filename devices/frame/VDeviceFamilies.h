@@ -94,6 +94,15 @@ public:
     virtual void VstartService (VDeviceID* /*ownIdentity*/, juce::Array<int>& /*failedPorts*/) {}
     /** Stops what the start started (a service without a thread: what it holds). */
     virtual void VstopService()                             {}
+    /** `VstopService` in two halves, so that every family's service thread is asked to
+        end before any is waited for: the first stops the servers and asks the thread
+        to end, without waiting, and returns the thread (null: none, all is stopped);
+        the second, once the thread has ended or the wait for it gave up, stops the
+        clients. */
+    virtual juce::Thread* VbeginServiceStop()               { VstopService(); return nullptr; }
+    virtual void VfinishServiceStop()                       {}
+    /** The longest a service thread is waited for at its stop. */
+    static constexpr int serviceStopWaitMs = 10000;
     /** Asks the family's devices on the network to tell their information, as a
         broadcast; false when the family sends none (its devices announce themselves)
         or it could not be sent. */

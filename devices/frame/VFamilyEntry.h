@@ -4,6 +4,7 @@
 #include "devices/frame/VDeviceProxyManager.h"
 #include "model/identity/VDeviceID.h"
 #include "model/object/VXmlAttribute.h"
+#include "net/VThreadStops.h"
 
 #include <memory>
 
@@ -69,10 +70,22 @@ protected:
     /** A service that runs its own thread stops: service, thread, clients. */
     void vstopServiceThread()
     {
+        const auto left = VThreadStops::VwaitForAll ({ vbeginServiceThreadStop() }, VDeviceFamilyEntry::serviceStopWaitMs);
+        VThreadStops::VlogLeftRunning (left, juce::String (this->VgetName()) + " service stop", VDeviceFamilyEntry::serviceStopWaitMs);
+        vfinishServiceThreadStop();
+    }
+    /** The first half of that stop: the servers stop and the thread is asked to end. */
+    juce::Thread* vbeginServiceThreadStop()
+    {
         auto& service = VgetService();
         service.VstopService();
-        service.stopThread (10000);
-        service.VstopClients();
+        VThreadStops::VaskToEnd (service);
+        return &service;
+    }
+    /** The second half, once the thread was waited for: the clients stop. */
+    void vfinishServiceThreadStop()
+    {
+        VgetService().VstopClients();
     }
 
 private:

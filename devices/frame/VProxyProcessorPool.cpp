@@ -2,8 +2,10 @@
 
 #include "core/VInstanceSlot.h"
 #include "core/VLog.h"
+#include "net/VNetworkClock.h"
 #include "net/VNetworkTimerManager.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -38,6 +40,13 @@ void VProxyProcessor::VsetRemoteCommand (VBaseProxy* newProxy, int32_t newComman
     argumentCount = newArguments.size();
 }
 
+void VProxyProcessor::VsetTask (VBaseProxy* newProxy, std::function<void()> newTask, std::function<void()> whenDropped)
+{
+    VsetRemoteCommand (newProxy, 0, {});
+    task = std::move (newTask);
+    dropped = std::move (whenDropped);
+}
+
 bool VProxyProcessor::VstartProcessor()
 {
     if (waiting)
@@ -56,10 +65,15 @@ void VProxyProcessor::vtakeCommandOf (VProxyProcessor& other)
     argumentCount = other.argumentCount;
     for (int i = 0; i < VBaseProxy::maxRemoteArguments; ++i)
         arguments[i] = other.arguments[i];
+    task = std::exchange (other.task, nullptr);
+    dropped = std::exchange (other.dropped, nullptr);
 }
 
 void VProxyProcessor::vdropCommand()
 {
+    task = nullptr;
+    if (auto whenDropped = std::exchange (dropped, nullptr))
+        whenDropped();
     if (auto* held = proxy)
     {
         proxy = nullptr;
@@ -79,7 +93,19 @@ void VProxyProcessor::vrunCommand()
         return;
 
     target->VaddProxyUser();
-    if (argumentCount >= 0 && argumentCount <= VBaseProxy::maxRemoteArguments)
+    dropped = nullptr;
+    if (auto step = std::exchange (task, nullptr))
+    {
+        try
+        {
+            step();
+        }
+        catch (const std::exception& e)
+        {
+            VUtility::VlogMessageString (1, juce::String ("VProxyProcessor->run: task failed: ") + e.what());
+        }
+    }
+    else if (argumentCount >= 0 && argumentCount <= VBaseProxy::maxRemoteArguments)
     {
         VRemoteArguments passed;
         for (int i = 0; i < argumentCount; ++i)
@@ -134,11 +160,19 @@ VProxyProcessorPool::~VProxyProcessorPool()
         if (auto* timer = VNetworkTimerManager::VfindInstance())
             timer->VremoveTimerListener (this);
 
-    // Commands that never got a thread are dropped, their proxies let go.
+    // Commands and tasks that never got a thread are dropped, their proxies let go;
+    // a task scheduled from here on goes at once.
     std::deque<VProxyProcessor*> dropped;
     {
         const juce::ScopedLock sl (lock);
+        closing = true;
         dropped.swap (waitingCommands);
+        for (auto* holder : waitingTasks)
+            dropped.push_back (holder);
+        waitingTasks.clear();
+        for (auto& entry : scheduledTasks)
+            dropped.push_back (entry.holder);
+        scheduledTasks.clear();
     }
     for (auto* worker : dropped)
     {
@@ -159,6 +193,9 @@ VProxyProcessorPool::~VProxyProcessorPool()
             activeProcessors.clear();
             idleProcessors.clear();
             late.swap (waitingCommands);
+            for (auto* holder : waitingTasks)
+                late.push_back (holder);
+            waitingTasks.clear();
         }
         for (auto* worker : late)
         {
@@ -196,6 +233,58 @@ void VProxyProcessorPool::VdeleteInstance()
 {
     auto* pool = poolSlot().Vtake();
     delete pool;
+}
+
+VProxyProcessorPool* VProxyProcessorPool::VgetPoolOfCaller()
+{
+    if (auto* worker = dynamic_cast<VProxyProcessor*> (juce::Thread::getCurrentThread()))
+        if (worker->pool != nullptr)
+            return worker->pool;
+    return VgetInstance();
+}
+
+void VProxyProcessorPool::VscheduleTask (VBaseProxy* proxy, int delayMs, std::shared_ptr<VNetworkClock> clock,
+                                         std::function<void()> task, std::function<void()> dropped)
+{
+    if (clock == nullptr)
+        clock = VNetworkClock::VgetSharedSystemClock();
+    auto* holder = new VProxyProcessor();
+    holder->pool = this;
+    holder->waiting = true;
+    holder->VsetBusy (true);
+    holder->VsetTask (proxy, std::move (task), std::move (dropped));
+    const auto due = clock->VgetMilliseconds() + juce::jmax (0, delayMs);
+
+    VProxyProcessor* refused = nullptr;
+    VProxyProcessor* oldest = nullptr;
+    {
+        const juce::ScopedLock sl (lock);
+        if (closing)
+        {
+            refused = holder;
+        }
+        else
+        {
+            if ((int) scheduledTasks.size() >= maximumWaiting)
+            {
+                oldest = scheduledTasks.front().holder;
+                scheduledTasks.pop_front();
+            }
+            scheduledTasks.push_back ({ holder, std::move (clock), due });
+        }
+    }
+    if (oldest != nullptr)
+    {
+        VUtility::VlogMessageString (1, "VProxyProcessorPool: " + juce::String (maximumWaiting)
+                                            + " tasks wait for their time; the oldest is dropped");
+        oldest->vdropCommand();
+        delete oldest;
+    }
+    if (refused != nullptr)
+    {
+        refused->vdropCommand();
+        delete refused;
+    }
 }
 
 VProxyProcessor* VProxyProcessorPool::VgetProcessor()
@@ -262,39 +351,95 @@ bool VProxyProcessorPool::vqueueCommand (VProxyProcessor* holder)
 
 void VProxyProcessorPool::vtakeGivenUpCommands (juce::Array<VProxyProcessor*>& taken)
 {
-    for (auto it = waitingCommands.begin(); it != waitingCommands.end();)
+    for (auto* queue : { &waitingCommands, &waitingTasks })
     {
-        if ((*it)->visForGivenUpProxy())
+        for (auto it = queue->begin(); it != queue->end();)
         {
-            taken.add (*it);
-            it = waitingCommands.erase (it);
+            if ((*it)->visForGivenUpProxy())
+            {
+                taken.add (*it);
+                it = queue->erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+}
+
+int VProxyProcessorPool::vtakeDueTasks (juce::Array<VProxyProcessor*>& taken)
+{
+    int overflow = 0;
+    for (auto it = scheduledTasks.begin(); it != scheduledTasks.end();)
+    {
+        if (it->holder->visForGivenUpProxy())
+        {
+            taken.add (it->holder);
+            it = scheduledTasks.erase (it);
+        }
+        else if (it->clock->VgetMilliseconds() >= it->dueMs)
+        {
+            if ((int) waitingTasks.size() >= maximumWaiting)
+            {
+                ++overflow;
+                taken.add (waitingTasks.front());
+                waitingTasks.pop_front();
+            }
+            waitingTasks.push_back (it->holder);
+            it = scheduledTasks.erase (it);
         }
         else
         {
             ++it;
         }
     }
+    return overflow;
 }
 
-void VProxyProcessorPool::vstartWaitingOnIdle (juce::Array<VProxyProcessor*>& emptied)
+void VProxyProcessorPool::vstartOn (VProxyProcessor* worker, VProxyProcessor* holder)
 {
-    while (! waitingCommands.empty() && ! idleProcessors.isEmpty())
+    worker->pool = this;
+    worker->vtakeCommandOf (*holder);
+    worker->VsetBusy (true);
+    worker->VresetIdleCountdown();
+    activeProcessors.add (worker);
+    // An idle worker has left run; its thread is joined by the start.
+    worker->VstartProcessor();
+}
+
+void VProxyProcessorPool::vstartDueTasksOnNewThreads (juce::Array<VProxyProcessor*>& emptied)
+{
+    while (waitingCommands.empty() && ! waitingTasks.empty() && idleProcessors.isEmpty()
+           && activeProcessors.size() < maximumWorkers)
     {
-        auto* holder = waitingCommands.front();
-        waitingCommands.pop_front();
+        auto* holder = waitingTasks.front();
+        waitingTasks.pop_front();
         if (holder->visForGivenUpProxy())
         {
             emptied.add (holder);
             continue;
         }
-        auto* worker = idleProcessors.removeAndReturn (0);
-        worker->vtakeCommandOf (*holder);
-        worker->VsetBusy (true);
-        worker->VresetIdleCountdown();
-        activeProcessors.add (worker);
-        // An idle worker has left run; its thread is joined by the start.
-        worker->VstartProcessor();
+        auto* worker = new VProxyProcessor();
+        ++created;
+        vstartOn (worker, holder);
         emptied.add (holder);
+    }
+}
+
+void VProxyProcessorPool::vstartWaitingOnIdle (juce::Array<VProxyProcessor*>& emptied)
+{
+    // Waiting commands first, then the tasks that came due.
+    for (auto* queue : { &waitingCommands, &waitingTasks })
+    {
+        while (! queue->empty() && ! idleProcessors.isEmpty())
+        {
+            auto* holder = queue->front();
+            queue->pop_front();
+            if (! holder->visForGivenUpProxy())
+                vstartOn (idleProcessors.removeAndReturn (0), holder);
+            emptied.add (holder);
+        }
     }
 }
 
@@ -306,15 +451,22 @@ bool VProxyProcessorPool::vtakeNextCommand (VProxyProcessor& worker)
         const juce::ScopedLock sl (lock);
         // A command of a proxy its manager gave up (a device gone from the view) has
         // nothing left to do: it goes without a run.
-        while (! waitingCommands.empty() && waitingCommands.front()->visForGivenUpProxy())
+        // Waiting commands go before the tasks that came due.
+        for (auto* queue : { &waitingCommands, &waitingTasks })
         {
-            pointless.add (waitingCommands.front());
-            waitingCommands.pop_front();
+            while (! queue->empty() && queue->front()->visForGivenUpProxy())
+            {
+                pointless.add (queue->front());
+                queue->pop_front();
+            }
+            if (holder == nullptr && ! queue->empty())
+            {
+                holder = queue->front();
+                queue->pop_front();
+            }
         }
-        if (! waitingCommands.empty())
+        if (holder != nullptr)
         {
-            holder = waitingCommands.front();
-            waitingCommands.pop_front();
             worker.vtakeCommandOf (*holder);
             worker.VresetIdleCountdown();
         }
@@ -338,9 +490,11 @@ void VProxyProcessorPool::VnetworkTimerCallback()
 {
     std::vector<VProxyProcessor*> retired;
     juce::Array<VProxyProcessor*> emptied;
+    int overflow = 0;
     {
         const juce::ScopedLock sl (lock);
-        if (activeProcessors.isEmpty() && idleProcessors.isEmpty() && waitingCommands.empty())
+        if (activeProcessors.isEmpty() && idleProcessors.isEmpty() && waitingCommands.empty()
+            && waitingTasks.empty() && scheduledTasks.empty())
             return;
 
         juce::Array<VProxyProcessor*> finished;
@@ -359,10 +513,17 @@ void VProxyProcessorPool::VnetworkTimerCallback()
             activeProcessors.removeFirstMatchingValue (worker);
         }
         // Commands of proxies given up meanwhile go; a command queued while the last
-        // busy worker was finishing waits no longer.
+        // busy worker was finishing waits no longer; tasks whose time came join them.
         vtakeGivenUpCommands (emptied);
+        overflow = vtakeDueTasks (emptied);
         vstartWaitingOnIdle (emptied);
+        vstartDueTasksOnNewThreads (emptied);
     }
+
+    if (overflow > 0)
+        VUtility::VlogMessageString (1, "VProxyProcessorPool: " + juce::String (maximumWaiting)
+                                            + " tasks wait for a worker; the oldest " + juce::String (overflow)
+                                            + " are dropped");
 
     // Idle workers have left run; deleting them joins a finished thread.
     for (auto* worker : retired)
@@ -389,7 +550,22 @@ int VProxyProcessorPool::VgetIdleCount() const
 int VProxyProcessorPool::VgetWaitingCount() const
 {
     const juce::ScopedLock sl (lock);
-    return (int) waitingCommands.size();
+    return (int) (waitingCommands.size() + waitingTasks.size());
+}
+
+int VProxyProcessorPool::VgetScheduledCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) scheduledTasks.size();
+}
+
+int VProxyProcessorPool::VgetBusyCount() const
+{
+    const juce::ScopedLock sl (lock);
+    int busy = 0;
+    for (auto* worker : activeProcessors)
+        busy += worker->VisBusy() ? 1 : 0;
+    return busy;
 }
 
 int VProxyProcessorPool::VgetWorkerCount() const

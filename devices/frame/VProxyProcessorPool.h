@@ -6,7 +6,10 @@
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <memory>
 
+class VNetworkClock;
 class VProxyProcessorPool;
 
 /**
@@ -23,6 +26,10 @@ class VProxyProcessorPool;
     up and started the same way, it only holds its command in the pool's queue, and a
     worker thread that has run its own command runs the next waiting one before it
     ends.
+
+    In place of a numbered command a worker may hold a task of the proxy (a step the
+    proxy hands the pool for later, `VProxyProcessorPool::VscheduleTask`); it runs the
+    same way, between the same calls.
 */
 class VProxyProcessor : public juce::Thread
 {
@@ -36,6 +43,10 @@ public:
         into the first slots in order and sets the count; later slots keep what they
         held. A count above 8 is stored as it is and refused by `run`. */
     void VsetRemoteCommand (VBaseProxy* proxy, int32_t command, const VRemoteArguments& arguments);
+    /** The same for a task in place of a command: `task` runs once instead of
+        `VperformRemoteCommand`; `dropped` (when given) is called instead when the task
+        will never run. */
+    void VsetTask (VBaseProxy* proxy, std::function<void()> task, std::function<void()> dropped);
     /** Starts the thread, waiting for the end of a previous run first. */
     bool VstartProcessor();
 
@@ -61,7 +72,7 @@ private:
     void vrunCommand();
     /** Takes over the command of a waiting worker (which is left empty). */
     void vtakeCommandOf (VProxyProcessor& waitingWorker);
-    /** Lets the proxy of a command that will not run go. */
+    /** Lets the proxy of a command that will not run go (a task's `dropped` first). */
     void vdropCommand();
     /** True when the stored command's proxy was given up by its manager. */
     bool visForGivenUpProxy() const noexcept;
@@ -72,6 +83,7 @@ private:
     int32_t command = 0;
     int32_t argumentCount = 0;
     juce::var arguments[VBaseProxy::maxRemoteArguments];
+    std::function<void()> task, dropped;
     std::atomic<int32_t> idleCountdown { -1 };
     std::atomic<bool> busy { false };
 
@@ -116,13 +128,28 @@ public:
         use); never null. */
     VProxyProcessor* VgetProcessor();
 
-    /** The tick: takes finished workers back, retires idle ones. */
+    /** Runs `task` for `proxy` on a worker once `delayMs` have passed on `clock` (null:
+        the system's), looked at on each tick (see the class comment); takes a hold on
+        the proxy until then. `dropped` (when given) is called instead when the task will
+        not run. Any thread. */
+    void VscheduleTask (VBaseProxy* proxy, int delayMs, std::shared_ptr<VNetworkClock> clock,
+                        std::function<void()> task, std::function<void()> dropped = {});
+
+    /** The pool whose worker thread calls, else the process-wide one: a step that a
+        command schedules stays in its own pool, even while that pool is being deleted. */
+    static VProxyProcessorPool* VgetPoolOfCaller();
+
+    /** The tick: takes finished workers back, retires idle ones, starts the tasks due. */
     void VnetworkTimerCallback() override;
 
     int VgetActiveCount() const;
     int VgetIdleCount() const;
-    /** Commands waiting for a worker thread. */
+    /** Commands and due tasks waiting for a worker thread. */
     int VgetWaitingCount() const;
+    /** Tasks waiting for their time. */
+    int VgetScheduledCount() const;
+    /** Worker threads running a command or task now. */
+    int VgetBusyCount() const;
     /** Worker threads (active and idle). */
     int VgetWorkerCount() const;
     int VgetMaximumWorkers() const noexcept   { return maximumWorkers; }
@@ -146,6 +173,22 @@ private:
     void vstartWaitingOnIdle (juce::Array<VProxyProcessor*>& emptied);
     /** Under `lock`: takes the waiting commands of proxies given up out of the queue. */
     void vtakeGivenUpCommands (juce::Array<VProxyProcessor*>& taken);
+    /** Under `lock`: moves the tasks whose time has come to the tasks waiting for a
+        thread (those of proxies given up, and the oldest past the bound, to `taken`);
+        the number dropped past the bound. */
+    int vtakeDueTasks (juce::Array<VProxyProcessor*>& taken);
+    /** Under `lock`: starts due tasks on new threads while no command waits and there
+        is room for a thread. */
+    void vstartDueTasksOnNewThreads (juce::Array<VProxyProcessor*>& emptied);
+    /** Under `lock`: puts a worker on a command or task that waited in `holder`. */
+    void vstartOn (VProxyProcessor* worker, VProxyProcessor* holder);
+
+    struct ScheduledTask
+    {
+        VProxyProcessor* holder;
+        std::shared_ptr<VNetworkClock> clock;
+        juce::int64 dueMs;
+    };
 
     const bool joinedTimer;
     const int maximumWorkers;
@@ -154,6 +197,10 @@ private:
     juce::Array<VProxyProcessor*> activeProcessors;
     juce::Array<VProxyProcessor*> idleProcessors;
     std::deque<VProxyProcessor*> waitingCommands;
+    /** Tasks whose time has come, waiting for a thread after every waiting command. */
+    std::deque<VProxyProcessor*> waitingTasks;
+    std::deque<ScheduledTask> scheduledTasks;
+    bool closing = false;
     std::atomic<int> created { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VProxyProcessorPool)

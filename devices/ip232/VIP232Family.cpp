@@ -30,6 +30,16 @@ void VIP232Family::VstopService()
     vstopServiceThread();
 }
 
+juce::Thread* VIP232Family::VbeginServiceStop()
+{
+    return vbeginServiceThreadStop();
+}
+
+void VIP232Family::VfinishServiceStop()
+{
+    vfinishServiceThreadStop();
+}
+
 void VIP232Family::VjoinService()
 {
     VgetService().VaddDeviceServiceListener (VIP232DeviceProxyManager::VgetInstance());

@@ -24,6 +24,8 @@ public:
         while it can be bound, and discovery goes out anyway. */
     void VstartService (VDeviceID* ownIdentity, juce::Array<int>& failedPorts) override;
     void VstopService() override;
+    juce::Thread* VbeginServiceStop() override;
+    void VfinishServiceStop() override;
     void VjoinService() override;
     void VleaveService() override;
 

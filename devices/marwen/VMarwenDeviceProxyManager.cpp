@@ -85,7 +85,11 @@ void VMarwenDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, 
         return;
     }
 
-    if (beat.proxy->VclaimInformationRequest (beat.now, informationIntervalMs))
+    // A device known only from its heartbeats is asked at each of them, as one without
+    // a proxy is: whether it holds a place under the cap never decides whether it is
+    // asked. The service asks an address once at a time and backs off from one that
+    // does not answer.
+    if (VisHeardOnly ((uint64_t) deviceID) || beat.proxy->VclaimInformationRequest (beat.now, informationIntervalMs))
         deviceInfoWanted = true;
     VBaseProxy::VreleaseProxyUse (beat.proxy);
 }

@@ -9,11 +9,11 @@
 #include "devices/marwen/VMarwenServiceTexts.h"
 #include "devices/marwen/VMarwenStringMessage.h"
 #include "model/params/VDSPPeloraParameterID.h"
-#include "net/VKeyedWorkerPool.h"
 #include "net/VListenerCalls.h"
 #include "net/VMarwenNumericMessage.h"
 #include "net/VSocketUtil.h"
 #include "net/VTCPMarwenClient.h"
+#include "net/VTCPMarwenRequestPoller.h"
 #include "net/VUDPClient.h"
 #include "net/VUDPMarwenServer.h"
 #include "texts/VTextTables.h"
@@ -88,13 +88,18 @@ bool VMarwenDiscovery::vstartDiscovery (VDeviceID* identity, juce::Array<int>& f
     deviceInfoEnabled = true;
 
     {
-        VKeyedWorkerPool::Options workers;
-        workers.threadName = "Marwen Device Info";
-        workers.workers = deviceInfoWorkers;
-        workers.maximumWaiting = maximumWaitingDeviceInfoRequests;
-        auto pool = std::make_shared<VKeyedWorkerPool> (workers);
+        VTCPMarwenRequestPoller::Options requests;
+        requests.threadName = "Marwen DevInfo";
+        requests.maximumInFlight = maximumDeviceInfoRequestsInFlight;
+        requests.maximumWaiting = maximumWaitingDeviceInfoRequests;
+        requests.maximumAddresses = maximumDeviceInfoAddresses;
+        requests.replyIdleLimitMs = deviceInfoReplyIdleMs;
+        requests.firstBackOffMs = deviceInfoFirstBackOffMs;
+        requests.longestBackOffMs = deviceInfoLongestBackOffMs;
+        requests.timings = transport.vgetOptions().timings;
+        auto poller = std::make_shared<VTCPMarwenRequestPoller> (requests);
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        infoRequests = std::move (pool);
+        infoRequests = std::move (poller);
     }
 
     bool bound = false;
@@ -121,48 +126,65 @@ void VMarwenDiscovery::vstopDiscovery()
         udpServer->stopThread (120000);
         udpServer.reset();
     }
-    std::shared_ptr<VKeyedWorkerPool> pool;
+    std::shared_ptr<VTCPMarwenRequestPoller> poller;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        pool = std::move (infoRequests);
+        poller = std::move (infoRequests);
     }
-    if (pool != nullptr)
+    if (poller != nullptr)
     {
-        // Requests in progress end when the clients stop; they are joined then.
-        pool->Vstop (0);
+        // Its exchanges end at once; a report it is in ends when the clients stop,
+        // and it is joined then.
+        poller->Vstop();
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        stoppedInfoRequests.push_back (std::move (pool));
+        stoppedInfoRequests.push_back (std::move (poller));
     }
 }
 
 void VMarwenDiscovery::vjoinDeviceInfoRequests()
 {
-    std::vector<std::shared_ptr<VKeyedWorkerPool>> pools;
+    std::vector<std::shared_ptr<VTCPMarwenRequestPoller>> pollers;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        pools.swap (stoppedInfoRequests);
+        pollers.swap (stoppedInfoRequests);
         if (infoRequests != nullptr)
-            pools.push_back (infoRequests);
+            pollers.push_back (infoRequests);
     }
-    for (auto& pool : pools)
-        pool->Vstop (-1);
+    for (auto& poller : pollers)
+    {
+        poller->Vstop();
+        poller->Vjoin (-1);
+    }
 }
 
 VMarwenDiscovery::DeviceInfoRequestCounts VMarwenDiscovery::VgetDeviceInfoRequestCounts() const
 {
-    std::shared_ptr<VKeyedWorkerPool> pool;
+    std::shared_ptr<VTCPMarwenRequestPoller> poller;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        pool = infoRequests;
+        poller = infoRequests;
     }
     DeviceInfoRequestCounts counts;
-    if (pool != nullptr)
+    if (poller != nullptr)
     {
-        counts.waiting = pool->VgetWaitingCount();
-        counts.running = pool->VgetRunningCount();
-        counts.workers = pool->VgetWorkerCount();
+        const auto polled = poller->VgetCounts();
+        counts.inFlight = polled.inFlight;
+        counts.waiting = polled.waiting;
+        counts.threads = polled.threads;
+        counts.asked = polled.asked;
+        counts.addresses = polled.addresses;
     }
     return counts;
+}
+
+int VMarwenDiscovery::VgetDeviceInfoAskedCount (const juce::String& ipAddress, int port) const
+{
+    std::shared_ptr<VTCPMarwenRequestPoller> poller;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        poller = infoRequests;
+    }
+    return poller != nullptr ? poller->VgetAskedCount (ipAddress, port) : 0;
 }
 
 uint64_t VMarwenDiscovery::VgetAnnouncementKey (const uint8_t* bytes, int length)
@@ -436,30 +458,40 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message)
                                                                                     beat.subnetMask, beat.dhcp); });
 
     const auto control = deviceInfoWanted && deviceInfoEnabled.load() ? transport.vgetControlClient() : nullptr;
-    std::shared_ptr<VKeyedWorkerPool> pool;
+    std::shared_ptr<VTCPMarwenRequestPoller> poller;
     if (control != nullptr)
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        pool = infoRequests;
+        poller = infoRequests;
     }
-    // Whether the workers would take the request is the cheaper question, asked first:
-    // a flood of devices finds them busy.
-    if (control != nullptr && pool != nullptr && pool->VwouldTake ((uint64_t) id)
+    // Whether the poller would take the request is the cheaper question, asked first:
+    // a flood of devices finds their addresses asked already or backing off.
+    if (control != nullptr && poller != nullptr
+        && poller->VwouldTake (beat.ipAddress, beat.controlPort) == VTCPMarwenRequestPoller::Added::queued
         && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort))
     {
-        // The request may wait seconds for a device that does not answer: a worker
-        // fetches it, and reports this heartbeat's status after the answer. A device
-        // whose request waits or runs already, or one that finds the queue full, asks
+        // The request may wait seconds for a device that does not answer: the poller
+        // carries it, and reports this heartbeat's status after the answer. A device
+        // whose address is asked already, backs off or finds no waiting place asks
         // again with a later heartbeat.
+        VTCPMarwenRequestPoller::Request request;
+        request.deviceID = id;
+        request.ipAddress = beat.ipAddress;
+        request.port = beat.controlPort;
+        {
+            const juce::SpinLock::ScopedLockType sl (requestLock);
+            VUtility::VcopyMemoryBlock (request.message, deviceInfoRequest);
+        }
         const auto& ip = beat.ipAddress;
         const auto& gateway = beat.gateway;
         const auto& subnet = beat.subnetMask;
         const int port = beat.controlPort;
         const bool dhcp = beat.dhcp;
         const int32_t status = beat.status;
-        if (pool->Vadd ((uint64_t) id, [this, id, ip, port, gateway, subnet, dhcp, status]
-                           { vfetchHeartBeatDeviceInfo (id, ip, port, gateway, subnet, dhcp, status); })
-                   == VKeyedWorkerPool::Added::queued)
+        request.finish = [this, id, ip, port, gateway, subnet, dhcp, status] (const uint8_t* reply, int length)
+        { return vfinishHeartBeatDeviceInfo (id, ip, port, gateway, subnet, dhcp, status, reply, length); };
+        request.dropped = [this, id, status] { vnotifyStatus (id, status); };
+        if (poller->Vadd (std::move (request)) == VTCPMarwenRequestPoller::Added::queued)
             return true;
     }
 
@@ -468,16 +500,31 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message)
     return true;
 }
 
-void VMarwenDiscovery::vfetchHeartBeatDeviceInfo (juce::int64 id, const juce::String& ipAddress, int port,
-                                                  const juce::String& gateway, const juce::String& subnetMask,
-                                                  bool dhcp, int32_t status)
+void VMarwenDiscovery::vnotifyStatus (juce::int64 id, int32_t status)
 {
     const HandlerGuard guard (alive, handlersRunning);
     if (! guard.entered)
         return;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { listener.VDeviceStatusReceived (id, status); });
+}
+
+bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::String& ipAddress, int port,
+                                                   const juce::String& gateway, const juce::String& subnetMask,
+                                                   bool dhcp, int32_t status, const uint8_t* reply, int length)
+{
+    const HandlerGuard guard (alive, handlersRunning);
+    if (! guard.entered)
+        return false;
+    bool answered = false;
     try
     {
-        if (! vrequestDeviceInfo (id, ipAddress, port, nullptr))
+        // Only an "Ok" carries device information; an "Error" reply is a failed request.
+        VMarwenStringMessage message;
+        const bool replied = reply != nullptr && length > 0
+                             && VMarwenMessage::VextractMessageCommand (reply, length) == VMarwenMessage::commandOk
+                             && message.VinterpretMessageBuffer (reply, length);
+        if (! replied)
         {
             VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
@@ -486,7 +533,24 @@ void VMarwenDiscovery::vfetchHeartBeatDeviceInfo (juce::int64 id, const juce::St
                                                  { listener.VDeviceStatusReceived (id, status); });
             // The heartbeat's handling failed, as it would have had it waited.
             VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing heartbeat message");
-            return;
+            return false;
+        }
+
+        VMarwenDeviceID identity;
+        juce::int64 answeredID = 0;
+        if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, answeredID))
+        {
+            // The device answered: from now on it is kept alive over its control
+            // connection, opened here as the request opened it, and its later
+            // heartbeats ask no more while that lives. The connection is the device's
+            // that answered: heartbeats of other IDs claiming its address (invented
+            // ones) open none of their own, and their address backs off.
+            answered = answeredID == id;
+            if (auto control = transport.vgetControlClient())
+                control->VopenConnection (answeredID, ipAddress, port);
+            VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                                 { listener.VDeviceInfoReceived (answeredID, identity, true, false); });
+            vcheckAndCreateUpdateTCPConnection (answeredID, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
         }
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceStatusReceived (id, status); });
@@ -495,6 +559,7 @@ void VMarwenDiscovery::vfetchHeartBeatDeviceInfo (juce::int64 id, const juce::St
     {
         VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
     }
+    return answered;
 }
 
 bool VMarwenDiscovery::vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,

@@ -15,8 +15,8 @@
 
 class VDeviceID;
 class VDSPParameterID;
-class VKeyedWorkerPool;
 class VMarwenMessage;
+class VTCPMarwenRequestPoller;
 class VServerListener;
 class VUDPMarwenServer;
 
@@ -27,19 +27,22 @@ class VUDPMarwenServer;
     device or another PC addresses to this PC, and the update connection per device
     with the DSP subscriptions, reads and values that go to the DSP listeners.
 
-    Owns: the UDP server and the device-information request. Does not own: the PC
-    identity, the listeners, the transport the requests go through (it outlives this)
-    and the server listener the UDP server hands datagrams to (it stops the server,
-    `vstopDiscovery`, before it goes).
+    Owns: the UDP server, the device-information request and the poller that carries
+    it for heartbeats. Does not own: the PC identity, the listeners, the transport the
+    requests go through (it outlives this) and the server listener the UDP server hands
+    datagrams to (it stops the server, `vstopDiscovery`, before it goes).
 
     Threads: the start, the stop and the listener lists belong to the message thread;
     the handlers run on the UDP server's processor threads and the TCP connections'
     threads; requests run on any thread and block it until the device answered or the
     transport gave up. A heartbeat never waits for the network: the device information
-    it asks for is fetched by a few workers of its own, from a bounded queue with one
-    entry per device, and those workers report the answer (or the failure) and then
-    the heartbeat's status. No lock is held while a listener or a client is called. A
-    message that fails is logged and dropped; no exception leaves a handler.
+    it asks for goes to one poller thread of its own (`VTCPMarwenRequestPoller`), which
+    holds every such request in flight on a connection of its own, each ending after
+    5 s without a received byte, one per address and port, an address that did not
+    answer backing off; that thread reports the answer (opening the device's control
+    connection first) or the failure, and then the heartbeat's status. No lock is held
+    while a listener or a client is called. A message that fails is logged and
+    dropped; no exception leaves a handler.
 
     It is the first-line service the value proxies send through
     (`VMarwenDSPServiceInterface`).
@@ -56,16 +59,27 @@ public:
     /** The port the UDP server is bound to (0 without server). */
     int VgetUDPServerPort() const;
 
-    /** Workers that fetch the device information heartbeats ask for, and the most
-        requests waiting for them. */
-    static constexpr int deviceInfoWorkers = 4;
+    /** The device information heartbeats ask for: exchanges at once, requests waiting
+        for a place, the reply bound (without a received byte, the connect within the
+        first), the back-off of an address and port that did not answer (doubling from
+        the first to the longest), and the addresses whose asking is remembered. */
+    static constexpr int maximumDeviceInfoRequestsInFlight = 256;
     static constexpr int maximumWaitingDeviceInfoRequests = 256;
-    /** Requests of heartbeats waiting and running now, and worker threads (tests). */
+    static constexpr int deviceInfoReplyIdleMs = 5000;
+    static constexpr int deviceInfoFirstBackOffMs = 10000;
+    static constexpr int deviceInfoLongestBackOffMs = 60000;
+    static constexpr int maximumDeviceInfoAddresses = 16384;
+    /** Those requests now (tests and the bench): in flight, waiting, the threads that
+        carry them, the exchanges begun and the addresses remembered. */
     struct DeviceInfoRequestCounts
     {
-        int waiting = 0, running = 0, workers = 0;
+        int inFlight = 0, waiting = 0, threads = 0;
+        juce::int64 asked = 0;
+        int addresses = 0;
     };
     DeviceInfoRequestCounts VgetDeviceInfoRequestCounts() const;
+    /** How often the address and port was asked for a heartbeat's device information. */
+    int VgetDeviceInfoAskedCount (const juce::String& ipAddress, int port) const;
 
     /** What a first-line message read by the UDP server is about, for its waiting
         queue: a heartbeat gives a key of its sender's MAC text, anything else 0. */
@@ -148,8 +162,8 @@ protected:
     /** Stops and deletes the UDP server; requests of heartbeats still waiting are
         dropped and no more are taken. */
     void vstopDiscovery();
-    /** Waits until the device-information workers have ended: after the clients have
-        stopped, which ends every request in progress. */
+    /** Waits until the device-information poller has ended: after the clients have
+        stopped, which ends a control connection's connect its report may be in. */
     void vjoinDeviceInfoRequests();
 
     /** One datagram from UDP port 19153. */
@@ -188,11 +202,15 @@ private:
     /** Asks for a device's information and reads the reply: as a queried device into
         `queried` when given, else as a device announced by a heartbeat. */
     bool vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port, VMarwenDeviceID* queried);
-    /** The device information a heartbeat asked for, on a worker: the request, then
-        the failure events or the answer's, then the status. */
-    void vfetchHeartBeatDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
-                                    const juce::String& gateway, const juce::String& subnetMask, bool dhcp,
-                                    int32_t status);
+    /** A heartbeat's device-information exchange has ended (on the poller's thread;
+        `reply` null when none came): the answer's events, the device's control
+        connection opened first, or the failure's; then the heartbeat's status. True
+        when the device the heartbeat named answered with its information. */
+    bool vfinishHeartBeatDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                     const juce::String& gateway, const juce::String& subnetMask, bool dhcp,
+                                     int32_t status, const uint8_t* reply, int length);
+    /** The heartbeat's status to the device listeners, unless the service is going away. */
+    void vnotifyStatus (juce::int64 deviceID, int32_t status);
 
     //==============================================================================
     // Events (no lock held)
@@ -214,10 +232,10 @@ private:
     juce::MemoryBlock deviceInfoRequest;
 
     std::unique_ptr<VUDPMarwenServer> udpServer;
-    // The workers of the heartbeats' device-information requests; those of an earlier
+    // The poller of the heartbeats' device-information requests; those of an earlier
     // start wait in `stoppedInfoRequests` until they are joined.
-    std::shared_ptr<VKeyedWorkerPool> infoRequests;
-    std::vector<std::shared_ptr<VKeyedWorkerPool>> stoppedInfoRequests;
+    std::shared_ptr<VTCPMarwenRequestPoller> infoRequests;
+    std::vector<std::shared_ptr<VTCPMarwenRequestPoller>> stoppedInfoRequests;
     VDeviceID* pcIdentity = nullptr;
 
     std::atomic<bool> deviceInfoEnabled { false };

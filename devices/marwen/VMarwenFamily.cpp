@@ -47,6 +47,18 @@ void VMarwenFamily::VstopService()
     vstopServiceThread();
 }
 
+juce::Thread* VMarwenFamily::VbeginServiceStop()
+{
+    // The value proxies find no first-line service from here on.
+    VDSPPeloraProxy::VsetService (nullptr);
+    return vbeginServiceThreadStop();
+}
+
+void VMarwenFamily::VfinishServiceStop()
+{
+    vfinishServiceThreadStop();
+}
+
 void VMarwenFamily::VjoinService()
 {
     // The first-line proxies send through the service their manager listens to.

@@ -90,9 +90,15 @@ bool VMarwenRequestTransport::VstopClients()
             client->VremoveListener (&connectionListener);
             client->VinactivateAllConnections();
         }
+    // Every connection of the three clients is asked to end before any is waited for;
+    // then all are waited for under one bound.
     for (auto& client : tcpClients)
         if (client != nullptr)
-            client->VstopClient();
+            client->VrequestStop();
+    const auto deadline = VNetworkClock::VgetSystemClock().VgetMilliseconds() + VTCPMarwenClient::stopWaitMs;
+    for (auto& client : tcpClients)
+        if (client != nullptr)
+            client->VfinishStop (deadline);
     if (udp != nullptr)
         udp->VstopClient();
     return true;

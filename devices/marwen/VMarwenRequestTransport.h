@@ -49,7 +49,8 @@ public:
 
     /** Stops existing clients, then creates the control, update, group and UDP clients. */
     bool VstartClients();
-    /** Leaves the clients' listener lists, stops the clients and deletes them. */
+    /** Leaves the clients' listener lists, stops the clients (every connection asked to
+        end before any is waited for, all under one bound) and deletes them. */
     bool VstopClients();
 
     //==============================================================================

@@ -233,7 +233,7 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
     auto* display = started.VgetNetworkViewDisplay();
     ASSERT_NE (display, nullptr);
 
-    const juce::StringArray names { "Proxy_Processor", "Marwen Device I", "UDP Processor T", "TCP_Marwen_" };
+    const juce::StringArray names { "Proxy_Processor", "Marwen DevInfo", "UDP Processor T", "TCP_Marwen_" };
     std::map<juce::String, int> most;
     int mostWorkers = 0;
     auto sample = [&]
@@ -283,13 +283,16 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
     EXPECT_LE (mostWorkers, VProxyProcessorPool::defaultMaximumWorkers);
     // A worker's system thread may still be ending as the worker runs its next command.
     EXPECT_LE (most["Proxy_Processor"], VProxyProcessorPool::defaultMaximumWorkers + 2);
-    EXPECT_LE (most["Marwen Device I"], VMarwenDiscovery::deviceInfoWorkers);
-    EXPECT_LE (most["TCP_Marwen_"], VMarwenDiscovery::deviceInfoWorkers + VProxyProcessorPool::defaultMaximumWorkers);
+    // Their requests run on one thread, one at a time for their one address.
+    EXPECT_LE (most["Marwen DevInfo"], 1);
+    EXPECT_LE (most["TCP_Marwen_"], VProxyProcessorPool::defaultMaximumWorkers);
     const auto counts = marwenService.VgetDeviceInfoRequestCounts();
-    EXPECT_LE (counts.waiting, VMarwenDiscovery::maximumWaitingDeviceInfoRequests);
+    EXPECT_LE (counts.inFlight + counts.waiting, 1);
+    EXPECT_EQ (counts.addresses, 1);
     EXPECT_LE (VProxyProcessorPool::VfindInstance()->VgetWaitingCount(), VProxyProcessorPool::defaultMaximumWaiting);
 
     console.reset();
+    // A joined thread's system thread may take a moment more to leave the task list.
     for (auto& name : names)
-        EXPECT_EQ (VcountThreadsNamed (name), 0) << name;
+        EXPECT_TRUE (VwaitUntil ([&] { return VcountThreadsNamed (name) == 0; })) << name;
 }

@@ -15,6 +15,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VOpenFileLimitTest.cpp
     tests/core/VPictureDecoderTest.cpp
     tests/core/VPictureFileTest.cpp
+    tests/core/VRepeatedLogLineTest.cpp
     tests/core/VSystemSettingsTest.cpp
     tests/core/VTextUtilTest.cpp
     tests/core/VTimeUtilTest.cpp

@@ -49,6 +49,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -1386,6 +1387,186 @@ TEST_F (VLocalDanteServicesTest, AnotherUserOnAPortThisUserSharesOrLeftIsRefused
     EXPECT_EQ (statuses[2], 1) << "a keepalive is answered as any sender's";
     EXPECT_EQ (statuses[3], VConMonLocalServer::statusNotConnected) << "the subscription takes nothing over";
     EXPECT_EQ (services->VgetServer()->VgetNumberOfClients(), 0);
+}
+
+// Another user's flood of Connects and registrations at both services, from 16 sockets,
+// with this user's connected client beside it: its datagrams are served before the
+// flood's that were read with them, every one of its keepalives is answered, a new
+// client of this user still connects, and at most 100 refusals go out in each second of
+// the services' clock; the rest are dropped unanswered and counted.
+TEST_F (VLocalDanteServicesTest, ARefusedFloodIsShedAfterTheClientsOwnDatagrams)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<uint16_t> foreign;
+    std::vector<uint16_t> asked;     // the senders the look-ups were asked for, in order
+    uint16_t holdPort = 0;           // the look-up for this sender waits until released
+    bool holding = false, released = false;
+    auto o = options();
+    o.ownerLookup = [&] (const sockaddr_in& from, const sockaddr_in& to, VLocalSocketOwner::Reach reach) {
+        const uint16_t port = ntohs (from.sin_port);
+        {
+            std::unique_lock<std::mutex> g (lock);
+            asked.push_back (port);
+            if (port == holdPort)
+            {
+                holdPort = 0;
+                holding = true;
+                changed.notify_all();
+                changed.wait (g, [&] { return released; });
+            }
+        }
+        auto owner = VLocalSocketOwner::VlookUp (from, to, reach);
+        std::lock_guard<std::mutex> g (lock);
+        if (foreign.count (port) != 0)
+        {
+            owner.uid = ::geteuid() + 1;
+            for (auto& socket : owner.sockets)
+                socket.uid = owner.uid;
+        }
+        return owner;
+    };
+    auto release = [&] {
+        std::lock_guard<std::mutex> g (lock);
+        released = true;
+        changed.notify_all();
+    };
+    const LdsStopFirst stopFirst { services };
+    // Declared after: a held look-up is let go before the services' threads are joined.
+    struct ReleaseFirst
+    {
+        std::function<void()> release;
+        ~ReleaseFirst() { release(); }
+    } const releaseFirst { release };
+    services = std::make_unique<VLocalDanteServices>();
+    ASSERT_EQ (services->Vstart (o), VLocalDanteServices::Mode::own);
+
+    struct Case
+    {
+        const char* name;
+        bool manager;
+        std::vector<uint8_t> connect, keepalive;
+        uint16_t taken, refused;
+    };
+    const Case cases[] = {
+        { "the ConMon server", false, ldsConMonRequest (0x100, 0x1503, 44), ldsConMonRequest (0), 1,
+          VConMonLocalServer::statusNotConnected },
+        { "the manager", true, ldsManagerRequest (1), ldsManagerRequest (0), DGCP2_STATUS_RESPONSE, DGCP2_STATUS_NOT_CONNECTED },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const uint16_t port = c.manager ? services->VgetManager()->Vport() : services->VgetServer()->Vport();
+        auto shed = [&] {
+            return c.manager ? services->VgetManager()->VgetShedRefusals() : services->VgetServer()->VgetShedRefusals();
+        };
+        auto statusOf = [&c] (const std::vector<uint8_t>& got) {
+            return got.size() < 10 ? -1 : (int) (c.manager ? ldsBe16 (got.data() + 8) : ldsLe16 (got.data() + 8));
+        };
+        // The status of the next answer (not an event) to a request with that opcode;
+        // -1 when none comes.
+        auto answer = [&] (LdsRawPeer& peer, uint16_t opcode) {
+            for (auto got = peer.receive (20000); ! got.empty(); got = peer.receive (20000))
+            {
+                const uint16_t op = c.manager ? ldsBe16 (got.data() + 6) : ldsLe16 (got.data() + 6);
+                const uint16_t event = c.manager ? DGCP2_STATUS_EVENT : CONMON_LOCAL_STATUS_EVENT;
+                if (got.size() >= 10 && op == opcode && statusOf (got) != event)
+                    return statusOf (got);
+            }
+            return -1;
+        };
+        const uint16_t connectOpcode = c.manager ? 1 : 0x100;
+
+        LdsRawPeer own (port);
+        own.send (c.connect);
+        ASSERT_EQ (answer (own, connectOpcode), c.taken);
+        std::vector<std::unique_ptr<LdsRawPeer>> strangers;
+        for (int i = 0; i < 16; ++i)
+        {
+            strangers.push_back (std::make_unique<LdsRawPeer> (port));
+            std::lock_guard<std::mutex> g (lock);
+            foreign.insert (strangers.back()->port());
+        }
+        long sent = 0, refusals = 0;
+        int keepalives = 0, keepalivesAnswered = 0;
+        const auto shedBefore = shed();
+        // Waits until the service has answered or shed all the flood sent.
+        auto processed = [&] {
+            return eventually ([&] {
+                for (auto& stranger : strangers)
+                    for (auto got = stranger->receive (0); ! got.empty(); got = stranger->receive (0))
+                        refusals += statusOf (got) == c.refused ? 1 : 0;
+                return refusals + (shed() - shedBefore) == sent;
+            }, 20000);
+        };
+        auto keepalive = [&] {
+            ++keepalives;
+            own.send (c.keepalive);
+        };
+
+        // The first stranger's look-up is held while the rest of the flood and a
+        // keepalive of this user's client arrive; then they are read together.
+        {
+            std::lock_guard<std::mutex> g (lock);
+            holdPort = strangers[0]->port();
+            holding = released = false;
+            asked.clear();
+        }
+        strangers[0]->send (c.connect);
+        ++sent;
+        {
+            std::unique_lock<std::mutex> g (lock);
+            ASSERT_TRUE (changed.wait_for (g, std::chrono::seconds (20), [&] { return holding; }));
+        }
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 1; i < strangers.size(); ++i, ++sent)
+                strangers[i]->send (c.connect);
+        keepalive();
+        release();
+        keepalivesAnswered += answer (own, 0) == c.taken;
+        ASSERT_TRUE (processed());
+        {
+            std::lock_guard<std::mutex> g (lock);
+            // The held look-up comes first, then this user's keepalive's, then the flood's.
+            ASSERT_GE (asked.size(), 2u);
+            EXPECT_EQ (asked[0], strangers[0]->port());
+            EXPECT_EQ (asked[1], own.port()) << "this user's keepalive is checked before the flood read with it";
+        }
+
+        // More of the flood in the same second: none of it costs this user's client a
+        // keepalive, and past the second's share it goes unanswered.
+        for (int round = 0; round < 6; ++round)
+        {
+            for (int repeat = 0; repeat < 3; ++repeat)
+                for (auto& stranger : strangers)
+                {
+                    stranger->send (c.connect);
+                    ++sent;
+                }
+            keepalive();
+            keepalivesAnswered += answer (own, 0) == c.taken;
+            ASSERT_TRUE (processed());
+        }
+        EXPECT_EQ (keepalivesAnswered, keepalives);
+        EXPECT_LE (refusals, VLocalSenderCheck::maxRefusalsPerSecond) << "of " << sent;
+        EXPECT_EQ (shed() - shedBefore, sent - refusals);
+        LdsRawPeer newcomer (port);
+        newcomer.send (c.connect);
+        EXPECT_EQ (answer (newcomer, connectOpcode), c.taken) << "this user's new client connects while the flood runs";
+
+        // The next second has refusals again, as many at most.
+        serviceClock->Vadvance (1000);
+        const long refusedBefore = refusals;
+        for (int repeat = 0; repeat < 8; ++repeat)
+            for (auto& stranger : strangers)
+            {
+                stranger->send (c.connect);
+                ++sent;
+            }
+        ASSERT_TRUE (processed());
+        EXPECT_GT (refusals - refusedBefore, 0);
+        EXPECT_LE (refusals - refusedBefore, VLocalSenderCheck::maxRefusalsPerSecond);
+    }
 }
 
 // Abstract socket names belong to one network namespace, and each namespace keeps its

@@ -602,3 +602,103 @@ TEST (VLocalSocketOwnerTest, ARefusedSenderCostsNoWalkOfTheSocketTableAndEndsWit
     for (const int fd : { elsewhere, successor, shared, beside })
         ::close (fd);
 }
+
+// A flood of senders that hold no place, as another user's flood of Connects reaches a
+// service: in each second of the check's clock at most 100 are refused (at most 50 of
+// them senders the cache already refuses), the rest are shed before any look-up, and a
+// sender asking for the first time, this user's new client among them, is still asked.
+TEST (VLocalSocketOwnerTest, AFloodOfRefusedSendersCostsALookUpOnlyWithinItsShareOfRefusals)
+{
+    if (! lsoDiagnosticsAnswer())
+        VSKIP_UNLESS_CI ("this kernel has no UDP socket diagnostics: a refusal's socket cannot be asked for");
+    std::mutex foreignLock;
+    std::set<uint64_t> foreign;
+    auto inodeOf = [] (int fd) {
+        struct stat status {};
+        ::fstat (fd, &status);
+        return (uint64_t) status.st_ino;
+    };
+    auto lookup = [&] (const sockaddr_in& from, const sockaddr_in& to, VLocalSocketOwner::Reach reach) {
+        auto owner = VLocalSocketOwner::VlookUp (from, to, reach);
+        std::lock_guard<std::mutex> g (foreignLock);
+        for (auto& socket : owner.sockets)
+            if (foreign.count (socket.inode) != 0)
+                socket.uid = ::geteuid() + 1;
+        return VLocalSocketOwner::Vof (owner.sockets);
+    };
+    auto clock = std::make_shared<VManualClock>();
+    VLocalSenderCheck check ("VLocalSocketOwnerTest", lookup, clock);
+    const sockaddr_in service = lsoLoopback (8850);
+    using Admission = VLocalSenderCheck::Admission;
+
+    std::vector<int> sockets;
+    auto open = [&] (bool stranger) {
+        uint16_t port = 0;
+        sockets.push_back (lsoBoundSocket (port));
+        EXPECT_NE (port, 0);
+        if (stranger)
+        {
+            std::lock_guard<std::mutex> g (foreignLock);
+            foreign.insert (inodeOf (sockets.back()));
+        }
+        return lsoLoopback (port);
+    };
+    std::vector<sockaddr_in> strangers;
+    for (int i = 0; i < 16; ++i)
+        strangers.push_back (open (true));
+    auto lookUps = [&check] { return check.VgetReceiverLookUps() + check.VgetSenderLookUps() + check.VgetRefusalLookUps(); };
+    struct Count
+    {
+        int refused = 0, shed = 0;
+    };
+    auto flood = [&] (const std::vector<sockaddr_in>& senders, int rounds) {
+        Count count;
+        for (int round = 0; round < rounds; ++round)
+            for (const auto& from : senders)
+            {
+                const auto admission = check.Vadmit (from, service);
+                EXPECT_NE (admission, Admission::allowed);
+                (admission == Admission::refused ? count.refused : count.shed)++;
+            }
+        return count;
+    };
+
+    // From 16 sockets, 20 rounds in one second: each is asked once, then 50 of its
+    // repeats; nothing else costs a look-up.
+    auto count = flood (strangers, 20);
+    EXPECT_EQ (count.refused, 16 + VLocalSenderCheck::maxKnownRefusalsPerSecond);
+    EXPECT_EQ (count.shed, 16 * 20 - count.refused);
+    EXPECT_EQ (check.VgetShed(), count.shed);
+    EXPECT_EQ (check.VgetReceiverLookUps(), 16);
+    EXPECT_EQ (check.VgetRefusalLookUps(), VLocalSenderCheck::maxKnownRefusalsPerSecond);
+    EXPECT_EQ (check.VgetSenderLookUps(), 0);
+    EXPECT_FALSE (check.VmayRefuse()) << "a refusal without a look-up takes the known share too";
+
+    // While it runs, a sender asking for the first time is asked: this user's, allowed
+    // with its sockets; another stranger, refused.
+    std::vector<VLocalSocket> holders;
+    EXPECT_EQ (check.Vadmit (open (false), service, &holders), Admission::allowed);
+    EXPECT_EQ (holders.size(), 1u);
+    EXPECT_EQ (check.Vadmit (open (true), service), Admission::refused);
+
+    // The next second has its share again.
+    clock->Vadvance (1000);
+    const int before = lookUps();
+    count = flood (strangers, 10);
+    EXPECT_EQ (count.refused, VLocalSenderCheck::maxKnownRefusalsPerSecond);
+    EXPECT_EQ (lookUps() - before, VLocalSenderCheck::maxKnownRefusalsPerSecond);
+
+    // Senders never seen before, more than a second's refusals: 100 are asked and
+    // refused, the rest shed unasked.
+    clock->Vadvance (1000);
+    std::vector<sockaddr_in> newcomers;
+    for (int i = 0; i < 150; ++i)
+        newcomers.push_back (open (true));
+    const int beforeNewcomers = lookUps();
+    count = flood (newcomers, 1);
+    EXPECT_EQ (count.refused, VLocalSenderCheck::maxRefusalsPerSecond);
+    EXPECT_EQ (lookUps() - beforeNewcomers, VLocalSenderCheck::maxRefusalsPerSecond);
+
+    for (const int fd : sockets)
+        ::close (fd);
+}

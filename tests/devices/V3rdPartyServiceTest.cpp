@@ -87,7 +87,6 @@ protected:
         timings.connectTimeoutMs = 1000;
         timings.writeWaitMs = 1000;
         timings.replyLimitMs = 3000;
-        timings.stopPollMs = 20;
         return timings;
     }
 

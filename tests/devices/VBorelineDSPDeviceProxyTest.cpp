@@ -6,6 +6,7 @@
 #include "VBorelineDSPRig.h"
 #include "core/VSystemSettings.h"
 #include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "devices/values/VDSPProxyManager.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 
@@ -69,6 +70,8 @@ protected:
 
     void TearDown() override
     {
+        // Attempts still waiting in the pool hold the proxy: they go first.
+        VProxyProcessorPool::VdeleteInstance();
         proxy.reset();
         rig.reset();
         VDSPProxyManager::VdeleteInstance();
@@ -277,28 +280,122 @@ TEST_F (VBorelineDSPDeviceProxyTest, TheOnlineCheckFollowsWhatTheDeviceReports)
 }
 
 // Command 6 on a device that fails the check: three attempts 5000 ms apart on the
-// wait clock, then the failure.
+// wait clock, then the failure. The pauses hold no worker: each later attempt waits
+// in the proxy pool and runs at the first tick after its time.
 TEST_F (VBorelineDSPDeviceProxyTest, GoingOnlineTriesThreeTimes)
 {
-    const int slept = clock->VgetSleptMs();
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    auto infoReads = [&]
+    {
+        const auto commands = rig->device.VgetCommands();
+        return (int) std::count (commands.begin(), commands.end(), (uint16_t) 0x0011);
+    };
+    const juce::String failed = "VBorelineDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.";
+
     EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
-    EXPECT_EQ (clock->VgetSleptMs() - slept, 15000);
-    const auto commands = rig->device.VgetCommands();
-    EXPECT_EQ (std::count (commands.begin(), commands.end(), (uint16_t) 0x0011), 3);
-    EXPECT_EQ (VcountInLog ("VBorelineDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry."), 1);
+    EXPECT_EQ (infoReads(), 1);
+    for (int attempt = 2; attempt <= 4; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        ASSERT_EQ (pool->VgetScheduledCount(), 1);
+        clock->Vadvance (VDeviceDesignSteps::onlineRetryWaitMs - 1);
+        pool->VnetworkTimerCallback();
+        EXPECT_EQ (pool->VgetScheduledCount(), 1);
+        clock->Vadvance (1);
+        pool->VnetworkTimerCallback();
+        if (attempt <= 3)
+            ASSERT_TRUE (VwaitUntil ([&] { return infoReads() == attempt && pool->VgetScheduledCount() == 1; }));
+    }
+    // The line comes after the pause that follows the third failure.
+    ASSERT_TRUE (VwaitUntil ([&] { return VcountInLog (failed) == 1 && proxy->VgetProxyUseCount() == 0; }));
+    EXPECT_EQ (infoReads(), 3);
+    EXPECT_EQ (pool->VgetScheduledCount(), 0);
+    EXPECT_EQ (clock->VgetSleptMs(), 0);
 
     // Once the device holds a design the first attempt succeeds.
     SecondLineDesign design ({ 0 });
     ASSERT_TRUE (makeProxy()->VperformRemoteCommand (14, design.arguments()));
-    const int before = clock->VgetSleptMs();
     EXPECT_TRUE (proxy->VperformRemoteCommand (6, {}));
-    EXPECT_EQ (clock->VgetSleptMs(), before);
+    EXPECT_EQ (pool->VgetScheduledCount(), 0);
     EXPECT_EQ (proxy->VgetSyncState(), 1);
 
     // Preset recall: the number in the header.
     ASSERT_TRUE (proxy->VperformRemoteCommand (21, { 9 }));
     EXPECT_EQ (rigNumber (rig->device.VgetRequests().back(), 19, 2), 0x0031u);
     EXPECT_EQ (rigNumber (rig->device.VgetRequests().back(), 21, 2), 9u);
+}
+
+namespace
+{
+/** A wait clock whose pauses last until the test ends them: a worker that pauses on
+    it stays held, and is counted. */
+class VHeldPauseClock : public VNetworkClock
+{
+public:
+    juce::int64 VgetMilliseconds() override     { return now.load(); }
+    void Vsleep (int milliseconds) override
+    {
+        ++pausing;
+        released.wait (-1);
+        --pausing;
+        now += milliseconds;
+    }
+
+    std::atomic<juce::int64> now { 1000 };
+    std::atomic<int> pausing { 0 };
+    juce::WaitableEvent released { true };
+};
+} // namespace
+
+// Devices whose online checks fail: while they pause between attempts no worker is
+// held, however many they are.
+TEST_F (VBorelineDSPDeviceProxyTest, DevicesPausingBetweenAttemptsHoldNoWorker)
+{
+    constexpr int devices = 6;
+    auto pauses = std::make_shared<VHeldPauseClock>();
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    std::vector<std::unique_ptr<VBorelineDSPDeviceProxy>> proxies;
+    for (int n = 0; n < devices; ++n)
+    {
+        proxies.push_back (makeProxy());
+        proxies.back()->VsetWaitClock (pauses);
+    }
+    // Whatever happens, the pauses end and the pool goes before the proxies do.
+    struct EndPauses
+    {
+        ~EndPauses()
+        {
+            clock.released.signal();
+            VProxyProcessorPool::VdeleteInstance();
+        }
+        VHeldPauseClock& clock;
+    } endPauses { *pauses };
+    auto infoReads = [&]
+    {
+        const auto commands = rig->device.VgetCommands();
+        return (int) std::count (commands.begin(), commands.end(), (uint16_t) 0x0011);
+    };
+
+    for (auto& p : proxies)
+        ASSERT_TRUE (p->VprocessRemoteCommand (0, 6));
+    ASSERT_TRUE (VwaitUntil ([&] { return infoReads() == devices; }));
+    EXPECT_TRUE (VwaitUntil ([&] { return pool->VgetBusyCount() == 0; }));
+    EXPECT_EQ (pauses->pausing.load(), 0);
+    ASSERT_EQ (pool->VgetScheduledCount(), devices);
+
+    // Their time comes: each makes its second attempt, and pauses again on no worker.
+    pauses->now += VDeviceDesignSteps::onlineRetryWaitMs;
+    pool->VnetworkTimerCallback();
+    ASSERT_TRUE (VwaitUntil ([&] { return infoReads() == 2 * devices && pool->VgetScheduledCount() == devices; }));
+    ASSERT_TRUE (VwaitUntil ([&] { return pool->VgetBusyCount() == 0; }));
+    EXPECT_EQ (pauses->pausing.load(), 0);
+
+    // The pool ending lets the waiting attempts go, each with its line.
+    pauses->released.signal();
+    VProxyProcessorPool::VdeleteInstance();
+    EXPECT_EQ (VcountInLog ("VBorelineDSPDeviceProxy->VperformRemoteCommand: Online check stopped, worker stopping"), devices);
+    for (auto& p : proxies)
+        EXPECT_EQ (p->VgetProxyUseCount(), 0);
 }
 
 TEST_F (VBorelineDSPDeviceProxyTest, TheValueReadNeedsAnEnabledBlockAndStopsAt4094Values)

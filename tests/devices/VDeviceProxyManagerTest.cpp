@@ -518,6 +518,49 @@ TEST_F (VDeviceProxyManagerTest, EachFamilysManagerNamesItsFamilyWhenTheProxyToR
         EXPECT_TRUE (c.line.endsWith (c.expected)) << c.line;
 }
 
+// Whether a device known only from its heartbeats holds a place under the cap never
+// decides whether it is asked for its information: at every heartbeat it is, whereas a
+// device that answered is asked again once every 10 s.
+TEST_F (VDeviceProxyManagerTest, ADeviceKnownOnlyFromHeartbeatsIsAskedAtEachHeartbeatWithOrWithoutAPlace)
+{
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&] { return now; });
+    manager->VsetHeardOnlyCap (2);
+
+    // What the service hears of a heartbeat: whether the device's information is wanted.
+    auto hear = [&] (uint64_t id)
+    {
+        bool skip = false, network = false, device = false;
+        manager->VDeviceHeartBeatReceived ((juce::int64) id, skip, network, device);
+        if (network)
+            manager->VDeviceNetworkInfoReceived ((juce::int64) id, proxyTestModel, "127.0.0.2", "", "255.0.0.0", false);
+        return device;
+    };
+
+    // Two devices hold the places; the third, a newcomer, finds them taken.
+    for (uint64_t id : { 1, 2, 3 })
+        EXPECT_TRUE (hear (id)) << id;
+    ASSERT_NE (manager->VfindDeviceProxy (1), nullptr);
+    ASSERT_EQ (manager->VfindDeviceProxy (3), nullptr);
+    ASSERT_EQ (manager->VgetHeardOnlyCount(), 2);
+    manager->VDeviceInfoReceived (4, *firstLineIdentity (4, "Answered"), true, false);
+    EXPECT_TRUE (hear (4));
+
+    struct Case { uint64_t id; bool asked; };
+    const Case cases[] = { { 1, true }, { 3, true }, { 4, false } };
+    for (int beat = 1; beat <= 3; ++beat)
+    {
+        now += 1000;
+        for (const auto& c : cases)
+            EXPECT_EQ (hear (c.id), c.asked) << "device " << c.id << ", heartbeat " << beat;
+    }
+    now += 10000;
+    EXPECT_TRUE (hear (4));
+    now += 1000;
+    EXPECT_FALSE (hear (4));
+}
+
 TEST_F (VDeviceProxyManagerTest, DevicesKnownOnlyFromHeartbeatsAreCappedAndTheQuietOneHeardLongestAgoGoes)
 {
     auto* manager = VMarwenDeviceProxyManager::VgetInstance();

@@ -1,5 +1,8 @@
 #include "support/VSkipUnlessCI.h"
 #include "VMarwenServiceRig.h"
+#include "VProxyTestSupport.h"
+
+#include "core/VOpenFileLimit.h"
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -403,51 +406,243 @@ TEST_F (VMarwenServiceAnnouncementTest, UdpTestThroughOneInterfaceFallsBackToAny
     EXPECT_EQ (rig.device.VgetDatagrams().size(), 2u);
 }
 
-TEST_F (VMarwenServiceAnnouncementTest, AHeartbeatNeverWaitsForDeviceInformationAndTheRequestsAreBounded)
+namespace
+{
+/** A device ID's MAC text, one of many invented ones. */
+std::string inventedMac (int n)
+{
+    return juce::String::formatted ("00-EE-00-00-%02X-%02X", (n >> 8) & 0xff, n & 0xff).toStdString();
+}
+
+juce::String inventedID (int n)
+{
+    return juce::String::toHexString ((juce::int64) (0x00EE00000000LL + n));
+}
+} // namespace
+
+// Units whose control service accepts the connection and never answers hold a place
+// each until their bound passes; a heartbeat hands its request over and returns, and
+// a unit that answers is asked at once, not after them.
+TEST_F (VMarwenServiceAnnouncementTest, ANewUnitIsAskedAtOnceWhileSixtyFourUnitsLeaveTheirRequestsUnanswered)
 {
     Rig rig;
     ASSERT_TRUE (rig.listening && rig.started);
-    // The device keeps every answer to itself: a request waits until the clock moves.
-    rig.device.VsetResponse ("DevInfo", Device::Response { Device::Action::silent, {}, 0, 0 });
-    const auto port = std::to_string (rig.device.VgetPort());
-    auto macOf = [] (int n) { return juce::String::formatted ("00-EE-00-00-%02X-%02X", (n >> 8) & 0xff, n & 0xff).toStdString(); };
+    VSilentListeners hung (64);
+    ASSERT_TRUE (hung.ok);
 
-    // The first heartbeat hands its request to a worker and returns.
-    std::atomic<bool> returned { false };
-    std::thread first ([&] { rig.udp (heartBeatFrom (macOf (0), "00-00-00-00-00-00", "127.0.0.2", port)); returned = true; });
-    const bool returnedAtOnce = VwaitUntil ([&] { return returned.load(); }, 10000);
-    if (! returnedAtOnce)
-        rig.moveClockUntil ([&] { return returned.load(); }, 0, 0);
-    first.join();
-    ASSERT_TRUE (returnedAtOnce);
-    ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().running == 1; }));
+    for (int n = 0; n < 64; ++n)
+        rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", "127.0.0.3", std::to_string (hung.ports[(size_t) n])));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().inFlight == 64; }));
     EXPECT_TRUE (rig.recorder.get ("status").isEmpty());
 
-    // The same device again: its request runs already, so its status comes at once.
-    rig.udp (heartBeatFrom (macOf (0), "00-00-00-00-00-00", "127.0.0.2", port));
-    EXPECT_EQ (rig.recorder.get ("status").size(), 1);
+    // One of them again: its address is asked already, so its status comes at once.
+    rig.udp (heartBeatFrom (inventedMac (0), "00-00-00-00-00-00", "127.0.0.3", std::to_string (hung.ports[0])));
+    EXPECT_EQ (rig.recorder.get ("status"), lines ({ "status " + inventedID (0) + " 0" }));
 
-    // Three hundred more devices: four requests run, 256 wait, the rest ask again later
-    // (their status comes at once).
-    for (int n = 1; n <= 3; ++n)
-        rig.udp (heartBeatFrom (macOf (n), "00-00-00-00-00-00", "127.0.0.2", port));
-    ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().running == 4; }));
-    for (int n = 4; n <= 300; ++n)
-        rig.udp (heartBeatFrom (macOf (n), "00-00-00-00-00-00", "127.0.0.2", port));
-    const auto counts = rig.service->VgetDeviceInfoRequestCounts();
-    EXPECT_EQ (counts.waiting, VMarwenDiscovery::maximumWaitingDeviceInfoRequests);
-    EXPECT_EQ (counts.workers, VMarwenDiscovery::deviceInfoWorkers);
-    EXPECT_EQ (rig.recorder.get ("status").size(), 1 + 300 - (VMarwenDiscovery::maximumWaitingDeviceInfoRequests + 3));
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (rig.recorder.waitFor ("status " + announcedID));
+    EXPECT_EQ (rig.recorder.get ("info").size(), 1);
+    auto counts = rig.service->VgetDeviceInfoRequestCounts();
+    EXPECT_EQ (counts.inFlight, 64);
+    EXPECT_EQ (counts.waiting, 0);
+    EXPECT_EQ (counts.threads, 1);
+    EXPECT_EQ (counts.asked, 65);
 
-    // Once the device's silence has lasted past the reply limit, every request fails
-    // and reports its failure, then its heartbeat's status.
-    const int requests = 1 + 3 + VMarwenDiscovery::maximumWaitingDeviceInfoRequests;
-    ASSERT_TRUE (rig.moveClockUntil ([&] { return rig.recorder.get ("failed").size() == requests; }, 0, 0));
-    ASSERT_TRUE (VwaitUntil ([&] { return rig.recorder.get ("status").size() == 1 + 300 + 1; }));
-    EXPECT_LE (rig.service->VgetDeviceInfoRequestCounts().workers, VMarwenDiscovery::deviceInfoWorkers);
+    // Their bound passes: each reports its failure, then its heartbeat's status.
+    rig.clock->Vadvance (VMarwenDiscovery::deviceInfoReplyIdleMs);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.recorder.get ("status").size() == 1 + 1 + 64; }));
+    EXPECT_EQ (rig.recorder.get ("failed").size(), 64);
     const auto events = rig.recorder.get();
-    const auto firstFailed = events.indexOf ("failed " + juce::String::toHexString ((juce::int64) 0x00EE00000000LL) + " 127.0.0.2");
-    ASSERT_GE (firstFailed, 0);
-    EXPECT_GT (events.indexOf ("status " + juce::String::toHexString ((juce::int64) 0x00EE00000000LL) + " 0", false, firstFailed + 1),
-               firstFailed);
+    for (int n : { 0, 63 })
+    {
+        const auto failed = events.indexOf ("failed " + inventedID (n) + " 127.0.0.3");
+        ASSERT_GE (failed, 0);
+        EXPECT_EQ (events[failed + 1], "status " + inventedID (n) + " 0");
+    }
+    counts = rig.service->VgetDeviceInfoRequestCounts();
+    EXPECT_EQ (counts.inFlight + counts.waiting, 0);
+    EXPECT_EQ (VcountInLog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device"), 64);
+}
+
+// Devices of any number claiming one address cost one request per step of its
+// back-off: 10 s after a failure, then 20 s.
+TEST_F (VMarwenServiceAnnouncementTest, ManyDevicesClaimingOneAddressCostOneRequestPerBackOffStep)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.started);
+    VRefusingPort refused;
+    ASSERT_TRUE (refused.ok);
+    const auto port = std::to_string (refused.port);
+
+    int heard = 0;
+    auto burst = [&]
+    {
+        for (int i = 0; i < 100; ++i, ++heard)
+            rig.udp (heartBeatFrom (inventedMac (heard), "00-00-00-00-00-00", "127.0.0.1", port));
+        // Every heartbeat ends with its status, at once or after its request.
+        return VwaitUntil ([&] { return rig.recorder.get ("status").size() == heard; });
+    };
+    struct Step { int advanceMs; int asked; };
+    const Step steps[] = { { 0, 1 }, { 9999, 1 }, { 1, 2 }, { 19999, 2 }, { 1, 3 } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.advanceMs);
+        rig.clock->Vadvance (step.advanceMs);
+        ASSERT_TRUE (burst());
+        EXPECT_EQ (rig.service->VgetDeviceInfoAskedCount ("127.0.0.1", refused.port), step.asked);
+        EXPECT_EQ (rig.recorder.get ("failed").size(), step.asked);
+    }
+    EXPECT_EQ (rig.service->VgetDeviceInfoRequestCounts().addresses, 1);
+}
+
+// Devices invented at a real unit's address: the unit is asked once, reported as the
+// device it says it is, and gets one control connection, its own; the invented IDs
+// open none and their claims back off as any that do not answer.
+TEST_F (VMarwenServiceAnnouncementTest, DevicesInventedAtARealUnitsAddressOpenNoConnectionOfTheirOwn)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    const auto port = std::to_string (rig.device.VgetPort());
+    for (int n = 0; n < 100; ++n)
+        rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", "127.0.0.2", port));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.recorder.get ("status").size() == 100; }));
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (rig.recorder.get ("info"), lines ({ "info " + announcedID + " 127.0.0.2 " + juce::String (port) + " "
+                                                   + juce::String (rig.device.VgetUpdatePort()) + " Test Model 10" }));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetAcceptedCount() == 3; }));
+
+    // More invented heartbeats within the back-off, and the unit's own: none is asked,
+    // and the unit's control connection stands.
+    for (int n = 0; n < 100; ++n)
+        rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", "127.0.0.2", port));
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (rig.recorder.waitFor ("status " + announcedID));
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (rig.service->VgetDeviceInfoAskedCount ("127.0.0.2", rig.device.VgetPort()), 1);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 3);   // the request's, the control and the update connection
+}
+
+// The answer's events in order (the answer, then the heartbeat's status), and the
+// device's control connection opened only once the answer has come.
+TEST_F (VMarwenServiceAnnouncementTest, TheAnswerOpensTheControlConnectionAndReportsInOrder)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    rig.device.VsetResponse ("DevInfo", Device::Response { Device::Action::silent, {}, 0, 0 });
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("DevInfo") == 1; }));
+
+    // Until the device answers, the request's connection is all there is.
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
+    EXPECT_EQ (rig.device.VcountReceived ("KeepAlive"), 0);
+    EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + announcedID }));
+
+    rig.device.VpushToAll (Device::VdeviceInfoFrame (rig.device.VgetIdentity(), pcMacText));
+    ASSERT_TRUE (rig.recorder.waitFor ("status"));
+    const auto port = juce::String (rig.device.VgetPort());
+    const auto updatePort = juce::String (rig.device.VgetUpdatePort());
+    EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + announcedID,
+                                            "info " + announcedID + " 127.0.0.2 " + port + " " + updatePort + " Test Model 10",
+                                            "status " + announcedID + " 0" }));
+
+    // The control connection, a new one, keeps the device alive from now on.
+    auto keepAlives = [&]
+    {
+        std::vector<Device::Received> control;
+        for (auto& message : rig.received ("KeepAlive"))
+            if (! message.update)
+                control.push_back (message);
+        return control;
+    };
+    ASSERT_TRUE (VwaitUntil ([&] { return ! keepAlives().empty(); }));
+    const auto devInfo = rig.received ("DevInfo");
+    ASSERT_EQ (devInfo.size(), 1u);
+    EXPECT_GT (keepAlives()[0].connection, devInfo[0].connection);
+    EXPECT_EQ (rig.service->VgetDeviceInfoRequestCounts().inFlight, 0);
+
+    // While it lives the device is not asked again.
+    rig.recorder.clear();
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (rig.recorder.waitFor ("status"));
+    EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + announcedID, "status " + announcedID + " 0" }));
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
+}
+
+namespace
+{
+/** The first-line proxy manager on a service's events, its listener calls made
+    without the message thread (the test's own thread waits meanwhile). */
+class VMarwenNewcomerTest : public VProxyTest
+{
+protected:
+    void SetUp() override
+    {
+        VProxyTest::SetUp();
+        VDeviceProxyManager::VsetListenerCallsLockMessageThread (false);
+    }
+    void TearDown() override
+    {
+        VDeviceProxyManager::VsetListenerCallsLockMessageThread (true);
+        VProxyTest::TearDown();
+    }
+};
+} // namespace
+
+// Fakes hold every place for devices known only from heartbeats, and every place for a
+// request in flight, and keep announcing: a real unit that starts announcing is asked
+// as soon as a request's place frees, before any fake is asked again.
+TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce)
+{
+    VUtility::VraiseOpenFileLimit();
+    const int places = VDeviceProxyManager::defaultHeardOnlyCap;
+    static_assert (VDeviceProxyManager::defaultHeardOnlyCap == VMarwenDiscovery::maximumDeviceInfoRequestsInFlight);
+    VSilentListeners fakes (places);
+    ASSERT_TRUE (fakes.ok);
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    auto me = rig.device.VgetIdentity();
+    me.model = proxyTestModel;
+    rig.device.VsetIdentity (me);
+
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&] { return now; });
+    rig.service->VremoveDeviceServiceListener (&rig.recorder);
+    rig.service->VaddDeviceServiceListener (manager);
+    struct Leave
+    {
+        ~Leave() { rig.service->VremoveDeviceServiceListener (manager); }
+        Rig& rig;
+        VMarwenDeviceProxyManager* manager;
+    } leave { rig, manager };
+
+    auto announceFakes = [&]
+    {
+        for (int n = 0; n < places; ++n)
+        {
+            Device::Identity fake;
+            fake.mac = inventedMac (n);
+            fake.ip = "127.0.0.3";
+            fake.controlPort = fakes.ports[(size_t) n];
+            fake.model = proxyTestModel;
+            rig.udp (Device::VheartBeatFrame (fake));
+        }
+        now += 1000;
+    };
+    announceFakes();
+    EXPECT_EQ (manager->VgetHeardOnlyCount(), places);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().inFlight == places; }));
+
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().waiting == 1; }));
+    announceFakes();
+    EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID), nullptr);
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 0);
+
+    // The fakes' requests reach their bound together; the newcomer goes first.
+    rig.clock->Vadvance (VMarwenDiscovery::deviceInfoReplyIdleMs);
+    ASSERT_TRUE (VwaitUntil ([&] { return manager->VfindDeviceProxy ((uint64_t) deviceID) != nullptr; }));
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (manager->VgetHeardOnlyCount(), places);
+    EXPECT_EQ (rig.service->VgetDeviceInfoRequestCounts().asked, places + 1);
 }

@@ -1,9 +1,11 @@
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/frame/VProxyProcessorPool.h"
+#include "net/VNetTestSupport.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace
 {
@@ -22,6 +24,8 @@ public:
             gate.wait (-1);
             ++ran;
             lastCount = arguments.size();
+            if (onRun)
+                onRun();
             return true;
         }
         return VDeviceProxy::VperformRemoteCommand (command, arguments);
@@ -32,6 +36,7 @@ public:
     std::atomic<int> ran { 0 };
     std::atomic<int> lastCount { -1 };
     std::atomic<bool>* deleted = nullptr;
+    std::function<void()> onRun;
 };
 
 /** Hands the pool command 5 of the proxy, as a caller of mode 0 does. */
@@ -255,4 +260,90 @@ TEST_F (VProxyProcessorPoolTest, AWaitingCommandOfAProxyGivenUpGoesWithoutARun)
     ASSERT_TRUE (proxyPoolWaitFor ([&] { VTestEnvironment::VrunMessageLoop (5); return deleted.load(); }));
     held.gate.signal();
     ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.ran.load() == 1; }));
+}
+
+//==============================================================================
+// Tasks for later: the step a proxy takes after a pause (an online check's next
+// attempt) waits in the pool, not on a worker.
+
+TEST_F (VProxyProcessorPoolTest, ATaskHoldsNoThreadUntilDueAndThenGivesWayToWaitingCommands)
+{
+    VProxyProcessorPool pool (false, 1, 16);
+    auto clock = std::make_shared<VManualClock>();
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    auto record = [&] (const char* what)
+    {
+        const std::lock_guard<std::mutex> sl (orderLock);
+        order.push_back (what);
+    };
+
+    // A device whose check failed: its next attempt waits for its time, on no thread.
+    VGatedProxy retried;
+    pool.VscheduleTask (&retried, 5000, clock, [&] { record ("retry"); });
+    EXPECT_EQ (pool.VgetScheduledCount(), 1);
+    clock->Vadvance (4999);
+    pool.VnetworkTimerCallback();
+    EXPECT_EQ (pool.VgetScheduledCount(), 1);
+    EXPECT_EQ (pool.VgetWorkerCount(), 0);
+
+    // The only thread is taken when the retry comes due: it waits for it.
+    VGatedProxy held;
+    proxyPoolStart (pool, &held);
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return held.started.load(); }));
+    clock->Vadvance (1);
+    pool.VnetworkTimerCallback();
+    EXPECT_EQ (pool.VgetScheduledCount(), 0);
+    EXPECT_EQ (pool.VgetWaitingCount(), 1);
+
+    // A device never tried asks later, and goes first.
+    VGatedProxy fresh;
+    fresh.gate.signal();
+    fresh.onRun = [&] { record ("first try"); };
+    proxyPoolStart (pool, &fresh);
+    EXPECT_EQ (pool.VgetWaitingCount(), 2);
+
+    held.gate.signal();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return retried.VgetProxyUseCount() == 0 && fresh.VgetProxyUseCount() == 0; }));
+    EXPECT_EQ (order, (std::vector<std::string> { "first try", "retry" }));
+    EXPECT_EQ (pool.VgetCreatedCount(), 1);
+}
+
+TEST_F (VProxyProcessorPoolTest, ATaskThatWillNotRunGoesWithItsDroppedCall)
+{
+    VLogCapture log;
+    auto clock = std::make_shared<VManualClock>();
+    std::atomic<int> ran { 0 }, dropped { 0 };
+    auto schedule = [&] (VProxyProcessorPool& pool, VBaseProxy* proxy)
+    {
+        pool.VscheduleTask (proxy, 5000, clock, [&] { ++ran; }, [&] { ++dropped; });
+    };
+
+    // Its proxy given up: the next tick lets it go, due or not, and the proxy with it.
+    auto* pool = new VProxyProcessorPool (false, 2, 2);
+    std::atomic<bool> deleted { false };
+    auto* gone = new VGatedProxy();
+    gone->deleted = &deleted;
+    VGatedProxy kept;
+    schedule (*pool, gone);
+    schedule (*pool, &kept);
+    VBaseProxy::VreleaseProxy (gone);
+    EXPECT_FALSE (deleted.load());
+    pool->VnetworkTimerCallback();
+    EXPECT_EQ (dropped.load(), 1);
+    EXPECT_EQ (pool->VgetScheduledCount(), 1);
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { VTestEnvironment::VrunMessageLoop (5); return deleted.load(); }));
+
+    // Past the bound of two the oldest goes.
+    schedule (*pool, &kept);
+    schedule (*pool, &kept);
+    EXPECT_EQ (dropped.load(), 2);
+    EXPECT_EQ (pool->VgetScheduledCount(), 2);
+    EXPECT_TRUE (log.contains ("VProxyProcessorPool: 2 tasks wait for their time; the oldest is dropped"));
+
+    // The pool ending lets the rest go; none ran.
+    delete pool;
+    EXPECT_EQ (dropped.load(), 4);
+    EXPECT_EQ (ran.load(), 0);
+    EXPECT_EQ (kept.VgetProxyUseCount(), 0);
 }

@@ -62,6 +62,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/lua_driver_script.cpp
     tests/fuzz/targets/lua_parameter_store.cpp
     tests/fuzz/targets/marwen_devices.cpp
+    tests/fuzz/targets/marwen_info_reply.cpp
     tests/fuzz/targets/marwen_message.cpp
     tests/fuzz/targets/marwen_preset_directory.cpp
     tests/fuzz/targets/marwen_reply.cpp

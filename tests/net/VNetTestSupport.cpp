@@ -6,8 +6,36 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+int VStretchClock::VpollUntil (pollfd* descriptors, int count, juce::int64 deadline)
+{
+    ++waits;
+    lastDeadline = deadline;
+    bool counted = false;
+    for (;;)
+    {
+        const int ready = ::poll (descriptors, (nfds_t) count, 0);
+        if (ready != 0)
+            return ready;
+        if (deadline != never && deadline <= stretchEnd.load())
+        {
+            if (now.load() < deadline)
+                now = deadline;
+            return 0;
+        }
+        if (! counted)
+        {
+            ++held;
+            counted = true;
+        }
+        // Held: a real wait on the descriptors, looking at the stretch now and then.
+        if (const int woken = ::poll (descriptors, (nfds_t) count, 5); woken != 0)
+            return woken;
+    }
+}
 
 VTraceRecorder::VTraceRecorder()
 {
@@ -99,6 +127,48 @@ VUnansweringListener::~VUnansweringListener()
         ::close (filler);
     if (listener >= 0)
         ::close (listener);
+}
+
+VRefusingPort::VRefusingPort()
+{
+    fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    ok = fd >= 0 && ::bind (fd, (sockaddr*) &address, sizeof (address)) == 0
+         && ::getsockname (fd, (sockaddr*) &address, &length) == 0;
+    port = ok ? ntohs (address.sin_port) : 0;
+}
+
+VRefusingPort::~VRefusingPort()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+VSilentListeners::VSilentListeners (int count, const char* text)
+{
+    ok = true;
+    for (int i = 0; i < count && ok; ++i)
+    {
+        const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        ::inet_pton (AF_INET, text, &address.sin_addr);
+        socklen_t length = sizeof (address);
+        ok = fd >= 0 && ::bind (fd, (sockaddr*) &address, sizeof (address)) == 0 && ::listen (fd, 8) == 0
+             && ::getsockname (fd, (sockaddr*) &address, &length) == 0;
+        if (fd >= 0)
+            fds.push_back (fd);
+        ports.push_back (ok ? ntohs (address.sin_port) : 0);
+    }
+}
+
+VSilentListeners::~VSilentListeners()
+{
+    for (const int fd : fds)
+        ::close (fd);
 }
 
 int VcountThreadsNamed (const juce::String& prefix)

@@ -31,6 +31,41 @@ private:
     std::atomic<int> sleptMs { 0 };
 };
 
+/**
+    A clock whose idle waits pass at once, for counting a thread's wake-ups over a
+    stretch of time without spending it. A wait (`VpollUntil`) that finds a
+    descriptor ready returns at once; one that none ends moves the clock to its
+    deadline when that lies within the stretch (up to `VgetStretchEnd`). A wait
+    without a deadline, or with one beyond the stretch, is held: it waits for real on
+    its descriptors (a stop, bytes) until `VextendStretch` brings its deadline within.
+    Every wait is counted, and so is every one that was held.
+*/
+class VStretchClock : public VNetworkClock
+{
+public:
+    explicit VStretchClock (juce::int64 start = 1000) : now (start), stretchEnd (start) {}
+
+    juce::int64 VgetMilliseconds() override    { return now.load(); }
+    void Vsleep (int milliseconds) override    { now += milliseconds; }
+    int VpollUntil (pollfd* descriptors, int count, juce::int64 deadline) override;
+
+    /** The stretch now reaches `milliseconds` further. */
+    void VextendStretch (int milliseconds)     { stretchEnd += milliseconds; }
+    juce::int64 VgetStretchEnd() const         { return stretchEnd.load(); }
+
+    int VgetWaitCount() const                  { return waits.load(); }
+    /** Waits that came to be held (the thread is asleep in the last of them, unless
+        something ended it since). */
+    int VgetHeldCount() const                  { return held.load(); }
+    /** The deadline of the latest wait (`never` for none). */
+    juce::int64 VgetLastDeadline() const       { return lastDeadline.load(); }
+
+private:
+    std::atomic<juce::int64> now, stretchEnd;
+    std::atomic<int> waits { 0 }, held { 0 };
+    std::atomic<juce::int64> lastDeadline { 0 };
+};
+
 /** Switches the capture on and records every entry while it lives. */
 class VTraceRecorder : public VNetworkTrace::Observer
 {
@@ -88,6 +123,27 @@ struct VUnansweringListener
     VUnansweringListener();
     ~VUnansweringListener();
     int listener = -1, filler = -1, port = 0;
+    bool ok = false;
+};
+
+/** A port of 127.0.0.1 that is bound but does not listen: connects to it are refused
+    at once. */
+struct VRefusingPort
+{
+    VRefusingPort();
+    ~VRefusingPort();
+    int fd = -1, port = 0;
+    bool ok = false;
+};
+
+/** Listening TCP sockets on free ports of one loopback address whose connections are
+    made (the system takes them into each queue) but never taken or answered, as a unit
+    whose control service hung does. */
+struct VSilentListeners
+{
+    VSilentListeners (int count, const char* address = "127.0.0.3");
+    ~VSilentListeners();
+    std::vector<int> fds, ports;
     bool ok = false;
 };
 

@@ -6,6 +6,7 @@
 #include "net/VUDPClient.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -55,6 +56,33 @@ struct SlowThread : juce::Thread
     std::string name;
     int lingerMs;
     std::shared_ptr<VManualClock> clock;
+};
+
+/** A stop that hangs: once asked to end, the thread says so and then runs on until it
+    is released. Counts its deletions. */
+struct HangingThread : juce::Thread
+{
+    struct Counts
+    {
+        std::atomic<int> askedToEnd { 0 }, deleted { 0 };
+        std::atomic<bool> released { false };
+    };
+
+    explicit HangingThread (Counts& c) : juce::Thread ("hanging"), counts (c) {}
+    ~HangingThread() override
+    {
+        stopThread (5000);
+        ++counts.deleted;
+    }
+    void run() override
+    {
+        while (! threadShouldExit())
+            wait (-1);
+        ++counts.askedToEnd;
+        while (! counts.released.load())
+            sleep (1);
+    }
+    Counts& counts;
 };
 } // namespace
 
@@ -170,7 +198,7 @@ TEST_F (VNetworkTimerManagerTest, ClientsLeavingTheTickStartNoManager)
     VNetworkTimerManager::VresetForTests();
 }
 
-TEST_F (VNetworkTimerManagerTest, CleanupStopsQueuedThreadsInOrderAndReportsSlowStops)
+TEST_F (VNetworkTimerManagerTest, CleanupReportsSlowStops)
 {
     std::vector<std::string> order;
     juce::CriticalSection lock;
@@ -179,15 +207,16 @@ TEST_F (VNetworkTimerManagerTest, CleanupStopsQueuedThreadsInOrderAndReportsSlow
         auto clock = std::make_shared<VManualClock>();
         VNetworkThreadCleanupManager cleanup;
         cleanup.VsetClock (clock);
-        auto* slow = new SlowThread (order, lock, "slow", 250, clock);
-        auto* quick = new SlowThread (order, lock, "quick", 0, clock);
-        slow->startThread();
-        quick->startThread();
-        cleanup.VaddThread (slow);
-        cleanup.VaddThread (quick);
-        cleanup.VaddThread (nullptr);
         cleanup.startThread();
+        auto* slow = new SlowThread (order, lock, "slow", 250, clock);
+        slow->startThread();
+        cleanup.VaddThread (slow);
+        cleanup.VaddThread (nullptr);
+        EXPECT_TRUE (VwaitUntil ([&] { const juce::ScopedLock sl (lock); return order.size() == 2; }));
 
+        auto* quick = new SlowThread (order, lock, "quick", 0, clock);
+        quick->startThread();
+        cleanup.VaddThread (quick);
         EXPECT_TRUE (VwaitUntil ([&] { const juce::ScopedLock sl (lock); return order.size() == 4; }));
         EXPECT_EQ (cleanup.VgetQueueLength(), 0);
     }
@@ -210,4 +239,93 @@ TEST_F (VNetworkTimerManagerTest, CleanupManagerDeletesWhatIsStillQueuedAtShutDo
         cleanup.VaddThread (waiting);
     }
     EXPECT_EQ (order, (std::vector<std::string> { "waiting stopped", "waiting deleted" }));
+}
+
+TEST_F (VNetworkTimerManagerTest, CleanupAsksEveryQueuedThreadToEndBeforeWaitingForAny)
+{
+    // Each stop hangs until released: a clean-up that waited for one thread before
+    // asking the next would never get past the first.
+    HangingThread::Counts counts;
+    {
+        VNetworkThreadCleanupManager cleanup;
+        for (int i = 0; i < 4; ++i)
+        {
+            auto* thread = new HangingThread (counts);
+            thread->startThread();
+            cleanup.VaddThread (thread);
+        }
+        cleanup.startThread();
+
+        const bool allAsked = VwaitUntil ([&] { return counts.askedToEnd.load() == 4; });
+        EXPECT_TRUE (allAsked);
+        EXPECT_EQ (counts.deleted.load(), 0);
+        counts.released = true;
+        EXPECT_TRUE (VwaitUntil ([&] { return counts.deleted.load() == 4; }));
+    }
+    EXPECT_EQ (counts.deleted.load(), 4);
+}
+
+TEST_F (VNetworkTimerManagerTest, ThreadStillRunningAtTheBoundIsLeftRunningLoggedAndDeletedOnceEnded)
+{
+    // The bound passes on the manager's clock, moved by hand.
+    HangingThread::Counts counts;
+    auto clock = std::make_shared<VManualClock>();
+    {
+        VNetworkThreadCleanupManager cleanup;
+        cleanup.VsetClock (clock);
+        cleanup.startThread();
+        auto* thread = new HangingThread (counts);
+        thread->startThread();
+        cleanup.VaddThread (thread);
+        ASSERT_TRUE (VwaitUntil ([&] { return counts.askedToEnd.load() == 1; }));
+
+        clock->Vadvance (VNetworkThreadCleanupManager::stopBoundMs);
+        ASSERT_TRUE (VwaitUntil ([&] { return cleanup.VgetLeftRunningCount() == 1; }));
+        EXPECT_EQ (counts.deleted.load(), 0);   // never deleted under its running thread
+        EXPECT_EQ (VcountInLog ("VNetworkThreadCleanupManager::run: **** Thread did not stop within 10000ms, left running : hanging"), 1);
+
+        // Once it has ended it goes with the manager (or at its next round).
+        counts.released = true;
+    }
+    EXPECT_EQ (counts.deleted.load(), 1);
+}
+
+TEST_F (VNetworkTimerManagerTest, ShutDownLeavesAThreadStillRunningAtTheBoundToTheProcessEnd)
+{
+    HangingThread::Counts counts;
+    auto clock = std::make_shared<VManualClock>();
+    auto* stuck = new HangingThread (counts);
+    std::vector<std::string> order;
+    juce::CriticalSection lock;
+    auto* quick = new SlowThread (order, lock, "quick", 0);
+    {
+        auto cleanup = std::make_unique<VNetworkThreadCleanupManager>();   // its thread never runs
+        cleanup->VsetClock (clock);
+        stuck->startThread();
+        quick->startThread();
+        cleanup->VaddThread (stuck);
+        cleanup->VaddThread (quick);
+
+        // The deletion asks both, deletes the one that ends, and waits for the other
+        // until the bound has passed on the clock.
+        std::thread mover ([&]
+        {
+            VwaitUntil ([&]
+            {
+                const juce::ScopedLock sl (lock);
+                return counts.askedToEnd.load() == 1 && order.size() == 2;
+            });
+            clock->Vadvance (VNetworkThreadCleanupManager::stopBoundMs);
+        });
+        cleanup.reset();
+        mover.join();
+    }
+    EXPECT_EQ (order, (std::vector<std::string> { "quick stopped", "quick deleted" }));
+    EXPECT_EQ (counts.deleted.load(), 0);
+    EXPECT_TRUE (stuck->isThreadRunning());
+    EXPECT_EQ (VcountInLog ("VNetworkThreadCleanupManager::~VNetworkThreadCleanupManager: **** Thread did not stop within 10000ms, left running : hanging"), 1);
+
+    // The test ends what a process's end would.
+    counts.released = true;
+    delete stuck;
 }

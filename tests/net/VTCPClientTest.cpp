@@ -7,6 +7,11 @@
 #include <atomic>
 #include <thread>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace
 {
 using Device = VSimulatedProtocolDevice;
@@ -20,7 +25,6 @@ struct PlainClientRig
         timings.connectTimeoutMs = 1000;
         timings.writeWaitMs = 300;
         timings.replyLimitMs = 300;
-        timings.stopPollMs = 10;
         timings.clock = clock;
         device.Vlisten();
         client = std::make_unique<VTCPClient> (timings);
@@ -251,7 +255,6 @@ TEST_F (VTCPClientTest, AThreadAskedToStopGivesUpItsWaitForAReply)
     VTCPClientTimings timings;
     timings.connectTimeoutMs = 1000;
     timings.replyLimitMs = 600000;
-    timings.stopPollMs = 10;
     Device device ("127.0.0.1", '\n');
     ASSERT_TRUE (device.Vlisten());
     VTCPClient client (timings);
@@ -279,4 +282,143 @@ TEST_F (VTCPClientTest, AThreadAskedToStopGivesUpItsWaitForAReply)
     client.VnetworkTimerCallback();
     EXPECT_EQ (client.VgetConnectionCount(), 0);
     client.VstopClient();
+}
+
+//==============================================================================
+// Connects run without the client lock. A connect to a listener whose queue is full
+// waits until its time-out, here far beyond any test: only what the client does
+// meanwhile, or its stop, can end it.
+
+namespace
+{
+/** A client whose connects and replies wait "for ever" (only a stop ends them). */
+VTCPClientTimings hangingTimings()
+{
+    VTCPClientTimings timings;
+    timings.connectTimeoutMs = 600000;
+    timings.replyLimitMs = 600000;
+    timings.clock = std::make_shared<VManualClock>();
+    return timings;
+}
+
+/** A request on its own thread, its result kept. */
+struct PlainRequest
+{
+    PlainRequest (VTCPClient& client, int port, const std::string& message, int replyLength)
+        : thread ([this, &client, port, message, replyLength]
+                  {
+                      std::vector<char> reply ((size_t) juce::jmax (1, replyLength));
+                      result = client.VsendMessageAndGetReply ("127.0.0.1", port, true, message.data(),
+                                                               (int) message.size(), reply.data(), replyLength,
+                                                               false, false, 0);
+                      returned = true;
+                  })
+    {
+    }
+    ~PlainRequest() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> result { -2 };
+    std::atomic<bool> returned { false };
+    std::thread thread;
+};
+
+/** Accepts one connection the listener holds (waiting for it), or -1. */
+int acceptOne (int listener)
+{
+    pollfd entry { listener, POLLIN, 0 };
+    if (! VwaitUntil ([&] { return ::poll (&entry, 1, 0) == 1; }))
+        return -1;
+    return ::accept (listener, nullptr, nullptr);
+}
+} // namespace
+
+TEST_F (VTCPClientTest, AConnectThatHangsHoldsNeitherOtherAddressesNorTheTickAndTheStopEndsIt)
+{
+    VUnansweringListener silent;
+    ASSERT_TRUE (silent.ok);
+    Device device ("127.0.0.1", '\n');
+    ASSERT_TRUE (device.Vlisten());
+    device.VsetReply ("get\n", "0123");
+    VTCPClient client (hangingTimings());
+    client.VstartClient();
+
+    PlainRequest hanging (client, silent.port, "get\n", 4);
+    ASSERT_TRUE (VwaitUntil ([&] { return client.VgetConnectingCount() == 1; }));
+    // A second caller for the same address waits for that connect rather than the lock.
+    PlainRequest sameAddress (client, silent.port, "get\n", 4);
+    ASSERT_TRUE (VwaitUntil ([&] { return client.VgetWaitingForConnectCount() == 1; }));
+
+    // Meanwhile a caller for another address, and the tick, each get through.
+    std::atomic<int> completed { 0 };
+    std::thread others ([&]
+                        {
+                            char reply[4];
+                            if (client.VsendMessageAndGetReply ("127.0.0.1", device.VgetPort(), true, "get\n", 4, reply,
+                                                                4, false, false, 0) == 4)
+                                ++completed;
+                            client.VnetworkTimerCallback();
+                            ++completed;
+                        });
+    EXPECT_TRUE (VwaitUntil ([&] { return completed.load() == 2; }));
+    EXPECT_EQ (client.VgetConnectingCount(), 1);
+    EXPECT_FALSE (hanging.returned.load());
+
+    // An exchange whose reply never comes.
+    PlainRequest silentReply (client, device.VgetPort(), "hold\n", 4);
+    ASSERT_TRUE (VwaitUntil ([&] { return device.VgetRequests().size() == 2; }));
+
+    // The stop ends the connect and the reply wait, which nothing else would end, and
+    // returns once their callers have left.
+    client.VstopClient();
+    for (auto* request : { &hanging, &sameAddress, &silentReply })
+        request->join();
+    EXPECT_EQ (hanging.result.load(), -1);
+    EXPECT_EQ (sameAddress.result.load(), -1);
+    EXPECT_EQ (silentReply.result.load(), 0);
+    EXPECT_EQ (client.VgetConnectingCount(), 0);
+    EXPECT_EQ (client.VgetConnectionCount(), 0);
+    // A connect the stop ended is no refusal of the address.
+    EXPECT_FALSE (client.VisAddressRefused ("127.0.0.1", silent.port));
+    others.join();
+}
+
+TEST_F (VTCPClientTest, TwoCallersForOneNewAddressShareOneConnect)
+{
+    VUnansweringListener slow;
+    ASSERT_TRUE (slow.ok);
+    VTCPClient client (hangingTimings());
+    client.VstartClient();
+
+    std::atomic<VTCPClientConnection*> got[2] { { nullptr }, { nullptr } };
+    std::thread first ([&] { got[0] = client.vgetConnection ("127.0.0.1", slow.port, true); });
+    ASSERT_TRUE (VwaitUntil ([&] { return client.VgetConnectingCount() == 1; }));
+    std::thread second ([&] { got[1] = client.vgetConnection ("127.0.0.1", slow.port, true); });
+    ASSERT_TRUE (VwaitUntil ([&] { return client.VgetWaitingForConnectCount() == 1; }));
+    EXPECT_EQ (client.VgetConnectingCount(), 1);
+
+    // Room in the listener's queue lets the connect in progress complete.
+    const int filler = acceptOne (slow.listener);
+    ASSERT_GE (filler, 0);
+    first.join();
+    second.join();
+    ASSERT_NE (got[0].load(), nullptr);
+    EXPECT_EQ (got[0].load(), got[1].load());
+    EXPECT_EQ (got[0].load()->VgetUserCount(), 2);
+    EXPECT_EQ (client.VgetConnectionCount(), 1);
+
+    // The connection the listener took is the client's.
+    const int accepted = acceptOne (slow.listener);
+    EXPECT_GE (accepted, 0);
+
+    client.vreleaseConnection (got[0]);
+    client.vreleaseConnection (got[1]);
+    client.VstopClient();
+    ::close (filler);
+    if (accepted >= 0)
+        ::close (accepted);
 }

@@ -231,6 +231,45 @@ TEST_F (VTCPFramedClientTest, AConnectionFramesOnAfterItsProtocolDescriptionIsGo
     EXPECT_EQ (rig.ticksUntilRemoved(), 1);
 }
 
+TEST_F (VTCPFramedClientTest, IdleConnectionSleepsOnItsSocketUntilBytesOrTheEndOfTheStream)
+{
+    // The thread's waits run on a clock whose idle waits take no time: its wake-ups
+    // are counted, not timed. The old steps (10 ms read, 50 ms pause) woke some 170
+    // times in 10 s.
+    auto clock = std::make_shared<VStretchClock>();
+    auto timings = testTimings();
+    timings.clock = clock;
+    {
+        GenericRig rig (protocolWith (VGenericProtocolDescription::V_USE_IP_FRAME), timings);
+        ASSERT_TRUE (rig.open());
+        ASSERT_TRUE (VwaitUntil ([&] { return clock->VgetHeldCount() == 1; }));
+        EXPECT_EQ (clock->VgetLastDeadline(), VNetworkClock::never);
+        clock->VextendStretch (10000);
+
+        // A message wakes it once; it is delivered and the thread sleeps again.
+        rig.device.Vsend (hex ("41 42 0D"));
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.collector.count() == 1 && clock->VgetHeldCount() == 2; }));
+        EXPECT_EQ (clock->VgetWaitCount(), 2);
+
+        // The device ends the stream: one wake-up for the end, then asleep on its stop alone.
+        rig.device.VcloseAll();
+        ASSERT_TRUE (VwaitUntil ([&] { return clock->VgetHeldCount() == 3; }));
+        EXPECT_EQ (clock->VgetWaitCount(), 3);
+    }
+
+    // A framing that reads nothing never sleeps on its socket: the bytes it leaves
+    // unread would wake it for ever.
+    auto other = std::make_shared<VStretchClock>();
+    timings.clock = other;
+    GenericRig rig (protocolWith (3, "02", "03"), timings);
+    ASSERT_TRUE (rig.open());
+    ASSERT_TRUE (VwaitUntil ([&] { return other->VgetHeldCount() == 1; }));
+    rig.device.Vsend (hex ("02 41 03"));
+    ASSERT_TRUE (Device::VwaitFor ([&] { return rig.device.VisQueueEmpty(); }, 3000));
+    EXPECT_EQ (other->VgetWaitCount(), 1);
+    EXPECT_EQ (rig.collector.count(), 0u);
+}
+
 TEST_F (VTCPFramedClientTest, FramingTypesWithoutAReaderReadNothingAndRequestsFailAtOnce)
 {
     int requests = 0;

@@ -908,3 +908,77 @@ TEST_F (VTCPMarwenClientTest, AConnectThatHangsHoldsNobodyElseAndTheStopEndsItAn
     EXPECT_EQ (client->VgetConnectingCount(), 0);
     EXPECT_EQ (client->VgetConnectionCount(), 0);
 }
+
+TEST_F (VTCPMarwenClientTest, IdleUpdateReaderSleepsUntilItsDeviceSendsOrItsKeepAliveIsDueAlsoAfterTheStreamEnded)
+{
+    // Time passes on a clock whose idle waits take no time: the reader's wake-ups over
+    // a stretch of it are counted, not timed. The old 20 ms steps woke 500 times in 10 s.
+    auto clock = std::make_shared<VStretchClock>();
+    VTCPMarwenTimings timings;
+    timings.clock = clock;
+    timings.connectTimeoutMs = 1000;
+    timings.writeWaitMs = 1000;
+    MarwenDevice device;
+    device.VsetClock (clock.get());
+    // The device says nothing unasked: every wake-up is the reader's own.
+    for (const char* word : { "KeepAlive", "Subscribe", "Set" })
+        device.VsetResponse (word, { MarwenDevice::Action::silent, {}, 0, 0 });
+    device.VsetResponse ("Close", { MarwenDevice::Action::drop, {}, 0, 0 });
+    ASSERT_TRUE (device.Vlisten());
+    const int port = device.VgetPort();
+
+    VMarwenNumericMessage keepAlive;
+    keepAlive.VinitializeMessage (VMarwenMessage::commandKeepAlive);
+    int keepAliveLength = 0;
+    const auto* periodic = keepAlive.VgetMessageBuffer (keepAliveLength);
+    VTCPMarwenClient client (timings);
+    ProtocolListener listener;
+    client.VaddListener (&listener);
+    client.VstartClient (true, periodic, keepAliveLength);
+    auto send = [&] (const std::string& message, bool startup = false)
+    {
+        return startup ? client.VsendStartupMessage (42, "127.0.0.1", port, message.data(), (int) message.size())
+                       : client.VsendMessage (42, "127.0.0.1", port, false, message.data(), (int) message.size());
+    };
+
+    // The first KeepAlive goes out at once; the next is due beyond the stretch, so the
+    // reader falls asleep in its first wait.
+    ASSERT_TRUE (send (MarwenDevice::Vframe ("Subscribe", "/Dev/Mute:"), true));
+    ASSERT_TRUE (VwaitUntil ([&] { return device.VcountReceived ("KeepAlive") == 1 && clock->VgetHeldCount() == 1; }));
+    EXPECT_EQ (clock->VgetWaitCount(), 1);
+
+    // A write goes out while the reader sleeps, and does not wake it.
+    ASSERT_TRUE (send (MarwenDevice::Vframe ("Set", "/Dev/Mute:1")));
+    ASSERT_TRUE (VwaitUntil ([&] { return device.VcountReceived ("Set") == 1; }));
+    EXPECT_EQ (clock->VgetWaitCount(), 1);
+    EXPECT_EQ (clock->VgetHeldCount(), 1);
+
+    // Ten seconds: one KeepAlive more (at 5001 ms), one wait more.
+    clock->VextendStretch (10000);
+    ASSERT_TRUE (VwaitUntil ([&] { return device.VcountReceived ("KeepAlive") == 2 && clock->VgetHeldCount() == 2; }));
+    EXPECT_EQ (clock->VgetWaitCount(), 2);
+
+    // What the device sends wakes it once, however many messages it brings.
+    device.VpushToAll (MarwenDevice::Vframe ("Update", "/Dev/Mute:1") + MarwenDevice::Vframe ("Update", "/Dev/Mute:0"));
+    ASSERT_TRUE (VwaitUntil ([&] { return listener.count ("Update") == 2 && clock->VgetHeldCount() == 3; }));
+    EXPECT_EQ (clock->VgetWaitCount(), 3);
+
+    // The device ends the stream and takes no new connection: the reader wakes once
+    // for the end, then sleeps on its stop and its next KeepAlive alone, never on a
+    // readable end of stream.
+    device.VstopListening();
+    ASSERT_TRUE (send (MarwenDevice::Vframe ("Close")));
+    ASSERT_TRUE (VwaitUntil ([&] { return clock->VgetHeldCount() == 4; }));
+    EXPECT_EQ (clock->VgetWaitCount(), 4);
+
+    // Ten seconds more: the KeepAlive's write finds the device gone and gives the
+    // connection up, and the thread ends without another wait.
+    clock->VextendStretch (10000);
+    ASSERT_TRUE (VwaitUntil ([&] { return VcountInLog ("VTCPMarwenClientConnection->VsendMessage: All retry failed writing TCP message to 127.0.0.1:"
+                                                       + juce::String (port)) == 1; }));
+    client.VnetworkTimerCallback();
+    EXPECT_EQ (client.VgetConnectionCount(), 0);
+    EXPECT_EQ (clock->VgetWaitCount(), 4);
+    EXPECT_EQ (device.VcountReceived ("KeepAlive"), 2);
+    client.VstopClient();
+}

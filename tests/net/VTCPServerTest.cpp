@@ -657,3 +657,36 @@ TEST_F (VTCPServerTest, GroupMessageProcessorSendsItsMessageOnceThroughTheFirstL
     EXPECT_EQ (std::string (buffer, (size_t) juce::jmax (0, n)), message);
     client.VstopClient();
 }
+
+TEST_F (VTCPServerTest, IdleProcessorSleepsOnItsSocketUntilBytesOrTheEndOfTheStream)
+{
+    // The processor's waits run on a clock whose idle waits take no time: its
+    // wake-ups are counted, not timed. The old 20 ms steps woke 500 times in 10 s.
+    auto clock = std::make_shared<VStretchClock>();
+    VTCPServerTimings timings;
+    timings.clock = clock;
+    RunningTcpServer running (1, timings);
+    ASSERT_TRUE (running.ok);
+    auto peer = running.connect();
+    const auto processors = running.server->VgetProcessors();
+    ASSERT_EQ (processors.size(), 1u);
+
+    // Asleep on its socket and its stop, with no deadline: no stretch of time wakes it.
+    ASSERT_TRUE (VwaitUntil ([&] { return clock->VgetHeldCount() == 1; }));
+    EXPECT_EQ (clock->VgetLastDeadline(), VNetworkClock::never);
+    clock->VextendStretch (10000);
+
+    // A message wakes it once; it is handled and the processor sleeps again.
+    ASSERT_TRUE (peer->send ("\x1bGet /Sys/Ip:\r"));
+    ASSERT_TRUE (VwaitUntil ([&] { return running.owner.received().size() == 1 && clock->VgetHeldCount() == 2; }));
+    EXPECT_EQ (clock->VgetWaitCount(), 2);
+
+    // The peer ends the stream: that wakes it once more, its read finds the end and the
+    // thread ends without another wait. The tick retires it.
+    peer->close();
+    ASSERT_TRUE (VwaitUntil ([&] { return ! processors.front()->isThreadRunning(); }));
+    EXPECT_TRUE (processors.front()->VisStopped());
+    EXPECT_EQ (clock->VgetWaitCount(), 2);
+    running.server->VnetworkTimerCallback();
+    EXPECT_EQ (running.owner.removedCount(), 1u);
+}

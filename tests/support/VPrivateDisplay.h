@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 /**
@@ -19,7 +21,9 @@
         ... the test itself ...
 
     The child's failures fail the test with the child's output; a child that skips
-    makes the test skip with its reason.
+    makes the test skip with its reason. The bound is the test's: the server may take
+    up to all of it to report its display (a loaded machine starts it slowly), and
+    the child then has the whole bound again.
 */
 namespace VPrivateDisplay
 {
@@ -38,4 +42,59 @@ namespace VPrivateDisplay
     };
 
     Run VrunCurrentTest (std::chrono::milliseconds bound);
+
+    //==============================================================================
+    /** What one wait on a server's report of its display number gave. */
+    struct ReportPart
+    {
+        enum class Kind
+        {
+            bytes,      ///< `bytes` came
+            ended,      ///< the report ended (the server exited or closed it)
+            nothingYet  ///< nothing came within the wait
+        };
+
+        Kind kind = Kind::nothingYet;
+        std::string bytes;
+    };
+
+    /** A started X server as the display's start sees it: a report of its display
+        number (digits and a newline) that comes when it accepts connections. The
+        server ends with this object. */
+    class XServer
+    {
+    public:
+        virtual ~XServer() = default;
+
+        /** Waits at most `wait` for more of the report. */
+        virtual ReportPart VreadReport (std::chrono::milliseconds wait) = 0;
+    };
+
+    struct ServerStart
+    {
+        std::unique_ptr<XServer> server;  ///< null when it could not be started
+        std::string failure;              ///< why, when it could not
+    };
+
+    /** Starts an Xvfb server on a display number it picks itself (`-displayfd`). */
+    ServerStart VstartXvfb();
+
+    using ServerStarter = std::function<ServerStart()>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    struct Display
+    {
+        std::string name;                 ///< ":N", empty when no display came
+        std::string failure;              ///< why no display came
+        std::unique_ptr<XServer> server;  ///< the display's server, ended with this object
+        int serversStarted = 0;
+    };
+
+    /** Starts a server and waits for its display number up to `bound` by `clock`. A
+        server that exits without a number is replaced once by a new one, which waits
+        in what is left of the bound; the failure says whether the servers exited
+        ("Xvfb exited without a display") or stayed silent ("Xvfb reported no display
+        within N s"). */
+    Display VstartDisplay (std::chrono::milliseconds bound, const ServerStarter& start = VstartXvfb,
+                           const Clock& clock = std::chrono::steady_clock::now);
 }

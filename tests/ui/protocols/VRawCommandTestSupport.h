@@ -68,7 +68,6 @@ protected:
         timings.connectTimeoutMs = 1000;
         timings.writeWaitMs = 1000;
         timings.replyLimitMs = 20000; // a silent peer is only left by a stop
-        timings.stopPollMs = 20;
         return timings;
     }
 

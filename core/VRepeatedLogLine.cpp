@@ -1,0 +1,71 @@
+#include "core/VRepeatedLogLine.h"
+
+#include "core/VLog.h"
+
+#include <chrono>
+
+VRepeatedLogLine::VRepeatedLogLine (int lineLevel, Clock lineClock)
+    : level (lineLevel), clock (std::move (lineClock))
+{
+}
+
+void VRepeatedLogLine::VsetClock (Clock newClock)
+{
+    const juce::ScopedLock sl (lock);
+    clock = std::move (newClock);
+}
+
+juce::int64 VRepeatedLogLine::vnow() const
+{
+    Clock now;
+    {
+        const juce::ScopedLock sl (lock);
+        now = clock;
+    }
+    if (now)
+        return now();
+    return (juce::int64) std::chrono::duration_cast<std::chrono::milliseconds> (
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+juce::String VRepeatedLogLine::VrepeatedText (const juce::String& text, juce::int64 repeats)
+{
+    return text + " (repeated " + juce::String (repeats) + " times)";
+}
+
+bool VRepeatedLogLine::Vlog (const juce::String& text)
+{
+    // Read outside the lock: a caller's clock may take a lock of its own.
+    const auto now = vnow();
+    juce::int64 repeats = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        // A clock that went back would otherwise hold the line back for as long; a
+        // thread that read the clock just before another wrote is not such a case.
+        const bool due = ! anyWritten || now - lastWrittenAt >= repeatGapMs || now < lastWrittenAt - repeatGapMs;
+        if (! due)
+        {
+            ++unwritten;
+            return false;
+        }
+        repeats = unwritten > 0 ? unwritten + 1 : 0;
+        unwritten = 0;
+        anyWritten = true;
+        lastWrittenAt = now;
+        ++written;
+    }
+    VUtility::VlogMessageString (level, repeats > 0 ? VrepeatedText (text, repeats) : text);
+    return true;
+}
+
+juce::int64 VRepeatedLogLine::VgetUnwrittenCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return unwritten;
+}
+
+juce::int64 VRepeatedLogLine::VgetWrittenCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return written;
+}

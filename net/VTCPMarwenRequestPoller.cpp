@@ -1,0 +1,685 @@
+#include "net/VTCPMarwenRequestPoller.h"
+
+#include "core/VLog.h"
+#include "net/VNetworkTrace.h"
+#include "net/VSocketUtil.h"
+#include "net/VTCPMarwenClient.h"
+#include "net/VTCPMarwenClientConnection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+namespace
+{
+/** Bytes taken from a socket in one read. */
+constexpr int readChunkBytes = 4096;
+/** The reply block at rest, as the control connection's. */
+constexpr int restingReplyBytes = 1024;
+
+int makeWakeHandle()
+{
+    return ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+void drain (int handle)
+{
+    uint64_t value = 0;
+    while (::read (handle, &value, sizeof (value)) > 0)
+    {
+    }
+}
+} // namespace
+
+//==============================================================================
+/** The control connection's framing, fed with the chunks a read gave: it has no
+    socket and no thread of its own, and keeps a message whose end has not come. */
+class VTCPMarwenRequestPoller::ReplyReader::Feed : public VTCPMarwenClientConnection
+{
+public:
+    explicit Feed (const VTCPMarwenTimings& timings)
+        : VTCPMarwenClientConnection (WithoutSocket {}, false, timings)
+    {
+    }
+
+    void Vfeed (const uint8_t* bytes, int length)
+    {
+        pending.append (bytes, (size_t) length);
+    }
+
+    /** The next whole message into `output`: its length, or -1 when none is there yet. */
+    int VtakeMessage (juce::MemoryBlock& output, int& length)
+    {
+        return vreadNextStartStopFramingMessage (output, length, 0, true);
+    }
+
+protected:
+    int vreceive (void* buffer, int maximum, int) override
+    {
+        const int left = (int) (pending.getSize() - taken);
+        const int n = juce::jmin (left, maximum);
+        if (n <= 0)
+            return 0;
+        std::memcpy (buffer, static_cast<const uint8_t*> (pending.getData()) + taken, (size_t) n);
+        taken += (size_t) n;
+        if (taken == pending.getSize())
+        {
+            pending.reset();
+            taken = 0;
+        }
+        return n;
+    }
+
+private:
+    juce::MemoryBlock pending;
+    size_t taken = 0;
+};
+
+VTCPMarwenRequestPoller::ReplyReader::ReplyReader (const VTCPMarwenTimings& timings, int maximum)
+    : reply ((size_t) restingReplyBytes)
+    , maximumBytes (std::max (1, maximum))
+{
+    // The framing's own limit lies beyond what the reader takes: it ends a long reply
+    // itself, so that the exchange's log line names the device.
+    auto framing = timings;
+    framing.maximumMessageSize = maximumBytes + readChunkBytes;
+    feed = std::make_unique<Feed> (framing);
+}
+
+VTCPMarwenRequestPoller::ReplyReader::~ReplyReader() = default;
+
+VTCPMarwenRequestPoller::ReplyReader::Step VTCPMarwenRequestPoller::ReplyReader::Vtake (const uint8_t* bytes, int length)
+{
+    if (bytes != nullptr && length > 0)
+    {
+        received += length;
+        if (received > maximumBytes)
+            return Step::tooLong;
+        feed->Vfeed (bytes, length);
+    }
+    int taken = 0;
+    const int result = feed->VtakeMessage (reply, taken);
+    if (result <= 0)
+        return Step::waiting;
+    replyLength = result;
+    if (! busySeen && VTCPMarwenClient::VisBusyReply (reply.getData(), result))
+    {
+        busySeen = true;
+        return Step::busy;
+    }
+    return Step::reply;
+}
+
+//==============================================================================
+struct VTCPMarwenRequestPoller::Exchange
+{
+    enum class Phase
+    {
+        connecting,
+        writing,
+        reading,
+        busyPause,
+        ended
+    };
+
+    Request request;
+    juce::String key;
+    Phase phase = Phase::connecting;
+    int handle = -1;
+    juce::int64 deadline = 0;   ///< the bound of the phase (or the end of the busy pause)
+    int written = 0;
+    juce::int64 received = 0;
+    std::unique_ptr<ReplyReader> reader;
+    int replyLength = 0;        ///< > 0 once the reply came (in `reader`)
+
+    ~Exchange() { vclose(); }
+
+    void vclose()
+    {
+        if (handle >= 0)
+            ::close (handle);
+        handle = -1;
+    }
+
+    juce::String vdescribe() const
+    {
+        return request.ipAddress + ":" + juce::String (request.port);
+    }
+};
+
+//==============================================================================
+VTCPMarwenRequestPoller::VTCPMarwenRequestPoller (Options optionsToUse)
+    : juce::Thread (optionsToUse.threadName)
+    , options ([&]
+               {
+                   auto o = optionsToUse;
+                   o.maximumInFlight = std::max (1, o.maximumInFlight);
+                   o.maximumWaiting = std::max (1, o.maximumWaiting);
+                   o.maximumAddresses = std::max (o.maximumInFlight + o.maximumWaiting + 1, o.maximumAddresses);
+                   o.replyIdleLimitMs = std::max (1, o.replyIdleLimitMs);
+                   o.firstBackOffMs = std::max (0, o.firstBackOffMs);
+                   o.longestBackOffMs = std::max (o.firstBackOffMs, o.longestBackOffMs);
+                   o.maximumReplyBytes = std::max (restingReplyBytes, o.maximumReplyBytes);
+                   return o;
+               }())
+    , wakeHandle (makeWakeHandle())
+{
+    startThread();
+}
+
+VTCPMarwenRequestPoller::~VTCPMarwenRequestPoller()
+{
+    Vstop();
+    waitForThreadToExit (-1);
+    if (wakeHandle >= 0)
+        ::close (wakeHandle);
+}
+
+juce::String VTCPMarwenRequestPoller::vkey (const juce::String& ipAddress, int port)
+{
+    return ipAddress + ":" + juce::String (port);
+}
+
+bool VTCPMarwenRequestPoller::vonSystemClock() const noexcept
+{
+    return options.timings.clock == nullptr || options.timings.clock.get() == &VNetworkClock::VgetSystemClock();
+}
+
+juce::int64 VTCPMarwenRequestPoller::vnow() const
+{
+    return options.timings.VgetClock().VgetMilliseconds();
+}
+
+void VTCPMarwenRequestPoller::vwake()
+{
+    if (wakeHandle >= 0)
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (wakeHandle, &one, sizeof (one));
+    }
+}
+
+//==============================================================================
+VTCPMarwenRequestPoller::Record& VTCPMarwenRequestPoller::vrecordFor (const juce::String& key)
+{
+    auto found = records.find (key);
+    if (found != records.end())
+    {
+        recordUse.splice (recordUse.end(), recordUse, found->second.used);
+        return found->second;
+    }
+    if ((int) records.size() >= options.maximumAddresses)
+    {
+        // Addresses come from outside: the one used longest ago that nothing waits
+        // for gives its record up (there are always such, as the bound lies beyond
+        // the requests that can wait or run).
+        for (auto it = recordUse.begin(); it != recordUse.end(); ++it)
+        {
+            auto record = records.find (*it);
+            if (record != records.end() && ! record->second.pending)
+            {
+                records.erase (record);
+                recordUse.erase (it);
+                break;
+            }
+        }
+    }
+    auto& record = records[key];
+    record.used = recordUse.insert (recordUse.end(), key);
+    return record;
+}
+
+VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::String& key, juce::int64 now,
+                                                                bool& isFresh) const
+{
+    const auto found = records.find (key);
+    isFresh = found == records.end() || found->second.failures == 0;
+    if (stopped)
+        return Added::stopped;
+    if (found != records.end() && found->second.pending)
+        return Added::pending;
+    if (! isFresh && now < found->second.dueAt)
+        return Added::backingOff;
+    // A request of an address never asked may take the place of a waiting retry.
+    if ((int) (fresh.size() + retries.size()) >= options.maximumWaiting && (! isFresh || retries.empty()))
+        return Added::full;
+    return Added::queued;
+}
+
+VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::VwouldTake (const juce::String& ipAddress, int port) const
+{
+    const juce::ScopedLock sl (lock);
+    bool isFresh = false;
+    return vcheck (vkey (ipAddress, port), vnow(), isFresh);
+}
+
+VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
+{
+    Request displaced;
+    bool hasDisplaced = false;
+    {
+        const juce::ScopedLock sl (lock);
+        const auto key = vkey (request.ipAddress, request.port);
+        bool isFresh = false;
+        const auto verdict = vcheck (key, vnow(), isFresh);
+        if (verdict != Added::queued)
+            return verdict;
+        if ((int) (fresh.size() + retries.size()) >= options.maximumWaiting)
+        {
+            // The retry that came last goes; its device asks again with a later announcement.
+            displaced = std::move (retries.back());
+            retries.pop_back();
+            hasDisplaced = true;
+            const auto other = records.find (vkey (displaced.ipAddress, displaced.port));
+            if (other != records.end())
+                other->second.pending = false;
+        }
+        vrecordFor (key).pending = true;
+        (isFresh ? fresh : retries).push_back (std::move (request));
+    }
+    if (hasDisplaced && displaced.dropped)
+    {
+        try
+        {
+            displaced.dropped();
+        }
+        catch (...)
+        {
+            VUtility::VlogMessage (1, "VTCPMarwenRequestPoller::Vadd: A displaced request's handler failed");
+        }
+    }
+    vwake();
+    return Added::queued;
+}
+
+void VTCPMarwenRequestPoller::Vstop()
+{
+    std::deque<Request> forgotten, forgottenRetries;
+    {
+        const juce::ScopedLock sl (lock);
+        stopped = true;
+        forgotten.swap (fresh);
+        forgottenRetries.swap (retries);
+    }
+    stopSignal.Vsignal();
+    signalThreadShouldExit();
+    // What the forgotten requests hold goes here, without the lock.
+}
+
+bool VTCPMarwenRequestPoller::Vjoin (int timeoutMs)
+{
+    return waitForThreadToExit (timeoutMs);
+}
+
+VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCounts() const
+{
+    Counts counts;
+    {
+        const juce::ScopedLock sl (lock);
+        counts.inFlight = inFlightCount;
+        counts.waiting = (int) (fresh.size() + retries.size());
+        counts.connecting = connectingCount;
+        counts.asked = asked;
+        counts.addresses = (int) records.size();
+    }
+    counts.threads = isThreadRunning() ? 1 : 0;
+    return counts;
+}
+
+int VTCPMarwenRequestPoller::VgetAskedCount (const juce::String& ipAddress, int port) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = records.find (vkey (ipAddress, port));
+    return found != records.end() ? found->second.asked : 0;
+}
+
+//==============================================================================
+// The poller's thread
+
+void VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchange>>& inFlight)
+{
+    std::vector<std::unique_ptr<Exchange>> started;
+    {
+        const juce::ScopedLock sl (lock);
+        while (inFlightCount < options.maximumInFlight && ! stopped && ! (fresh.empty() && retries.empty()))
+        {
+            auto& queue = fresh.empty() ? retries : fresh;
+            auto exchange = std::make_unique<Exchange>();
+            exchange->request = std::move (queue.front());
+            queue.pop_front();
+            exchange->key = vkey (exchange->request.ipAddress, exchange->request.port);
+            ++vrecordFor (exchange->key).asked;
+            ++asked;
+            ++inFlightCount;
+            ++connectingCount;
+            started.push_back (std::move (exchange));
+        }
+    }
+
+    const auto now = vnow();
+    for (auto& exchange : started)
+    {
+        exchange->deadline = now + options.replyIdleLimitMs;
+        exchange->reader = std::make_unique<ReplyReader> (options.timings, options.maximumReplyBytes);
+
+        in_addr address {};
+        const auto& ip = exchange->request.ipAddress;
+        const int port = exchange->request.port;
+        // A number only: a name would wait for the resolver on this thread.
+        if (port > 0 && port <= 65535 && ::inet_aton (ip.toRawUTF8(), &address) != 0)
+            exchange->handle = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (exchange->handle >= 0)
+        {
+            const int on = 1;
+            ::setsockopt (exchange->handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof (on));
+            sockaddr_in target {};
+            target.sin_family = AF_INET;
+            target.sin_port = htons ((uint16_t) port);
+            target.sin_addr = address;
+            const int result = ::connect (exchange->handle, reinterpret_cast<const sockaddr*> (&target), sizeof (target));
+            if (result != 0 && errno != EINPROGRESS && errno != EINTR)
+                exchange->vclose();
+        }
+        if (exchange->handle < 0)
+        {
+            VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
+                                                + exchange->vdescribe());
+            VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :"
+                                                + exchange->vdescribe());
+            exchange->phase = Exchange::Phase::ended;
+        }
+        inFlight.push_back (std::move (exchange));
+    }
+}
+
+void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int64 now)
+{
+    using Phase = Exchange::Phase;
+    auto fail = [&] (const juce::String& line)
+    {
+        VUtility::VlogMessageString (1, line);
+        exchange.phase = Phase::ended;
+        exchange.replyLength = 0;
+    };
+
+    if (exchange.phase == Phase::connecting)
+    {
+        if (events == 0)
+            return;
+        if (VSocketUtil::VgetPendingError (exchange.handle) != 0 || (events & (POLLERR | POLLHUP)) != 0)
+        {
+            VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
+                                                + exchange.vdescribe());
+            fail ("VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :" + exchange.vdescribe());
+            return;
+        }
+        exchange.phase = Phase::writing;
+        exchange.written = 0;
+    }
+
+    if (exchange.phase == Phase::writing)
+    {
+        const auto* bytes = static_cast<const uint8_t*> (exchange.request.message.getData());
+        const int length = (int) exchange.request.message.getSize();
+        while (exchange.written < length)
+        {
+            const int sent = VSocketUtil::VsendOnSocket (exchange.handle, bytes + exchange.written, length - exchange.written);
+            if (sent > 0)
+            {
+                exchange.written += sent;
+                continue;
+            }
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return;   // the rest when the socket has room again
+            fail ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!");
+            return;
+        }
+        if (VNetworkTrace::VisOn())
+            VNetworkTrace::Vrecord (exchange.request.ipAddress, exchange.request.port, VNetworkTrace::kindSend, bytes, length);
+        // The bound that began with the connect goes on: only a received byte restarts it.
+        exchange.phase = Phase::reading;
+        events = 0;   // a reply an earlier read left is looked for first
+    }
+
+    if (exchange.phase != Phase::reading)
+        return;
+
+    const uint8_t* bytes = nullptr;
+    int got = 0;
+    uint8_t chunk[readChunkBytes];
+    if ((events & (POLLIN | POLLERR | POLLHUP)) != 0)
+    {
+        const auto read = ::recv (exchange.handle, chunk, sizeof (chunk), MSG_DONTWAIT);
+        if (read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        {
+            fail ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!");
+            return;
+        }
+        if (read > 0)
+        {
+            bytes = chunk;
+            got = (int) read;
+            exchange.received += got;
+            exchange.deadline = now + options.replyIdleLimitMs;
+        }
+    }
+
+    const auto step = exchange.reader->Vtake (bytes, got);
+    if (step == ReplyReader::Step::waiting)
+        return;
+    if (step == ReplyReader::Step::tooLong)
+    {
+        fail ("VTCPMarwenRequestPoller: No reply end within " + juce::String (options.maximumReplyBytes) + " bytes from "
+              + juce::String (exchange.request.deviceID) + "@" + exchange.vdescribe() + ". Dropping the connection.");
+        return;
+    }
+    const int length = exchange.reader->VgetReplyLength();
+    if (VNetworkTrace::VisOn())
+        VNetworkTrace::Vrecord (exchange.request.ipAddress, exchange.request.port, VNetworkTrace::kindReceive,
+                                exchange.reader->VgetReply(), length);
+    if (step == ReplyReader::Step::busy)
+    {
+        VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Detect device busy and temperory not accepting command. IP:"
+                                            + exchange.vdescribe());
+        exchange.phase = Phase::busyPause;
+        exchange.deadline = now + options.timings.busyRetryDelayMs;
+        return;
+    }
+    exchange.replyLength = length;
+    exchange.phase = Phase::ended;
+}
+
+void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
+{
+    // The device is done with: its connection goes before its handler runs.
+    exchange->vclose();
+    const auto endedAt = vnow();
+    bool answered = false;
+    if (exchange->request.finish)
+    {
+        try
+        {
+            const auto* reply = exchange->replyLength > 0 ? exchange->reader->VgetReply() : nullptr;
+            answered = exchange->request.finish (reply, exchange->replyLength);
+        }
+        catch (const std::exception& e)
+        {
+            VUtility::VlogMessageString (1, "VTCPMarwenRequestPoller: A reply's handler failed: " + juce::String (e.what()));
+        }
+        catch (...)
+        {
+            VUtility::VlogMessage (1, "VTCPMarwenRequestPoller: A reply's handler failed");
+        }
+    }
+
+    const juce::ScopedLock sl (lock);
+    --inFlightCount;
+    auto found = records.find (exchange->key);
+    if (found == records.end())
+        return;
+    auto& record = found->second;
+    record.pending = false;
+    if (answered)
+    {
+        record.failures = 0;
+        record.dueAt = 0;
+        return;
+    }
+    record.failures = std::min (record.failures + 1, 30);
+    juce::int64 backOff = options.firstBackOffMs;
+    for (int step = 1; step < record.failures && backOff < options.longestBackOffMs; ++step)
+        backOff *= 2;
+    record.dueAt = endedAt + std::min (backOff, (juce::int64) options.longestBackOffMs);
+}
+
+void VTCPMarwenRequestPoller::run()
+{
+    using Phase = Exchange::Phase;
+    std::vector<std::unique_ptr<Exchange>> inFlight;
+    std::vector<pollfd> polled;
+    std::vector<size_t> polledExchanges;   // the exchange of each socket polled, by its place in `inFlight`
+
+    auto finishEnded = [&]
+    {
+        for (size_t i = 0; i < inFlight.size() && ! threadShouldExit();)
+        {
+            if (inFlight[i]->phase != Phase::ended)
+            {
+                ++i;
+                continue;
+            }
+            auto exchange = std::move (inFlight[i]);
+            inFlight.erase (inFlight.begin() + (std::ptrdiff_t) i);
+            vfinish (std::move (exchange));
+        }
+    };
+    auto countConnecting = [&]
+    {
+        int connecting = 0;
+        for (auto& exchange : inFlight)
+            if (exchange->phase == Phase::connecting)
+                ++connecting;
+        const juce::ScopedLock sl (lock);
+        connectingCount = connecting;
+    };
+
+    while (! threadShouldExit() && ! stopSignal.VisSignalled())
+    {
+        vstartWaiting (inFlight);
+        finishEnded();
+        countConnecting();
+        if (threadShouldExit())
+            break;
+
+        const auto before = vnow();
+        polled.clear();
+        polledExchanges.clear();
+        polled.push_back ({ stopSignal.VgetHandle(), POLLIN, 0 });
+        polled.push_back ({ wakeHandle, POLLIN, 0 });
+        juce::int64 nearest = std::numeric_limits<juce::int64>::max();
+        for (size_t k = 0; k < inFlight.size(); ++k)
+        {
+            auto& exchange = *inFlight[k];
+            nearest = std::min (nearest, exchange.deadline);
+            short events = 0;
+            if (exchange.phase == Phase::connecting || exchange.phase == Phase::writing)
+                events = POLLOUT;
+            else if (exchange.phase == Phase::reading)
+                events = POLLIN;
+            if (events == 0)
+                continue;
+            polled.push_back ({ exchange.handle, events, 0 });
+            polledExchanges.push_back (k);
+        }
+
+        int timeout = -1;
+        if (! inFlight.empty())
+            timeout = (int) juce::jlimit ((juce::int64) 0, (juce::int64) std::numeric_limits<int>::max(), nearest - before);
+        // A clock of its own may jump at any time, and without event descriptors (the
+        // system gave none) nothing else would end the wait: then look again after a step.
+        const bool withoutDescriptors = stopSignal.VgetHandle() < 0 || wakeHandle < 0;
+        if (withoutDescriptors || (! vonSystemClock() && ! inFlight.empty()))
+        {
+            const int step = std::max (1, options.timings.stepMs);
+            timeout = timeout < 0 ? step : std::min (timeout, step);
+        }
+
+        const int ready = ::poll (polled.data(), (nfds_t) polled.size(), timeout);
+        if (ready < 0 && errno != EINTR)
+            VUtility::VlogMessageString (1, "VTCPMarwenRequestPoller: poll failed: " + juce::String (std::strerror (errno)));
+        if (threadShouldExit() || stopSignal.VisSignalled())
+            break;
+        if ((polled[1].revents & POLLIN) != 0)
+            drain (wakeHandle);
+
+        const auto now = vnow();
+        std::vector<bool> moved (inFlight.size(), false);
+        for (size_t i = 0; i < polledExchanges.size(); ++i)
+        {
+            const auto events = polled[i + 2].revents;
+            if (events == 0)
+                continue;
+            const auto k = polledExchanges[i];
+            auto& exchange = *inFlight[k];
+            const auto deadlineBefore = exchange.deadline;
+            const auto phaseBefore = exchange.phase;
+            const auto receivedBefore = exchange.received;
+            vstep (exchange, events, now);
+            moved[k] = exchange.phase != phaseBefore || exchange.deadline != deadlineBefore
+                       || exchange.received != receivedBefore;
+        }
+
+        // A bound ends only an exchange that brought nothing since before the wait, so
+        // that what was on its way before the bound passed is still taken.
+        for (size_t k = 0; k < inFlight.size(); ++k)
+        {
+            auto& exchange = *inFlight[k];
+            if (moved[k] || exchange.phase == Phase::ended || before < exchange.deadline)
+                continue;
+            switch (exchange.phase)
+            {
+                case Phase::busyPause:
+                    exchange.phase = Phase::writing;
+                    exchange.written = 0;
+                    exchange.deadline = now + options.replyIdleLimitMs;
+                    vstep (exchange, POLLOUT, now);
+                    break;
+                case Phase::connecting:
+                    VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
+                                                        + exchange.vdescribe());
+                    VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :"
+                                                        + exchange.vdescribe());
+                    exchange.phase = Phase::ended;
+                    break;
+                case Phase::writing:
+                    VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!");
+                    exchange.phase = Phase::ended;
+                    break;
+                case Phase::reading:
+                    VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!");
+                    exchange.phase = Phase::ended;
+                    break;
+                case Phase::ended:
+                    break;
+            }
+        }
+        finishEnded();
+    }
+
+    // Stopped: what runs ends without a word, its connections closed.
+    const auto ended = (int) inFlight.size();
+    inFlight.clear();
+    const juce::ScopedLock sl (lock);
+    inFlightCount -= ended;
+    connectingCount = 0;
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "net/VAbortSignal.h"
+#include "net/VTCPMarwenTimings.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+/**
+    One thread that carries many one-shot request-and-reply exchanges with devices of
+    the first product line at once: each opens a connection of its own, writes its
+    request, takes the first whole message (0x1B up to the first 0x0D, cut as the
+    control connection cuts it) as the reply, and closes the connection. Meant for the
+    device information that announcements ask for, where many devices that never
+    answer must not keep one that does from being asked.
+
+    - Every exchange in flight is a non-blocking socket in one `poll` of the thread,
+      which sleeps until a socket is ready, a deadline comes, a request is added or the
+      poller stops; it never wakes for nothing on the system's clock (on a clock a
+      test moves by hand it looks again after a step).
+    - An exchange ends when no byte came for `replyIdleLimitMs`: the bound starts with
+      the connect, so the connect and the write are within the first one, and each
+      received chunk starts it again. A reply saying the device is busy is followed,
+      after the busy pause, by the same request once more on the same connection, as
+      the control client does; its reply is taken as it is. A reply longer than
+      `maximumReplyBytes` ends the exchange.
+    - At most `maximumInFlight` exchanges run; up to `maximumWaiting` requests wait for
+      a place, one per address and port. Requests of addresses never asked go first;
+      a retry waits behind them and gives its place up to one when the waiting places
+      are full.
+    - An address and port that did not answer is asked again only after a back-off
+      that starts at `firstBackOffMs` and doubles with each further failure up to
+      `longestBackOffMs`; an answer ends it. The records are kept per address and port
+      (at most `maximumAddresses`, the one used longest ago going first), so devices of
+      any number claiming one address cost one exchange per back-off step.
+
+    The request's bytes are recorded in the network capture as "Send" and each reply
+    as "Recv", as the control connection records them.
+
+    Threads: `Vadd`, the counts and `Vstop` from any thread. A request's `finish` runs
+    on the poller's thread with no lock held (the exchanges in flight wait meanwhile);
+    it may take the message-manager lock, which gives up once the poller is asked to
+    stop. Its `dropped` runs on the thread whose `Vadd` took its place. After `Vstop`
+    no callback of a request still waiting or in flight is called; `Vjoin` waits for
+    the thread (call it once whatever a running `finish` waits for has been ended).
+    Bad input (an address that is no number, a port out of range, junk or an endless
+    reply) ends that exchange as failed; nothing from outside sizes an allocation
+    beyond the bounds above.
+*/
+class VTCPMarwenRequestPoller : private juce::Thread
+{
+public:
+    struct Options
+    {
+        juce::String threadName = "Marwen DevInfo";   ///< at most 15 characters, as the system keeps it
+        int maximumInFlight = 256;
+        int maximumWaiting = 256;
+        int maximumAddresses = 16384;
+        int replyIdleLimitMs = 5000;
+        int firstBackOffMs = 10000;
+        int longestBackOffMs = 60000;
+        int maximumReplyBytes = 64 * 1024;
+        /** The clock of the deadlines and back-offs, the busy pause and the step on a
+            clock of its own. */
+        VTCPMarwenTimings timings;
+    };
+
+    /** Called once an exchange has ended: the reply (valid during the call) and its
+        length, or null and 0 when none came. Returns true when the device answered,
+        which clears the address's back-off; false starts its next step. */
+    using Finish = std::function<bool (const uint8_t* reply, int length)>;
+
+    struct Request
+    {
+        juce::int64 deviceID = 0;   ///< names the device in log lines only
+        juce::String ipAddress;     ///< a dotted IPv4 address
+        int port = 0;
+        juce::MemoryBlock message;  ///< the request's bytes
+        Finish finish;
+        /** Its waiting place went to a request of an address never asked: it will not
+            be sent, and no `finish` follows. */
+        std::function<void()> dropped;
+    };
+
+    enum class Added
+    {
+        queued,     ///< it waits or runs; `finish` follows
+        pending,    ///< a request of the address and port waits or runs already
+        backingOff, ///< the address did not answer lately and its back-off runs
+        full,       ///< every waiting place is taken by requests that go before it
+        stopped     ///< the poller was stopped
+    };
+
+    /**
+        The bytes of one exchange as they come from the device, cut into messages as
+        the control connection cuts them (0x1B up to the first 0x0D; bytes before a
+        start byte dropped). The first reply saying the device is busy asks for the
+        request to go again; the next whole message is the reply, taken as it is. More
+        than `maximumBytes` received in all without a reply ends the exchange.
+        Owned by one exchange; not locked.
+    */
+    class ReplyReader
+    {
+    public:
+        ReplyReader (const VTCPMarwenTimings& timings, int maximumBytes);
+        ~ReplyReader();
+
+        enum class Step
+        {
+            waiting,    ///< no whole message yet
+            busy,       ///< the first reply said the device is busy (held in `VgetReply`)
+            reply,      ///< the reply (held in `VgetReply`)
+            tooLong     ///< past the byte bound without a reply
+        };
+
+        /** The bytes of one read, or none to look at what is held; after `busy` or
+            `reply`, what is held after that message stays for the next call. */
+        Step Vtake (const uint8_t* bytes, int length);
+
+        const uint8_t* VgetReply() const noexcept   { return static_cast<const uint8_t*> (reply.getData()); }
+        int VgetReplyLength() const noexcept        { return replyLength; }
+
+    private:
+        class Feed;
+        std::unique_ptr<Feed> feed;
+        juce::MemoryBlock reply;
+        int replyLength = 0;
+        const int maximumBytes;
+        juce::int64 received = 0;
+        bool busySeen = false;
+
+        JUCE_DECLARE_NON_COPYABLE (ReplyReader)
+    };
+
+    explicit VTCPMarwenRequestPoller (Options options);
+    /** Stops the poller and waits for its thread. */
+    ~VTCPMarwenRequestPoller() override;
+
+    /** Queues the request (see the class comment); only `queued` calls it back. */
+    Added Vadd (Request request);
+    /** What `Vadd` would answer now for the address, without building a request. */
+    Added VwouldTake (const juce::String& ipAddress, int port) const;
+
+    /** Refuses new requests, forgets the waiting ones, ends the exchanges in flight
+        without a callback and asks the thread to end; does not wait for it. */
+    void Vstop();
+    /** Waits until the thread has ended (`timeoutMs` -1: no limit); true when it has. */
+    bool Vjoin (int timeoutMs = -1);
+
+    struct Counts
+    {
+        int inFlight = 0;       ///< exchanges running now (their `finish` included)
+        int waiting = 0;        ///< requests waiting for a place
+        int connecting = 0;     ///< exchanges whose connect has not completed
+        int threads = 0;        ///< 1 while the thread runs
+        juce::int64 asked = 0;  ///< exchanges begun
+        int addresses = 0;      ///< addresses and ports with a record
+    };
+    Counts VgetCounts() const;
+    /** Exchanges begun with the address and port while its record was kept. */
+    int VgetAskedCount (const juce::String& ipAddress, int port) const;
+
+private:
+    struct Exchange;
+    struct Record
+    {
+        int asked = 0;
+        int failures = 0;           ///< failed exchanges since the last answer
+        juce::int64 dueAt = 0;      ///< no exchange before this time while `failures` > 0
+        bool pending = false;       ///< a request waits or runs
+        std::list<juce::String>::iterator used;
+    };
+
+    void run() override;
+    /** Record of the key, made (and the one used longest ago dropped) when missing; under `lock`. */
+    Record& vrecordFor (const juce::String& key);
+    Added vcheck (const juce::String& key, juce::int64 now, bool& fresh) const;
+    void vstartWaiting (std::vector<std::unique_ptr<Exchange>>& inFlight);
+    void vstep (Exchange& exchange, short events, juce::int64 now);
+    void vfinish (std::unique_ptr<Exchange> exchange);
+    juce::int64 vnow() const;
+    bool vonSystemClock() const noexcept;
+    void vwake();
+
+    static juce::String vkey (const juce::String& ipAddress, int port);
+
+    const Options options;
+    VAbortSignal stopSignal;
+    int wakeHandle = -1;
+
+    mutable juce::CriticalSection lock;   // everything below
+    std::deque<Request> fresh, retries;
+    std::map<juce::String, Record> records;
+    std::list<juce::String> recordUse;    ///< keys, the one used longest ago first
+    bool stopped = false;
+    juce::int64 asked = 0;
+    int inFlightCount = 0;
+    int connectingCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPMarwenRequestPoller)
+};

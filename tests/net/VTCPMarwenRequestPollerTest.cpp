@@ -1,0 +1,318 @@
+#include "VNetTestSupport.h"
+
+#include "net/VTCPMarwenRequestPoller.h"
+#include "peers/VSimulatedMarwenDevice.h"
+
+#include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using MarwenDevice = VSimulatedMarwenDevice;
+using VTCPMarwenRequestPollerTest = VNetworkTest;
+using Added = VTCPMarwenRequestPoller::Added;
+
+const std::string pollerRequest = MarwenDevice::Vframe ("DevInfo", MarwenDevice::Vtext ("/Int/SrcMac", "0A-0B-0C-0D-0E-0F"));
+const std::string pollerOkReply = MarwenDevice::Vframe ("Ok", MarwenDevice::Vtext ("/Sys/Ip", "127.0.0.1"));
+const std::string pollerBusyReply = MarwenDevice::Vframe ("Error", "/Int/Error:10");
+
+/** A poller on a clock the test moves, recording each request's end in order: the
+    address, then the reply or "none" (an answer counts when a reply came), or
+    "dropped". */
+struct PollerRig
+{
+    explicit PollerRig (int inFlight = 256, int waiting = 256, int replyBytes = 64 * 1024)
+    {
+        VTCPMarwenRequestPoller::Options options;
+        options.threadName = "Test Info Poll";
+        options.maximumInFlight = inFlight;
+        options.maximumWaiting = waiting;
+        options.maximumReplyBytes = replyBytes;
+        options.timings.clock = clock;
+        poller = std::make_unique<VTCPMarwenRequestPoller> (options);
+    }
+
+    Added ask (const juce::String& ip, int port)
+    {
+        VTCPMarwenRequestPoller::Request r;
+        r.deviceID = 42;
+        r.ipAddress = ip;
+        r.port = port;
+        r.message = VbytesOf (pollerRequest);
+        const auto name = (ip + ":" + juce::String (port)).toStdString();
+        r.finish = [this, name] (const uint8_t* reply, int length)
+        {
+            add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"));
+            return reply != nullptr;
+        };
+        r.dropped = [this, name] { add (name + " dropped"); };
+        return poller->Vadd (std::move (r));
+    }
+
+    void add (const std::string& line)
+    {
+        const juce::ScopedLock sl (lock);
+        ended.push_back (line);
+    }
+    std::vector<std::string> get() const
+    {
+        const juce::ScopedLock sl (lock);
+        return ended;
+    }
+    bool waitEnded (size_t count) const
+    {
+        return VwaitUntil ([&] { return get().size() >= count; });
+    }
+
+    std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
+    std::unique_ptr<VTCPMarwenRequestPoller> poller;
+    mutable juce::CriticalSection lock;
+    std::vector<std::string> ended;
+};
+
+std::string endedLine (int port, const std::string& what)
+{
+    return "127.0.0.1:" + std::to_string (port) + " " + what;
+}
+
+/** True once every byte the peer wrote is in the poller's receive queue. */
+bool allDelivered (juce::StreamingSocket& peer)
+{
+    int unacknowledged = -1;
+    return ioctl (peer.getRawSocketHandle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+}
+
+/** Reads from the peer until `count` bytes came (or it ended). */
+std::string readRequestFrom (juce::StreamingSocket& peer, size_t count)
+{
+    std::string bytes;
+    while (bytes.size() < count && peer.waitUntilReady (true, 20000) == 1)
+    {
+        char chunk[256];
+        const int got = peer.read (chunk, (int) std::min (sizeof (chunk), count - bytes.size()), false);
+        if (got <= 0)
+            break;
+        bytes.append (chunk, (size_t) got);
+    }
+    return bytes;
+}
+} // namespace
+
+// An address that does not answer is asked again only after 10 s, then 20, 40 and at
+// most 60 s; an answer ends its back-off.
+TEST_F (VTCPMarwenRequestPollerTest, AnAddressThatDoesNotAnswerBacksOffDoublingToSixtySeconds)
+{
+    VRefusingPort refused;
+    ASSERT_TRUE (refused.ok);
+    PollerRig rig;
+
+    size_t ends = 0;
+    for (const int backOff : { 10000, 20000, 40000, 60000, 60000 })
+    {
+        SCOPED_TRACE (backOff);
+        ASSERT_EQ (rig.ask ("127.0.0.1", refused.port), Added::queued);
+        ASSERT_TRUE (rig.waitEnded (++ends));
+        EXPECT_EQ (rig.get().back(), endedLine (refused.port, "none"));
+        EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", refused.port), Added::backingOff);
+        EXPECT_EQ (rig.ask ("127.0.0.1", refused.port), Added::backingOff);
+        rig.clock->Vadvance (backOff - 1);
+        EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", refused.port), Added::backingOff);
+        rig.clock->Vadvance (1);
+        EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", refused.port), Added::queued);
+    }
+    EXPECT_EQ (rig.poller->VgetAskedCount ("127.0.0.1", refused.port), 5);
+
+    // The same port answers now: the answer ends the back-off.
+    MarwenDevice device ("127.0.0.1");
+    ::close (refused.fd);
+    refused.fd = -1;
+    ASSERT_TRUE (device.Vlisten (refused.port));
+    device.VsetResponse ("DevInfo", { MarwenDevice::Action::reply, pollerOkReply, 0, 0 });
+    ASSERT_EQ (rig.ask ("127.0.0.1", refused.port), Added::queued);
+    ASSERT_TRUE (rig.waitEnded (++ends));
+    EXPECT_EQ (rig.get().back(), endedLine (refused.port, pollerOkReply));
+    EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", refused.port), Added::queued);
+    EXPECT_EQ (device.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :127.0.0.1:"
+                            + juce::String (refused.port)), 5);
+}
+
+// While one exchange holds the only place, requests wait: one per address, an address
+// never asked before a retry, and a retry gives its waiting place up to it.
+TEST_F (VTCPMarwenRequestPollerTest, AnAddressNeverAskedGoesBeforeARetryAndTakesTheLastRetrysPlace)
+{
+    VRefusingPort first, second, third, fresh;
+    ASSERT_TRUE (first.ok && second.ok && third.ok && fresh.ok);
+    MarwenDevice hung ("127.0.0.1");
+    ASSERT_TRUE (hung.Vlisten());
+    hung.VsetResponse ("DevInfo", { MarwenDevice::Action::silent, {}, 0, 0 });
+    PollerRig rig (1, 2);
+
+    // Three addresses fail once; 10 s later each may be asked again.
+    for (auto* port : { &first, &second, &third })
+    {
+        ASSERT_EQ (rig.ask ("127.0.0.1", port->port), Added::queued);
+        ASSERT_TRUE (rig.waitEnded (rig.get().size() + 1));
+    }
+    rig.clock->Vadvance (10000);
+
+    ASSERT_EQ (rig.ask ("127.0.0.1", hung.VgetPort()), Added::queued);
+    ASSERT_TRUE (VwaitUntil ([&] { return hung.VcountReceived ("DevInfo") == 1; }));
+    EXPECT_EQ (rig.ask ("127.0.0.1", hung.VgetPort()), Added::pending);
+    ASSERT_EQ (rig.ask ("127.0.0.1", first.port), Added::queued);
+    ASSERT_EQ (rig.ask ("127.0.0.1", second.port), Added::queued);
+    EXPECT_EQ (rig.ask ("127.0.0.1", first.port), Added::pending);
+    // The waiting places are full: a retry finds none, a newcomer takes the last retry's.
+    EXPECT_EQ (rig.ask ("127.0.0.1", third.port), Added::full);
+    ASSERT_EQ (rig.ask ("127.0.0.1", fresh.port), Added::queued);
+    const auto before = rig.get().size();
+    EXPECT_EQ (rig.get().back(), endedLine (second.port, "dropped"));
+
+    auto counts = rig.poller->VgetCounts();
+    EXPECT_EQ (counts.inFlight, 1);
+    EXPECT_EQ (counts.waiting, 2);
+    EXPECT_EQ (counts.threads, 1);
+    // (An earlier poller's joined thread may take a moment more to leave the task list.)
+    EXPECT_TRUE (VwaitUntil ([] { return VcountThreadsNamed ("Test Info Poll") == 1; }));
+
+    // The hung exchange ends at its bound; the newcomer goes next, then the retry.
+    rig.clock->Vadvance (5000);
+    ASSERT_TRUE (rig.waitEnded (before + 3));
+    const auto ended = rig.get();
+    EXPECT_EQ (std::vector<std::string> (ended.begin() + (std::ptrdiff_t) before, ended.end()),
+               (std::vector<std::string> { endedLine (hung.VgetPort(), "none"), endedLine (fresh.port, "none"), endedLine (first.port, "none") }));
+    counts = rig.poller->VgetCounts();
+    EXPECT_EQ (counts.asked, 3 + 3);
+    EXPECT_EQ (counts.inFlight + counts.waiting, 0);
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!"), 1);
+}
+
+// A connect that never completes is within the exchange's bound too.
+TEST_F (VTCPMarwenRequestPollerTest, AConnectThatHangsEndsAtTheBound)
+{
+    VUnansweringListener listener;
+    ASSERT_TRUE (listener.ok);
+    PollerRig rig;
+    ASSERT_EQ (rig.ask ("127.0.0.1", listener.port), Added::queued);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.poller->VgetCounts().connecting == 1; }));
+    rig.clock->Vadvance (5000);
+    ASSERT_TRUE (rig.waitEnded (1));
+    EXPECT_EQ (rig.get()[0], endedLine (listener.port, "none"));
+    EXPECT_EQ (VcountInLog ("Cannot form connection to remore host 127.0.0.1:" + juce::String (listener.port)), 1);
+    EXPECT_EQ (rig.poller->VgetCounts().connecting, 0);
+}
+
+// The exchange as the control client makes it: the request, a busy reply answered by
+// the same request after the busy pause, and a reply that trickles in, awaited as long
+// as each piece comes within the bound; each message captured as the control
+// connection captures it.
+TEST_F (VTCPMarwenRequestPollerTest, EachReceivedChunkRestartsTheBoundAndABusyDeviceIsAskedOnceMore)
+{
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    const int port = listener.getBoundPort();
+    VTraceRecorder trace;
+    PollerRig rig;
+    ASSERT_EQ (rig.ask ("127.0.0.1", port), Added::queued);
+    std::unique_ptr<juce::StreamingSocket> peer (listener.waitForNextConnection());
+    ASSERT_NE (peer, nullptr);
+    EXPECT_EQ (readRequestFrom (*peer, pollerRequest.size()), pollerRequest);
+
+    ASSERT_EQ (peer->write (pollerBusyReply.data(), (int) pollerBusyReply.size()), (int) pollerBusyReply.size());
+    const juce::String busyLine ("Detect device busy and temperory not accepting command. IP:127.0.0.1:" + juce::String (port));
+    ASSERT_TRUE (VwaitUntil ([&] { return VcountInLog (busyLine) == 1; }));
+    rig.clock->Vadvance (5000);
+    EXPECT_EQ (readRequestFrom (*peer, pollerRequest.size()), pollerRequest);
+
+    // Four pieces 4 s apart: 16 s in all, never 5 s without a byte.
+    const std::string pieces[] = { "junk", pollerOkReply.substr (0, 3), pollerOkReply.substr (3, 5), pollerOkReply.substr (8) };
+    for (auto& piece : pieces)
+    {
+        rig.clock->Vadvance (4000);
+        ASSERT_EQ (peer->write (piece.data(), (int) piece.size()), (int) piece.size());
+        ASSERT_TRUE (VwaitUntil ([&] { return allDelivered (*peer); }));
+    }
+    ASSERT_TRUE (rig.waitEnded (1));
+    EXPECT_EQ (rig.get()[0], endedLine (port, pollerOkReply));
+
+    std::vector<std::string> captured;
+    for (auto& entry : trace.VgetEntries())
+        if (entry.port == port)
+            captured.push_back (std::to_string (entry.kind) + " "
+                                + std::string (static_cast<const char*> (entry.bytes.getData()), entry.bytes.getSize()));
+    EXPECT_EQ (captured, (std::vector<std::string> { "0 " + pollerRequest, "2 " + pollerBusyReply, "0 " + pollerRequest, "2 " + pollerOkReply }));
+
+    // Silence after a piece of a reply ends the exchange without one. (The piece may
+    // be read after the clock moved, and then starts its bound from there: the clock
+    // moves on until the exchange ends.)
+    ASSERT_EQ (rig.ask ("127.0.0.1", port), Added::queued);
+    std::unique_ptr<juce::StreamingSocket> second (listener.waitForNextConnection());
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (readRequestFrom (*second, pollerRequest.size()), pollerRequest);
+    ASSERT_EQ (second->write (pollerOkReply.data(), 4), 4);
+    ASSERT_TRUE (VwaitUntil ([&] { return allDelivered (*second); }));
+    for (int moves = 0; moves < 1000 && rig.get().size() < 2; ++moves)
+    {
+        rig.clock->Vadvance (5000);
+        juce::Thread::sleep (20);
+    }
+    ASSERT_EQ (rig.get().size(), 2u);
+    EXPECT_EQ (rig.get()[1], endedLine (port, "none"));
+}
+
+// Bytes that never end a reply end the exchange once they pass the reply's bound, and
+// a connection the device closes without a reply ends it at once.
+TEST_F (VTCPMarwenRequestPollerTest, AnEndlessOrMissingReplyEndsTheExchange)
+{
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    const int port = listener.getBoundPort();
+    PollerRig rig (256, 256, 2048);
+
+    ASSERT_EQ (rig.ask ("127.0.0.1", port), Added::queued);
+    std::unique_ptr<juce::StreamingSocket> peer (listener.waitForNextConnection());
+    ASSERT_NE (peer, nullptr);
+    EXPECT_EQ (readRequestFrom (*peer, pollerRequest.size()), pollerRequest);
+    const std::string endless = "\x1b" "Ok " + std::string (4000, 'x');
+    peer->write (endless.data(), (int) endless.size());
+    ASSERT_TRUE (rig.waitEnded (1));
+    EXPECT_EQ (rig.get()[0], endedLine (port, "none"));
+    EXPECT_EQ (VcountInLog ("VTCPMarwenRequestPoller: No reply end within 2048 bytes from 42@127.0.0.1:" + juce::String (port)), 1);
+
+    rig.clock->Vadvance (10000);
+    ASSERT_EQ (rig.ask ("127.0.0.1", port), Added::queued);
+    std::unique_ptr<juce::StreamingSocket> closing (listener.waitForNextConnection());
+    ASSERT_NE (closing, nullptr);
+    EXPECT_EQ (readRequestFrom (*closing, pollerRequest.size()), pollerRequest);
+    closing->close();
+    ASSERT_TRUE (rig.waitEnded (2));
+    EXPECT_EQ (rig.get()[1], endedLine (port, "none"));
+}
+
+// The stop ends every exchange and the thread at once, with no callback, however long
+// the devices would keep silent; the poller takes nothing more.
+TEST_F (VTCPMarwenRequestPollerTest, TheStopEndsEveryExchangeAtOnceWithoutACallback)
+{
+    VSilentListeners silent (3, "127.0.0.1");
+    ASSERT_TRUE (silent.ok);
+    PollerRig rig;
+    for (const int port : silent.ports)
+        ASSERT_EQ (rig.ask ("127.0.0.1", port), Added::queued);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.poller->VgetCounts().inFlight == 3; }));
+
+    rig.poller->Vstop();
+    EXPECT_TRUE (rig.poller->Vjoin (-1));
+    EXPECT_EQ (rig.ask ("127.0.0.1", silent.ports[0]), Added::stopped);
+    const auto counts = rig.poller->VgetCounts();
+    EXPECT_EQ (counts.threads, 0);
+    EXPECT_EQ (counts.inFlight, 0);
+    EXPECT_TRUE (rig.get().empty());
+    // A joined thread's system thread may take a moment more to leave the task list.
+    EXPECT_TRUE (VwaitUntil ([] { return VcountThreadsNamed ("Test Info Poll") == 0; }));
+}

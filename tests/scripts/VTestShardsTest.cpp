@@ -1,0 +1,190 @@
+// scripts/test-shards.py's rule for slow tests, and the processor time it judges by:
+// the figure this binary writes after each result line, its own and its reaped
+// children's. On a loaded machine a test that works in a child (a rerun of itself, an
+// X server, a browser) takes long without waiting for anything; only one that waited
+// may fail the run for its time.
+#include "support/VChildProcess.h"
+#include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr long long burnMs = 400;
+
+/** The figures of one result line, as the shard script reads them. */
+struct ResultLine
+{
+    bool found = false;
+    long long wallMs = -1;
+    long long processorMs = -1;
+};
+
+ResultLine resultLineOf (const std::string& output, const std::string& test)
+{
+    const std::regex line ("^\\[       OK \\] " + test + " \\((\\d+) ms\\) \\[processor (\\d+) ms\\]$");
+    ResultLine result;
+    std::istringstream lines (output);
+    for (std::string text; std::getline (lines, text);)
+    {
+        std::smatch m;
+        if (std::regex_match (text, m, line))
+            return { true, std::stoll (m[1]), std::stoll (m[2]) };
+    }
+    return result;
+}
+
+std::string thisBinary()
+{
+    char self[4096];
+    const auto length = ::readlink ("/proc/self/exe", self, sizeof (self) - 1);
+    return length > 0 ? std::string (self, (size_t) length) : std::string();
+}
+} // namespace
+
+// Run by the test below in a child process of this binary: a child of the test that
+// burns a known amount of processor time and is reaped, then a test that burns none.
+TEST (VTestShardsTest, DISABLED_ReapsAChildThatBurnsProcessorTime)
+{
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        // Counts its own processor time, however long the machine makes it wait.
+        timespec used {};
+        do
+            ::clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &used);
+        while ((long long) used.tv_sec * 1000 + used.tv_nsec / 1000000 < burnMs);
+        ::_exit (0);
+    }
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+}
+
+TEST (VTestShardsTest, DISABLED_BurnsNothing)
+{
+}
+
+TEST (VTestShardsTest, AResultLineCarriesTheProcessorTimeOfTheChildrenItsTestReaped)
+{
+    const std::string burner = "VTestShardsTest.DISABLED_ReapsAChildThatBurnsProcessorTime";
+    const std::string idle = "VTestShardsTest.DISABLED_BurnsNothing";
+    VChildProcessOptions options;
+    // A bound against a hang only; nothing here depends on how fast the machine runs.
+    options.bound = std::chrono::minutes (10);
+    options.environment = { "GTEST_FILTER=" + burner + ":" + idle, "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0" };
+    const auto run = VrunChildProcess ({ thisBinary(), "--gtest_filter=" + burner + ":" + idle,
+                                         "--gtest_also_run_disabled_tests", "--gtest_color=no" },
+                                       options);
+    ASSERT_TRUE (run.started);
+    ASSERT_EQ (run.exitCode, 0) << run.output << run.errors;
+
+    const auto burned = resultLineOf (run.output, burner);
+    const auto after = resultLineOf (run.output, idle);
+    ASSERT_TRUE (burned.found && after.found) << run.output;
+    // The child's time counts for the test that reaped it, and only for that one.
+    EXPECT_GE (burned.processorMs, burnMs);
+    EXPECT_LT (after.processorMs, burnMs);
+}
+
+class VTestShardsRuleTest : public VTempDataFolder
+{
+protected:
+    /** A stand-in for the test binary: it lists the tests of its table and writes each
+        one's result line as given (`Fake.<name>|<rest of the line>`), honouring an
+        exact GTEST_FILTER. */
+    juce::File makeFakeBinary (const juce::String& table)
+    {
+        auto folder = configRoot().getNonexistentChildFile ("shards", {}, false);
+        folder.createDirectory();
+        VTestFiles::VwriteText (folder.getChildFile ("tests.txt"), table, "\n");
+        auto binary = folder.getChildFile ("fake_tests");
+        VTestFiles::VwriteText (binary,
+                                "#!/bin/sh\n"
+                                "data=\"$(dirname \"$0\")/tests.txt\"\n"
+                                "wanted() { [ -z \"$GTEST_FILTER\" ] || case \":$GTEST_FILTER:\" in *\":Fake.$1:\"*) true ;; *) false ;; esac; }\n"
+                                "if [ \"$1\" = --gtest_list_tests ]; then\n"
+                                "    echo Fake.\n"
+                                "    while IFS='|' read -r name rest; do if wanted \"$name\"; then echo \"  $name\"; fi; done < \"$data\"\n"
+                                "    exit 0\n"
+                                "fi\n"
+                                "count=0\n"
+                                "while IFS='|' read -r name rest; do\n"
+                                "    wanted \"$name\" || continue\n"
+                                "    echo \"[ RUN      ] Fake.$name\"\n"
+                                "    echo \"[       OK ] Fake.$name $rest\"\n"
+                                "    count=$((count + 1))\n"
+                                "done < \"$data\"\n"
+                                "echo \"[==========] $count tests from 1 test suite ran.\"\n",
+                                "\n");
+        binary.setExecutePermission (true);
+        return binary;
+    }
+};
+
+TEST_F (VTestShardsRuleTest, ASlowTestFailsTheRunOnlyWhenItWaited)
+{
+    // Over the limit of 1 s each but "Quick"; beside six busy workers per core a
+    // process gets a seventh of a core, so a test of 70 s worked when it used at least
+    // half of 10 s.
+    const auto binary = makeFakeBinary ("Waited|(70000 ms) [processor 1000 ms]\n"
+                                        "Worked|(70000 ms) [processor 6000 ms]\n"
+                                        "HalfItsShare|(70000 ms) [processor 5000 ms]\n"
+                                        "NoFigure|(70000 ms)\n"
+                                        "Quick|(500 ms) [processor 0 ms]\n");
+    struct Case
+    {
+        const char* what;
+        const char* filter;      // empty: every test
+        const char* loadFactor;
+        int exitCode;
+        std::set<std::string> waited, worked;
+    };
+    const Case cases[] = {
+        { "every test", "", "6", 1, { "Fake.Waited", "Fake.NoFigure" }, { "Fake.Worked", "Fake.HalfItsShare" } },
+        { "only tests that worked", "Fake.Worked:Fake.HalfItsShare:Fake.Quick", "6", 0, {}, { "Fake.Worked", "Fake.HalfItsShare" } },
+        { "the same work on an idle machine waited", "Fake.Worked:Fake.Quick", "0", 1, { "Fake.Worked" }, {} },
+    };
+    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/test-shards.py");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<std::string> arguments = { VTestEnvironment::VgetSystemPython().toStdString(), script.getFullPathName().toStdString(),
+                                               binary.getFullPathName().toStdString(), "--jobs", "1", "--shards-per-job", "1",
+                                               "--logs", binary.getSiblingFile ("logs").getFullPathName().toStdString(),
+                                               "--slow-limit", "1", "--load-factor", c.loadFactor };
+        if (*c.filter != '\0')
+            arguments.insert (arguments.end(), { "--filter", c.filter });
+        VChildProcessOptions options;
+        options.bound = std::chrono::minutes (10);
+        const auto run = VrunChildProcess (arguments, options);
+        ASSERT_TRUE (run.started);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.output << run.errors;
+
+        std::set<std::string> waited, worked;
+        const std::regex slowLine ("^(SLOW|slow)     (\\S+) \\(.*");
+        std::istringstream lines (run.output);
+        for (std::string text; std::getline (lines, text);)
+        {
+            std::smatch m;
+            if (std::regex_match (text, m, slowLine))
+                (m[1] == "SLOW" ? waited : worked).insert (m[2]);
+        }
+        EXPECT_EQ (waited, c.waited) << run.output;
+        EXPECT_EQ (worked, c.worked) << run.output;
+        // Every test ran and was read, the one without a figure too.
+        EXPECT_EQ (run.output.find ("did not run"), std::string::npos) << run.output;
+    }
+}
