@@ -4,6 +4,8 @@
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "devices/frame/VDeviceFamilies.h"
+#include "devices/frame/VDeviceProxyManager.h"
 #include "net/VNetworkTimerManager.h"
 
 VDeviceProxy::VDeviceProxy (VDeviceID* newIdentity)
@@ -193,7 +195,27 @@ bool VDeviceProxy::VcopyIdentityTo (VDeviceID& target) const
 bool VDeviceProxy::VwriteIdentityXML (juce::OutputStream& stream) const
 {
     const juce::ScopedLock sl (identityLock);
-    return identity != nullptr && identity->VwriteXML (stream);
+    if (identity == nullptr)
+        return false;
+    return VisConfirmed() ? identity->VwriteXMLWithFlag (stream, confirmedAttribute) : identity->VwriteXML (stream);
+}
+
+bool VDeviceProxy::VsetConfirmedFlag (bool announce)
+{
+    if (confirmed.exchange (true))
+        return false;
+    if (announce)
+        VsendProxyActionMessage (VProxyAction::identityChanged);
+    return true;
+}
+
+void VDeviceProxy::VmarkConfirmed()
+{
+    VsetConfirmedFlag();
+    // The family's manager lets the place it held for the device go.
+    if (auto* family = VDeviceFamilies::VfindFamily (VgetFamily()))
+        if (auto* manager = family->VfindProxyManager())
+            manager->VconfirmDevice (VgetDeviceID());
 }
 
 bool VDeviceProxy::VisSameModel (const VDeviceID& other) const

@@ -188,8 +188,26 @@ public:
     void VstoreDeviceName (const juce::String& name);
     /** Copies the other identity in, preset hashes kept. */
     void VcopyDeviceID (const VDeviceID& other);
-    /** Writes the identity's element under the identity lock; false without identity. */
+    /** Writes the identity's element under the identity lock, with the mark of a
+        confirmed device (`VisConfirmed`); false without identity. */
     bool VwriteIdentityXML (juce::OutputStream& stream) const;
+
+    //==============================================================================
+    // Confirmation
+
+    /** The attribute of a confirmed device's entry in the known-device file. */
+    static constexpr const char* confirmedAttribute = "CONFIRMED";
+    /** True once the device answered an exchange only a real device answers (or was
+        remembered as having done so): it is no longer known only from datagrams. */
+    bool VisConfirmed() const noexcept                  { return confirmed.load(); }
+    /** Marks the device confirmed and tells its family's proxy manager, which no
+        longer counts it among the identities known only from datagrams; the change
+        is sent as "a", so the known-device file keeps it. Any thread. */
+    void VmarkConfirmed();
+    /** The flag alone (the proxy manager's side of `VmarkConfirmed`); true when it
+        changed, and then "a" was sent when `announce` (not for a device remembered
+        confirmed, whose entry says so already). */
+    bool VsetConfirmedFlag (bool announce = true);
     /** True when both model names are equal. */
     bool VisSameModel (const VDeviceID& other) const;
 
@@ -288,6 +306,7 @@ protected:
     std::atomic<int32_t> progressTotal { 0 };
     std::atomic<int32_t> progressStep { 0 };
     std::atomic<int32_t> failedDesignLoads { 0 };
+    std::atomic<bool> confirmed { false };
     juce::CriticalSection onlineCheckLock;
     bool onlineCheckRunning = false;
     VClassKind classKind { 300000 };

@@ -15,6 +15,7 @@ constexpr int64_t informationIntervalMs = 10000;
 VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
     : VServedProxyManager ("VMarwenDeviceProxyManager", true, VDeviceFamily::firstLine)
 {
+    vuseAdmission ({});
 }
 
 //==============================================================================
@@ -42,9 +43,6 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
 {
     const bool remote = queried;
     identity.VsetRemote (remote);
-    // Information the device itself sent: it is no longer known only from heartbeats.
-    if (online)
-        vmarkAnswered ((uint64_t) deviceID);
 
     InfoSteps steps;
     steps.tellUpdated = true;
@@ -61,21 +59,14 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
             proxy.VprocessRemoteCommand (0, 6);
     };
     vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, steps);
+    // Information the device itself sent: it is no longer known only from heartbeats.
+    if (online)
+        VconfirmDevice ((uint64_t) deviceID);
 }
 
 void VMarwenDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity)
 {
-    // A device remembered without ports never answered: it was only heard, and counts
-    // against the cap of such devices, heard long ago.
-    const bool heardOnlyDevice = identity.VgetUpdatePort() == 0 && ! identity.VisRemote();
-    if (heardOnlyDevice && VfindDeviceProxy (deviceID) == nullptr && ! vadmitHeardOnly (deviceID, false))
-    {
-        vnoteRefusedKnownDevice (deviceID);
-        return;
-    }
     VDeviceInfoReceived ((juce::int64) deviceID, identity, false, identity.VisRemote());
-    if (heardOnlyDevice)
-        vcancelHeardOnly (deviceID);
 }
 
 void VMarwenDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, bool& skip, bool& networkInfoWanted,
