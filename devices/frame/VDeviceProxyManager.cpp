@@ -270,7 +270,6 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
         nameKeys.erase (key);
     deviceTimes.erase (deviceID);
     admission.Vrelease (deviceID);
-    vnoteRoom();
     vforgetProxy (proxy);
     return proxy;
 }
@@ -534,12 +533,6 @@ bool VDeviceProxyManager::VisHeardOnly (uint64_t deviceID) const
     return admission.VisHeld (deviceID);
 }
 
-void VDeviceProxyManager::vnoteRoom()
-{
-    if (admission.VgetHeldCount() < admission.VgetRules().places)
-        heardOnlyFullLogged = false;
-}
-
 juce::String VDeviceProxyManager::vheardOnlyHoldersText (uint32_t address, int count)
 {
     // Address 0 holds the devices remembered from an earlier run and not heard since.
@@ -556,42 +549,35 @@ bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID)
     const auto sender = VDatagramSender::VgetAddress();
     VIdentityAdmission::Decision decision;
     juce::String line;
+    juce::int64 repeats = 0;
+    VRepeatedLogLine* lineKind = nullptr;
     {
         const juce::ScopedLock sl (lock);
         decision = admission.Vadmit (deviceID, sender, now);
-        if (decision.outcome == VIdentityAdmission::Outcome::full)
+        // A flood refuses a newcomer at every datagram: each kind of refusal is
+        // written once, then at most once a gap with its count, its text made only
+        // when it is written.
+        if (decision.outcome == VIdentityAdmission::Outcome::full && heardOnlyFullLine.Voccur (now, repeats))
         {
-            if (! heardOnlyFullLogged)
-            {
-                heardOnlyFullLogged = true;
-                uint32_t busiest = 0;
-                int most = 0;
-                admission.VgetBusiestAddress (busiest, most);
-                line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().places)
-                       + " devices known only from their announcements are held; further ones get no proxy until one"
-                         " goes quiet (" + vheardOnlyHoldersText (busiest, most) + ")";
-            }
+            lineKind = &heardOnlyFullLine;
+            uint32_t busiest = 0;
+            int most = 0;
+            admission.VgetBusiestAddress (busiest, most);
+            line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().places)
+                   + " devices known only from their announcements are held; further ones get no proxy until one"
+                     " goes quiet (" + vheardOnlyHoldersText (busiest, most) + ")";
         }
-        else if (decision.outcome == VIdentityAdmission::Outcome::addressFull)
+        else if (decision.outcome == VIdentityAdmission::Outcome::addressFull && addressFullLine.Voccur (now, repeats))
         {
-            // At most places / perAddress senders are at their bound at once.
-            if (addressesAtBoundLogged.size() >= 256)
-                addressesAtBoundLogged.clear();
-            if (addressesAtBoundLogged.insert (sender).second)
-                line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().perAddress)
-                       + " devices known only from their announcements are held from "
-                       + VUtility::VgetIPAddressString (sender)
-                       + "; further ones from that sender get no proxy until one of them goes quiet";
-        }
-        else
-        {
-            if (admission.VgetHeldBy (sender) < admission.VgetRules().perAddress)
-                addressesAtBoundLogged.erase (sender);
-            vnoteRoom();
+            lineKind = &addressFullLine;
+            line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().perAddress)
+                   + " devices known only from their announcements are held from "
+                   + VUtility::VgetIPAddressString (sender)
+                   + "; further ones from that sender get no proxy until one of them goes quiet";
         }
     }
-    if (line.isNotEmpty())
-        VUtility::VlogMessageString (1, line);
+    if (lineKind != nullptr)
+        lineKind->Vwrite (line, repeats);
 
     // The quiet holder's proxy goes, with its listener calls, without our lock.
     if (decision.displaced)
@@ -619,17 +605,13 @@ void VDeviceProxyManager::vcancelHeardOnly (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
     if (proxyTable.count (deviceID) == 0)
-    {
         admission.Vrelease (deviceID);
-        vnoteRoom();
-    }
 }
 
 void VDeviceProxyManager::vmarkAnswered (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
     admission.Vrelease (deviceID);
-    vnoteRoom();
 }
 
 void VDeviceProxyManager::VconfirmDevice (uint64_t deviceID, bool announce)

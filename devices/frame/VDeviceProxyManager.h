@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VRepeatedLogLine.h"
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/frame/VIdentityAdmission.h"
 #include "model/definitions/VObjectDefinition.h"
@@ -200,8 +201,6 @@ protected:
     void vnoteHeard (uint64_t deviceID);
     /** The device answered: it no longer counts as known only from announcements. */
     void vmarkAnswered (uint64_t deviceID);
-    /** Under `lock`: a full family's line may be written again once a place is free. */
-    void vnoteRoom();
     /** The log lines' words for the address holding the most places. */
     static juce::String vheardOnlyHoldersText (uint32_t address, int count);
 
@@ -280,8 +279,9 @@ protected:
     VIdentityAdmission admission;            ///< the places of devices known only from datagrams
     bool capsHeardOnly = false;              ///< the family takes such devices under `admission`
     std::set<uint64_t> refusedKnownDevices;
-    bool heardOnlyFullLogged = false;
-    std::set<uint32_t> addressesAtBoundLogged;
+    // The refusals' lines, each written once and then at most once a gap with its count.
+    VRepeatedLogLine heardOnlyFullLine { 1 };
+    VRepeatedLogLine addressFullLine { 1 };
     juce::Array<VProxyListener*, juce::CriticalSection> proxyListeners;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyRemovalListeners;
     Clock clock;

@@ -783,7 +783,11 @@ TEST_F (VDeviceProxyManagerTest, AFloodFromOneAddressHoldsEachLinesPlacesAndTheF
         EXPECT_EQ (manager->VgetHeardOnlyCountFrom (unit), 1);
         EXPECT_EQ (manager->VgetProxyCount(), cap);
         EXPECT_EQ (removals.calls, juce::StringArray ({ "removed" }));
-        EXPECT_EQ (log.count ("further ones get no proxy until one goes quiet (most held from 10.0.0.9: 256)"), 1);
+        // The refusals write their line once, then once more after the gap with the
+        // count of those since, not a line per refused datagram.
+        const juce::String fullLine ("further ones get no proxy until one goes quiet (most held from 10.0.0.9: 256)");
+        EXPECT_EQ (log.count (fullLine), 2);
+        EXPECT_EQ (log.count (fullLine + " (repeated "), 1);
         manager->VremoveProxyRemovalListener (&removals);
     }
 }

@@ -6,6 +6,7 @@
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
+#include "core/VRepeatedLogLine.h"
 #include "core/VSystemSettings.h"
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/ip232/VIP232DeviceProxyManager.h"
@@ -15,6 +16,7 @@
 #include "net/VDatagramSender.h"
 #include "net/VNetTestSupport.h"
 
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 
@@ -190,16 +192,19 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     EXPECT_LE (devices->VgetDeviceListWriteCount(), 1) << "no second write within the second";
 
     // Refused again 10 s later: one line more, with the count of refusals since.
-    clock->Vadvance ((int) VRepeatedLogLine::repeatGapMs);
-    const juce::String repeated = "further adapters from that sender are ignored (repeated ";
+    const juce::String perSender = "8 devices known only from their announcements are held from 127.0.0.9; further ones"
+                                   " from that sender get no proxy until one of them goes quiet";
+    std::atomic<int64_t> managerNow { juce::Time::currentTimeMillis() + VRepeatedLogLine::repeatGapMs };
+    proxies->VsetClock ([&managerNow] { return managerNow.load(); });
     bool logged = false;
     for (int attempt = 0; attempt < 100 && ! logged; ++attempt)
     {
         ASSERT_TRUE (flooder.VsendTo (port, ip232Announcement ("02 00 00 FF FF FF")));
-        logged = VTestEnvironment::VrunMessageLoopUntil ([&] { return log.count (repeated) == 1; }, 100);
+        logged = VTestEnvironment::VrunMessageLoopUntil ([&] { return log.count (perSender + " (repeated ") == 1; }, 100);
     }
     EXPECT_TRUE (logged);
-    EXPECT_EQ (log.count ("adapters announced from 127.0.0.9; further adapters from that sender are ignored"), 2);
+    EXPECT_EQ (log.count (perSender), 2);
+    proxies->VsetClock ({});
 
     // A second later the last change is in the file, written at most once more.
     writeClock->Vadvance (VPhysicalDeviceManager::deviceListWriteGapMs);
