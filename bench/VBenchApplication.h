@@ -52,7 +52,8 @@ namespace VBenchApplication
         lifetime's end, and print what they did. */
     constexpr const char* peersArgument = "--bench-application-peers";
     constexpr const char* peersReadyWord = "ready";
-    /** "application peers: at <monotonic ms> sent <datagrams> keepalives <answered>
+    /** "application peers: at <monotonic ms> sent <datagrams> keepalives <answered on
+        the control connections> updatekeepalives <received on the update connections>
         closed <connections the application closed>". */
     constexpr const char* peersProgressWord = "application peers: at";
     int VrunPeers (const std::string& kind, int servicePort, int devices, int controlPort, int updatePort,

@@ -605,7 +605,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         }
 
         // The peers' progress: their monotonic time and what they counted by then.
-        struct Progress { double ms, sent, keepAlives, closed; };
+        struct Progress { double ms, sent, keepAlives, updateKeepAlives, closed; };
         std::vector<Progress> progress;
         double peersSent = -1;
         const auto readPeers = [&]
@@ -616,7 +616,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 {
                     const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
                     progress.push_back ({ words[3].getDoubleValue(), benchAppWordValue (words, "sent"),
-                                          benchAppWordValue (words, "keepalives"), benchAppWordValue (words, "closed") });
+                                          benchAppWordValue (words, "keepalives"), benchAppWordValue (words, "updatekeepalives"),
+                                          benchAppWordValue (words, "closed") });
                     continue;
                 }
                 if (line.rfind ("application peers: sent ", 0) == 0)
@@ -628,6 +629,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         // Once a second until the SIGTERM: the application as /proc shows it.
         const auto flood = BenchClock::now();
         std::vector<VBenchSample> samples;
+        double lastSampleMs = 0;
         bool endedEarly = false;
         for (int second = 1; second <= seconds; ++second)
         {
@@ -647,6 +649,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 break;
             }
             sample.seconds = benchSecondsSince (flood);
+            lastSampleMs = VmonotonicMs();
             sample.listed = listed;
             if (c.countWakeUps)
                 sample.wakeUps = benchAppWakeUps (application.pid);
@@ -720,7 +723,10 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                                             [&last] (const Progress& p) { return p.ms >= last.ms - 60500; });
             const auto span = (last.ms - from->ms) / 1000.0;
             if (span > 0 && devices > 0)
+            {
                 state.counters["keepalives_per_s_per_device"] = (last.keepAlives - from->keepAlives) / span / devices;
+                state.counters["update_keepalives_per_s_per_device"] = (last.updateKeepAlives - from->updateKeepAlives) / span / devices;
+            }
             state.counters["closed_by_application"] = last.closed;
         }
 
@@ -758,8 +764,17 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         state.counters["open_files_hard"] = hardLimit;
         state.counters["alerts"] = alerts;
         if (! samples.empty() && dropsBefore >= 0 && samples.back().udpDrops >= 0)
+        {
+            // Beside the datagrams sent until the last sample: the peers' last count
+            // before it, and their rate since.
             state.counters["udp_drops"] = (double) (samples.back().udpDrops - dropsBefore);
-        state.counters["datagrams_sent"] = peersSent;
+            const auto before = std::find_if (progress.rbegin(), progress.rend(),
+                                              [&] (const Progress& p) { return p.ms <= lastSampleMs; });
+            state.counters["datagrams_sent"] = before != progress.rend()
+                                                   ? before->sent + devices * (lastSampleMs - before->ms) / 1000.0
+                                                   : devices * samples.back().seconds;
+        }
+        state.counters["datagrams_sent_in_all"] = peersSent;
         if (withUnit)
         {
             state.counters["unit_at_s"] = unitAt;

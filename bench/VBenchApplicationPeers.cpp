@@ -267,7 +267,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     const auto elapsedMs = [&start] { return std::chrono::duration<double, std::milli> (Clock::now() - start).count(); };
     const double rate = (double) devices;   // heartbeats a second
     long long sent = 0, skipped = 0, sendFailures = 0;
-    long long accepted[2] = { 0, 0 }, closedByApplication = 0, deviceInfos = 0, keepAlives = 0, tooLong = 0;
+    long long accepted[2] = { 0, 0 }, closedByApplication = 0, deviceInfos = 0, keepAlives = 0, updateKeepAlives = 0, tooLong = 0;
     std::map<std::string, long long> otherControl, onUpdate;
     uint64_t nextHostileMac = 0x0A00000000ULL;
     // Forged second-line units and serial adapters: MACs of the locally administered
@@ -303,6 +303,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         if (entry.role == PeerSocket::Role::update)
         {
             ++onUpdate[word];
+            updateKeepAlives += word == "KeepAlive" ? 1 : 0;
             return true;
         }
         const auto address = peerAddress (entry.device);
@@ -374,8 +375,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         if (elapsedMs() >= nextProgressMs)
         {
             nextProgressMs += 10000;
-            std::printf ("%s %.0f sent %lld keepalives %lld closed %lld\n", peersProgressWord, VmonotonicMs(), sent, keepAlives,
-                         closedByApplication);
+            std::printf ("%s %.0f sent %lld keepalives %lld updatekeepalives %lld closed %lld\n", peersProgressWord,
+                         VmonotonicMs(), sent, keepAlives, updateKeepAlives, closedByApplication);
             std::fflush (stdout);
         }
         const auto nextDueMs = (double) (sent + 1) * 1000.0 / rate;

@@ -400,7 +400,8 @@ void VBenchRatios::printApplication() const
         quitAt[units == 1000 ? 0 : 1] = l.counter ("quit_ms");
         l.line << "; remaining cost per unit: " << juce::String (l.counter ("wakeups_per_s_per_device"), 2)
                << " wake-ups a second (the application's voluntary context switches) and "
-               << juce::String (l.counter ("keepalives_per_s_per_device"), 3) << " keepalives a second (answered by the units)";
+               << juce::String (l.counter ("keepalives_per_s_per_device"), 3) << " keepalives a second answered on the control connection and "
+               << juce::String (l.counter ("update_keepalives_per_s_per_device"), 3) << " received on the update connection (counted by the units)";
         l.end();
         l.print (true);
     }
