@@ -472,8 +472,9 @@ void VBenchRatios::printApplication() const
         const auto reopened = (int) l.counter ("unit_reconnections");
         l.line << "; the unit stayed online: " << (offline == 0 && online > 0 && reopened == 0 ? "yes" : "no") << " (online in "
                << online << " and offline in " << offline << " of the samples; the application opened "
-               << (reopened >= 0 ? juce::String (reopened) : juce::String ("an unknown number of")) << " new connections to it during the burst; held after "
-               << juce::String (l.counter ("held_listed_s"), 1) << " s); ";
+               << (reopened >= 0 ? juce::String (reopened) : juce::String ("an unknown number of")) << " new connections to it during the burst; before the burst it was asked "
+               << juce::String (l.counter ("held_asked_s"), 1) << " s and listed " << juce::String (l.counter ("held_listed_s"), 1)
+               << " s after its first announcement); ";
         l.processor (0);
         l.threads (0);
         l.memory (false);
