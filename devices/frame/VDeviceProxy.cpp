@@ -262,6 +262,16 @@ void VDeviceProxy::VresetOnlineCountdown()
     onlineCountdown = 10 + vgetOfflineTolerance();
 }
 
+void VDeviceProxy::VholdOnline (int32_t ticks)
+{
+    const int32_t held = ticks + vgetOfflineTolerance();
+    auto current = onlineCountdown.load();
+    // Offline, the countdown is -1: a hold never brings the device back.
+    while (current >= 0 && current < held && ! onlineCountdown.compare_exchange_weak (current, held))
+    {
+    }
+}
+
 void VDeviceProxy::VsetDeviceOnlineStatus (bool newOnline)
 {
     const bool changed = VsetProxyOnlineFlag (newOnline);
@@ -284,7 +294,13 @@ void VDeviceProxy::VsetDeviceOnlineStatus (bool newOnline)
     {
         return;
     }
-    onlineCountdown = countdownBase.load() + vgetOfflineTolerance();
+    // The restart never shortens a hold that runs longer (`VholdOnline`): a heartbeat
+    // right after a keep-alive reply must not leave the device to the next heartbeats.
+    const int32_t restart = countdownBase.load() + vgetOfflineTolerance();
+    auto current = onlineCountdown.load();
+    while (current < restart && ! onlineCountdown.compare_exchange_weak (current, restart))
+    {
+    }
 }
 
 bool VDeviceProxy::VsetDeviceStateWord (uint32_t word)

@@ -33,7 +33,9 @@ class VNetworkClock;
     Going online registers the proxy with the network timer; the countdown restarts
     at its base (10 for first-line devices reported remote and for serial bridges, 0
     otherwise) plus `OFFLINE_TORANCE` on every online report, and the tick that finds
-    it at 0 takes the device offline.
+    it at 0 takes the device offline. A sign of life that comes once a known period
+    (a keep-alive reply) holds the countdown up until the next one is due
+    (`VholdOnline`); a restart never shortens such a hold.
 
     Threads: the tick runs on the message thread, the online status and the identity
     are set from service and worker threads. Counters and flags are atomic; the
@@ -219,6 +221,11 @@ public:
     void VnetworkTimerCallback() override;
     /** Base 10 and the countdown at 10 + `OFFLINE_TORANCE`. */
     void VresetOnlineCountdown();
+    /** Keeps an online proxy online for at least `ticks` more ticks plus
+        `OFFLINE_TORANCE`, whatever becomes of the reports that restart its countdown
+        meanwhile: raises the countdown only, and never brings an offline proxy back.
+        Any thread. */
+    void VholdOnline (int32_t ticks);
     int32_t VgetOnlineCountdown() const noexcept        { return onlineCountdown.load(); }
     int32_t VgetCountdownBase() const noexcept          { return countdownBase.load(); }
     void VsetCountdownBase (int32_t base) noexcept      { countdownBase = base; }

@@ -5,11 +5,14 @@
 #include "devices/marwen/VMarwenService.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VMarwenDeviceID.h"
+#include "net/VNetworkTimerManager.h"
 
 namespace
 {
 /** Known devices are asked for their device information this often. */
 constexpr int64_t informationIntervalMs = 10000;
+/** The longest a keep-alive answer holds a device online, in ticks (an hour). */
+constexpr juce::int64 longestHoldTicks = 3600;
 } // namespace
 
 VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
@@ -128,6 +131,23 @@ void VMarwenDeviceProxyManager::VDeviceInfoRequestFailed (juce::int64 deviceID, 
 void VMarwenDeviceProxyManager::VDeviceStatusReceived (juce::int64 deviceID, int32_t status)
 {
     vstatusReceived ((uint64_t) deviceID, (uint32_t) status);
+}
+
+void VMarwenDeviceProxyManager::VDeviceKeepAliveReplyReceived (juce::int64 deviceID, int32_t status, int periodMs)
+{
+    // The answer comes over the device's own connection once a period, while its
+    // heartbeats may be lost among a flood of datagrams: the countdown of a device
+    // whose heartbeats do not get through must outlast the period, one tick more for
+    // an answer that comes a little late.
+    const juce::int64 tickMs = VNetworkTimerManager::Options().tickPeriodMs;
+    const auto ticks = (int32_t) juce::jlimit ((juce::int64) 0, longestHoldTicks,
+                                               (juce::jmax ((juce::int64) 0, (juce::int64) periodMs) + tickMs - 1) / tickMs + 1);
+    vwithProxy ((uint64_t) deviceID, [status, ticks] (VDeviceProxy& proxy)
+    {
+        proxy.VsetDeviceOnlineStatus (true);
+        proxy.VholdOnline (ticks);
+        proxy.VsetDeviceStateWord ((uint32_t) status);
+    });
 }
 
 void VMarwenDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 deviceID, bool, bool finished,
