@@ -553,8 +553,21 @@ void VTCPMarwenRequestPoller::run()
     std::vector<pollfd> polled;
     std::vector<size_t> polledExchanges;   // the exchange of each socket polled, by its place in `inFlight`
 
+    auto countConnecting = [&]
+    {
+        int connecting = 0;
+        for (auto& exchange : inFlight)
+            if (exchange->phase == Phase::connecting)
+                ++connecting;
+        const juce::ScopedLock sl (lock);
+        connectingCount = connecting;
+    };
+
+    // The counts are brought up to date before any handler reports, so that whoever
+    // hears a report finds them so.
     auto finishEnded = [&]
     {
+        countConnecting();
         for (size_t i = 0; i < inFlight.size() && ! threadShouldExit();)
         {
             if (inFlight[i]->phase != Phase::ended)
@@ -566,15 +579,6 @@ void VTCPMarwenRequestPoller::run()
             inFlight.erase (inFlight.begin() + (std::ptrdiff_t) i);
             vfinish (std::move (exchange));
         }
-    };
-    auto countConnecting = [&]
-    {
-        int connecting = 0;
-        for (auto& exchange : inFlight)
-            if (exchange->phase == Phase::connecting)
-                ++connecting;
-        const juce::ScopedLock sl (lock);
-        connectingCount = connecting;
     };
 
     while (! threadShouldExit() && ! stopSignal.VisSignalled())
