@@ -15,6 +15,8 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <thread>
+
 using namespace VBorelineServiceRigs;
 
 namespace
@@ -246,15 +248,17 @@ struct TCPRig
 TEST_F (VBorelineServiceTest, TCPRequestsRetryOnceWhenBusy)
 {
     // The device answers each attempt on its own: busy first, then what the case says.
-    struct Case { const char* name; std::vector<std::string> replies; bool ok; int sleptMs; const char* logLine; };
+    // A device that sends only part of its reply ends the stream then: the client
+    // takes what came at once, without waiting for a reply limit to run out.
+    struct Case { const char* name; std::vector<std::string> replies; bool ok; int sleptMs; const char* logLine; bool endsStream; };
     const Case cases[] = {
-        { "success", { TCPRig::reply (0) }, true, 0, nullptr },
-        { "busy then success", { TCPRig::reply (20), TCPRig::reply (0) }, true, 2000, "Device Busy waiting to retry" },
+        { "success", { TCPRig::reply (0) }, true, 0, nullptr, false },
+        { "busy then success", { TCPRig::reply (20), TCPRig::reply (0) }, true, 2000, "Device Busy waiting to retry", false },
         { "busy twice", { TCPRig::reply (20), TCPRig::reply (20) }, false, 4000,
-          "VBorelineService->vtcpSendCommandAndGetReply: Failed after all retry" },
-        { "error code", { TCPRig::reply (3) }, false, 0, "VBorelineService->vtcpSendCommandAndGetReply: Error in reply result code :3" },
+          "VBorelineService->vtcpSendCommandAndGetReply: Failed after all retry", false },
+        { "error code", { TCPRig::reply (3) }, false, 0, "VBorelineService->vtcpSendCommandAndGetReply: Error in reply result code :3", false },
         { "17 bytes", { TCPRig::reply (0, 9) }, false, 0,
-          "VBorelineService->vtcpSendCommandAndGetReply: Error in message length:0 Larger than available buffer:26 Or wrong CRC code" },
+          "VBorelineService->vtcpSendCommandAndGetReply: Error in message length:0 Larger than available buffer:26 Or wrong CRC code", true },
     };
     for (const auto& c : cases)
     {
@@ -264,7 +268,16 @@ TEST_F (VBorelineServiceTest, TCPRequestsRetryOnceWhenBusy)
         const auto request = TCPRig::expectedRequest();
         ASSERT_NE (request[3], '\x05');
         t.peer.VsetReplies (request, c.replies);
+        std::thread ender;
+        if (c.endsStream)
+            ender = std::thread ([&t]
+            {
+                VwaitUntil ([&t] { return t.peer.VgetDeliveredAnswerCount() >= 1; });
+                t.peer.VcloseAll();
+            });
         EXPECT_EQ (t.send(), c.ok);
+        if (ender.joinable())
+            ender.join();
         EXPECT_EQ (t.clock->VgetSleptMs(), c.sleptMs);
         if (c.logLine != nullptr)
         {
