@@ -19,12 +19,15 @@ int main (int argc, char** argv)
 {
     // The application of the application cases, with the signal handling a desktop
     // session gives it.
-    if (argc == 4 && juce::String (argv[1]) == VBenchApplication::applicationArgument)
+    if (argc >= 4 && juce::String (argv[1]) == VBenchApplication::applicationArgument)
         return VBenchApplication::VrunApplication (argc, argv);
     std::signal (SIGPIPE, SIG_IGN);
     if (argc == 8 && juce::String (argv[1]) == VBenchApplication::peersArgument)
         return VBenchApplication::VrunPeers (argv[2], atoi (argv[3]), atoi (argv[4]), atoi (argv[5]), atoi (argv[6]),
                                              atoi (argv[7]));
+    if (argc == 7 && juce::String (argv[1]) == VBenchApplication::unitArgument)
+        return VBenchApplication::VrunUnit (argv[2], argv[3], std::strtoull (argv[4], nullptr, 16), atoi (argv[5]),
+                                            atoi (argv[6]));
     if (argc == 5 && juce::String (argv[1]) == VBenchNetwork::peersArgument)
         return VBenchNetwork::VrunHeartbeatPeers (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]));
     if (argc == 4 && juce::String (argv[1]) == VBenchNetwork::uploadPeerArgument)

@@ -2,7 +2,9 @@
 
 #include "devices/frame/VDeviceProxyManager.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 /** The whole application under a flood of announcing devices: the application and the
     devices each run in a child process of the benchmark binary, so that the bench can
@@ -12,35 +14,97 @@ namespace VBenchApplication
 {
     /** The application, as the start-up case starts it but with the real timer and the
         application object's own quit:
-        `pelora_bench --bench-application <configuration root> <device control port>`.
-        It prints a report line once a second on its standard output (see
-        `reportPrefix`) and returns the application's exit code. */
+        `pelora_bench --bench-application <configuration root> <device control port>
+        [<option>=<value> ...]`. The options point the second line and the serial
+        bridge at a real unit of the bench (see `ApplicationOptions`). It prints a report
+        line once a second on its standard output (see `reportPrefix`) and returns the
+        application's exit code. */
     constexpr const char* applicationArgument = "--bench-application";
     int VrunApplication (int argc, char** argv);
 
     /** Every report line of the application begins with this word, followed by
         "port <the first-line service's UDP port, 0 until it runs> devices <tiles the
-        network view lists> alerts <alerts shown>". */
+        network view lists> alerts <alerts shown> boreline <the second-line service's
+        announcement port> adapters <the serial-bridge service's port> watched <the
+        monotonic time in ms at which the watched device's tile was first seen, 0 while
+        none> online <1 while the watched device is online>". */
     constexpr const char* reportPrefix = "bench-application";
 
     /** The devices of the application cases:
         `pelora_bench --bench-application-peers <kind> <service port> <devices> <control
-        port> <update port> <lifetime s>`, kind one of "silent", "hostile", "answering"
-        (for "hostile", `devices` is the heartbeats a second). They print a line with
-        `peersReadyWord` once their sockets are bound, then announce until SIGTERM or
-        the lifetime's end, and print what they did. */
+        port> <update port> <lifetime s>`, kind one of
+        - "silent": devices announcing once a second, each from an address of its own,
+          a listener on the control port that never accepts;
+        - "hostile": one socket announcing `devices` new first-line devices a second,
+          all claiming one address whose listener never accepts;
+        - "hanging": the same, the listener's backlog filled first, so that every
+          connect to it hangs;
+        - "answering": devices that answer the device-information request and keep
+          their connections;
+        - "mute": devices that accept their connections and never answer;
+        - "records": one socket sending `devices` second-line device-information records
+          of new devices a second, whose address refuses TCP (`service port`: the
+          second-line announcement port);
+        - "adapters": 64 sender addresses announcing `devices` new serial adapters a
+          second in all (`service port`: the serial-bridge service's).
+        They print a line with `peersReadyWord` once their sockets are bound, a line
+        beginning with `peersProgressWord` every 10 s, then announce until SIGTERM or the
+        lifetime's end, and print what they did. */
     constexpr const char* peersArgument = "--bench-application-peers";
     constexpr const char* peersReadyWord = "ready";
+    /** "application peers: at <monotonic ms> sent <datagrams> keepalives <answered on
+        the control connections> updatekeepalives <received on the update connections>
+        closed <connections the application closed>". */
+    constexpr const char* peersProgressWord = "application peers: at";
     int VrunPeers (const std::string& kind, int servicePort, int devices, int controlPort, int updatePort,
                    int lifetimeSeconds);
 
+    /** One real unit among the flood, in a process of its own:
+        `pelora_bench --bench-application-unit <family> <address> <device ID, hex>
+        <first-line control port> <lifetime s>`, family "first", "second" or "serial".
+        It binds its sockets and prints `unitReadyWord` with the ports the application
+        is to be given ("udp <its datagram port> tcp <its request port>"), then waits
+        for a line "start <the family service's port>" on its standard input. From then
+        on it announces as a unit of its family does and answers what the application
+        asks; it prints "application unit: announced <monotonic ms>" at its first
+        announcement, "application unit: asked <monotonic ms>" when the application
+        first asks it for its information (the first line's request, the second line's
+        broadcast after its first heartbeat), a progress line every 10 s and one at its
+        end, after SIGTERM or its lifetime. */
+    constexpr const char* unitArgument = "--bench-application-unit";
+    constexpr const char* unitReadyWord = "application unit: ready";
+    int VrunUnit (const std::string& family, const std::string& address, uint64_t deviceID, int controlPort,
+                  int lifetimeSeconds);
+
+    /** Where the application sends what a real unit is to hear, and the device watched
+        for its tile; `name=value` arguments after the control port. */
+    struct ApplicationOptions
+    {
+        std::string borelineAddress;   ///< "boreline-to": the second line's broadcasts go here
+        int borelinePort = 0;          ///< ... to this port (0: the bench's sink, as before)
+        int borelineDevicePort = 0;    ///< "boreline-device-port": the second line's TCP requests (0: the default)
+        std::string adapterAddress;    ///< "adapters-to": the serial bridge's discovery goes here
+        int adapterPort = 0;           ///< ... to this port (0: the bench's sink, as before)
+        uint64_t watchedDevice = 0;    ///< "watch": the device whose tile is reported
+
+        std::vector<std::string> VtoArguments() const;
+        static ApplicationOptions VfromArguments (int argc, char** argv, int first);
+    };
+
+    /** Monotonic milliseconds, the same clock in every process of the bench. */
+    double VmonotonicMs();
+
     // The targets of the cases.
-    constexpr double cpuTargetPercent = 10;       ///< of one core, silent and hostile devices
+    constexpr double cpuTargetPercent = 10;       ///< of one core, silent and hostile devices; 1,000 answering units
+    constexpr double cpuTargetPercentPerThousandAnswering = 10;   ///< answering units: 10 % per 1,000
     constexpr int threadsAboveIdleTarget = 40;    ///< above the count with no device
     constexpr int threadsPerAnsweringDevice = 2;  ///< its control and update connections
     constexpr double residentTargetMB = 500;
     constexpr double growthTargetPercent = 5;     ///< resident memory over the last 60 s
     constexpr double quitTargetMs = 5000;
+    constexpr double quitGrowthTarget = 1.5;      ///< the quit at 2,000 answering units against 1,000
+    constexpr double askedTargetSeconds = 10;     ///< from the real unit's first announcement
+    constexpr double listedTargetSeconds = 15;
     /** The most devices known only from their heartbeats that "Devices.xml" may hold
         (none of the silent or hostile devices ever answers): the application's cap. */
     constexpr int heardOnlyDevicesCap = VDeviceProxyManager::defaultHeardOnlyCap;

@@ -1,10 +1,11 @@
 // The whole application under thousands of announcing devices, watched from outside:
 // the application runs in a child process of this binary (`VBenchApplicationChild`),
-// its devices in another (`VBenchApplicationPeers`). The bench samples the
-// application's threads, resident memory and processor time from /proc once a second,
-// ends it with SIGTERM while the devices still announce and times its end; an
-// application that has not ended within a bounded wait is killed and its quit counted
-// as failed.
+// its devices in another (`VBenchApplicationPeers`), and the one real unit a case
+// starts among them in a third (`VBenchApplicationUnit`). The bench samples the
+// application's threads, resident memory, processor time and wake-ups from /proc once
+// a second, ends it with SIGTERM while the devices still announce and times its end;
+// an application that has not ended within a bounded wait is killed and its quit
+// counted as failed.
 #include "bench/VBenchApplication.h"
 
 #include <juce_core/juce_core.h>
@@ -18,11 +19,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <map>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -50,13 +53,29 @@ struct VBenchChild
         Vkill();
         if (out >= 0)
             ::close (out);
+        if (in >= 0)
+            ::close (in);
     }
 
-    bool Vstart (const std::vector<std::string>& arguments, const juce::File& errors)
+    /** A line to the child's standard input (started `withInput`). */
+    bool Vwrite (const std::string& line)
     {
-        int pipeFds[2];
+        const auto text = line + "\n";
+        return in >= 0 && ::write (in, text.data(), text.size()) == (ssize_t) text.size();
+    }
+
+    /** With `withInput` the child reads what `Vwrite` sends on its standard input. */
+    bool Vstart (const std::vector<std::string>& arguments, const juce::File& errors, bool withInput = false)
+    {
+        int pipeFds[2], inputFds[2] = { -1, -1 };
         if (::pipe2 (pipeFds, O_CLOEXEC) != 0)
             return false;
+        if (withInput && ::pipe2 (inputFds, O_CLOEXEC) != 0)
+        {
+            ::close (pipeFds[0]);
+            ::close (pipeFds[1]);
+            return false;
+        }
         std::vector<char*> argv;
         for (const auto& a : arguments)
             argv.push_back (const_cast<char*> (a.c_str()));
@@ -65,7 +84,10 @@ struct VBenchChild
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (withInput)
+            posix_spawn_file_actions_adddup2 (&actions, inputFds[0], 0);
+        else
+            posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], 1);
         posix_spawn_file_actions_addopen (&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         // The quit signals as a desktop session hands them over: no blocked or ignored one.
@@ -83,6 +105,11 @@ struct VBenchChild
         posix_spawn_file_actions_destroy (&actions);
         posix_spawnattr_destroy (&attributes);
         ::close (pipeFds[1]);
+        if (withInput)
+        {
+            ::close (inputFds[0]);
+            in = inputFds[1];
+        }
         out = pipeFds[0];
         ::fcntl (out, F_SETFL, O_NONBLOCK);
         if (spawned != 0)
@@ -157,7 +184,7 @@ struct VBenchChild
     }
 
     pid_t pid = -1;
-    int out = -1;
+    int out = -1, in = -1;
     std::string pending;
     bool ended = false;
     int status = 0;
@@ -171,6 +198,9 @@ struct VBenchSample
     double residentMB = 0;
     double cpuSeconds = 0;
     int listed = 0;       ///< the devices the network view listed at its last report
+    double wakeUps = -1;  ///< voluntary context switches of all its threads, when counted
+    long udpDrops = -1;   ///< the kernel's drops at the flooded service's socket
+    int unitOnline = -1;  ///< the watched unit's online state at the last report, once it was asked
 };
 
 std::string benchReadText (const std::string& path)
@@ -212,6 +242,45 @@ bool benchSampleProcess (pid_t pid, VBenchSample& sample)
     return sample.threads > 0;
 }
 
+/** The voluntary context switches of every thread of a process: its wake-ups from
+    sleep. A thread that ended takes its count with it. */
+double benchAppWakeUps (pid_t pid)
+{
+    const auto tasks = "/proc/" + std::to_string (pid) + "/task";
+    auto* folder = ::opendir (tasks.c_str());
+    if (folder == nullptr)
+        return -1;
+    double sum = 0;
+    while (const auto* entry = ::readdir (folder))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        const auto status = benchReadText (tasks + "/" + entry->d_name + "/status");
+        const auto value = benchProcValue (status, "\nvoluntary_ctxt_switches:");
+        if (value > 0)
+            sum += value;
+    }
+    ::closedir (folder);
+    return sum;
+}
+
+/** The kernel's drops at the process's UDP socket bound to `port` (its receive buffer
+    full), from its network namespace's table; -1 when it lists no such socket. */
+long benchAppUdpDrops (pid_t pid, int port)
+{
+    char wanted[8];
+    std::snprintf (wanted, sizeof (wanted), ":%04X", (unsigned) port);
+    const auto table = juce::StringArray::fromLines (juce::String (benchReadText ("/proc/" + std::to_string (pid) + "/net/udp")));
+    for (int i = 1; i < table.size(); ++i)
+    {
+        auto fields = juce::StringArray::fromTokens (table[i], " ", {});
+        fields.removeEmptyStrings();
+        if (fields.size() >= 13 && fields[1].endsWith (wanted))
+            return (long) fields[fields.size() - 1].getLargeIntValue();
+    }
+    return -1;
+}
+
 /** The soft and hard limits of open files of a process, as its /proc entry shows them. */
 std::string benchOpenFileLimits (pid_t pid, double& soft, double& hard)
 {
@@ -251,8 +320,8 @@ int benchFromEnvironment (const char* name, int fallback)
 }
 
 /** The entries and the size of "Devices.xml" in a data folder below `root`; -1 each
-    when there is none. */
-void benchDeviceList (const juce::File& root, double& bytes, double& entries)
+    when there is none. `byTag` counts the entries of each family's tag. */
+void benchDeviceList (const juce::File& root, double& bytes, double& entries, std::map<std::string, int>& byTag)
 {
     bytes = entries = -1;
     const auto found = root.findChildFiles (juce::File::findFiles, true, "Devices.xml");
@@ -263,27 +332,67 @@ void benchDeviceList (const juce::File& root, double& bytes, double& entries)
     if (const auto document = juce::XmlDocument::parse (found[0]))
         if (const auto* list = document->getChildByName ("DEVICES"))
             for (const auto* entry : list->getChildIterator())
-                entries += entry->getTagName().startsWith ("DEVICE") ? 1 : 0;
+                if (entry->getTagName().startsWith ("DEVICE"))
+                {
+                    ++entries;
+                    ++byTag[entry->getTagName().toStdString()];
+                }
+}
+
+/** What a case runs: the devices' kind and count, and the real unit started among them. */
+struct VBenchApplicationCase
+{
+    const char* kind;              ///< the peers' kind (VBenchApplication::peersArgument)
+    int devices;                   ///< devices, or datagrams a second
+    const char* unitFamily;        ///< "first", "second", "serial"; null: no real unit
+    int unitAtSeconds;             ///< into the flood; -1: held before the flood starts
+    int seconds;                   ///< of flood before the SIGTERM
+    const char* floodedFamily;     ///< whose service the devices send to: "first", "second", "serial"
+    bool countWakeUps;             ///< sum every thread's context switches at each sample
+};
+
+/** The real unit's own address and device ID, of no other device of the bench. */
+constexpr const char* benchUnitAddress = "127.0.8.2";
+uint64_t benchUnitID (const char* family)
+{
+    const std::string f (family);
+    return f == "first" ? 0x027EA1000001ULL : f == "second" ? 0x027EA1000002ULL : 0x027EA1000003ULL;
+}
+
+/** "<word> <number>" in a line of words, or -1. */
+double benchAppWordValue (const juce::StringArray& words, const char* word)
+{
+    const auto at = words.indexOf (word);
+    return at >= 0 && at + 1 < words.size() ? words[at + 1].getDoubleValue() : -1.0;
 }
 
 /** One application case: the application started and idle, then the devices for
-    `seconds` (PELORA_BENCH_APP_SECONDS), then SIGTERM while they still announce.
-    Shorter trials: PELORA_BENCH_APP_SECONDS and PELORA_BENCH_APP_DEVICES (for the
-    hostile case the heartbeats a second); PELORA_BENCH_APP_QUIT_WAIT is how long the
-    end is waited for before the application is killed (30 s). */
-void benchApplicationCase (benchmark::State& state, const char* kind, int defaultDevices)
+    `seconds` (PELORA_BENCH_APP_SECONDS), then SIGTERM while they still announce. A case
+    with a real unit starts it `unitAtSeconds` into the flood (PELORA_BENCH_APP_UNIT_AT),
+    or before the flood and waits until the application holds it. Shorter trials:
+    PELORA_BENCH_APP_SECONDS, PELORA_BENCH_APP_UNIT_AT and PELORA_BENCH_APP_DEVICES (the
+    case's devices, or its datagrams a second; `scale` multiplies it);
+    PELORA_BENCH_APP_QUIT_WAIT is how long the end is waited for before the application
+    is killed (30 s). */
+void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase& c, double scale = 1)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         return state.SkipWithError ("no display (run under xvfb-run)");
-    const int devices = benchFromEnvironment ("PELORA_BENCH_APP_DEVICES", defaultDevices);
-    const int seconds = benchFromEnvironment ("PELORA_BENCH_APP_SECONDS", 120);
+    const int devices = (int) std::lround (benchFromEnvironment ("PELORA_BENCH_APP_DEVICES", c.devices) * scale);
+    const int seconds = benchFromEnvironment ("PELORA_BENCH_APP_SECONDS", c.seconds);
     const int quitWait = benchFromEnvironment ("PELORA_BENCH_APP_QUIT_WAIT", 30);
+    const bool withUnit = c.unitFamily != nullptr, heldUnit = withUnit && c.unitAtSeconds < 0;
+    const int unitAt = withUnit && ! heldUnit ? std::min (benchFromEnvironment ("PELORA_BENCH_APP_UNIT_AT", c.unitAtSeconds), seconds)
+                                              : -1;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto kind = c.kind;
     const auto say = [kind] (const std::string& text) { std::printf ("application %s: %s\n", kind, text.c_str()); std::fflush (stdout); };
+    const auto family = std::string (c.floodedFamily);
+    using VBenchApplication::VmonotonicMs;
 
     for (auto _ : state)
     {
-        // The application's data folder, removed once both children are gone (they are
+        // The application's data folder, removed once the children are gone (they are
         // made after it, and so end before it goes).
         const struct VBenchScratchFolder
         {
@@ -296,16 +405,101 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
         int updatePort = benchFreeTcpPort();
         while (updatePort == controlPort)
             updatePort = benchFreeTcpPort();
+
+        // The real unit first, its sockets bound and waiting: the application is
+        // started pointed at them.
+        VBenchChild unit;
+        VBenchApplication::ApplicationOptions options;
+        double unitAnnouncedMs = 0, unitAskedMs = 0, unitStartedMs = 0;
+        std::vector<std::string> unitLines;
+        const auto readUnit = [&]
+        {
+            for (const auto& line : unit.VreadLines())
+            {
+                const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+                if (line.rfind ("application unit: announced ", 0) == 0 && unitAnnouncedMs == 0)
+                    unitAnnouncedMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: asked ", 0) == 0 && unitAskedMs == 0)
+                    unitAskedMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: state ", 0) != 0)
+                    std::printf ("%s\n", line.c_str());
+                unitLines.push_back (line);
+            }
+        };
+        /** The unit's last "accepted" count (first line), after asking for its state. */
+        const auto unitAccepted = [&]
+        {
+            unit.Vwrite ("state");
+            for (const auto asked = BenchClock::now(); benchSecondsSince (asked) < 5;)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                const auto before = unitLines.size();
+                readUnit();
+                for (auto i = before; i < unitLines.size(); ++i)
+                    if (unitLines[i].rfind ("application unit: state ", 0) == 0)
+                        return benchAppWordValue (juce::StringArray::fromTokens (juce::String (unitLines[i]), " ", {}), "accepted");
+            }
+            return -1.0;
+        };
+        if (withUnit)
+        {
+            options.watchedDevice = benchUnitID (c.unitFamily);
+            char id[24];
+            std::snprintf (id, sizeof (id), "%llx", (unsigned long long) options.watchedDevice);
+            if (! unit.Vstart ({ self, VBenchApplication::unitArgument, c.unitFamily, benchUnitAddress, id,
+                                 std::to_string (controlPort), std::to_string (seconds + quitWait + 300) },
+                               root.getChildFile ("unit-stderr.txt"), true))
+            {
+                state.SkipWithError ("the real unit did not start");
+                break;
+            }
+            int unitUdp = -1, unitTcp = -1;
+            for (const auto waitStart = BenchClock::now(); unitUdp < 0 && ! unit.VhasEnded() && benchSecondsSince (waitStart) < 30;)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                for (const auto& line : unit.VreadLines())
+                {
+                    std::printf ("%s\n", line.c_str());
+                    if (line.rfind (VBenchApplication::unitReadyWord, 0) == 0)
+                    {
+                        const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+                        unitUdp = (int) benchAppWordValue (words, "udp");
+                        unitTcp = (int) benchAppWordValue (words, "tcp");
+                    }
+                }
+            }
+            if (unitUdp < 0)
+            {
+                state.SkipWithError ("the real unit could not open its sockets");
+                break;
+            }
+            if (std::string (c.unitFamily) == "second")
+            {
+                options.borelineAddress = benchUnitAddress;
+                options.borelinePort = unitUdp;
+                options.borelineDevicePort = unitTcp;
+            }
+            else if (std::string (c.unitFamily) == "serial")
+            {
+                options.adapterAddress = benchUnitAddress;
+                options.adapterPort = unitUdp;
+            }
+        }
+
         VBenchChild application;
-        if (! application.Vstart ({ self, VBenchApplication::applicationArgument, root.getFullPathName().toStdString(),
-                                    std::to_string (controlPort) }, root.getChildFile ("application-stderr.txt")))
+        std::vector<std::string> applicationArguments { self, VBenchApplication::applicationArgument,
+                                                        root.getFullPathName().toStdString(), std::to_string (controlPort) };
+        for (const auto& option : options.VtoArguments())
+            applicationArguments.push_back (option);
+        if (! application.Vstart (applicationArguments, root.getChildFile ("application-stderr.txt")))
         {
             state.SkipWithError ("the application did not start");
             break;
         }
 
-        // Its reports: the service's port, then the devices listed.
-        int servicePort = 0, listed = 0, alerts = 0;
+        // Its reports: the services' ports, then the devices listed and the watched tile.
+        int servicePort = 0, borelinePort = 0, adapterPort = 0, listed = 0, alerts = 0, unitOnline = -1;
+        double unitListedMs = 0;
         const auto readReports = [&]
         {
             for (const auto& line : application.VreadLines())
@@ -316,20 +510,31 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
                     servicePort = words[2].getIntValue();
                     listed = words[4].getIntValue();
                     alerts = words[6].getIntValue();
+                    borelinePort = std::max (0, (int) benchAppWordValue (words, "boreline"));
+                    adapterPort = std::max (0, (int) benchAppWordValue (words, "adapters"));
+                    if (const auto since = benchAppWordValue (words, "watched"); since > 0 && unitListedMs == 0)
+                        unitListedMs = since;
+                    unitOnline = (int) benchAppWordValue (words, "online");
                 }
             }
         };
+        const auto floodedPort = [&] { return family == "second" ? borelinePort : family == "serial" ? adapterPort : servicePort; };
+        const auto unitPort = [&]
+        {
+            const std::string f (c.unitFamily);
+            return f == "second" ? borelinePort : f == "serial" ? adapterPort : servicePort;
+        };
         const auto started = BenchClock::now();
-        while (servicePort == 0 && ! application.VhasEnded() && benchSecondsSince (started) < 120)
+        while ((floodedPort() == 0 || (withUnit && unitPort() == 0)) && ! application.VhasEnded() && benchSecondsSince (started) < 120)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
             readReports();
         }
-        if (servicePort == 0)
+        if (floodedPort() == 0 || (withUnit && unitPort() == 0))
         {
-            say ("the application never reported its port (" + application.VdescribeEnd() + "); its errors: "
+            say ("the application never reported its ports (" + application.VdescribeEnd() + "); its errors: "
                  + root.getChildFile ("application-stderr.txt").loadFileAsString().getLastCharacters (2000).toStdString());
-            state.SkipWithError ("the application did not start its first-line service");
+            state.SkipWithError ("the application did not start its device services");
             break;
         }
         // Settled, with no device: the threads a start leaves running.
@@ -342,8 +547,38 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
              + std::to_string (idle.threads) + " threads and " + juce::String (idle.residentMB, 1).toStdString()
              + " MB; open-file limit of the application " + benchOpenFileLimits (application.pid, softLimit, hardLimit));
 
+        const auto startUnit = [&]
+        {
+            unitStartedMs = VmonotonicMs();
+            unit.Vwrite ("start " + std::to_string (unitPort()));
+        };
+        // A held unit: started before the flood, which begins once the application
+        // has asked it and shows it online.
+        double heldAskedS = -1, heldListedS = -1, acceptedBeforeFlood = -1;
+        if (heldUnit)
+        {
+            startUnit();
+            for (const auto waitStart = BenchClock::now(); benchSecondsSince (waitStart) < 60 && ! application.VhasEnded();)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                readReports();
+                readUnit();
+                if (unitAskedMs > 0 && unitListedMs > 0 && unitOnline == 1)
+                    break;
+            }
+            heldAskedS = unitAskedMs > 0 && unitAnnouncedMs > 0 ? (unitAskedMs - unitAnnouncedMs) / 1000.0 : -1;
+            heldListedS = unitListedMs > 0 && unitAnnouncedMs > 0 ? (unitListedMs - unitAnnouncedMs) / 1000.0 : -1;
+            say ("the held unit: " + std::string (unitOnline == 1 ? "online" : "NOT online") + ", asked "
+                 + juce::String (heldAskedS, 1).toStdString() + " s and listed " + juce::String (heldListedS, 1).toStdString()
+                 + " s after its first announcement");
+            // Once held, a sample that finds it offline counts: the burst is to leave it online.
+            std::this_thread::sleep_for (std::chrono::seconds (2));
+            acceptedBeforeFlood = unitAccepted();
+        }
+        const long dropsBefore = benchAppUdpDrops (application.pid, floodedPort());
+
         VBenchChild peers;
-        if (! peers.Vstart ({ self, VBenchApplication::peersArgument, kind, std::to_string (servicePort),
+        if (! peers.Vstart ({ self, VBenchApplication::peersArgument, kind, std::to_string (floodedPort()),
                               std::to_string (devices), std::to_string (controlPort), std::to_string (updatePort),
                               std::to_string (seconds + quitWait + 120) },
                             root.getChildFile ("peers-stderr.txt")))
@@ -369,17 +604,42 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
             break;
         }
 
+        // The peers' progress: their monotonic time and what they counted by then.
+        struct Progress { double ms, sent, keepAlives, updateKeepAlives, closed; };
+        std::vector<Progress> progress;
+        double peersSent = -1;
+        const auto readPeers = [&]
+        {
+            for (const auto& line : peers.VreadLines())
+            {
+                if (line.rfind (VBenchApplication::peersProgressWord, 0) == 0)
+                {
+                    const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+                    progress.push_back ({ words[3].getDoubleValue(), benchAppWordValue (words, "sent"),
+                                          benchAppWordValue (words, "keepalives"), benchAppWordValue (words, "updatekeepalives"),
+                                          benchAppWordValue (words, "closed") });
+                    continue;
+                }
+                if (line.rfind ("application peers: sent ", 0) == 0)
+                    peersSent = juce::String (line).fromFirstOccurrenceOf ("sent ", false, false).getDoubleValue();
+                std::printf ("%s\n", line.c_str());
+            }
+        };
+
         // Once a second until the SIGTERM: the application as /proc shows it.
         const auto flood = BenchClock::now();
         std::vector<VBenchSample> samples;
+        double lastSampleMs = 0;
         bool endedEarly = false;
         for (int second = 1; second <= seconds; ++second)
         {
+            if (withUnit && second - 1 == unitAt)
+                startUnit();
             const auto next = flood + std::chrono::seconds (second);
             std::this_thread::sleep_until (next);
             readReports();
-            for (const auto& line : peers.VreadLines())
-                std::printf ("%s\n", line.c_str());
+            readPeers();
+            readUnit();
             VBenchSample sample;
             if (application.VhasEnded() || ! benchSampleProcess (application.pid, sample))
             {
@@ -389,7 +649,12 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
                 break;
             }
             sample.seconds = benchSecondsSince (flood);
+            lastSampleMs = VmonotonicMs();
             sample.listed = listed;
+            if (c.countWakeUps)
+                sample.wakeUps = benchAppWakeUps (application.pid);
+            sample.udpDrops = benchAppUdpDrops (application.pid, floodedPort());
+            sample.unitOnline = unitAskedMs > 0 ? unitOnline : -1;
             samples.push_back (sample);
             if (second % 10 == 0 && samples.size() >= 11)
             {
@@ -397,14 +662,20 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
                 say (std::to_string (second) + " s: " + std::to_string (sample.threads) + " threads, "
                      + juce::String (sample.residentMB, 1).toStdString() + " MB, "
                      + juce::String ((sample.cpuSeconds - before.cpuSeconds) / (sample.seconds - before.seconds) * 100, 1).toStdString()
-                     + " % of a core over the last 10 s, " + std::to_string (listed) + " devices listed");
+                     + " % of a core over the last 10 s, " + std::to_string (listed) + " devices listed"
+                     + (withUnit ? std::string (", the real unit ") + (unitStartedMs == 0 ? "not started"
+                                                                       : unitListedMs > 0 ? (unitOnline == 1 ? "listed, online" : "listed, offline")
+                                                                                          : unitAskedMs > 0 ? "asked, not listed"
+                                                                                                            : "neither asked nor listed")
+                                 : std::string()));
             }
         }
 
         // The figures of the last 60 s before the SIGTERM (or of the whole flood when it
         // was shorter), then the SIGTERM during the flood and the end timed.
-        double quitMs = -1;
+        double quitMs = -1, termMs = 0;
         int threadsWhenKilled = -1;
+        const double acceptedAtEnd = heldUnit && ! endedEarly ? unitAccepted() : -1;
         if (! endedEarly && ! samples.empty())
         {
             const auto& last = samples.back();
@@ -416,8 +687,11 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
             state.counters["rss_growth_percent"] = from->residentMB > 0 ? (last.residentMB - from->residentMB) / from->residentMB * 100.0 : -1;
             state.counters["rss_mb"] = last.residentMB;
             state.counters["devices_listed"] = last.listed;
+            if (c.countWakeUps && span > 0 && devices > 0 && from->wakeUps >= 0 && last.wakeUps >= 0)
+                state.counters["wakeups_per_s_per_device"] = (last.wakeUps - from->wakeUps) / span / devices;
 
             const auto term = BenchClock::now();
+            termMs = VmonotonicMs();
             application.Vsignal (SIGTERM);
             if (application.VwaitForEnd (quitWait))
                 quitMs = benchSecondsSince (term) * 1000.0;
@@ -435,19 +709,43 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
         peers.Vsignal (SIGTERM);
         if (! peers.VwaitForEnd (10))
             peers.Vkill();
-        for (const auto& line : peers.VreadLines())
-            std::printf ("%s\n", line.c_str());
+        readPeers();
+        unit.Vsignal (SIGTERM);
+        if (! unit.VwaitForEnd (10))
+            unit.Vkill();
+        readUnit();
 
-        int mostThreads = idle.threads, mostListed = 0;
+        // The keep-alives the devices answered over the last 60 s of their progress.
+        if (! progress.empty())
+        {
+            const auto& last = progress.back();
+            const auto from = std::find_if (progress.begin(), progress.end(),
+                                            [&last] (const Progress& p) { return p.ms >= last.ms - 60500; });
+            const auto span = (last.ms - from->ms) / 1000.0;
+            if (span > 0 && devices > 0)
+            {
+                state.counters["keepalives_per_s_per_device"] = (last.keepAlives - from->keepAlives) / span / devices;
+                state.counters["update_keepalives_per_s_per_device"] = (last.updateKeepAlives - from->updateKeepAlives) / span / devices;
+            }
+            state.counters["closed_by_application"] = last.closed;
+        }
+
+        int mostThreads = idle.threads, mostListed = 0, offlineSamples = 0, onlineSamples = 0;
         double mostResident = idle.residentMB;
         for (const auto& s : samples)
         {
             mostThreads = std::max (mostThreads, s.threads);
             mostListed = std::max (mostListed, s.listed);
             mostResident = std::max (mostResident, s.residentMB);
+            offlineSamples += s.unitOnline == 0 ? 1 : 0;
+            onlineSamples += s.unitOnline == 1 ? 1 : 0;
         }
         double listBytes = -1, listEntries = -1;
-        benchDeviceList (root, listBytes, listEntries);
+        std::map<std::string, int> byTag;
+        benchDeviceList (root, listBytes, listEntries, byTag);
+        int largestFamily = 0;
+        for (const auto& [tag, count] : byTag)
+            largestFamily = std::max (largestFamily, count);
         state.counters["devices"] = devices;
         state.counters["flood_s"] = samples.empty() ? 0 : samples.back().seconds;
         state.counters["ended_early"] = endedEarly ? 1 : 0;
@@ -461,17 +759,91 @@ void benchApplicationCase (benchmark::State& state, const char* kind, int defaul
         state.counters["quit_wait_s"] = quitWait;
         state.counters["devices_xml_bytes"] = listBytes;
         state.counters["devices_xml_entries"] = listEntries;
+        state.counters["devices_xml_largest_family"] = largestFamily;
         state.counters["open_files_soft"] = softLimit;
         state.counters["open_files_hard"] = hardLimit;
         state.counters["alerts"] = alerts;
+        if (! samples.empty() && dropsBefore >= 0 && samples.back().udpDrops >= 0)
+        {
+            // Beside the datagrams sent until the last sample: the peers' last count
+            // before it, and their rate since.
+            state.counters["udp_drops"] = (double) (samples.back().udpDrops - dropsBefore);
+            const auto before = std::find_if (progress.rbegin(), progress.rend(),
+                                              [&] (const Progress& p) { return p.ms <= lastSampleMs; });
+            state.counters["datagrams_sent"] = before != progress.rend()
+                                                   ? before->sent + devices * (lastSampleMs - before->ms) / 1000.0
+                                                   : devices * samples.back().seconds;
+        }
+        state.counters["datagrams_sent_in_all"] = peersSent;
+        if (withUnit)
+        {
+            state.counters["unit_at_s"] = unitAt;
+            state.counters["unit_started"] = unitStartedMs > 0 ? 1 : 0;
+            state.counters["unit_announced"] = unitAnnouncedMs > 0 ? 1 : 0;
+            state.counters["unit_asked_s"] = unitAskedMs > 0 && unitAnnouncedMs > 0 ? (unitAskedMs - unitAnnouncedMs) / 1000.0 : -1;
+            state.counters["unit_listed_s"] = unitListedMs > 0 && unitAnnouncedMs > 0 ? (unitListedMs - unitAnnouncedMs) / 1000.0 : -1;
+            // From its announcement to the SIGTERM: how long it was given.
+            state.counters["unit_given_s"] = unitAnnouncedMs > 0 && termMs > 0 ? (termMs - unitAnnouncedMs) / 1000.0 : -1;
+        }
+        if (heldUnit)
+        {
+            state.counters["held_asked_s"] = heldAskedS;
+            state.counters["held_listed_s"] = heldListedS;
+            state.counters["unit_offline_samples"] = offlineSamples;
+            state.counters["unit_online_samples"] = onlineSamples;
+            state.counters["unit_reconnections"] = acceptedBeforeFlood >= 0 && acceptedAtEnd >= 0 ? acceptedAtEnd - acceptedBeforeFlood : -1;
+        }
     }
 }
 
-void BM_ApplicationSilent (benchmark::State& state)    { benchApplicationCase (state, "silent", 5000); }
-void BM_ApplicationHostile (benchmark::State& state)   { benchApplicationCase (state, "hostile", 5000); }
-void BM_ApplicationAnswering (benchmark::State& state) { benchApplicationCase (state, "answering", 1000); }
+void BM_ApplicationSilent (benchmark::State& state)
+{
+    benchApplicationCase (state, { "silent", 5000, nullptr, 0, 120, "first", false });
+}
+void BM_ApplicationHostile (benchmark::State& state)
+{
+    benchApplicationCase (state, { "hostile", 5000, nullptr, 0, 120, "first", false });
+}
+/** 1,000 and 2,000 units; PELORA_BENCH_APP_DEVICES sets the first, the second runs twice as many. */
+void BM_ApplicationAnswering (benchmark::State& state)
+{
+    benchApplicationCase (state, { "answering", 1000, nullptr, 0, 120, "first", true }, (double) state.range (0) / 1000.0);
+}
+
+// One real unit of the family among a flood: asked, and listed, within seconds.
+void BM_ApplicationRealUnitRecords (benchmark::State& state)
+{
+    benchApplicationCase (state, { "records", 1000, "second", 30, 120, "second", false });
+}
+void BM_ApplicationRealUnitAdapters (benchmark::State& state)
+{
+    benchApplicationCase (state, { "adapters", 1000, "serial", 60, 120, "serial", false });
+}
+void BM_ApplicationRealUnitHanging (benchmark::State& state)
+{
+    benchApplicationCase (state, { "hanging", 5000, "first", 30, 120, "first", false });
+}
+void BM_ApplicationRealUnitMute (benchmark::State& state)
+{
+    benchApplicationCase (state, { "mute", 64, "first", 30, 120, "first", false });
+}
+void BM_ApplicationRealUnitSilent (benchmark::State& state)
+{
+    benchApplicationCase (state, { "silent", 5000, "first", 120, 180, "first", false });
+}
+// A held unit beside a burst from one socket: does it stay online?
+void BM_ApplicationHeldUnitBurst (benchmark::State& state)
+{
+    benchApplicationCase (state, { "hanging", 50000, "first", -1, 60, "first", false });
+}
 
 BENCHMARK (BM_ApplicationSilent)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHostile)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
-BENCHMARK (BM_ApplicationAnswering)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationAnswering)->Arg (1000)->Arg (2000)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitRecords)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitAdapters)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitHanging)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitMute)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitSilent)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationHeldUnitBurst)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace

@@ -5,9 +5,12 @@
 #include "bench/VBenchApplication.h"
 
 #include "app/MarwenRazozApplication.h"
+#include "app/panels/VNVDeviceGUIComponent.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "bench/VBenchConsoleParts.h"
+#include "devices/physical/VPhysicalDevice.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,8 @@ namespace
 {
 /** The port the devices answer on, from the command line. */
 int benchDeviceControlPort = 0;
+/** Where the real unit of a case listens, and the device watched, from the command line. */
+VBenchApplication::ApplicationOptions benchOptions;
 
 /** The application with Dante off, no project and the network view open, on the
     bench's display. Its alerts and dialogs are answered as the tests answer them (and
@@ -28,14 +33,26 @@ public:
     void initialise (const juce::String& commandLine) override
     {
         // The services first: the window's Console is made over them.
-        services = std::make_unique<VBenchConsoleServices> (false, benchDeviceControlPort);
-        ip232Service = std::make_unique<VIP232Service> (VConsoleTesting::loopbackIP232Options (services->sink.port()));
+        VBenchConsoleServices::SecondLine secondLine;
+        secondLine.address = benchOptions.borelineAddress;
+        secondLine.port = benchOptions.borelinePort;
+        secondLine.devicePort = benchOptions.borelineDevicePort;
+        services = std::make_unique<VBenchConsoleServices> (false, benchDeviceControlPort, secondLine);
+        auto adapters = VConsoleTesting::loopbackIP232Options (services->sink.port());
+        if (! benchOptions.adapterAddress.empty() && benchOptions.adapterPort > 0)
+        {
+            adapters.destination = benchOptions.adapterAddress;
+            adapters.destinationPort = benchOptions.adapterPort;
+        }
+        ip232Service = std::make_unique<VIP232Service> (adapters);
         serialBridge = std::make_unique<VIP232Family> (ip232Service.get());
         MarwenRazozApplication::initialise (commandLine);
         // Nothing has asked anything yet: the questions come with the start-up steps.
         dialogs = std::make_unique<VScriptedDialogLauncher::Guard>();
         prompts = std::make_unique<VScriptedPromptService::Guard>();
-        startTimer (1000);
+        // Without a watched device, the report once a second is all.
+        checksPerReport = benchOptions.watchedDevice != 0 ? 1000 / checkMs : 1;
+        startTimer (1000 / checksPerReport);
     }
 
     void shutdown() override
@@ -65,22 +82,48 @@ protected:
     }
 
 private:
+    /** The watched device's tile is looked for four times a second, so that the time it
+        came is known within a quarter of a second; the report goes once a second, and
+        at once when the tile first shows. */
+    static constexpr int checkMs = 250;
+
     void timerCallback() override
     {
         int tiles = 0;
+        bool online = false, watchedShown = false;
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* window = dynamic_cast<ConsoleWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
                 if (auto* console = window->VgetConsole())
                     if (auto* display = console->VgetNetworkViewDisplay())
+                    {
                         tiles = display->VgetTileCount();
+                        if (benchOptions.watchedDevice != 0)
+                            if (auto* tile = display->VfindTile (benchOptions.watchedDevice))
+                            {
+                                watchedShown = true;
+                                auto* device = tile->VgetPhysicalDevice();
+                                online = device != nullptr && device->VisDeviceOnline();
+                            }
+                    }
+        const bool firstShown = watchedShown && watchedSinceMs == 0;
+        if (firstShown)
+            watchedSinceMs = VBenchApplication::VmonotonicMs();
+        if (++checks < checksPerReport && ! firstShown)
+            return;
+        checks = 0;
         int alerts = 0;
         if (prompts != nullptr)
             for (const auto& p : prompts->service.prompts)
                 alerts += p.kind == "alert" ? 1 : 0;
-        std::printf ("%s port %d devices %d alerts %d\n", VBenchApplication::reportPrefix,
-                     services->marwenService.VgetUDPServerPort(), tiles, alerts);
+        std::printf ("%s port %d devices %d alerts %d boreline %d adapters %d watched %.0f online %d\n",
+                     VBenchApplication::reportPrefix, services->marwenService.VgetUDPServerPort(), tiles, alerts,
+                     services->borelineService.VgetServerPort (0), ip232Service->VgetUDPServerPort(), watchedSinceMs,
+                     online ? 1 : 0);
         std::fflush (stdout);
     }
+
+    int checks = 0, checksPerReport = 1;
+    double watchedSinceMs = 0;
 
     std::unique_ptr<VBenchConsoleServices> services;
     std::unique_ptr<VIP232Service> ip232Service;
@@ -102,6 +145,7 @@ int VBenchApplication::VrunApplication (int argc, char** argv)
     setenv ("HOME", argv[2], 1);
     setenv ("XDG_CONFIG_HOME", argv[2], 1);
     benchDeviceControlPort = std::atoi (argv[3]);
+    benchOptions = VBenchApplication::ApplicationOptions::VfromArguments (argc, argv, 4);
     if (! VTestEnvironment::VopenTestDisplay())
     {
         std::fprintf (stderr, "no display\n");
@@ -109,4 +153,59 @@ int VBenchApplication::VrunApplication (int argc, char** argv)
     }
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new VBenchApplicationChild(); };
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
+
+double VBenchApplication::VmonotonicMs()
+{
+    // steady_clock is CLOCK_MONOTONIC here: one clock for every process of the bench.
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::string> VBenchApplication::ApplicationOptions::VtoArguments() const
+{
+    std::vector<std::string> arguments;
+    if (! borelineAddress.empty() && borelinePort > 0)
+        arguments.push_back ("boreline-to=" + borelineAddress + ":" + std::to_string (borelinePort));
+    if (borelineDevicePort > 0)
+        arguments.push_back ("boreline-device-port=" + std::to_string (borelineDevicePort));
+    if (! adapterAddress.empty() && adapterPort > 0)
+        arguments.push_back ("adapters-to=" + adapterAddress + ":" + std::to_string (adapterPort));
+    if (watchedDevice != 0)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "watch=%llx", (unsigned long long) watchedDevice);
+        arguments.push_back (text);
+    }
+    return arguments;
+}
+
+VBenchApplication::ApplicationOptions VBenchApplication::ApplicationOptions::VfromArguments (int argc, char** argv,
+                                                                                            int first)
+{
+    ApplicationOptions options;
+    const auto endpoint = [] (const std::string& text, std::string& address, int& port)
+    {
+        const auto colon = text.rfind (':');
+        if (colon == std::string::npos)
+            return;
+        address = text.substr (0, colon);
+        port = std::atoi (text.c_str() + colon + 1);
+    };
+    for (int i = first; i < argc; ++i)
+    {
+        const std::string argument (argv[i]);
+        const auto equals = argument.find ('=');
+        if (equals == std::string::npos)
+            continue;
+        const auto name = argument.substr (0, equals), value = argument.substr (equals + 1);
+        if (name == "boreline-to")
+            endpoint (value, options.borelineAddress, options.borelinePort);
+        else if (name == "boreline-device-port")
+            options.borelineDevicePort = std::atoi (value.c_str());
+        else if (name == "adapters-to")
+            endpoint (value, options.adapterAddress, options.adapterPort);
+        else if (name == "watch")
+            options.watchedDevice = std::strtoull (value.c_str(), nullptr, 16);
+    }
+    return options;
 }

@@ -1,7 +1,9 @@
 // The devices of the application cases, in a child process of the benchmark binary:
 // thousands of first-line devices on loopback addresses of their own, served by one
-// thread over epoll (a device is a few sockets and a prepared heartbeat, not a thread).
+// thread over epoll (a device is a few sockets and a prepared heartbeat, not a thread),
+// or one sender forging second-line records, or many announcing serial adapters.
 #include "bench/VBenchApplication.h"
+#include "bench/VBenchApplicationFrames.h"
 
 #include "core/VOpenFileLimit.h"
 #include "peers/VSimulatedMarwenDevice.h"
@@ -39,6 +41,15 @@ std::string peerAddress (int index)
     return "127.0." + std::to_string (10 + index / 250) + "." + std::to_string (2 + index % 250);
 }
 constexpr const char* hostileAddress = "127.0.9.2";
+/** The address the forged second-line records name: nothing listens there, so each
+    request to it is refused at once. */
+constexpr const char* refusingAddress = "127.0.9.3";
+/** The serial adapters' senders: 127.0.9.10 to 127.0.9.73. */
+constexpr int adapterSenders = 64;
+std::string adapterSenderAddress (int index)
+{
+    return "127.0.9." + std::to_string (10 + index);
+}
 constexpr int mostDevices = 50000;
 
 /** A socket bound to the address (and port, 0: any), non-blocking; a stream socket
@@ -137,9 +148,14 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     sigemptyset (&action.sa_mask);
     ::sigaction (SIGTERM, &action, nullptr);   // no SA_RESTART: the wait ends at once
 
-    const bool silent = kind == "silent", hostile = kind == "hostile", answering = kind == "answering";
-    if (! (silent || hostile || answering) || devices < 1 || (! hostile && devices > mostDevices) || servicePort <= 0
-        || controlPort <= 0 || updatePort <= 0)
+    // Hostile, hanging, records and adapters send `devices` datagrams a second, each of
+    // a device invented for it; the others are that many devices of their own.
+    const bool silent = kind == "silent", hanging = kind == "hanging", hostile = kind == "hostile" || hanging,
+               answering = kind == "answering", mute = kind == "mute", records = kind == "records",
+               adapters = kind == "adapters";
+    const bool forging = hostile || records || adapters, connecting = answering || mute;
+    if (! (silent || hostile || connecting || records || adapters) || devices < 1 || (! forging && devices > mostDevices)
+        || servicePort <= 0 || controlPort <= 0 || updatePort <= 0)
     {
         std::printf ("application peers: bad arguments\n");
         return 2;
@@ -151,7 +167,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     getrlimit (RLIMIT_NOFILE, &files);
     const auto before = (unsigned long long) files.rlim_cur;
     const auto limit = (unsigned long long) VUtility::VraiseOpenFileLimit();
-    const auto needed = (unsigned long long) (silent ? 2 * devices : answering ? 5 * devices : 2) + 64;
+    const auto needed = (unsigned long long) (silent ? 2 * devices : connecting ? 5 * devices : adapters ? adapterSenders : 3) + 64;
     if (limit < needed)
     {
         std::printf ("application peers: open-file limit %llu, below the %llu needed\n", limit, needed);
@@ -183,15 +199,17 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     if (poller < 0)
         return fail ("the poller");
 
-    const int addresses = hostile ? 1 : devices;
+    const int addresses = hostile || records ? 1 : adapters ? adapterSenders : devices;
     for (int i = 0; i < addresses; ++i)
     {
-        const auto address = hostile ? std::string (hostileAddress) : peerAddress (i);
+        const auto address = hostile || records ? std::string (hostileAddress) : adapters ? adapterSenderAddress (i) : peerAddress (i);
         const int sender = peerSocket (SOCK_DGRAM, address, 0, 0);
         if (sender < 0)
             return fail ("device " + std::to_string (i + 1));
         senders.push_back (sender);
-        if (answering)
+        if (records || adapters)
+            continue;
+        if (connecting)
         {
             const int control = peerSocket (SOCK_STREAM, address, controlPort, 64);
             const int update = peerSocket (SOCK_STREAM, address, updatePort, 64);
@@ -209,6 +227,19 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
             if (listener < 0)
                 return fail ("device " + std::to_string (i + 1));
             closeLater.push_back (listener);
+            if (hanging)
+            {
+                // That one connection taken by the peers themselves: every connect of
+                // the application's then hangs until it gives up.
+                const int filler = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                sockaddr_in to {};
+                to.sin_family = AF_INET;
+                to.sin_port = htons ((uint16_t) controlPort);
+                inet_pton (AF_INET, address.c_str(), &to.sin_addr);
+                if (filler < 0 || (::connect (filler, reinterpret_cast<const sockaddr*> (&to), sizeof (to)) != 0 && errno != EINPROGRESS))
+                    return fail ("the listener's filler");
+                closeLater.push_back (filler);
+            }
         }
         if (! hostile)
             heartbeats.push_back (VSimulatedMarwenDevice::VheartBeatFrame (
@@ -220,9 +251,12 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     service.sin_port = htons ((uint16_t) servicePort);
     inet_pton (AF_INET, "127.0.0.1", &service.sin_addr);
 
+    const char* what = hostile    ? "new devices a second from one socket"
+                       : records  ? "second-line device-information records of new devices a second from one socket"
+                       : adapters ? "new serial adapters a second from 64 sender addresses"
+                                  : "devices each on an address of its own";
     std::printf ("application peers: %s, %s, %d %s, open-file limit %llu (%s %llu)\n", peersReadyWord, kind.c_str(),
-                 devices, hostile ? "new devices a second from one socket" : "devices each on an address of its own",
-                 limit, limit > before ? "raised from" : "was", before);
+                 devices, what, limit, limit > before ? "raised from" : "was", before);
     std::fflush (stdout);
 
     // Each second's heartbeats spread over the second, as independent devices send them.
@@ -233,9 +267,13 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     const auto elapsedMs = [&start] { return std::chrono::duration<double, std::milli> (Clock::now() - start).count(); };
     const double rate = (double) devices;   // heartbeats a second
     long long sent = 0, skipped = 0, sendFailures = 0;
-    long long accepted[2] = { 0, 0 }, closedByApplication = 0, deviceInfos = 0, keepAlives = 0, tooLong = 0;
+    long long accepted[2] = { 0, 0 }, closedByApplication = 0, deviceInfos = 0, keepAlives = 0, updateKeepAlives = 0, tooLong = 0;
     std::map<std::string, long long> otherControl, onUpdate;
     uint64_t nextHostileMac = 0x0A00000000ULL;
+    // Forged second-line units and serial adapters: MACs of the locally administered
+    // range that no other device of the bench uses.
+    uint64_t nextRecordID = 0x02B000000000ULL, nextAdapterID = 0x02AD00000000ULL;
+    double nextProgressMs = 10000;
     int open[2] = { 0, 0 };
     const auto ok = VSimulatedMarwenDevice::Vframe ("Ok");
     const auto error = VSimulatedMarwenDevice::Vframe ("Error", "/Int/Error:1");
@@ -256,9 +294,16 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     const auto handleMessage = [&] (int fd, const PeerSocket& entry, const std::string& message)
     {
         const auto word = VSimulatedMarwenDevice::VgetWord (message);
+        if (mute)
+        {
+            // A unit whose control service hangs: it hears, and never answers.
+            ++otherControl[word];
+            return true;
+        }
         if (entry.role == PeerSocket::Role::update)
         {
             ++onUpdate[word];
+            updateKeepAlives += word == "KeepAlive" ? 1 : 0;
             return true;
         }
         const auto address = peerAddress (entry.device);
@@ -302,7 +347,19 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         {
             std::string invented;
             const std::string* frame = nullptr;
-            if (hostile)
+            if (records)
+            {
+                const auto record = VBenchApplicationFrames::secondLineRecord (nextRecordID++, "Forged " + std::to_string (sent + 1),
+                                                                               refusingAddress);
+                invented.assign (record.begin(), record.end());
+                frame = &invented;
+            }
+            else if (adapters)
+            {
+                invented = VBenchApplicationFrames::adapterAnnouncement (nextAdapterID++, adapterSenderAddress ((int) (sent % adapterSenders)));
+                frame = &invented;
+            }
+            else if (hostile)
             {
                 invented = VSimulatedMarwenDevice::VheartBeatFrame (
                     peerIdentity ((int) (sent % 1000000), peerMac (nextHostileMac++), hostileAddress, controlPort, updatePort));
@@ -310,10 +367,17 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
             }
             else
                 frame = &heartbeats[(size_t) (sent % devices)];
-            const int sender = senders[hostile ? 0 : (size_t) (sent % devices)];
+            const int sender = senders[hostile || records ? 0 : adapters ? (size_t) (sent % adapterSenders) : (size_t) (sent % devices)];
             if (::sendto (sender, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                           reinterpret_cast<const sockaddr*> (&service), sizeof (service)) < 0)
                 ++sendFailures;
+        }
+        if (elapsedMs() >= nextProgressMs)
+        {
+            nextProgressMs += 10000;
+            std::printf ("%s %.0f sent %lld keepalives %lld updatekeepalives %lld closed %lld\n", peersProgressWord,
+                         VmonotonicMs(), sent, keepAlives, updateKeepAlives, closedByApplication);
+            std::fflush (stdout);
         }
         const auto nextDueMs = (double) (sent + 1) * 1000.0 / rate;
         const int waitMs = (int) std::clamp (nextDueMs - elapsedMs(), 0.0, 100.0);
@@ -379,9 +443,10 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
             text += (text.empty() ? "" : ", ") + (word.empty() ? std::string ("(no word)") : word) + " " + std::to_string (count);
         return text.empty() ? std::string ("none") : text;
     };
-    std::printf ("application peers: sent %lld heartbeats in %.1f s (%.0f a second; %lld skipped behind time, %lld sends "
-                 "failed)\n", sent, seconds, seconds > 0 ? (double) sent / seconds : 0.0, skipped, sendFailures);
-    if (answering)
+    std::printf ("application peers: sent %lld %s in %.1f s (%.0f a second; %lld skipped behind time, %lld sends "
+                 "failed)\n", sent, records ? "records" : adapters ? "announcements" : "heartbeats", seconds,
+                 seconds > 0 ? (double) sent / seconds : 0.0, skipped, sendFailures);
+    if (connecting)
         std::printf ("application peers: accepted %lld control and %lld update connections, %d and %d open at the end, "
                      "%lld closed by the application; answered %lld device-information requests and %lld keep-alives; "
                      "other requests (by their first target): %s; on the update connections: %s%s\n",

@@ -15,11 +15,26 @@
     application's own local Dante services, on free loopback ports. The SAP browser
     listens on a free port and joins no group, as in the tests. `controlPort` is the
     port the first-line devices answer on, whose keep-alive replies the service reads
-    (0: the broadcast sink's, which nothing answers on). */
+    (0: the broadcast sink's, which nothing answers on). `secondLine` points the second
+    line's broadcasts and requests at a unit of the bench (empty: the sink). */
 struct VBenchConsoleServices
 {
+    /** Where the second line's broadcasts and TCP requests go. */
+    struct SecondLine
+    {
+        juce::String address;   ///< empty: the sink, on 127.0.0.1
+        int port = 0;
+        int devicePort = 0;     ///< 0: the service's default
+    };
+
     explicit VBenchConsoleServices (bool dante, int controlPort = 0)
-        : marwenService (marwenOptions (sink.port(), controlPort))
+        : VBenchConsoleServices (dante, controlPort, SecondLine())
+    {
+    }
+
+    VBenchConsoleServices (bool dante, int controlPort, const SecondLine& secondLineTarget)
+        : borelineService (borelineOptions (sink.port(), secondLineTarget))
+        , marwenService (marwenOptions (sink.port(), controlPort))
     {
         VAppDataFolder::VgetDataFolder().createDirectory();
         VSystemSettings::get().displayStartup = false;
@@ -43,6 +58,19 @@ struct VBenchConsoleServices
         juce::DatagramSocket socket;
         socket.bindToPort (0, "127.0.0.1");
         return (uint16_t) socket.getBoundPort();
+    }
+
+    static VBorelineService::Options borelineOptions (int sinkPort, const SecondLine& target)
+    {
+        auto options = VConsoleTesting::loopbackBorelineOptions (sinkPort);
+        if (target.address.isNotEmpty() && target.port > 0)
+        {
+            options.broadcastOverride = target.address;
+            options.destinationPort = target.port;
+        }
+        if (target.devicePort > 0)
+            options.devicePort = target.devicePort;
+        return options;
     }
 
     static VMarwenService::Options marwenOptions (int sinkPort, int controlPort)
@@ -69,7 +97,7 @@ struct VBenchConsoleServices
     VFakeHttpServer updateServer;
     VVersionChecker versionChecker { juce::String (updateServer.VbaseUrl()), 2000 };
     VConsoleTesting::LoopbackSink sink;
-    VBorelineService borelineService { VConsoleTesting::loopbackBorelineOptions (sink.port()) };
+    VBorelineService borelineService;
     VMarwenService marwenService;
     VBorelineFamily secondLine { &borelineService };
     VMarwenFamily firstLine { &marwenService };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
 
 void VBenchRatios::ReportRuns (const std::vector<Run>& runs)
 {
@@ -208,56 +209,61 @@ void VBenchRatios::printMemory() const
                      counter (plain, "rss_held_mb") * 1024.0 / counter (project, "modules"));
 }
 
-void VBenchRatios::printApplication() const
+namespace
 {
-    // One line a case, each figure beside its target, then the targets it misses.
-    using namespace VBenchApplication;
-    struct Case { const char* name; const char* kind; const char* devicesText; bool answering; };
-    for (const auto& c : { Case { "BM_ApplicationSilent", "silent", "silent devices", false },
-                           Case { "BM_ApplicationHostile", "hostile", "new devices a second from one socket", false },
-                           Case { "BM_ApplicationAnswering", "answering", "answering devices", true } })
+/** The figures every application case's line gives, each beside its target when the
+    case has one; the targets missed go to `missed`. */
+struct VBenchApplicationLine
+{
+    const VBenchRatios::Result& r;
+    juce::String line;
+    juce::StringArray missed;
+
+    double counter (const char* name) const { return r.counters.count (name) ? r.counters.at (name) : -1.0; }
+
+    /** False when the application ended by itself. */
+    bool processor (double target)
     {
-        const auto* r = Vfind (c.name);
-        if (r == nullptr)
-        {
-            std::printf ("ratio application, %s devices: not measured (see above)\n", c.kind);
-            continue;
-        }
-        const auto counter = [r] (const char* name) { return r->counters.count (name) ? r->counters.at (name) : -1.0; };
-        const auto devices = (int) counter ("devices");
-        juce::StringArray missed;
-        juce::String line;
-        line << "ratio application, " << devices << " " << c.devicesText << ": ";
         if (counter ("ended_early") > 0)
         {
             line << "the application ended by itself " << (int) counter ("flood_s") << " s into the flood";
             missed.add ("it ended by itself");
+            return false;
         }
-        else
+        const auto cpu = counter ("cpu_percent");
+        line << juce::String (cpu, 2) << " % of a core over the last " << (int) std::round (counter ("window_s")) << " s";
+        if (target > 0)
         {
-            const auto cpu = counter ("cpu_percent");
-            line << juce::String (cpu, 2) << " % of a core over the last " << (int) std::round (counter ("window_s")) << " s";
-            if (! c.answering)
-            {
-                line << " (target < " << (int) cpuTargetPercent << " %)";
-                if (! (cpu >= 0 && cpu < cpuTargetPercent))
-                    missed.add ("processor");
-            }
+            line << " (target < " << juce::String (target, 0) << " %)";
+            if (! (cpu >= 0 && cpu < target))
+                missed.add ("processor");
         }
+        return true;
+    }
+
+    void threads (int perDevice)
+    {
+        using namespace VBenchApplication;
+        const auto devices = (int) counter ("devices");
         const auto idle = (int) counter ("threads_idle"), most = (int) counter ("threads_max");
-        const auto mostAllowed = idle + threadsAboveIdleTarget + (c.answering ? threadsPerAnsweringDevice * devices : 0);
+        const auto mostAllowed = idle + threadsAboveIdleTarget + perDevice * devices;
         line << "; threads: " << idle << " with no device, " << most << " at most (target <= " << mostAllowed << ": "
-             << threadsAboveIdleTarget << " above" << (c.answering ? ", and " + juce::String (threadsPerAnsweringDevice) + " per device" : "")
+             << threadsAboveIdleTarget << " above" << (perDevice > 0 ? ", and " + juce::String (perDevice) + " per unit" : "")
              << ")";
         if (most > mostAllowed)
             missed.add ("threads");
+    }
+
+    void memory (bool withTargets)
+    {
+        using namespace VBenchApplication;
         const auto resident = counter ("rss_mb"), growth = counter ("rss_growth_percent");
         line << "; resident memory " << juce::String (resident, 1) << " MB at the end (" << juce::String (counter ("rss_idle_mb"), 1)
              << " MB with no device, " << juce::String (counter ("rss_max_mb"), 1) << " MB at most";
-        if (! c.answering)
+        if (withTargets)
             line << "; target < " << (int) residentTargetMB << " MB";
         line << "), grown " << juce::String (growth, 1) << " % over the last " << (int) std::round (counter ("window_s")) << " s";
-        if (! c.answering)
+        if (withTargets)
         {
             line << " (target < " << (int) growthTargetPercent << " %)";
             if (! (resident >= 0 && resident < residentTargetMB))
@@ -265,41 +271,219 @@ void VBenchRatios::printApplication() const
             if (! (growth < growthTargetPercent))
                 missed.add ("growth");
         }
-        const auto listed = (int) counter ("devices_listed");
-        line << "; " << listed << " devices listed (" << (int) counter ("devices_listed_max") << " at most"
-             << (c.answering ? "; target " + juce::String (devices) : juce::String()) << ")";
-        if (c.answering && listed != devices)
+    }
+
+    void listed (int target)
+    {
+        const auto count = (int) counter ("devices_listed");
+        line << "; " << count << " devices listed (" << (int) counter ("devices_listed_max") << " at most"
+             << (target > 0 ? "; target " + juce::String (target) : juce::String()) << ")";
+        if (target > 0 && count != target)
             missed.add ("devices listed");
-        const auto quit = counter ("quit_ms");
-        if (quit >= 0)
-            line << "; quit " << (int) std::round (quit) << " ms after SIGTERM";
+    }
+
+    void quit (bool withTarget)
+    {
+        using namespace VBenchApplication;
+        const auto ms = counter ("quit_ms");
+        if (ms >= 0)
+            line << "; quit " << (int) std::round (ms) << " ms after SIGTERM";
         else if (counter ("ended_early") > 0)
             line << "; quit: no SIGTERM, the application had ended";
         else
             line << "; quit: not ended " << (int) counter ("quit_wait_s") << " s after SIGTERM, killed with "
                  << (int) counter ("threads_when_killed") << " threads";
+        if (! withTarget)
+            return;
         line << " (target < " << (int) quitTargetMs << " ms)";
-        if (! (quit >= 0 && quit < quitTargetMs))
+        if (! (ms >= 0 && ms < quitTargetMs))
             missed.add ("quit");
-        if (! c.answering)
+    }
+
+    /** `largestTarget` bounds the entries of the family with the most (0: no target). */
+    void deviceList (int totalTarget, int largestTarget, const char* targetText)
+    {
+        const auto entries = counter ("devices_xml_entries");
+        if (entries >= 0)
         {
-            const auto entries = counter ("devices_xml_entries");
-            if (entries >= 0)
-                line << "; \"Devices.xml\" " << juce::String (counter ("devices_xml_bytes") / 1e6, 2) << " MB with "
-                     << (int) entries << " entries";
-            else
-                line << "; no \"Devices.xml\"";
-            line << " (target <= " << heardOnlyDevicesCap << " entries)";
-            if (entries > heardOnlyDevicesCap)
-                missed.add ("\"Devices.xml\"");
+            line << "; \"Devices.xml\" " << juce::String (counter ("devices_xml_bytes") / 1e6, 2) << " MB with " << (int) entries
+                 << " entries";
+            if (largestTarget > 0)
+                line << ", " << (int) counter ("devices_xml_largest_family") << " of the family with the most";
         }
+        else
+            line << "; no \"Devices.xml\"";
+        if (totalTarget > 0 || largestTarget > 0)
+            line << " (target " << targetText << ")";
+        if ((totalTarget > 0 && entries > totalTarget) || (largestTarget > 0 && counter ("devices_xml_largest_family") > largestTarget))
+            missed.add ("\"Devices.xml\"");
+    }
+
+    /** The seconds from the real unit's first announcement to a moment of it. */
+    void unitDelay (const char* what, const char* counterName, double target)
+    {
+        const auto seconds = counter (counterName);
+        if (seconds >= 0)
+            line << " " << what << " " << juce::String (seconds, 1) << " s";
+        else if (counter ("unit_announced") > 0)
+            line << " never " << what << " (in the " << (int) std::round (counter ("unit_given_s")) << " s it announced)";
+        else
+            line << " not " << what << " (it never announced)";
+        if (target <= 0)
+            return;
+        line << " (target <= " << juce::String (target, 0) << " s)";
+        if (! (seconds >= 0 && seconds <= target))
+            missed.add (juce::String ("the real unit ") + what);
+    }
+
+    void end()
+    {
         line << "; open-file limit of the application " << (juce::int64) counter ("open_files_soft") << " (hard "
              << (juce::int64) counter ("open_files_hard") << ")";
         if (counter ("alerts") > 0)
             line << "; " << (int) counter ("alerts") << " alerts shown";
-        line << (missed.isEmpty() ? "; every target met" : "; NOT met: " + missed.joinIntoString (", "));
-        std::printf ("%s\n", line.toRawUTF8());
     }
+
+    void print (bool passMark) const
+    {
+        std::printf ("%s%s\n", line.toRawUTF8(),
+                     ! passMark ? "" : missed.isEmpty() ? "; every target met" : ("; NOT met: " + missed.joinIntoString (", ")).toRawUTF8());
+    }
+};
+} // namespace
+
+void VBenchRatios::printApplication() const
+{
+    // One line a case, each figure beside its target, then the targets it misses.
+    using namespace VBenchApplication;
+    const auto notMeasured = [] (const juce::String& what) { std::printf ("ratio application, %s: not measured (see above)\n", what.toRawUTF8()); };
+    for (const auto& [name, kind, devicesText] : { std::tuple { "BM_ApplicationSilent", "silent", "silent devices" },
+                                                   std::tuple { "BM_ApplicationHostile", "hostile", "new devices a second from one socket" } })
+    {
+        const auto* r = Vfind (name);
+        if (r == nullptr)
+        {
+            notMeasured (juce::String (kind) + " devices");
+            continue;
+        }
+        VBenchApplicationLine l { *r, {}, {} };
+        l.line << "ratio application, " << (int) l.counter ("devices") << " " << devicesText << ": ";
+        l.processor (cpuTargetPercent);
+        l.threads (0);
+        l.memory (true);
+        l.listed (0);
+        l.quit (true);
+        l.deviceList (heardOnlyDevicesCap, 0, (juce::String ("<= ") + juce::String (heardOnlyDevicesCap) + " entries").toRawUTF8());
+        l.end();
+        l.print (true);
+    }
+
+    // Answering units: what an idle application costs a unit, and a quit that does not
+    // grow with them.
+    double quitAt[2] = { -1, -1 };
+    for (const int units : { 1000, 2000 })
+    {
+        const auto* r = Vfind ("BM_ApplicationAnswering/" + std::to_string (units) + "/");
+        if (r == nullptr)
+        {
+            notMeasured (juce::String (units) + " answering units");
+            continue;
+        }
+        VBenchApplicationLine l { *r, {}, {} };
+        const auto devices = (int) l.counter ("devices");
+        l.line << "ratio application, " << devices << " answering units: ";
+        l.processor (cpuTargetPercentPerThousandAnswering * units / 1000.0);
+        l.threads (threadsPerAnsweringDevice);
+        l.memory (false);
+        l.listed (devices);
+        l.quit (true);
+        quitAt[units == 1000 ? 0 : 1] = l.counter ("quit_ms");
+        l.line << "; remaining cost per unit: " << juce::String (l.counter ("wakeups_per_s_per_device"), 2)
+               << " wake-ups a second (the application's voluntary context switches) and "
+               << juce::String (l.counter ("keepalives_per_s_per_device"), 3) << " keepalives a second answered on the control connection and "
+               << juce::String (l.counter ("update_keepalives_per_s_per_device"), 3) << " received on the update connection (counted by the units)";
+        l.end();
+        l.print (true);
+    }
+    if (quitAt[0] > 0 && quitAt[1] > 0)
+        std::printf ("ratio application, quit at 2000 answering units/quit at 1000: %.2f (target <= %.1f; %.0f ms against %.0f ms)\n",
+                     quitAt[1] / quitAt[0], quitGrowthTarget, quitAt[1], quitAt[0]);
+    else
+        std::printf ("ratio application, quit at 2000 answering units/quit at 1000: not measured (target <= %.1f)\n", quitGrowthTarget);
+
+    // One real unit among a flood of its family: asked and listed within seconds.
+    struct RealUnit { const char* name; const char* unitText; const char* floodText; bool asked; bool confirmed; };
+    for (const auto& c : { RealUnit { "BM_ApplicationRealUnitRecords", "second-line unit",
+                                      "second-line device-information records of new devices a second from one socket, whose address refuses TCP",
+                                      true, true },
+                           RealUnit { "BM_ApplicationRealUnitAdapters", "serial adapter",
+                                      "new serial adapters announced a second from 64 sender addresses", false, false },
+                           RealUnit { "BM_ApplicationRealUnitHanging", "first-line unit",
+                                      "new first-line devices a second from one socket, all claiming one address whose connect hangs",
+                                      true, true },
+                           RealUnit { "BM_ApplicationRealUnitMute", "first-line unit",
+                                      "first-line units that accept the connection and never answer", true, true },
+                           RealUnit { "BM_ApplicationRealUnitSilent", "first-line unit",
+                                      "first-line addresses announcing once a second, each a listener that never accepts", true, true } })
+    {
+        const auto* r = Vfind (c.name);
+        if (r == nullptr)
+        {
+            notMeasured (juce::String ("real ") + c.unitText + " (" + c.name + ")");
+            continue;
+        }
+        VBenchApplicationLine l { *r, {}, {} };
+        l.line << "ratio application, a real " << c.unitText << " started " << (int) l.counter ("unit_at_s") << " s into "
+               << (int) l.counter ("devices") << " " << c.floodText << ": ";
+        l.processor (cpuTargetPercent);
+        l.threads (0);
+        l.memory (true);
+        l.listed (0);
+        const int largest = heardOnlyDevicesCap + (c.confirmed ? 1 : 0);
+        l.deviceList (0, largest, (juce::String ("<= ") + juce::String (largest) + " of one family: " + juce::String (heardOnlyDevicesCap)
+                                   + " unconfirmed" + (c.confirmed ? " and the real unit" : "")).toRawUTF8());
+        l.quit (true);
+        l.line << "; the real unit";
+        if (c.asked)
+        {
+            l.unitDelay ("asked", "unit_asked_s", askedTargetSeconds);
+            l.line << " and";
+        }
+        l.unitDelay ("listed", "unit_listed_s", listedTargetSeconds);
+        l.line << " after its first announcement" << (c.asked ? "" : " (an adapter is asked nothing)");
+        l.end();
+        l.print (true);
+    }
+
+    // A held unit beside a burst from one socket: the kernel's drops, and whether the
+    // unit stayed online (no pass mark).
+    if (const auto* r = Vfind ("BM_ApplicationHeldUnitBurst"))
+    {
+        VBenchApplicationLine l { *r, {}, {} };
+        const auto sent = l.counter ("datagrams_sent"), drops = l.counter ("udp_drops");
+        l.line << "ratio application, a held first-line unit beside " << (int) l.counter ("devices")
+               << " heartbeats a second from one socket for " << (int) std::round (l.counter ("flood_s")) << " s (no pass mark): ";
+        if (drops >= 0)
+            l.line << "the kernel dropped " << (juce::int64) drops << " of " << (juce::int64) sent << " datagrams sent ("
+                   << juce::String (sent > 0 ? drops * 100.0 / sent : -1.0, 1) << " %) at the service's socket";
+        else
+            l.line << "the kernel's drops not read (the service's socket not found)";
+        const auto offline = (int) l.counter ("unit_offline_samples"), online = (int) l.counter ("unit_online_samples");
+        const auto reopened = (int) l.counter ("unit_reconnections");
+        l.line << "; the unit stayed online: " << (offline == 0 && online > 0 && reopened == 0 ? "yes" : "no") << " (online in "
+               << online << " and offline in " << offline << " of the samples; the application opened "
+               << (reopened >= 0 ? juce::String (reopened) : juce::String ("an unknown number of")) << " new connections to it during the burst; before the burst it was asked "
+               << juce::String (l.counter ("held_asked_s"), 1) << " s and listed " << juce::String (l.counter ("held_listed_s"), 1)
+               << " s after its first announcement); ";
+        l.processor (0);
+        l.threads (0);
+        l.memory (false);
+        l.quit (false);
+        l.end();
+        l.print (false);
+    }
+    else
+        notMeasured ("a held first-line unit beside a burst of heartbeats");
 }
 
 void VBenchRatios::VprintRatios() const

@@ -36,27 +36,37 @@ juce::String VRepeatedLogLine::VrepeatedText (const juce::String& text, juce::in
 bool VRepeatedLogLine::Vlog (const juce::String& text)
 {
     // Read outside the lock: a caller's clock may take a lock of its own.
-    const auto now = vnow();
     juce::int64 repeats = 0;
-    {
-        const juce::ScopedLock sl (lock);
-        ++occurrences;
-        // A clock that went back would otherwise hold the line back for as long; a
-        // thread that read the clock just before another wrote is not such a case.
-        const bool due = ! anyWritten || now - lastWrittenAt >= repeatGapMs || now < lastWrittenAt - repeatGapMs;
-        if (! due)
-        {
-            ++unwritten;
-            return false;
-        }
-        repeats = unwritten > 0 ? unwritten + 1 : 0;
-        unwritten = 0;
-        anyWritten = true;
-        lastWrittenAt = now;
-        ++written;
-    }
-    VUtility::VlogMessageString (level, repeats > 0 ? VrepeatedText (text, repeats) : text);
+    if (! Voccur (vnow(), repeats))
+        return false;
+    Vwrite (text, repeats);
     return true;
+}
+
+bool VRepeatedLogLine::Voccur (juce::int64 now, juce::int64& repeats)
+{
+    repeats = 0;
+    const juce::ScopedLock sl (lock);
+    ++occurrences;
+    // A clock that went back would otherwise hold the line back for as long; a
+    // thread that read the clock just before another wrote is not such a case.
+    const bool due = ! anyWritten || now - lastWrittenAt >= repeatGapMs || now < lastWrittenAt - repeatGapMs;
+    if (! due)
+    {
+        ++unwritten;
+        return false;
+    }
+    repeats = unwritten > 0 ? unwritten + 1 : 0;
+    unwritten = 0;
+    anyWritten = true;
+    lastWrittenAt = now;
+    ++written;
+    return true;
+}
+
+void VRepeatedLogLine::Vwrite (const juce::String& text, juce::int64 repeats) const
+{
+    VUtility::VlogMessageString (level, repeats > 0 ? VrepeatedText (text, repeats) : text);
 }
 
 juce::int64 VRepeatedLogLine::VgetUnwrittenCount() const

@@ -41,6 +41,15 @@ public:
     /** One occurrence of the line: written or counted; true when written. */
     bool Vlog (const juce::String& text);
 
+    /** The same decision without writing, for a caller whose text is costly to make
+        or must be made under a lock of its own: true when this occurrence at `now`
+        (the clock's milliseconds) is to be written, with `repeats` set to the count
+        its line carries (0: written plain). The caller then writes it with `Vwrite`,
+        outside its own lock. */
+    bool Voccur (juce::int64 now, juce::int64& repeats);
+    /** Writes an occurrence `Voccur` let through. */
+    void Vwrite (const juce::String& text, juce::int64 repeats) const;
+
     /** Replaces the clock (tests; empty: the system clock). */
     void VsetClock (Clock clock);
 

@@ -501,8 +501,13 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
 
 void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
 {
-    // The device is done with: its connection goes before its handler runs.
+    // The device is done with: its connection and its place go before its handler
+    // runs, so whoever hears the handler's report finds the place free already.
     exchange->vclose();
+    {
+        const juce::ScopedLock sl (lock);
+        --inFlightCount;
+    }
     const auto endedAt = vnow();
     bool answered = false;
     if (exchange->request.finish)
@@ -523,7 +528,6 @@ void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
     }
 
     const juce::ScopedLock sl (lock);
-    --inFlightCount;
     auto found = records.find (exchange->key);
     if (found == records.end())
         return;

@@ -14,11 +14,6 @@ int VUDPDatagramServer::vgetMessageLength (const uint8_t*, int length)
     return length;
 }
 
-bool VUDPDatagramServer::vadmit (const Source&, const uint8_t*, int)
-{
-    return true;
-}
-
 void VUDPDatagramServer::run()
 {
     const juce::String prefix = juce::String (settings.className) + "->run: ";
@@ -48,11 +43,11 @@ void VUDPDatagramServer::run()
                 continue;
 
             const int messageLength = vgetMessageLength (buffer, length);
-            if (messageLength <= 0 || ! vadmit (source, buffer, messageLength))
+            if (messageLength <= 0)
                 continue;
 
             vtraceReceived (settings.traceAddress, buffer, messageLength);
-            if (! vdispatchMessage (buffer, messageLength))
+            if (! vdispatchMessage (buffer, messageLength, source.address))
                 VUtility::VlogMessageString (4, prefix + "Error Processing UDP message. Skipped!");
         }
         catch (...)

@@ -6,9 +6,9 @@
     A UDP receiver that takes at most one message from each datagram. Its loop waits up
     to 20 ms at a time, reads one datagram (at most `bufferSize` bytes; the rest of a
     longer one is lost), asks `vgetMessageLength` how much of it is the message, then
-    captures the message and hands it to the processor pool. A failure while handling
-    one datagram is logged and the loop goes on. Log lines start with the class name
-    given at construction.
+    captures the message and hands it to the processor pool with its sender's
+    address. A failure while handling one datagram is logged and the loop goes on. Log
+    lines start with the class name given at construction.
 
     A subclass that overrides `vgetMessageLength` stops the thread in its own destructor.
 */
@@ -31,10 +31,6 @@ protected:
     /** How many bytes at the start of a datagram of `length` (> 0) bytes form the
         message; 0 skips the datagram. The whole datagram unless overridden. */
     virtual int vgetMessageLength (const uint8_t* datagram, int length);
-
-    /** Whether the message of a datagram from `source` goes on; every one unless
-        overridden. Called on the receive thread. */
-    virtual bool vadmit (const Source& source, const uint8_t* message, int length);
 
 private:
     const Settings settings;

@@ -25,13 +25,3 @@ int VUDPIP232Server::vgetMessageLength (const uint8_t* datagram, int length)
 {
     return VgetAnnouncementLength (datagram, length);
 }
-
-void VUDPIP232Server::VsetAdmission (Admission newAdmission)
-{
-    admission = std::move (newAdmission);
-}
-
-bool VUDPIP232Server::vadmit (const Source& source, const uint8_t* message, int length)
-{
-    return admission == nullptr || admission (source, message, length);
-}

@@ -2,7 +2,6 @@
 
 #include "net/VUDPDatagramServer.h"
 
-#include <functional>
 
 /**
     The receiver of the serial-over-IP adapters' UDP port 1500: only datagrams of exactly
@@ -30,18 +29,10 @@ public:
     /** How much of a datagram is passed on: all of an announcement, nothing else. */
     static int VgetAnnouncementLength (const uint8_t* datagram, int length);
 
-    /** Decides, on the receive thread, whether an announcement from a sender goes on
-        (the owner's cap on new adapters). Set before the thread starts; without one
-        every announcement goes on. */
-    using Admission = std::function<bool (const Source& sender, const uint8_t* announcement, int length)>;
-    void VsetAdmission (Admission admission);
-
 protected:
     int vgetMessageLength (const uint8_t* datagram, int length) override;
-    bool vadmit (const Source& source, const uint8_t* message, int length) override;
 
 private:
-    Admission admission;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPIP232Server)
 };

@@ -57,6 +57,7 @@ void VUDPMarwenServer::run()
     // Datagrams are read a chunk at a time, each into its own slot, with one system call.
     std::vector<uint8_t> slots ((size_t) readChunk * (size_t) bufferSize);
     int lengths[readChunk] {};
+    uint32_t senders[readChunk] {};
     VUDPMessageBatch batch;
     // After a pass that found datagrams, the next one reads at once: at a busy site
     // the socket is rarely empty after the pause, and asking first costs a call.
@@ -78,13 +79,13 @@ void VUDPMarwenServer::run()
             while (taken < maxDatagramsPerWake && vshouldRun())
             {
                 const int wanted = juce::jmin (readChunk, maxDatagramsPerWake - taken);
-                const int read = vreadDatagrams (slots.data(), bufferSize, wanted, lengths);
+                const int read = vreadDatagrams (slots.data(), bufferSize, wanted, lengths, senders);
                 for (int i = 0; i < read; ++i)
                     VsplitDatagram (slots.data() + (size_t) i * (size_t) bufferSize, lengths[i],
-                                    [this, &batch] (const uint8_t* message, int length)
+                                    [this, &batch, sender = senders[i]] (const uint8_t* message, int length)
                     {
                         vtraceReceived (traceAddress, message, length);
-                        batch.Vadd (message, length);
+                        batch.Vadd (message, length, sender);
                     });
                 if (read > 0)
                     taken += read;

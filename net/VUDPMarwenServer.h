@@ -10,7 +10,8 @@
     messages that run from the start byte 0x1B to the end byte 0x0D; one datagram may carry several messages, bytes before a
     start byte are dropped, and an unfinished message at the datagram's end is dropped
     with it (never joined with the next datagram). The messages of every datagram
-    read in one pass go to one processor of the pool as one batch, in their order.
+    read in one pass go to one processor of the pool as one batch, in their order,
+    each with its datagram's sender.
 */
 class VUDPMarwenServer : public VUDPServer
 {

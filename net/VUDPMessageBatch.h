@@ -6,15 +6,16 @@
 
 /**
     The messages a UDP server read in one pass, in the order it read them, held
-    back to back in one buffer. A processor takes a whole batch per wake-up; batches
+    back to back in one buffer, each with the address of the datagram's sender. A processor takes a whole batch per wake-up; batches
     change hands by swapping, so the buffers are reused and a busy site allocates
     nothing once they have grown to its usual pass.
 */
 class VUDPMessageBatch
 {
 public:
-    /** Appends one message (a negative length counts as empty). */
-    void Vadd (const void* data, int length)
+    /** Appends one message from `sender` (an IPv4 address, first octet high; 0 when
+        unknown). A negative length counts as empty. */
+    void Vadd (const void* data, int length, uint32_t sender = 0)
     {
         const size_t size = length > 0 && data != nullptr ? (size_t) length : 0;
         const size_t at = bytes.size();
@@ -22,6 +23,7 @@ public:
         if (size > 0)
             std::memcpy (bytes.data() + at, data, size);
         ends.push_back (bytes.size());
+        senders.push_back (sender);
     }
 
     int Vsize() const noexcept          { return (int) ends.size(); }
@@ -31,18 +33,21 @@ public:
 
     const uint8_t* VgetData (int index) const noexcept { return bytes.data() + start (index); }
     int VgetLength (int index) const noexcept          { return (int) (ends[(size_t) index] - start (index)); }
+    uint32_t VgetSender (int index) const noexcept     { return senders[(size_t) index]; }
 
     /** Forgets the messages and keeps the room. */
     void Vclear() noexcept
     {
         bytes.clear();
         ends.clear();
+        senders.clear();
     }
 
     void VswapWith (VUDPMessageBatch& other) noexcept
     {
         bytes.swap (other.bytes);
         ends.swap (other.ends);
+        senders.swap (other.senders);
     }
 
 private:
@@ -50,4 +55,5 @@ private:
 
     std::vector<uint8_t> bytes;
     std::vector<size_t> ends;
+    std::vector<uint32_t> senders;
 };

@@ -1,6 +1,7 @@
 #include "net/VUDPProcessor.h"
 
 #include "core/VLog.h"
+#include "net/VDatagramSender.h"
 
 VUDPProcessor::VUDPProcessor (VServerProcessListener* server, VUDPWorkSource* workSource)
     : juce::Thread ("UDP Processor Thread"), source (workSource)
@@ -19,7 +20,7 @@ bool VUDPProcessor::accepts() const
     return alive && ! busy && ! stopping;
 }
 
-bool VUDPProcessor::VprocessMessage (const void* data, int length)
+bool VUDPProcessor::VprocessMessage (const void* data, int length, uint32_t sender)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -28,7 +29,7 @@ bool VUDPProcessor::VprocessMessage (const void* data, int length)
 
         busy = true;
         held.Vclear();
-        held.Vadd (data, length);
+        held.Vadd (data, length, sender);
     }
     notify();
     return true;
@@ -113,6 +114,7 @@ void VUDPProcessor::deliver()
 
         // Taken per message, so detaching waits for one handler, not a whole batch.
         const juce::ScopedLock delivering (deliveryLock);
+        const VDatagramSender::Scope from (held.VgetSender (i));
         try
         {
             uint8_t result = 0;

@@ -22,7 +22,8 @@ public:
 /**
     One processor thread ("UDP Processor Thread") of a UDP server's pool: it takes one
     batch of messages at a time (everything its server read in one pass) and hands
-    them to its server one by one, in the order they were read, on its own thread, so a
+    them to its server one by one, in the order they were read, on its own thread (each
+    with its datagram's sender as the thread's `VDatagramSender`), so a
     slow handler never stalls the socket and a busy site wakes one thread per pass
     rather than one per message.
 
@@ -38,9 +39,9 @@ public:
     explicit VUDPProcessor (VServerProcessListener* server, VUDPWorkSource* source = nullptr);
     ~VUDPProcessor() override;
 
-    /** Takes a copy of the message as a batch of one and wakes the thread; false when
-        busy, stopping or retired. */
-    bool VprocessMessage (const void* data, int length);
+    /** Takes a copy of the message (from `sender`) as a batch of one and wakes the
+        thread; false when busy, stopping or retired. */
+    bool VprocessMessage (const void* data, int length, uint32_t sender = 0);
 
     /** Takes the batch (swapping it with this processor's delivered, empty one, so
         `batch` comes back empty) and wakes the thread; false, leaving `batch` as it

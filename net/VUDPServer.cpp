@@ -210,17 +210,17 @@ bool VUDPServer::vsendDatagram (const juce::String& ipAddress, int remotePort, c
 }
 
 //==============================================================================
-bool VUDPServer::vdispatchMessage (const void* data, int length)
+bool VUDPServer::vdispatchMessage (const void* data, int length, uint32_t sender)
 {
     bool queued = false;
     {
         const juce::ScopedLock sl (poolLock);
         for (auto* processor : pool)
-            if (processor->VprocessMessage (data, length))
+            if (processor->VprocessMessage (data, length, sender))
                 return true;
         queued = pool.size() >= maximumProcessors;
         if (queued)
-            vwaitForProcessor (data, length);
+            vwaitForProcessor (data, length, sender);
     }
     if (queued)
     {
@@ -229,7 +229,7 @@ bool VUDPServer::vdispatchMessage (const void* data, int length)
     }
 
     auto processor = std::make_unique<VUDPProcessor> (this, &workSource);
-    if (! processor->VprocessMessage (data, length))
+    if (! processor->VprocessMessage (data, length, sender))
         return false;
     return vstartProcessor (std::move (processor));
 }
@@ -248,7 +248,7 @@ bool VUDPServer::vdispatchBatch (VUDPMessageBatch& batch)
         if (queued)
         {
             for (int i = 0; i < batch.Vsize(); ++i)
-                vwaitForProcessor (batch.VgetData (i), batch.VgetLength (i));
+                vwaitForProcessor (batch.VgetData (i), batch.VgetLength (i), batch.VgetSender (i));
             batch.Vclear();
         }
     }
@@ -264,10 +264,10 @@ bool VUDPServer::vdispatchBatch (VUDPMessageBatch& batch)
     return vstartProcessor (std::move (processor));
 }
 
-void VUDPServer::vwaitForProcessor (const void* data, int length)
+void VUDPServer::vwaitForProcessor (const void* data, int length, uint32_t sender)
 {
     const uint64_t key = messageKey ? messageKey (static_cast<const uint8_t*> (data), length) : 0;
-    if (waiting.Vadd (data, length, key) > 0 && ! overflowLogged)
+    if (waiting.Vadd (data, length, key, sender) > 0 && ! overflowLogged)
     {
         overflowLogged = true;
         overflowToLog = waiting.VgetDroppedCount();
@@ -481,7 +481,7 @@ int VUDPServer::vreadDatagram (void* buffer, int maximum, Source& source)
     }
 }
 
-int VUDPServer::vreadDatagrams (uint8_t* buffers, int slotSize, int count, int* lengths)
+int VUDPServer::vreadDatagrams (uint8_t* buffers, int slotSize, int count, int* lengths, uint32_t* senders)
 {
     constexpr int maximumCount = 64;
     if (socket == nullptr || buffers == nullptr || lengths == nullptr || slotSize <= 0 || count <= 0)
@@ -489,12 +489,19 @@ int VUDPServer::vreadDatagrams (uint8_t* buffers, int slotSize, int count, int* 
     count = juce::jmin (count, maximumCount);
     iovec parts[maximumCount];
     mmsghdr headers[maximumCount];
+    sockaddr_in from[maximumCount];
     for (int i = 0; i < count; ++i)
     {
         parts[i] = { buffers + (size_t) i * (size_t) slotSize, (size_t) slotSize };
         headers[i] = {};
         headers[i].msg_hdr.msg_iov = &parts[i];
         headers[i].msg_hdr.msg_iovlen = 1;
+        if (senders != nullptr)
+        {
+            from[i] = {};
+            headers[i].msg_hdr.msg_name = &from[i];
+            headers[i].msg_hdr.msg_namelen = sizeof (from[i]);
+        }
     }
     for (;;)
     {
@@ -502,7 +509,13 @@ int VUDPServer::vreadDatagrams (uint8_t* buffers, int slotSize, int count, int* 
         if (received >= 0)
         {
             for (int i = 0; i < received; ++i)
+            {
                 lengths[i] = (int) juce::jmin ((unsigned int) slotSize, headers[i].msg_len);
+                if (senders != nullptr)
+                    senders[i] = headers[i].msg_hdr.msg_namelen >= sizeof (sockaddr_in) && from[i].sin_family == AF_INET
+                                     ? ntohl (from[i].sin_addr.s_addr)
+                                     : 0;
+            }
             return received;
         }
         if (errno == EINTR)

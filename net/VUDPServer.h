@@ -119,8 +119,8 @@ protected:
     bool vsendDatagram (const juce::String& ipAddress, int port, const void* data, unsigned int size,
                         const SendTexts& texts);
 
-    /** Hands one message to the pool; true when a processor took it. */
-    bool vdispatchMessage (const void* data, int length);
+    /** Hands one message (from `sender`) to the pool; true when a processor took it. */
+    bool vdispatchMessage (const void* data, int length, uint32_t sender = 0);
 
     /** Hands every message of the batch to one processor of the pool, which passes
         them on in their order; true when a processor took them, and `batch` then
@@ -148,9 +148,11 @@ protected:
 
     /** Reads up to `count` waiting datagrams in one system call without blocking, the
         i-th into `buffers + i * slotSize` (at most `slotSize` bytes; the rest of a
-        longer datagram is lost) with its length in `lengths[i]`. Returns how many were
-        read (fewer than `count` when the socket ran dry), 0 for none, -1 on an error. */
-    int vreadDatagrams (uint8_t* buffers, int slotSize, int count, int* lengths);
+        longer datagram is lost) with its length in `lengths[i]` and, when `senders` is
+        given, its sender's IPv4 address in `senders[i]` (0 when not IPv4). Returns how
+        many were read (fewer than `count` when the socket ran dry), 0 for none, -1 on
+        an error. */
+    int vreadDatagrams (uint8_t* buffers, int slotSize, int count, int* lengths, uint32_t* senders = nullptr);
 
     /** Lets the server's socket send to broadcast addresses; false without a socket
         or when the system refuses. */
@@ -173,7 +175,7 @@ private:
 
     /** Under the pool lock: the message waits in the queue (logged once per burst
         when the queue overflows). */
-    void vwaitForProcessor (const void* data, int length);
+    void vwaitForProcessor (const void* data, int length, uint32_t sender);
     /** The log line of a burst that overflowed the queue, when one is due (said
         outside the pool lock). */
     void vlogOverflow();

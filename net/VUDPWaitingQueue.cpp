@@ -8,7 +8,7 @@ VUDPWaitingQueue::VUDPWaitingQueue (int maximum)
 {
 }
 
-int VUDPWaitingQueue::Vadd (const void* data, int length, uint64_t key)
+int VUDPWaitingQueue::Vadd (const void* data, int length, uint64_t key, uint32_t sender)
 {
     const size_t size = length > 0 && data != nullptr ? (size_t) length : 0;
     if (key != 0)
@@ -17,6 +17,7 @@ int VUDPWaitingQueue::Vadd (const void* data, int length, uint64_t key)
         if (found != byKey.end())
         {
             auto& bytes = found->second->bytes;
+            found->second->sender = sender;
             bytes.resize (size);
             if (size > 0)
                 std::memcpy (bytes.data(), data, size);
@@ -34,6 +35,7 @@ int VUDPWaitingQueue::Vadd (const void* data, int length, uint64_t key)
     entries.emplace_back();
     auto& entry = entries.back();
     entry.key = key;
+    entry.sender = sender;
     entry.bytes.assign (static_cast<const uint8_t*> (data), static_cast<const uint8_t*> (data) + size);
     if (key != 0)
         byKey[key] = &entry;
@@ -56,7 +58,7 @@ int VUDPWaitingQueue::VtakeInto (VUDPMessageBatch& batch, int maximum)
     while (taken < maximum && ! entries.empty())
     {
         auto& entry = entries.front();
-        batch.Vadd (entry.bytes.data(), (int) entry.bytes.size());
+        batch.Vadd (entry.bytes.data(), (int) entry.bytes.size(), entry.sender);
         if (entry.key != 0)
             byKey.erase (entry.key);
         entries.pop_front();

@@ -11,9 +11,10 @@
     The messages a UDP server holds while every processor of its pool is busy, oldest
     first, with a fixed upper count.
 
-    A message may carry a key (not 0) that its owner gives, naming what it is about (the
-    device that sent a heartbeat): a message whose key is already waiting replaces the
-    waiting one's bytes in its place, so a device announcing itself again while the pool
+    A message keeps its sender's address with it. It may carry a key (not 0) that its
+    owner gives, naming what it is about (the device that sent a heartbeat): a message
+    whose key is already waiting replaces the waiting one's bytes and sender in its
+    place, so a device announcing itself again while the pool
     is busy keeps one heartbeat waiting, the newest. A message without a key (0) is
     never replaced. Past the upper count the oldest waiting message goes, and is counted.
 
@@ -24,12 +25,12 @@ class VUDPWaitingQueue
 public:
     explicit VUDPWaitingQueue (int maximumCount = 4096);
 
-    /** Adds a copy of the message (or replaces the waiting one of the same key). Returns
-        how many waiting messages went to make room (0 or 1). */
-    int Vadd (const void* data, int length, uint64_t key);
+    /** Adds a copy of the message from `sender` (or replaces the waiting one of the same
+        key). Returns how many waiting messages went to make room (0 or 1). */
+    int Vadd (const void* data, int length, uint64_t key, uint32_t sender = 0);
 
-    /** Moves up to `maximum` of the oldest messages into `batch`, in their order;
-        returns how many. */
+    /** Moves up to `maximum` of the oldest messages into `batch`, in their order, each
+        with its sender; returns how many. */
     int VtakeInto (VUDPMessageBatch& batch, int maximum);
 
     int Vsize() const noexcept                 { return (int) entries.size(); }
@@ -47,6 +48,7 @@ private:
     struct Entry
     {
         uint64_t key = 0;
+        uint32_t sender = 0;
         std::vector<uint8_t> bytes;
     };
 

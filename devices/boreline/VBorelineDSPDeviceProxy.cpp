@@ -169,6 +169,8 @@ bool VBorelineDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool wr
     HeldBlocks held;
     if (! vreadHeldBlocks (target.get(), held))
         return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Netlist or Schematic info!");
+    // The device answered over TCP what only a real unit answers.
+    VmarkConfirmed();
 
     if (held.firstSize == emptyBlockSize || held.schematicSize == emptyBlockSize)
     {

@@ -207,12 +207,24 @@ bool VBorelineDeviceProxy::vperformPlainOnlineCommand (int32_t command, const VR
         return false;
     if (command == 6)
     {
+        vconfirmOnce();
         if (check)
             check();
         if (VgetSyncState() != 1)
             VsetSyncState (1);
     }
     return true;
+}
+
+void VBorelineDeviceProxy::vconfirmOnce()
+{
+    // Going online confirms nothing for these kinds: one read of the extended
+    // information, the first time the device is heard, tells a real unit from a
+    // record anyone could send.
+    if (VisConfirmed() || confirmationTried.exchange (true))
+        return;
+    if (VreadDeviceExtendedInfo())
+        VmarkConfirmed();
 }
 
 bool VBorelineDeviceProxy::vmarkLoadOutcome (bool loaded)

@@ -252,10 +252,14 @@ public:
 
 protected:
     /** The go-online and go-offline commands (6 and 7, without arguments) of a proxy
-        that holds no design: 6 runs `check` (when given) and marks the proxy in step,
-        7 does nothing. False for any other command, which the caller passes on. */
+        that holds no design: 6 confirms the device (`vconfirmOnce`), runs `check`
+        (when given) and marks the proxy in step, 7 does nothing. False for any other
+        command, which the caller passes on. */
     bool vperformPlainOnlineCommand (int32_t command, const VRemoteArguments& args,
                                      const std::function<void()>& check = {});
+    /** Once in the proxy's life, while the device is not confirmed: reads its extended
+        information and marks it confirmed when the read succeeds. On a proxy worker. */
+    void vconfirmOnce();
     /** A load command that takes two configuration objects first: when the command is
         `loadCommand` with `argumentCount` arguments, `load` runs with both objects and
         the load fails when either is missing or of another class; empty for any other
@@ -322,6 +326,7 @@ protected:
     std::atomic<int64_t> udpSendTime { 0 };
     std::atomic<int32_t> udpSent { 0 }, udpReceived { 0 }, udpLost { 0 };
     std::atomic<int32_t> histogram[numHistogramSlots] {};
+    std::atomic<bool> confirmationTried { false };
     std::atomic<bool> usbLoading { false };
     std::atomic<bool> usbAbortRequest { false };
     mutable juce::CriticalSection usbStatusLock;

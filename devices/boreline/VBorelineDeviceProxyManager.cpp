@@ -37,6 +37,7 @@ VSharedDefinition borelineFirstLineCounterpart (const juce::String& modelName)
 VBorelineDeviceProxyManager::VBorelineDeviceProxyManager()
     : VFamilyProxyManager ("VBorelineDeviceProxyManager", true, VDeviceFamily::secondLine)
 {
+    vuseAdmission ({});
 }
 
 VBorelineDeviceProxyManager::~VBorelineDeviceProxyManager() = default;
@@ -47,17 +48,45 @@ void VBorelineDeviceProxyManager::VsetDeviceInfoRequester (std::function<void()>
     deviceInfoRequester = std::move (requester);
 }
 
+void VBorelineDeviceProxyManager::VsetProxyService (VBorelineService* service, std::shared_ptr<VNetworkClock> waitClock)
+{
+    const juce::ScopedLock sl (lock);
+    proxyService = service;
+    proxyWaitClock = std::move (waitClock);
+}
+
 VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {
     auto shared = vfindDeviceDefinition (identity.VgetModelName());
     if (shared == nullptr)
         shared = borelineFirstLineCounterpart (identity.VgetModelName());
-    return vcreateLineProxy (identity, shared, std::make_unique<VBorelineDeviceID>());
+    // Under `lock` (the proxy is made there): what the proxy needs comes first.
+    return vcreateLineProxy (identity, shared, std::make_unique<VBorelineDeviceID>(), {},
+                             [this] (VDeviceProxy& proxy)
+                             {
+                                 if (auto* line = proxy.VasLineProxy(); line != nullptr && proxyService != nullptr)
+                                     line->VsetBorelineService (proxyService);
+                                 if (proxyWaitClock != nullptr)
+                                     proxy.VsetWaitClock (proxyWaitClock);
+                             });
 }
 
 void VBorelineDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online)
 {
-    vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, {});
+    const auto id = (uint64_t) deviceID;
+    // Anyone can send a device-information record: a device known only from it holds
+    // one of the capped places until an exchange with it confirms it.
+    if (online)
+    {
+        if (VfindDeviceProxy (id) != nullptr)
+            vnoteHeard (id);
+        else if (! vadmitHeardOnly (id))
+            return;
+    }
+    vreceiveDeviceInfo (id, identity, online, {});
+    // Admitted, but no proxy came of it (a model without definition): not counted.
+    if (online)
+        vcancelHeardOnly (id);
 }
 
 void VBorelineDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity)

@@ -4,7 +4,11 @@
 #include "core/VRepeatedLogLine.h"
 #include "devices/frame/VFamilyProxyManager.h"
 
+#include <memory>
+
 class VBorelineDeviceID;
+class VBorelineService;
+class VNetworkClock;
 
 /**
     The proxy manager of the second product line. It creates the proxies from the
@@ -16,6 +20,11 @@ class VBorelineDeviceID;
     the manager's clock, whatever the number of devices heard. A want that finds the
     last broadcast too recent waits and goes out with the first heartbeat (of any
     device) after the gap. Its log line is written once per 10 s with a count.
+
+    A device known only from its device-information record holds one of the capped
+    places of devices known only from datagrams until an exchange with it confirms
+    it: its proxy's online check, or (for the kinds whose online command checks
+    nothing) a read of its extended information.
 
     It is the second-line service's device listener: the service calls the
     operations below on its receiving or requesting thread. `VsetDeviceInfoRequester`
@@ -29,6 +38,10 @@ public:
 
     /** The second-line service's device-information broadcast. */
     void VsetDeviceInfoRequester (std::function<void()> requester);
+    /** The service new proxies send through (null: the application's) and the clock
+        they pause on between online-check attempts (null: the system's); set before
+        the manager hears devices (tests). */
+    void VsetProxyService (VBorelineService* service, std::shared_ptr<VNetworkClock> waitClock);
 
     /** The least time between two broadcasts asked for missed heartbeats. */
     static constexpr int64_t deviceInfoRequestGapMs = 1000;
@@ -64,6 +77,8 @@ private:
     bool deviceInfoRequestWaiting = false;                                        ///< under `lock`
     int deviceInfoRequests = 0;                                                   ///< under `lock`
     VRepeatedLogLine missedRequestLine { 1, [this] { return vnow(); } };
+    VBorelineService* proxyService = nullptr;
+    std::shared_ptr<VNetworkClock> proxyWaitClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceProxyManager)
 };

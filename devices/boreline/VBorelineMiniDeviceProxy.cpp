@@ -172,6 +172,8 @@ bool VBorelineMiniDeviceProxy::vcheckMiniDeviceOnlineAction()
         logMiniPanel (miniCheckOrigin + "error reading Config or Schematic info!");
         return end (false);
     }
+    // The device answered over TCP what only a real unit answers.
+    VmarkConfirmed();
     if (held.firstSize == emptyBlockSize || held.schematicSize == emptyBlockSize)
     {
         VUtility::VlogMessageString (3, miniCheckOrigin + "Empty Config and Schematic");

@@ -4,6 +4,8 @@
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "devices/frame/VDeviceFamilies.h"
+#include "devices/frame/VDeviceProxyManager.h"
 #include "net/VNetworkTimerManager.h"
 
 VDeviceProxy::VDeviceProxy (VDeviceID* newIdentity)
@@ -193,7 +195,27 @@ bool VDeviceProxy::VcopyIdentityTo (VDeviceID& target) const
 bool VDeviceProxy::VwriteIdentityXML (juce::OutputStream& stream) const
 {
     const juce::ScopedLock sl (identityLock);
-    return identity != nullptr && identity->VwriteXML (stream);
+    if (identity == nullptr)
+        return false;
+    return VisConfirmed() ? identity->VwriteXMLWithFlag (stream, confirmedAttribute) : identity->VwriteXML (stream);
+}
+
+bool VDeviceProxy::VsetConfirmedFlag (bool announce)
+{
+    if (confirmed.exchange (true))
+        return false;
+    if (announce)
+        VsendProxyActionMessage (VProxyAction::identityChanged);
+    return true;
+}
+
+void VDeviceProxy::VmarkConfirmed()
+{
+    VsetConfirmedFlag();
+    // The family's manager lets the place it held for the device go.
+    if (auto* family = VDeviceFamilies::VfindFamily (VgetFamily()))
+        if (auto* manager = family->VfindProxyManager())
+            manager->VconfirmDevice (VgetDeviceID());
 }
 
 bool VDeviceProxy::VisSameModel (const VDeviceID& other) const
@@ -240,6 +262,16 @@ void VDeviceProxy::VresetOnlineCountdown()
     onlineCountdown = 10 + vgetOfflineTolerance();
 }
 
+void VDeviceProxy::VholdOnline (int32_t ticks)
+{
+    const int32_t held = ticks + vgetOfflineTolerance();
+    auto current = onlineCountdown.load();
+    // Offline, the countdown is -1: a hold never brings the device back.
+    while (current >= 0 && current < held && ! onlineCountdown.compare_exchange_weak (current, held))
+    {
+    }
+}
+
 void VDeviceProxy::VsetDeviceOnlineStatus (bool newOnline)
 {
     const bool changed = VsetProxyOnlineFlag (newOnline);
@@ -262,7 +294,13 @@ void VDeviceProxy::VsetDeviceOnlineStatus (bool newOnline)
     {
         return;
     }
-    onlineCountdown = countdownBase.load() + vgetOfflineTolerance();
+    // The restart never shortens a hold that runs longer (`VholdOnline`): a heartbeat
+    // right after a keep-alive reply must not leave the device to the next heartbeats.
+    const int32_t restart = countdownBase.load() + vgetOfflineTolerance();
+    auto current = onlineCountdown.load();
+    while (current < restart && ! onlineCountdown.compare_exchange_weak (current, restart))
+    {
+    }
 }
 
 bool VDeviceProxy::VsetDeviceStateWord (uint32_t word)

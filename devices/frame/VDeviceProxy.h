@@ -33,7 +33,9 @@ class VNetworkClock;
     Going online registers the proxy with the network timer; the countdown restarts
     at its base (10 for first-line devices reported remote and for serial bridges, 0
     otherwise) plus `OFFLINE_TORANCE` on every online report, and the tick that finds
-    it at 0 takes the device offline.
+    it at 0 takes the device offline. A sign of life that comes once a known period
+    (a keep-alive reply) holds the countdown up until the next one is due
+    (`VholdOnline`); a restart never shortens such a hold.
 
     Threads: the tick runs on the message thread, the online status and the identity
     are set from service and worker threads. Counters and flags are atomic; the
@@ -188,8 +190,26 @@ public:
     void VstoreDeviceName (const juce::String& name);
     /** Copies the other identity in, preset hashes kept. */
     void VcopyDeviceID (const VDeviceID& other);
-    /** Writes the identity's element under the identity lock; false without identity. */
+    /** Writes the identity's element under the identity lock, with the mark of a
+        confirmed device (`VisConfirmed`); false without identity. */
     bool VwriteIdentityXML (juce::OutputStream& stream) const;
+
+    //==============================================================================
+    // Confirmation
+
+    /** The attribute of a confirmed device's entry in the known-device file. */
+    static constexpr const char* confirmedAttribute = "CONFIRMED";
+    /** True once the device answered an exchange only a real device answers (or was
+        remembered as having done so): it is no longer known only from datagrams. */
+    bool VisConfirmed() const noexcept                  { return confirmed.load(); }
+    /** Marks the device confirmed and tells its family's proxy manager, which no
+        longer counts it among the identities known only from datagrams; the change
+        is sent as "a", so the known-device file keeps it. Any thread. */
+    void VmarkConfirmed();
+    /** The flag alone (the proxy manager's side of `VmarkConfirmed`); true when it
+        changed, and then "a" was sent when `announce` (not for a device remembered
+        confirmed, whose entry says so already). */
+    bool VsetConfirmedFlag (bool announce = true);
     /** True when both model names are equal. */
     bool VisSameModel (const VDeviceID& other) const;
 
@@ -201,6 +221,11 @@ public:
     void VnetworkTimerCallback() override;
     /** Base 10 and the countdown at 10 + `OFFLINE_TORANCE`. */
     void VresetOnlineCountdown();
+    /** Keeps an online proxy online for at least `ticks` more ticks plus
+        `OFFLINE_TORANCE`, whatever becomes of the reports that restart its countdown
+        meanwhile: raises the countdown only, and never brings an offline proxy back.
+        Any thread. */
+    void VholdOnline (int32_t ticks);
     int32_t VgetOnlineCountdown() const noexcept        { return onlineCountdown.load(); }
     int32_t VgetCountdownBase() const noexcept          { return countdownBase.load(); }
     void VsetCountdownBase (int32_t base) noexcept      { countdownBase = base; }
@@ -288,6 +313,7 @@ protected:
     std::atomic<int32_t> progressTotal { 0 };
     std::atomic<int32_t> progressStep { 0 };
     std::atomic<int32_t> failedDesignLoads { 0 };
+    std::atomic<bool> confirmed { false };
     juce::CriticalSection onlineCheckLock;
     bool onlineCheckRunning = false;
     VClassKind classKind { 300000 };

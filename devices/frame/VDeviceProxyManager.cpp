@@ -7,6 +7,7 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/frame/VBoundDeviceIDs.h"
+#include "net/VDatagramSender.h"
 #include "net/VListenerCalls.h"
 
 #include <atomic>
@@ -47,7 +48,7 @@ bool proxyManagerUnderMessageLock (Call&& call)
 } // namespace
 
 VDeviceProxyManager::VDeviceProxyManager (const char* name, bool withNameTable)
-    : className (name), keepsNameTable (withNameTable)
+    : className (name), keepsNameTable (withNameTable), admission (&VBoundDeviceIDs::VisBound)
 {
 }
 
@@ -66,7 +67,7 @@ VDeviceProxyManager::~VDeviceProxyManager()
         nameTable.clear();
         nameKeys.clear();
         deviceTimes.clear();
-        heardOnly.clear();
+        admission.Vclear();
     }
     for (auto* proxy : proxies)
         VBaseProxy::VreleaseProxy (proxy);
@@ -268,10 +269,7 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
     if (key != nameKeys.end())
         nameKeys.erase (key);
     deviceTimes.erase (deviceID);
-    heardOnly.erase (deviceID);
-    if ((int) heardOnly.size() < heardOnlyCap)
-        heardOnlyFullLogged = false;
-    heardOnlyQuietFrom = 0;
+    admission.Vrelease (deviceID);
     vforgetProxy (proxy);
     return proxy;
 }
@@ -446,10 +444,10 @@ VDeviceProxyManager::Beat VDeviceProxyManager::vbookHeartBeat (uint64_t deviceID
 {
     Beat beat;
     beat.now = vnow();
+    const auto sender = VDatagramSender::VgetAddress();
     const juce::ScopedLock sl (lock);
-    const auto heard = heardOnly.find (deviceID);
-    if (heard != heardOnly.end())
-        heard->second = beat.now;
+    if (capsHeardOnly)
+        admission.Vheard (deviceID, sender, beat.now);
     // A flood of invented devices must not grow the table: past its bound, what is
     // kept for devices without a proxy goes (a real one is counted again).
     if ((int) deviceTimes.size() >= maximumUnknownBeats && deviceTimes.count (deviceID) == 0)
@@ -484,95 +482,117 @@ VDeviceProxyManager::Beat VDeviceProxyManager::vbookHeartBeat (uint64_t deviceID
     return beat;
 }
 
+void VDeviceProxyManager::vuseAdmission (const VIdentityAdmission::Rules& rules)
+{
+    const juce::ScopedLock sl (lock);
+    admission.VsetRules (rules);
+    capsHeardOnly = true;
+}
+
+bool VDeviceProxyManager::VcapsHeardOnly() const
+{
+    const juce::ScopedLock sl (lock);
+    return capsHeardOnly;
+}
+
+VIdentityAdmission::Rules VDeviceProxyManager::VgetAdmissionRules() const
+{
+    const juce::ScopedLock sl (lock);
+    return admission.VgetRules();
+}
+
 void VDeviceProxyManager::VsetHeardOnlyCap (int cap)
 {
     const juce::ScopedLock sl (lock);
-    heardOnlyCap = juce::jmax (1, cap);
-    heardOnlyQuietFrom = 0;
+    auto rules = admission.VgetRules();
+    rules.places = cap;
+    admission.VsetRules (rules);
 }
 
 int VDeviceProxyManager::VgetHeardOnlyCap() const
 {
     const juce::ScopedLock sl (lock);
-    return heardOnlyCap;
+    return admission.VgetRules().places;
 }
 
 int VDeviceProxyManager::VgetHeardOnlyCount() const
 {
     const juce::ScopedLock sl (lock);
-    return (int) heardOnly.size();
+    return admission.VgetHeldCount();
+}
+
+int VDeviceProxyManager::VgetHeardOnlyCountFrom (uint32_t address) const
+{
+    const juce::ScopedLock sl (lock);
+    return admission.VgetHeldBy (address);
 }
 
 bool VDeviceProxyManager::VisHeardOnly (uint64_t deviceID) const
 {
     const juce::ScopedLock sl (lock);
-    return heardOnly.count (deviceID) != 0;
+    return admission.VisHeld (deviceID);
 }
 
-bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID, bool heardNow)
+juce::String VDeviceProxyManager::vheardOnlyHoldersText (uint32_t address, int count)
 {
-    const auto clockNow = vnow();
-    // A device remembered from an earlier run counts as quiet: it goes first.
-    const auto now = heardNow ? clockNow : clockNow - heardOnlyQuietMs;
-    uint64_t quiet = 0;
+    // Address 0 holds the devices remembered from an earlier run and not heard since.
+    return (address != 0 ? "most held from " + VUtility::VgetIPAddressString (address)
+                         : juce::String ("most held by devices not heard since the start"))
+           + ": " + juce::String (count);
+}
+
+bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID)
+{
+    if (! VcapsHeardOnly())
+        return true;
+    const auto now = vnow();
+    const auto sender = VDatagramSender::VgetAddress();
+    VIdentityAdmission::Decision decision;
+    juce::String line;
+    juce::int64 repeats = 0;
+    VRepeatedLogLine* lineKind = nullptr;
     {
         const juce::ScopedLock sl (lock);
-        if (heardOnly.count (deviceID) != 0 || (int) heardOnly.size() < heardOnlyCap)
+        decision = admission.Vadmit (deviceID, sender, now);
+        // A flood refuses a newcomer at every datagram: each kind of refusal is
+        // written once, then at most once a gap with its count, its text made only
+        // when it is written.
+        if (decision.outcome == VIdentityAdmission::Outcome::full && heardOnlyFullLine.Voccur (now, repeats))
         {
-            heardOnly[deviceID] = now;
-            return true;
+            lineKind = &heardOnlyFullLine;
+            uint32_t busiest = 0;
+            int most = 0;
+            admission.VgetBusiestAddress (busiest, most);
+            line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().places)
+                   + " devices known only from their announcements are held; further ones get no proxy until one"
+                     " goes quiet (" + vheardOnlyHoldersText (busiest, most) + ")";
         }
-        // Times only grow while a device is held: until the earliest time one of them
-        // can have gone quiet, a newcomer is refused without a look at them all. And
-        // one place changes hands at most once a gap, so that a stream of invented
-        // devices does not keep the network view rebuilding itself.
-        if (clockNow < heardOnlyQuietFrom || clockNow - heardOnlyReplacedAt < heardOnlyReplaceGapMs)
-            return false;
-        // The place of the one heard longest ago, when it has gone quiet; a device a
-        // project is bound to keeps its place. While every one was heard lately, as in
-        // a flood of devices that all still announce, that is known without asking
-        // which are bound.
-        int64_t oldest = 0;
-        bool found = false;
-        int64_t earliest = std::numeric_limits<int64_t>::max();
-        for (auto& entry : heardOnly)
-            earliest = std::min (earliest, entry.second);
-        heardOnlyQuietFrom = earliest + heardOnlyQuietMs;
-        if (clockNow >= heardOnlyQuietFrom)
-            for (auto& entry : heardOnly)
-                if ((! found || entry.second < oldest) && ! VBoundDeviceIDs::VisBound (entry.first))
-                {
-                    oldest = entry.second;
-                    quiet = entry.first;
-                    found = true;
-                }
-        if (! found || clockNow - oldest < heardOnlyQuietMs)
+        else if (decision.outcome == VIdentityAdmission::Outcome::addressFull && addressFullLine.Voccur (now, repeats))
         {
-            if (! heardOnlyFullLogged)
-            {
-                heardOnlyFullLogged = true;
-                VUtility::VlogMessageString (2, className + "::vadmitHeardOnly: " + juce::String (heardOnlyCap)
-                                                    + " devices known only from their announcements are held and all are"
-                                                      " still heard; further ones get no proxy until one goes quiet");
-            }
-            return false;
+            lineKind = &addressFullLine;
+            line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().perAddress)
+                   + " devices known only from their announcements are held from "
+                   + VUtility::VgetIPAddressString (sender)
+                   + "; further ones from that sender get no proxy until one of them goes quiet";
         }
-        heardOnly.erase (quiet);
-        heardOnly[deviceID] = now;
-        heardOnlyQuietFrom = 0;
-        heardOnlyReplacedAt = clockNow;
     }
+    if (lineKind != nullptr)
+        lineKind->Vwrite (line, repeats);
 
-    // Removed with its listener calls, without our lock.
-    if (auto* proxy = vdetachDeviceProxy (quiet))
-        vfinishRemoval (proxy, quiet);
-    return true;
+    // The quiet holder's proxy goes, with its listener calls, without our lock.
+    if (decision.displaced)
+        if (auto* proxy = vdetachDeviceProxy (*decision.displaced))
+            vfinishRemoval (proxy, *decision.displaced);
+    return decision.VisAdmitted();
 }
 
-void VDeviceProxyManager::vnoteRefusedKnownDevice (uint64_t deviceID)
+void VDeviceProxyManager::vnoteHeard (uint64_t deviceID)
 {
+    const auto now = vnow();
+    const auto sender = VDatagramSender::VgetAddress();
     const juce::ScopedLock sl (lock);
-    refusedKnownDevices.insert (deviceID);
+    if (capsHeardOnly)
+        admission.Vheard (deviceID, sender, now);
 }
 
 bool VDeviceProxyManager::VtakeRefusedKnownDevice (uint64_t deviceID)
@@ -584,17 +604,44 @@ bool VDeviceProxyManager::VtakeRefusedKnownDevice (uint64_t deviceID)
 void VDeviceProxyManager::vcancelHeardOnly (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
-    if (proxyTable.count (deviceID) == 0 && heardOnly.erase (deviceID) != 0)
-        heardOnlyQuietFrom = 0;
+    if (proxyTable.count (deviceID) == 0)
+        admission.Vrelease (deviceID);
 }
 
 void VDeviceProxyManager::vmarkAnswered (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
-    heardOnly.erase (deviceID);
-    heardOnlyQuietFrom = 0;
-    if ((int) heardOnly.size() < heardOnlyCap)
-        heardOnlyFullLogged = false;
+    admission.Vrelease (deviceID);
+}
+
+void VDeviceProxyManager::VconfirmDevice (uint64_t deviceID, bool announce)
+{
+    vmarkAnswered (deviceID);
+    vwithProxy (deviceID, [announce] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag (announce); });
+}
+
+void VDeviceProxyManager::VaddRememberedDevice (uint64_t deviceID, bool confirmed, const std::function<void()>& add)
+{
+    bool counted = false;
+    {
+        const juce::ScopedLock sl (lock);
+        if (capsHeardOnly && ! confirmed && proxyTable.count (deviceID) == 0)
+        {
+            const auto outcome = admission.VadmitRemembered (deviceID, vnow());
+            if (outcome == VIdentityAdmission::Outcome::full)
+            {
+                refusedKnownDevices.insert (deviceID);
+                return;
+            }
+            counted = outcome == VIdentityAdmission::Outcome::held;
+        }
+    }
+    if (add)
+        add();
+    if (confirmed)
+        VconfirmDevice (deviceID, false);
+    else if (counted)
+        vcancelHeardOnly (deviceID);
 }
 
 void VDeviceProxyManager::vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/VRepeatedLogLine.h"
 #include "devices/frame/VDeviceProxy.h"
+#include "devices/frame/VIdentityAdmission.h"
 #include "model/definitions/VObjectDefinition.h"
 
 #include <juce_events/juce_events.h>
@@ -29,14 +31,19 @@ class VMarwenDeviceDefinition;
     the device (`VsetRemovedDeviceHandler`), and gives the proxy up; it is deleted when
     no worker still runs one of its commands.
 
-    Devices known only from their announcements (a family asks `vadmitHeardOnly`
-    before it makes a proxy from a heartbeat alone) are held up to a cap: anyone on the
-    network can announce devices that do not exist. Past the cap a newcomer takes the
-    place of the one heard longest ago, once that one has gone quiet (not heard for
-    `heardOnlyQuietMs`), one place a second at most; otherwise the newcomer gets no
-    proxy (its device information is still asked for, and a device that answers is
-    kept as any other). A device a project device is bound to never goes. A device's
-    answer (`vmarkAnswered`) takes it out of the count for good.
+    Devices known only from datagrams (a family that takes them, `vuseAdmission`,
+    asks `vadmitHeardOnly` before it makes a proxy from an announcement alone) hold
+    places of the manager's `VIdentityAdmission`, up to a cap: anyone on the network
+    can announce devices that do not exist. Past the cap a newcomer takes a place only
+    once its holder has gone quiet, one place a gap at most, a newcomer from a sender
+    address that holds fewer places first, the place taken from the address holding
+    the most; otherwise the newcomer gets no proxy. The sender is the address of the
+    datagram being handled on the calling thread (`VDatagramSender`). A device a
+    project device is bound to never counts and never goes. A device that answers an
+    exchange only a real device answers (`VconfirmDevice`, `vmarkAnswered`) leaves the
+    count for good and is remembered in the known-device file as confirmed; at the
+    next start the unconfirmed ones come back only up to the cap, in file order
+    (`VaddRememberedDevice`).
 */
 class VDeviceProxyManager
 {
@@ -85,7 +92,8 @@ public:
     // Devices known only from their announcements
 
     static constexpr int defaultHeardOnlyCap = 256;
-    /** A device not heard for this long may give its place to a newcomer... */
+    /** A device not heard for this long may give its place to a newcomer (the lines'
+        time; a family sets its own with `vuseAdmission`)... */
     static constexpr int64_t heardOnlyQuietMs = 15000;
     /** ...one place at most each this long. */
     static constexpr int64_t heardOnlyReplaceGapMs = 1000;
@@ -94,12 +102,30 @@ public:
     static constexpr int maximumUnknownBeats = 8192;
     void VsetHeardOnlyCap (int cap);
     int VgetHeardOnlyCap() const;
-    /** Proxies of devices known only from their announcements. */
+    /** Whether the family caps its devices known only from datagrams. */
+    bool VcapsHeardOnly() const;
+    /** The family's rules of those places. */
+    VIdentityAdmission::Rules VgetAdmissionRules() const;
+    /** Proxies of devices known only from their announcements, in all and from one
+        sender address. */
     int VgetHeardOnlyCount() const;
+    int VgetHeardOnlyCountFrom (uint32_t address) const;
     bool VisHeardOnly (uint64_t deviceID) const;
     /** True (once) when a remembered device of the ID was refused a proxy because the
         cap was full: the device list then forgets its entry instead of keeping it. */
     bool VtakeRefusedKnownDevice (uint64_t deviceID);
+
+    /** The device answered an exchange only a real device answers: its proxy is
+        marked confirmed (`announce`: with its "a") and it no longer holds a place.
+        Any thread. */
+    void VconfirmDevice (uint64_t deviceID, bool announce = true);
+    /** A device remembered in the known-device file (`confirmed`: with its mark)
+        comes back through `add`, the family's own step, when it may: a confirmed one,
+        one a project binds and one already known always; the others, of a family
+        that caps them, only while a place is free, never one taken from another. A
+        refused one is noted (`VtakeRefusedKnownDevice`). A confirmed one comes back
+        confirmed. */
+    void VaddRememberedDevice (uint64_t deviceID, bool confirmed, const std::function<void()>& add);
 
 protected:
     struct Found
@@ -160,18 +186,23 @@ protected:
         proxy counts as none. */
     Beat vbookHeartBeat (uint64_t deviceID, BeatRule rule, bool onlineProxyOnly);
 
-    /** Before a proxy is made for a device known only from its announcement: true
-        when it may have one (it is counted from now on, heard now, or long ago for one
-        remembered from the device list); false when the cap is full of devices still
-        heard (logged once until there is room again). Makes room by removing the quiet
-        device heard longest ago. */
-    bool vadmitHeardOnly (uint64_t deviceID, bool heardNow = true);
-    /** A remembered device (`VaddKnownDevice`) refused by the cap. */
-    void vnoteRefusedKnownDevice (uint64_t deviceID);
+    /** The family takes devices known only from datagrams under these rules (its
+        constructor calls it; without it every device is taken). */
+    void vuseAdmission (const VIdentityAdmission::Rules& rules);
+    /** Before a proxy is made for a device known only from its announcement, heard now
+        from the calling thread's datagram sender: true when it may have one (it is
+        counted from now on, or never counts); false when no place is free for it
+        (logged once until there is room again, naming the address holding the most).
+        A place taken from a quiet holder removes that holder's proxy. */
+    bool vadmitHeardOnly (uint64_t deviceID);
     /** A proxy admitted by `vadmitHeardOnly` was not made after all. */
     void vcancelHeardOnly (uint64_t deviceID);
+    /** The device was heard again (its place, or its wait for one, is renewed). */
+    void vnoteHeard (uint64_t deviceID);
     /** The device answered: it no longer counts as known only from announcements. */
     void vmarkAnswered (uint64_t deviceID);
+    /** The log lines' words for the address holding the most places. */
+    static juce::String vheardOnlyHoldersText (uint32_t address, int count);
 
     /** The steps of device information that differ between the families. */
     struct InfoSteps
@@ -245,12 +276,12 @@ protected:
     static constexpr int64_t unknownNameKey = int64_t (1) << 41;
     void vnoteNameKey (const VDeviceProxy* proxy, int64_t key);
     std::map<uint64_t, int64_t> deviceTimes;
-    std::map<uint64_t, int64_t> heardOnly;   ///< device ID → when it was last heard
+    VIdentityAdmission admission;            ///< the places of devices known only from datagrams
+    bool capsHeardOnly = false;              ///< the family takes such devices under `admission`
     std::set<uint64_t> refusedKnownDevices;
-    int heardOnlyCap = defaultHeardOnlyCap;
-    int64_t heardOnlyQuietFrom = 0;   ///< none of `heardOnly` is quiet before this time
-    int64_t heardOnlyReplacedAt = std::numeric_limits<int64_t>::min() / 2;   ///< the last replacement
-    bool heardOnlyFullLogged = false;
+    // The refusals' lines, each written once and then at most once a gap with its count.
+    VRepeatedLogLine heardOnlyFullLine { 1 };
+    VRepeatedLogLine addressFullLine { 1 };
     juce::Array<VProxyListener*, juce::CriticalSection> proxyListeners;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyRemovalListeners;
     Clock clock;

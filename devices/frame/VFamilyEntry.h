@@ -3,6 +3,7 @@
 #include "devices/frame/VDeviceFamilies.h"
 #include "devices/frame/VDeviceProxyManager.h"
 #include "model/identity/VDeviceID.h"
+#include "model/object/VXmlAttribute.h"
 #include "net/VThreadStops.h"
 
 #include <memory>
@@ -12,7 +13,9 @@
     through its singleton slot (`Manager::VgetInstance`, `VfindInstance`,
     `VdeleteInstance`, as `VFamilyProxyManager` gives them), new identities of
     `Identity`, and a remembered device read into an `Identity` and handed to the
-    manager by the family's `vaddKnownDevice`.
+    manager by the family's `vaddKnownDevice` when the manager takes it back
+    (`VaddRememberedDevice`: the entry's confirmed mark and the cap of devices known
+    only from datagrams).
 */
 template <class Manager, class Identity>
 class VFamilyEntry : public VDeviceFamilyEntry
@@ -31,7 +34,9 @@ public:
         if (! identity->VloadXMLAttributes (element))
             return false;
         deviceID = identity->VgetID();
-        vaddKnownDevice (*Manager::VgetInstance(), *identity);
+        auto& manager = *Manager::VgetInstance();
+        const bool confirmed = VXmlAttribute::VreadFlag (element, VDeviceProxy::confirmedAttribute);
+        manager.VaddRememberedDevice (deviceID, confirmed, [&] { vaddKnownDevice (manager, *identity); });
         return true;
     }
 

@@ -1,8 +1,10 @@
 list (APPEND PELORA_SOURCES
+    devices/frame/VAddressTally.cpp
     devices/frame/VBaseProxy.cpp
     devices/frame/VDeviceDesignSteps.cpp
     devices/frame/VDeviceProxy.cpp
     devices/frame/VProxyProcessorPool.cpp
     devices/frame/VDeviceFamilies.cpp
     devices/frame/VDeviceProxyManager.cpp
+    devices/frame/VIdentityAdmission.cpp
 )

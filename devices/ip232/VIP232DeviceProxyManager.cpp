@@ -6,6 +6,10 @@
 VIP232DeviceProxyManager::VIP232DeviceProxyManager()
     : VFamilyProxyManager ("VIP232DeviceProxyManager", false, VDeviceFamily::serialBridge)
 {
+    VIdentityAdmission::Rules rules;
+    rules.quietMs = quietMs;
+    rules.perAddress = maximumAdaptersPerSender;
+    vuseAdmission (rules);
 }
 
 VIP232DeviceProxyManager::~VIP232DeviceProxyManager() = default;
@@ -19,10 +23,22 @@ VDeviceProxy* VIP232DeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 
 void VIP232DeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online)
 {
+    // An adapter only announces itself: it holds one of the capped places for as
+    // long as it is heard.
+    const auto id = (uint64_t) deviceID;
+    if (online)
+    {
+        if (VfindDeviceProxy (id) != nullptr)
+            vnoteHeard (id);
+        else if (! vadmitHeardOnly (id))
+            return;
+    }
     InfoSteps steps;
     steps.alwaysKeep = true;
     steps.afterOnline = [online] (VDeviceProxy& proxy) { proxy.VsetSyncState (online ? 1 : 0); };
-    vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, steps);
+    vreceiveDeviceInfo (id, identity, online, steps);
+    if (online)
+        vcancelHeardOnly (id);
 }
 
 void VIP232DeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VIP232DeviceID& identity)

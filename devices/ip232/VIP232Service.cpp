@@ -104,15 +104,6 @@ bool VIP232Service::VstartService()
     auto server = std::make_unique<VUDPIP232Server> (bound, options.serverPort);
     if (bound)
     {
-        server->VsetAdmission ([this] (const VUDPServer::Source& sender, const uint8_t* announcement, int length)
-        {
-            if (length < 6)
-                return true;   // no announcement: the handler ignores it
-            uint64_t mac = 0;
-            for (int i = 0; i < 6; ++i)
-                mac = (mac << 8) | announcement[i];
-            return vadmitAdapter (sender.address, mac);
-        });
         server->VaddServerListener (this);
         // An adapter announcing itself again while every processor is busy keeps one
         // announcement waiting, its newest.
@@ -174,33 +165,6 @@ int VIP232Service::VgetListenerCount() const
 }
 
 //==============================================================================
-bool VIP232Service::vadmitAdapter (uint32_t sender, uint64_t mac)
-{
-    bool senderFull = false;
-    {
-        const juce::ScopedLock sl (admissionLock);
-        if (admittedAdapters.count (mac) != 0)
-            return true;
-        const auto found = adaptersPerSender.find (sender);
-        const int taken = found != adaptersPerSender.end() ? found->second : 0;
-        senderFull = taken >= maximumAdaptersPerSender;
-        if (! senderFull && (int) admittedAdapters.size() < maximumAdapters)
-        {
-            admittedAdapters.insert (mac);
-            adaptersPerSender[sender] = taken + 1;
-            return true;
-        }
-    }
-    if (senderFull)
-        senderCapLine.Vlog ("VIP232Service->VudpMessageHandler: " + juce::String (maximumAdaptersPerSender)
-                            + " adapters announced from " + VUtility::VgetIPAddressString (sender)
-                            + "; further adapters from that sender are ignored");
-    else
-        totalCapLine.Vlog ("VIP232Service->VudpMessageHandler: " + juce::String (maximumAdapters)
-                           + " adapters announced; further adapters are ignored");
-    return false;
-}
-
 bool VIP232Service::vsendDatagram (const void* data, int size)
 {
     {

@@ -8,9 +8,7 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
-#include <map>
 #include <memory>
-#include <set>
 
 class VUDPClient;
 class VUDPIP232Server;
@@ -60,14 +58,6 @@ public:
         juce::String destination { "255.255.255.255" }; ///< where they go (tests: a loopback address)
         std::shared_ptr<VNetworkClock> clock;          ///< loop pauses and the pause after a configuration
     };
-
-    /** Anyone on the network can send announcements: at most this many adapters are
-        taken from one sender address, and this many in all, while the service lives.
-        An adapter taken once is always taken again; the rest are ignored, with a log
-        line when a cap is met, repeated at most once per 10 s (with its count) while
-        announcements keep being refused. */
-    static constexpr int maximumAdaptersPerSender = 8;
-    static constexpr int maximumAdapters = 256;
 
     static constexpr int discoveryIntervalMs = 10000;
     static constexpr int passMs = 500;
@@ -139,9 +129,6 @@ private:
     std::shared_ptr<VUDPClient> vgetClient() const;
     /** The server, taken out from under the lock (null when there is none). */
     std::unique_ptr<VUDPIP232Server> vtakeServer();
-    /** The caps on new adapters (receive thread): true when the adapter of this MAC,
-        announced from `sender`, goes on. */
-    bool vadmitAdapter (uint32_t sender, uint64_t mac);
     VNetworkClock& vclock() const;
 
     const Options options;
@@ -156,14 +143,6 @@ private:
     std::unique_ptr<VUDPIP232Server> udpServer;
 
     juce::Array<VIP232DeviceServiceListener*, juce::CriticalSection> listeners;
-
-    // The adapters taken so far and from whom (under `admissionLock`).
-    juce::CriticalSection admissionLock;
-    std::set<uint64_t> admittedAdapters;
-    std::map<uint32_t, int> adaptersPerSender;
-    // One line for each cap, whatever the number of senders refused.
-    VRepeatedLogLine senderCapLine { 1, [this] { return vclock().VgetMilliseconds(); } };
-    VRepeatedLogLine totalCapLine { 1, [this] { return vclock().VgetMilliseconds(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VIP232Service)
 };

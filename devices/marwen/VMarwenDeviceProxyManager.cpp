@@ -5,16 +5,20 @@
 #include "devices/marwen/VMarwenService.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VMarwenDeviceID.h"
+#include "net/VNetworkTimerManager.h"
 
 namespace
 {
 /** Known devices are asked for their device information this often. */
 constexpr int64_t informationIntervalMs = 10000;
+/** The longest a keep-alive answer holds a device online, in ticks (an hour). */
+constexpr juce::int64 longestHoldTicks = 3600;
 } // namespace
 
 VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
     : VServedProxyManager ("VMarwenDeviceProxyManager", true, VDeviceFamily::firstLine)
 {
+    vuseAdmission ({});
 }
 
 //==============================================================================
@@ -42,9 +46,6 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
 {
     const bool remote = queried;
     identity.VsetRemote (remote);
-    // Information the device itself sent: it is no longer known only from heartbeats.
-    if (online)
-        vmarkAnswered ((uint64_t) deviceID);
 
     InfoSteps steps;
     steps.tellUpdated = true;
@@ -61,21 +62,14 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
             proxy.VprocessRemoteCommand (0, 6);
     };
     vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, steps);
+    // Information the device itself sent: it is no longer known only from heartbeats.
+    if (online)
+        VconfirmDevice ((uint64_t) deviceID);
 }
 
 void VMarwenDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity)
 {
-    // A device remembered without ports never answered: it was only heard, and counts
-    // against the cap of such devices, heard long ago.
-    const bool heardOnlyDevice = identity.VgetUpdatePort() == 0 && ! identity.VisRemote();
-    if (heardOnlyDevice && VfindDeviceProxy (deviceID) == nullptr && ! vadmitHeardOnly (deviceID, false))
-    {
-        vnoteRefusedKnownDevice (deviceID);
-        return;
-    }
     VDeviceInfoReceived ((juce::int64) deviceID, identity, false, identity.VisRemote());
-    if (heardOnlyDevice)
-        vcancelHeardOnly (deviceID);
 }
 
 void VMarwenDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, bool& skip, bool& networkInfoWanted,
@@ -137,6 +131,23 @@ void VMarwenDeviceProxyManager::VDeviceInfoRequestFailed (juce::int64 deviceID, 
 void VMarwenDeviceProxyManager::VDeviceStatusReceived (juce::int64 deviceID, int32_t status)
 {
     vstatusReceived ((uint64_t) deviceID, (uint32_t) status);
+}
+
+void VMarwenDeviceProxyManager::VDeviceKeepAliveReplyReceived (juce::int64 deviceID, int32_t status, int periodMs)
+{
+    // The answer comes over the device's own connection once a period, while its
+    // heartbeats may be lost among a flood of datagrams: the countdown of a device
+    // whose heartbeats do not get through must outlast the period, one tick more for
+    // an answer that comes a little late.
+    const juce::int64 tickMs = VNetworkTimerManager::Options().tickPeriodMs;
+    const auto ticks = (int32_t) juce::jlimit ((juce::int64) 0, longestHoldTicks,
+                                               (juce::jmax ((juce::int64) 0, (juce::int64) periodMs) + tickMs - 1) / tickMs + 1);
+    vwithProxy ((uint64_t) deviceID, [status, ticks] (VDeviceProxy& proxy)
+    {
+        proxy.VsetDeviceOnlineStatus (true);
+        proxy.VholdOnline (ticks);
+        proxy.VsetDeviceStateWord ((uint32_t) status);
+    });
 }
 
 void VMarwenDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 deviceID, bool, bool finished,

@@ -13,7 +13,9 @@ class VMarwenService;
     same device, asks for the device information of unknown devices and, every
     10 seconds, of known ones, creates the proxies (the model definition's `PROXY_ID`)
     and keeps their online state. A device reported as reached across networks
-    (`queried`, stored as `REMOTE`) counts down from 10 + `OFFLINE_TORANCE`.
+    (`queried`, stored as `REMOTE`) counts down from 10 + `OFFLINE_TORANCE`; one whose
+    control connection answers its keep-alive stays online from one answer to the
+    next, even when none of its heartbeats gets through.
 
     The proxies it creates use its service (the application's unless one is set) and
     its wait clock for the DSP proxies' retry pauses (the system's unless one is
@@ -47,6 +49,9 @@ public:
     void VDeviceInfoRequestFailed (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& gateway,
                                    const juce::String& subnetMask, bool dhcp) override;
     void VDeviceStatusReceived (juce::int64 deviceID, int32_t status) override;
+    /** As a status, and the device is held online until its next reply is due (a
+        tick after the period) plus `OFFLINE_TORANCE`. */
+    void VDeviceKeepAliveReplyReceived (juce::int64 deviceID, int32_t status, int periodMs) override;
     void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished, const juce::String& caption,
                                      double fraction) override;
     void VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online, bool queried) override;

@@ -47,6 +47,15 @@ public:
     /** The status word of a heartbeat that was not skipped, or of a keep-alive reply. */
     virtual void VDeviceStatusReceived (juce::int64 deviceID, int32_t status) = 0;
 
+    /** The status word of the device's answer to its control connection's keep-alive,
+        which is asked again `periodMs` later. By default the same as
+        `VDeviceStatusReceived`; a listener that keeps the device's online state keeps
+        it online until the next answer is due, whatever becomes of its heartbeats. */
+    virtual void VDeviceKeepAliveReplyReceived (juce::int64 deviceID, int32_t status, int /*periodMs*/)
+    {
+        VDeviceStatusReceived (deviceID, status);
+    }
+
     /** Progress of a transfer: `started` only in its first event, `finished` only in its
         last; a transfer that failed has no finishing event. `fraction` runs 0.0 to 1.0. */
     virtual void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished,

@@ -406,9 +406,12 @@ void VMarwenDiscovery::vhandleConnectionMessage (juce::int64 deviceID, const juc
                     vcheckAndCreateUpdateTCPConnection (deviceID, ipAddress, updatePort);
             }
         }
+        // The answer comes over TCP once a period, flood or not: it says how long it
+        // stands for, and the device's heartbeats need not fill the gap.
+        const int periodMs = transport.vgetOptions().timings.periodicIntervalMs;
         if (statusRead)
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
-                                                 { listener.VDeviceStatusReceived (deviceID, status); });
+                                                 { listener.VDeviceKeepAliveReplyReceived (deviceID, status, periodMs); });
         return;
     }
 

@@ -771,19 +771,33 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
 
     // Family by family, in the table's order: a remembered Dante interface finds the
     // device it belongs to.
-    for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
-        for (auto* family : VDeviceFamilies::VgetFamilies())
-        {
-            const auto tagged = family->VnewIdentity();
+    juce::StringArray leftOut;
+    int leftOutCount = 0;
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+    {
+        const auto tagged = family->VnewIdentity();
+        int refused = 0;
+        for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
             for (auto* element : list->getChildWithTagNameIterator (tagged->VgetElementTag()))
             {
                 uint64_t deviceID = 0;
-                // A device known only from its announcements, past the cap of such
-                // devices, is not kept for later either.
+                // A device known only from datagrams, past the cap of such devices,
+                // is not kept for later either.
                 if (family->VaddKnownDevice (*element, deviceID)
                     && family->VobtainProxyManager().VtakeRefusedKnownDevice (deviceID))
+                {
                     vforgetKeptEntry (deviceID);
+                    ++refused;
+                }
             }
-        }
+        if (refused > 0)
+            leftOut.add (juce::String (family->VgetName()) + " " + juce::String (refused) + " past "
+                         + juce::String (family->VobtainProxyManager().VgetHeardOnlyCap()));
+        leftOutCount += refused;
+    }
+    if (leftOutCount > 0)
+        VUtility::VlogMessageString (1, "VPhysicalDeviceManager::vloadDeviceListXML: " + juce::String (leftOutCount)
+                                            + " remembered devices never confirmed were left out ("
+                                            + leftOut.joinIntoString (", ") + ")");
     return true;
 }

@@ -48,11 +48,18 @@ bool VDeviceID::VwriteXML (juce::OutputStream& stream)
     return vwriteElement (stream, elementTag);
 }
 
-bool VDeviceID::vwriteElement (juce::OutputStream& stream, const char* tag)
+bool VDeviceID::VwriteXMLWithFlag (juce::OutputStream& stream, juce::StringRef flagName)
+{
+    return vwriteElement (stream, elementTag, flagName);
+}
+
+bool VDeviceID::vwriteElement (juce::OutputStream& stream, const char* tag, juce::StringRef flagName)
 {
     if (! VUtility::VwriteToStream (stream, "\n<" + juce::String (tag)))
         return false;
     if (! VwriteXMLAttributes (stream))
+        return false;
+    if (flagName.isNotEmpty() && ! VXmlAttribute::VwriteTrueFalse (stream, flagName, true))
         return false;
     return VUtility::VwriteToStream (stream, ">\n</" + juce::String (tag) + ">");
 }

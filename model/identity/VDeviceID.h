@@ -39,6 +39,10 @@ public:
     virtual bool VloadXMLAttributes (const juce::XmlElement& element);
     /** "\n<TAG", the attributes, ">\n</TAG>" with the kind's element tag; false at the first failed write. */
     virtual bool VwriteXML (juce::OutputStream& stream);
+    /** `VwriteXML` with one flag attribute more after the kind's own, written "TRUE"
+        (a mark its owner keeps beside the identity; readers that do not know it
+        ignore it). */
+    bool VwriteXMLWithFlag (juce::OutputStream& stream, juce::StringRef flagName);
     virtual bool VwriteXMLAttributes (juce::OutputStream& stream);
     /** The tag of the kind's element ("DEVICE_BORELINE", ...). */
     const char* VgetElementTag() const noexcept { return elementTag; }
@@ -149,7 +153,7 @@ protected:
     explicit VDeviceID (const char* tag) noexcept;
 
     /** Writes the element frame around VwriteXMLAttributes with the kind's tag. */
-    bool vwriteElement (juce::OutputStream& stream, const char* tag);
+    bool vwriteElement (juce::OutputStream& stream, const char* tag, juce::StringRef flagName = {});
 
     uint64_t deviceID = 0;
     juce::String name, modelName, version, ipText, broadcastText { "255.255.255.255" };

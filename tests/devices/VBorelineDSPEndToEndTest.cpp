@@ -10,6 +10,7 @@
 #include "devices/marwen/VMarwenService.h"
 #include "devices/frame/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
+#include "net/VDatagramSender.h"
 
 using namespace VBorelineDSPRigs;
 
@@ -163,4 +164,72 @@ TEST_F (VBorelineDSPEndToEndTest, ValueProxiesOfASecondLineDeviceSubscribeItAndR
     ASSERT_NE (again, nullptr);
     EXPECT_TRUE (passes());
     again->VremoveProxyUser();
+}
+
+// One sender floods the line with device-information records of site managers that do
+// not exist (their proxies send through a service without a TCP client: every exchange
+// fails at once) while a real processor announces from another address. The flood holds the 256 places; the processor gets the first place that goes
+// quiet, its online check succeeds and confirms it, and from then on it holds no place:
+// however long the flood goes on it stays, beyond the cap, while the flood's devices
+// keep changing places among themselves.
+TEST_F (VBorelineDSPEndToEndTest, ADeviceWhoseOnlineCheckSucceedsIsConfirmedAndStaysBeyondTheCapOfAFlood)
+{
+    constexpr uint32_t flooder = 0x0A000009, unit = 0x0A00000A;
+    SecondLineDesign design ({ 4 });
+    loadDesign (design);
+    auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&now] { return now; });
+
+    uint64_t fake = 0x00EE00000000ull;
+    const auto flood = [&] (int count)
+    {
+        const VDatagramSender::Scope from (flooder);
+        for (int i = 0; i < count; ++i)
+        {
+            VBorelineDeviceID identity;
+            identity.VsetID (fake);
+            identity.VsetDeviceName ("Fake " + juce::String (i));
+            identity.VsetModelName ("BSM-100");
+            manager->VDeviceInfoReceived ((juce::int64) fake++, identity, true);
+        }
+    };
+    // Only the processor's proxy reaches the simulated device.
+    const auto announceUnit = [&]
+    {
+        const VDatagramSender::Scope from (unit);
+        VBorelineDeviceID identity;
+        identity.VcopyFrom (rig->target, false);
+        manager->VsetProxyService (&rig->service(), clock);
+        manager->VDeviceInfoReceived ((juce::int64) dspDeviceID, identity, true);
+        manager->VsetProxyService (nullptr, nullptr);
+    };
+
+    flood (256);
+    announceUnit();
+    EXPECT_EQ (manager->VgetProxyCount(), 256);
+    EXPECT_EQ (manager->VfindDeviceProxy (dspDeviceID), nullptr);
+
+    now += VDeviceProxyManager::heardOnlyQuietMs;
+    flood (20);
+    announceUnit();
+    auto* proxy = manager->VfindDeviceProxy (dspDeviceID);
+    ASSERT_NE (proxy, nullptr);
+    // Workers' listener calls take the message-manager lock: the loop runs meanwhile.
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return proxy->VisConfirmed(); }, 20000))
+        << "command 6 ran the online check";
+    EXPECT_FALSE (manager->VisHeardOnly (dspDeviceID));
+    EXPECT_EQ (manager->VgetHeardOnlyCount(), 255);
+
+    // The flood goes on for a minute of the manager's clock.
+    for (int second = 0; second < 60; ++second)
+    {
+        now += VDeviceProxyManager::heardOnlyReplaceGapMs;
+        flood (10);
+    }
+    EXPECT_EQ (manager->VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (manager->VgetHeardOnlyCountFrom (flooder), 256);
+    EXPECT_EQ (manager->VgetProxyCount(), 257);
+    EXPECT_EQ (manager->VfindDeviceProxy (dspDeviceID), proxy);
+    EXPECT_TRUE (proxy->VisConfirmed());
 }

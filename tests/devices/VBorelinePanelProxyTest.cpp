@@ -208,17 +208,35 @@ TEST_F (VBorelinePanelProxyTest, APanelLoadStopsAtTheFirstRefusedStepAndRefusesW
     EXPECT_EQ (rig->device.VgetLog().size(), mark);
 }
 
-TEST_F (VBorelinePanelProxyTest, PanelsAreInStepOnlineWithoutReadingADesign)
+// Going online reads no design. A panel's online command confirms nothing, so the
+// first time it goes online it reads the device's extended information once: an
+// answer confirms the device, a failure leaves it unconfirmed and is not tried again.
+TEST_F (VBorelinePanelProxyTest, PanelsAreInStepOnlineWithoutReadingADesignAndOneReadConfirmsThem)
 {
     auto touch = make<VBorelineTouchDeviceProxy>();
     auto mini = make<VBorelineMiniDeviceProxy>();
-    for (VDeviceProxy* proxy : { (VDeviceProxy*) touch.get(), (VDeviceProxy*) mini.get() })
+    auto refused = make<VBorelinePCDeviceProxy>();
+    struct Case { const char* what; VDeviceProxy* proxy; bool readFails; };
+    for (const auto& c : { Case { "touch panel", touch.get(), false }, Case { "mini panel", mini.get(), false },
+                           Case { "PC panel whose read fails", refused.get(), true } })
     {
-        EXPECT_TRUE (proxy->VperformRemoteCommand (6, {}));
-        EXPECT_EQ (proxy->VgetSyncState(), 1);
-        EXPECT_TRUE (proxy->VperformRemoteCommand (7, {}));
+        SCOPED_TRACE (c.what);
+        if (c.readFails)
+        {
+            const auto commands = rig->device.VgetCommands();
+            rig->device.VfailCommand (0x004F, 1 + (int) std::count (commands.begin(), commands.end(), (uint16_t) 0x004F));
+        }
+        const auto mark = rig->device.VgetLog().size();
+        EXPECT_FALSE (c.proxy->VisConfirmed());
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            EXPECT_TRUE (c.proxy->VperformRemoteCommand (6, {}));
+            EXPECT_EQ (c.proxy->VgetSyncState(), 1);
+            EXPECT_TRUE (c.proxy->VperformRemoteCommand (7, {}));
+        }
+        EXPECT_EQ (panelSteps (rig->device.VgetLog(), mark), (std::vector<std::string> { "004f" }));
+        EXPECT_EQ (c.proxy->VisConfirmed(), ! c.readFails);
     }
-    EXPECT_TRUE (rig->device.VgetLog().empty());
 }
 
 //==============================================================================
@@ -310,23 +328,25 @@ TEST_F (VBorelinePanelProxyTest, ASiteManagerLoadEndsAtTheFirstFailure)
 
 // Going online, a site manager whose model checks the clock reads the device clock and
 // its extended information and marks a clock beyond the tolerance; without such a
-// model it asks nothing. Either way it is in step.
+// model it asks only what confirms it, the first time. Either way it is in step.
 TEST_F (VBorelinePanelProxyTest, ASiteManagerChecksTheClockOnlineWhenItsModelAsksForIt)
 {
     auto& definitions = VDefinitionLibraryManager::VgetInstance();
     definitions.VclearAllLibraries();
     ASSERT_TRUE (definitions.VloadAllDefinitions());
 
+    // The first time online: only the read that confirms the device.
     auto proxy = make<VBorelineSMDeviceProxy>();
     EXPECT_TRUE (proxy->VperformRemoteCommand (6, {}));
-    EXPECT_TRUE (rig->device.VgetLog().empty());
+    EXPECT_EQ (rig->device.VgetLog(), (std::vector<std::string> { "004f" }));
+    EXPECT_TRUE (proxy->VisConfirmed());
     EXPECT_EQ (proxy->VgetSyncState(), 1);
 
     proxy->VsetDeviceDefinitionCache (definitions.VgetSharedDefinition ("BSM-100M"));
     ASSERT_TRUE (proxy->VcanCheckClock());
     proxy->VsetStatusFlags (0x02, true);
     EXPECT_TRUE (proxy->VperformRemoteCommand (6, {}));
-    EXPECT_EQ (rig->device.VgetLog(), (std::vector<std::string> { "0046", "004f" }));
+    EXPECT_EQ (rig->device.VgetLog(), (std::vector<std::string> { "004f", "0046", "004f" }));
     EXPECT_EQ (proxy->VgetStatusFlags() & 0x12u, 0u) << "the simulated clock is the computer's";
     definitions.VclearAllLibraries();
 }

@@ -15,6 +15,7 @@
 #include "model/identity/VIP232DeviceID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "model/devices/frame/VBoundDeviceIDs.h"
+#include "net/VDatagramSender.h"
 #include "net/VUDPClient.h"
 #include "support/VLogCapture.h"
 
@@ -681,16 +682,112 @@ TEST_F (VDeviceProxyManagerTest, DevicesKnownOnlyFromHeartbeatsAreCappedAndTheQu
     EXPECT_TRUE (has (3));
     EXPECT_EQ (removals.calls, juce::StringArray ({ "removed" }));
 
-    // A device a project is bound to keeps its place however quiet it is.
+    // A device a project is bound to keeps its proxy however quiet it is, and never
+    // counts: it leaves the count, and the newcomer takes the place it held without
+    // another one going.
     VBoundDeviceIDs::Vadd (3);
     now += VDeviceProxyManager::heardOnlyQuietMs;
     hear (6);
     hear (8);
     EXPECT_TRUE (has (3));
-    EXPECT_FALSE (has (7));
+    EXPECT_FALSE (manager->VisHeardOnly (3));
+    EXPECT_TRUE (has (7));
     EXPECT_TRUE (has (8));
     VBoundDeviceIDs::Vremove (3);
     EXPECT_EQ (manager->VgetHeardOnlyCount(), 3);
-    EXPECT_EQ (manager->VgetProxyCount(), 4);
+    EXPECT_EQ (manager->VgetProxyCount(), 5);
+    EXPECT_EQ (removals.calls, juce::StringArray ({ "removed" }));
     manager->VremoveProxyRemovalListener (&removals);
+}
+
+// One sender floods a line with new identities, each announced once; a real unit from
+// another address announces too. The flood holds every place, the real unit gets none
+// while all are heard, then gets the first place that goes quiet although the flood
+// keeps asking before it, and that place comes from the flooding address. The full
+// family's log line names that address. First line: heartbeats with their network
+// data; second line: device-information records.
+TEST_F (VDeviceProxyManagerTest, AFloodFromOneAddressHoldsEachLinesPlacesAndTheFirstQuietOneGoesToANewcomer)
+{
+    constexpr uint32_t flooder = 0x0A000009, unit = 0x0A00000A;   // 10.0.0.9, 10.0.0.10
+    constexpr uint64_t realUnit = 0x00AB00000001ull;
+    struct Line
+    {
+        const char* name;
+        VDeviceProxyManager* manager;
+        std::function<void (uint64_t id)> hear;
+    };
+    auto* first = VMarwenDeviceProxyManager::VgetInstance();
+    auto* second = VBorelineDeviceProxyManager::VgetInstance();
+    const Line lines[] = {
+        { "first line", first, [first] (uint64_t id)
+          {
+              bool skip = false, network = false, device = false;
+              first->VDeviceHeartBeatReceived ((juce::int64) id, skip, network, device);
+              if (network)
+                  first->VDeviceNetworkInfoReceived ((juce::int64) id, proxyTestModel, "127.0.0.2", "", "255.0.0.0", false);
+          } },
+        { "second line", second, [second] (uint64_t id)
+          {
+              VBorelineDeviceID identity;
+              identity.VsetID (id);
+              identity.VsetDeviceName ("Heard " + juce::String::toHexString ((juce::int64) id));
+              identity.VsetModelName ("BSM-100");
+              second->VDeviceInfoReceived ((juce::int64) id, identity, true);
+          } },
+    };
+
+    for (const auto& line : lines)
+    {
+        SCOPED_TRACE (line.name);
+        VLogCapture log;
+        auto* manager = line.manager;
+        int64_t now = 1000000;
+        manager->VsetClock ([&now] { return now; });
+        const int cap = manager->VgetHeardOnlyCap();
+        EXPECT_EQ (cap, 256);
+        VRecordingProxyListener removals;
+        manager->VaddProxyRemovalListener (&removals);
+
+        uint64_t fake = 0x00EE00000000ull;
+        {
+            const VDatagramSender::Scope from (flooder);
+            for (int i = 0; i < cap + 44; ++i)
+                line.hear (fake++);
+        }
+        {
+            const VDatagramSender::Scope from (unit);
+            line.hear (realUnit);
+        }
+        EXPECT_EQ (manager->VgetProxyCount(), cap);
+        EXPECT_EQ (manager->VgetHeardOnlyCountFrom (flooder), cap);
+        EXPECT_EQ (manager->VfindDeviceProxy (realUnit), nullptr);
+
+        // Every one the flood holds has gone quiet; its newcomers still come first in
+        // time, but the place is kept for the address that holds none.
+        now += manager->VgetAdmissionRules().quietMs;
+        {
+            const VDatagramSender::Scope from (flooder);
+            for (int i = 0; i < 50; ++i)
+                line.hear (fake++);
+        }
+        EXPECT_EQ (manager->VgetHeardOnlyCountFrom (flooder), cap);
+        EXPECT_TRUE (removals.calls.isEmpty());
+        {
+            const VDatagramSender::Scope from (unit);
+            line.hear (realUnit);
+        }
+        EXPECT_NE (manager->VfindDeviceProxy (realUnit), nullptr);
+        EXPECT_TRUE (manager->VisHeardOnly (realUnit));
+        EXPECT_EQ (manager->VgetHeardOnlyCount(), cap);
+        EXPECT_EQ (manager->VgetHeardOnlyCountFrom (flooder), cap - 1);
+        EXPECT_EQ (manager->VgetHeardOnlyCountFrom (unit), 1);
+        EXPECT_EQ (manager->VgetProxyCount(), cap);
+        EXPECT_EQ (removals.calls, juce::StringArray ({ "removed" }));
+        // The refusals write their line once, then once more after the gap with the
+        // count of those since, not a line per refused datagram.
+        const juce::String fullLine ("further ones get no proxy until one goes quiet (most held from 10.0.0.9: 256)");
+        EXPECT_EQ (log.count (fullLine), 2);
+        EXPECT_EQ (log.count (fullLine + " (repeated "), 1);
+        manager->VremoveProxyRemovalListener (&removals);
+    }
 }

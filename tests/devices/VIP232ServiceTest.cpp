@@ -6,14 +6,17 @@
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
+#include "core/VRepeatedLogLine.h"
 #include "core/VSystemSettings.h"
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/ip232/VIP232DeviceProxyManager.h"
 #include "devices/ip232/VIP232Service.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "model/identity/VIP232DeviceID.h"
+#include "net/VDatagramSender.h"
 #include "net/VNetTestSupport.h"
 
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 
@@ -147,7 +150,7 @@ TEST_F (VIP232ServiceTest, AnAnnouncementReportsTheAdapterToTheListenersAndItsPr
 }
 
 // Anyone can announce adapters. A flood of 3,000 announcements from one host, each
-// a new MAC, leaves at most the per-sender cap of adapters, "Devices.xml" is written
+// a new MAC, leaves at most the per-sender bound of adapters, "Devices.xml" is written
 // a few times rather than once per adapter, and a real adapter announced after it,
 // from another address, is still found and remembered.
 TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsStillFound)
@@ -182,21 +185,26 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     ASSERT_TRUE (found);
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return devices->VgetPhysicalDevice (realAdapter) != nullptr; }, 5000));
 
-    EXPECT_LE (proxies->VgetProxyCount(), VIP232Service::maximumAdaptersPerSender + 1);
-    EXPECT_EQ (log.count ("adapters announced from 127.0.0.9; further adapters from that sender are ignored"), 1);
+    EXPECT_LE (proxies->VgetProxyCount(), VIP232DeviceProxyManager::maximumAdaptersPerSender + 1);
+    EXPECT_EQ (proxies->VgetHeardOnlyCountFrom (0x7F000009), VIP232DeviceProxyManager::maximumAdaptersPerSender);
+    EXPECT_EQ (log.count ("8 devices known only from their announcements are held from 127.0.0.9; further ones from that"
+                          " sender get no proxy until one of them goes quiet"), 1);
     EXPECT_LE (devices->VgetDeviceListWriteCount(), 1) << "no second write within the second";
 
     // Refused again 10 s later: one line more, with the count of refusals since.
-    clock->Vadvance ((int) VRepeatedLogLine::repeatGapMs);
-    const juce::String repeated = "further adapters from that sender are ignored (repeated ";
+    const juce::String perSender = "8 devices known only from their announcements are held from 127.0.0.9; further ones"
+                                   " from that sender get no proxy until one of them goes quiet";
+    std::atomic<int64_t> managerNow { juce::Time::currentTimeMillis() + VRepeatedLogLine::repeatGapMs };
+    proxies->VsetClock ([&managerNow] { return managerNow.load(); });
     bool logged = false;
     for (int attempt = 0; attempt < 100 && ! logged; ++attempt)
     {
         ASSERT_TRUE (flooder.VsendTo (port, ip232Announcement ("02 00 00 FF FF FF")));
-        logged = VTestEnvironment::VrunMessageLoopUntil ([&] { return log.count (repeated) == 1; }, 100);
+        logged = VTestEnvironment::VrunMessageLoopUntil ([&] { return log.count (perSender + " (repeated ") == 1; }, 100);
     }
     EXPECT_TRUE (logged);
-    EXPECT_EQ (log.count ("adapters announced from 127.0.0.9; further adapters from that sender are ignored"), 2);
+    EXPECT_EQ (log.count (perSender), 2);
+    proxies->VsetClock ({});
 
     // A second later the last change is in the file, written at most once more.
     writeClock->Vadvance (VPhysicalDeviceManager::deviceListWriteGapMs);
@@ -211,6 +219,55 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     ip232.VremoveDeviceServiceListener (proxies);
     devices->VunregisterFromProxyManagers();
     VPhysicalDeviceManager::VdeleteInstance();
+}
+
+// 64 senders hold every place with four adapters each. An adapter announced from a
+// new address gets nothing while all are heard; once one adapter has missed three
+// discovery rounds and a margin, the newcomer takes its place (while the service lived,
+// a place once given was never given again).
+TEST_F (VIP232ServiceTest, AQuietAdaptersPlaceGoesToANewcomerFromANewAddress)
+{
+    auto& ip232 = start();
+    auto* manager = VIP232DeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&now] { return now; });
+    ip232.VaddDeviceServiceListener (manager);
+
+    const auto announce = [&] (uint32_t sender, uint32_t number)
+    {
+        char mac[24];
+        std::snprintf (mac, sizeof (mac), "02 00 00 %02X %02X %02X", (number >> 16) & 0xFF, (number >> 8) & 0xFF,
+                       number & 0xFF);
+        const auto bytes = ip232Announcement (mac);
+        juce::MemoryBlock block (bytes.data(), bytes.size());
+        const VDatagramSender::Scope from (sender);
+        uint8_t result = 0;
+        ip232.VudpMessageHandler (block, (int) block.getSize(), result);
+    };
+    const auto idOf = [] (uint32_t number) { return (uint64_t) 0x020000000000ull | number; };
+    constexpr uint32_t firstSender = 0x0A010000, newSender = 0x0A020001, newcomer = 0xABCDEF;
+
+    for (uint32_t s = 0; s < 64; ++s)
+        for (uint32_t k = 0; k < 4; ++k)
+            announce (firstSender + s, s * 4 + k);
+    EXPECT_EQ (manager->VgetProxyCount(), 256);
+    announce (newSender, newcomer);
+    EXPECT_EQ (manager->VfindDeviceProxy (idOf (newcomer)), nullptr);
+
+    now += VIP232DeviceProxyManager::quietMs - 1;
+    for (uint32_t n = 1; n < 256; ++n)
+        announce (firstSender + n / 4, n);
+    announce (newSender, newcomer);
+    EXPECT_EQ (manager->VfindDeviceProxy (idOf (newcomer)), nullptr) << "adapter 0 is not quiet yet";
+
+    now += 1;
+    announce (newSender, newcomer);
+    EXPECT_NE (manager->VfindDeviceProxy (idOf (newcomer)), nullptr);
+    EXPECT_EQ (manager->VfindDeviceProxy (idOf (0)), nullptr);
+    EXPECT_EQ (manager->VgetProxyCount(), 256);
+    EXPECT_EQ (manager->VgetHeardOnlyCountFrom (newSender), 1);
+    EXPECT_EQ (manager->VgetHeardOnlyCountFrom (firstSender), 3);
+    ip232.VremoveDeviceServiceListener (manager);
 }
 
 TEST_F (VIP232ServiceTest, AUnicastAnswerReachesTheServerWhenClientAndServerShareThePort)

@@ -646,3 +646,152 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
     EXPECT_EQ (manager->VgetHeardOnlyCount(), places);
     EXPECT_EQ (rig.service->VgetDeviceInfoRequestCounts().asked, places + 1);
 }
+
+namespace
+{
+/** Counts one device's status events and ignores every other event. */
+struct VStatusCounter : VMarwenDeviceServiceListener
+{
+    explicit VStatusCounter (juce::int64 id) : device (id) {}
+
+    void VDeviceHeartBeatReceived (juce::int64, bool&, bool&, bool&) override {}
+    void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
+                                     const juce::String&, bool) override {}
+    void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&,
+                                   bool) override {}
+    void VDeviceStatusReceived (juce::int64 id, int32_t) override
+    {
+        if (id == device)
+            ++count;
+    }
+    void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
+    void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
+    void VDeviceUdpTestResponseReceived (juce::int64) override {}
+    void VDeviceUpdateReceived (juce::int64) override {}
+
+    const juce::int64 device;
+    std::atomic<int> count { 0 };
+};
+} // namespace
+
+// At 50,000 heartbeats a second from one socket the system drops half of what comes at
+// the socket, and a held unit's heartbeats with it, while its control connection still
+// answers every keep-alive. The flood goes through the service's datagram handler
+// (300 invented devices a second); of the unit's heartbeats only the one right after
+// each keep-alive answer gets through, the worst moment for it to restart the
+// countdown. A minute of ticks later the unit has never been offline and its
+// connections were never opened again.
+TEST_F (VMarwenNewcomerTest, AUnitWhoseKeepAlivesAreAnsweredStaysOnlineWhileAFloodCarriesOffItsHeartbeats)
+{
+    VSystemSettings::get().offlineTolerance = 3;
+    VRefusingPort refusing;
+    ASSERT_TRUE (refusing.ok);
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    auto me = rig.device.VgetIdentity();
+    me.model = proxyTestModel;
+    rig.device.VsetIdentity (me);
+    // The unit answers its keep-alives as units do, with its update port and status.
+    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    const auto unitHeartBeat = Device::VheartBeatFrame (me);
+
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    std::atomic<int64_t> now { 1000000 };
+    manager->VsetClock ([&] { return now.load(); });
+    // The proxies talk to the unit through the rig's service; their retry pauses pass at once.
+    manager->VsetService (rig.service.get());
+    manager->VsetWaitClock (std::make_shared<VManualClock>());
+    VStatusCounter statuses (deviceID);
+    rig.service->VremoveDeviceServiceListener (&rig.recorder);
+    // Listeners are called newest first: the counter hears an event after the manager.
+    rig.service->VaddDeviceServiceListener (&statuses);
+    rig.service->VaddDeviceServiceListener (manager);
+    struct Leave
+    {
+        ~Leave()
+        {
+            rig.service->VremoveDeviceServiceListener (manager);
+            rig.service->VremoveDeviceServiceListener (&statuses);
+            // The proxies' work ends before the rig's service goes.
+            VProxyProcessorPool::VdeleteInstance();
+            VMarwenDeviceProxyManager::VdeleteInstance();
+            VDSPProxyManager::VdeleteInstance();
+        }
+        Rig& rig;
+        VMarwenDeviceProxyManager* manager;
+        VStatusCounter& statuses;
+    } leave { rig, manager, statuses };
+
+    auto controlKeepAlives = [&]
+    {
+        std::vector<Device::Received> control;
+        for (auto& message : rig.received ("KeepAlive"))
+            if (! message.update)
+                control.push_back (message);
+        return control;
+    };
+    // Every keep-alive answer and every heartbeat of the unit handed over gives one
+    // status: the counter has them all once the answers have been handled.
+    int heartBeats = 0;
+    auto answersHandled = [&] (size_t answers)
+    {
+        const auto received = controlKeepAlives().size();
+        return received >= answers && statuses.count.load() == heartBeats + (int) received;
+    };
+
+    // The unit announces itself, is asked, and its control connection starts asking.
+    rig.udp (unitHeartBeat);
+    ++heartBeats;
+    VDeviceProxy* proxy = nullptr;
+    ASSERT_TRUE (VwaitUntil ([&]
+    {
+        proxy = manager->VfindDeviceProxy ((uint64_t) deviceID);
+        return proxy != nullptr && proxy->VisProxyOnline() && answersHandled (1);
+    }));
+    // Its online check (a proxy worker's exchanges on the control connection) ends
+    // before the clock moves, which would take an exchange in flight past its reply limit.
+    ASSERT_TRUE (VwaitUntil ([&] { return proxy->VgetProxyUseCount() == 0; }));
+    const int accepted = rig.device.VgetAcceptedCount();
+    auto answered = controlKeepAlives();
+    juce::int64 lastAnswerAt = answered.back().clockTime;
+    const int periodMs = VTCPMarwenTimings().periodicIntervalMs;
+
+    // More invented devices each second than there are places for devices known only
+    // from heartbeats.
+    const int floodPerSecond = 300;
+    int invented = 0, offlineTicks = 0;
+    for (int second = 1; second <= 60; ++second)
+    {
+        for (int n = 0; n < floodPerSecond; ++n, ++invented)
+        {
+            Device::Identity fake;
+            fake.mac = juce::String::formatted ("02-0A-00-%02X-%02X-%02X", (invented >> 16) & 0xff, (invented >> 8) & 0xff,
+                                                invented & 0xff).toStdString();
+            fake.ip = "127.0.0.1";
+            fake.controlPort = refusing.port;
+            fake.model = proxyTestModel;
+            rig.udp (Device::VheartBeatFrame (fake));
+        }
+        now += 1000;
+        rig.clock->Vadvance (1000);
+
+        // The control connection asks again once the period has passed on its clock.
+        if (rig.clock->VgetMilliseconds() > lastAnswerAt + periodMs)
+        {
+            const auto before = answered.size();
+            ASSERT_TRUE (VwaitUntil ([&] { return answersHandled (before + 1); })) << "second " << second;
+            answered = controlKeepAlives();
+            lastAnswerAt = answered.back().clockTime;
+            rig.udp (unitHeartBeat);
+            ++heartBeats;
+        }
+
+        proxy->VnetworkTimerCallback();
+        offlineTicks += proxy->VisProxyOnline() ? 0 : 1;
+    }
+
+    EXPECT_EQ (offlineTicks, 0);
+    EXPECT_TRUE (proxy->VisProxyOnline());
+    EXPECT_GE (answered.size(), 10u);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), accepted) << "the unit's connections were opened again";
+}

@@ -6,6 +6,7 @@
 #include "devices/dante/VDanteDeviceProxy.h"
 #include "devices/physical/VDantePhysicalDevice.h"
 #include "model/identity/VIP232DeviceID.h"
+#include "model/devices/frame/VBoundDeviceIDs.h"
 #include "devices/boreline/VBorelineDeviceProxy.h"
 #include "core/VEmbeddedResources.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
@@ -16,6 +17,7 @@
 #include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
 #include "support/VLogCapture.h"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace
@@ -623,8 +625,8 @@ TEST_F (VPhysicalDeviceManagerTest, AManagerDeletedWhileRegisteredLeavesNoListen
 
 TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfAreRememberedWithinTheirCapAndAFloodedListShrinksToIt)
 {
-    // A list left by a flood: ten first-line devices that never answered (no ports),
-    // and one that did.
+    // A list left by a flood: ten first-line devices that never answered, and one that
+    // did (its mark).
     juce::MemoryOutputStream xml;
     VUtility::VwriteXMLHeader (xml, 4);
     xml << "\n<DEVICES>";
@@ -632,7 +634,7 @@ TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfAreRememberedWithinTheirCa
         xml << "\n<DEVICE_MARWEN ID=\"" << juce::String (0x00EE00000000LL + n) << "\" NAME=\"Heard " << n
             << "\" MODEL_NAME=\"" << proxyTestModel << "\"></DEVICE_MARWEN>";
     xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) hallID) << "\" NAME=\"Hall\" MODEL_NAME=\"" << proxyTestModel
-        << "\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\"></DEVICE_MARWEN>";
+        << "\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\" CONFIRMED=\"TRUE\"></DEVICE_MARWEN>";
     xml << "\n</DEVICES>";
     VUtility::VwriteXMLFooter (xml);
     const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
@@ -668,4 +670,131 @@ TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfAreRememberedWithinTheirCa
     for (const auto& line : juce::StringArray::fromLines (deviceList()))
         entries += line.startsWith ("<DEVICE_MARWEN") ? 1 : 0;
     EXPECT_EQ (entries, 4);
+}
+
+namespace
+{
+/** The entries of a device list by element name, each with its ID and whether it is
+    marked confirmed. */
+std::map<uint64_t, bool> confirmedMarks (const juce::String& text, const juce::String& tag)
+{
+    std::map<uint64_t, bool> marks;
+    if (auto root = juce::parseXML (text))
+        for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
+            for (auto* entry : list->getChildWithTagNameIterator (tag))
+                marks[(uint64_t) entry->getStringAttribute ("ID").getLargeIntValue()] = entry->getStringAttribute ("CONFIRMED") == "TRUE";
+    return marks;
+}
+
+void writeDeviceList (const juce::String& entries)
+{
+    juce::MemoryOutputStream xml;
+    VUtility::VwriteXMLHeader (xml, 4);
+    xml << "\n<DEVICES>" << entries << "\n</DEVICES>";
+    VUtility::VwriteXMLFooter (xml);
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    out.write (xml.getData(), xml.getDataSize());
+}
+} // namespace
+
+// A device confirmed by an answer is marked in the list, one only heard is not, and
+// after a restart each comes back as it was: the marked ones confirmed and out of the
+// count of devices known only from datagrams, the others within it.
+TEST_F (VPhysicalDeviceManagerTest, TheListMarksConfirmedDevicesAndTheyComeBackConfirmed)
+{
+    constexpr uint64_t heardID = 0x00EE00000001ull, rackID = 0x00CC00000001ull, quietRackID = 0x00CC00000002ull,
+                       adapterID = 0x00DD00000001ull;
+    auto* manager = registerManager();
+    announceHall (true);
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceNetworkInfoReceived ((juce::int64) heardID, proxyTestModel, "127.0.0.3",
+                                                                          "", "255.0.0.0", false);
+    for (const auto id : { rackID, quietRackID })
+    {
+        VBorelineDeviceID rack;
+        rack.VsetID (id);
+        rack.VsetDeviceName ("Rack " + juce::String::toHexString ((juce::int64) id));
+        rack.VsetModelName ("BSM-100");
+        VBorelineDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, rack, false);
+    }
+    // What a successful exchange with the rack does.
+    VBorelineDeviceProxyManager::VgetInstance()->VfindDeviceProxy (rackID)->VmarkConfirmed();
+    VIP232DeviceID adapter;
+    adapter.VsetID (adapterID);
+    VIP232DeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) adapterID, adapter, true);
+
+    const auto written = deviceList();
+    EXPECT_EQ (confirmedMarks (written, "DEVICE_MARWEN"), (std::map<uint64_t, bool> { { heardID, false }, { hallID, true } }));
+    EXPECT_EQ (confirmedMarks (written, "DEVICE_BORELINE"), (std::map<uint64_t, bool> { { rackID, true }, { quietRackID, false } }));
+    EXPECT_EQ (confirmedMarks (written, "DEVICE_IP232"), (std::map<uint64_t, bool> { { adapterID, false } }));
+    EXPECT_TRUE (written.contains ("CONFIRMED=\"TRUE\">"));
+
+    manager->VunregisterFromProxyManagers();
+    VPhysicalDeviceManager::VdeleteInstance();
+    VMarwenDeviceProxyManager::VdeleteInstance();
+    VBorelineDeviceProxyManager::VdeleteInstance();
+    VIP232DeviceProxyManager::VdeleteInstance();
+
+    manager = registerManager();
+    EXPECT_EQ (manager->VgetDeviceCount(), 5);
+    auto* first = VMarwenDeviceProxyManager::VgetInstance();
+    auto* second = VBorelineDeviceProxyManager::VgetInstance();
+    EXPECT_TRUE (first->VfindDeviceProxy (hallID)->VisConfirmed());
+    EXPECT_FALSE (first->VfindDeviceProxy (heardID)->VisConfirmed());
+    EXPECT_TRUE (second->VfindDeviceProxy (rackID)->VisConfirmed());
+    EXPECT_EQ (first->VgetHeardOnlyCount(), 1);
+    EXPECT_EQ (second->VgetHeardOnlyCount(), 1);
+    EXPECT_EQ (VIP232DeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 1);
+    const auto rewritten = deviceList();
+    for (const auto* tag : { "DEVICE_MARWEN", "DEVICE_BORELINE", "DEVICE_IP232" })
+        EXPECT_EQ (confirmedMarks (rewritten, tag), confirmedMarks (written, tag)) << tag << ": a rewrite keeps every mark";
+}
+
+// A list from a flood, or from a build that wrote no marks: 300 unmarked entries per
+// family. Each family keeps the first 256 in file order, and beside them the devices a
+// project binds; the rest are left out, said in one line, and not written back.
+TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListKeepsTheCapPerFamilyInFileOrderAndTheBoundDevices)
+{
+    constexpr int perFamily = 300;
+    struct Family { const char* tag; uint64_t base; const char* model; };
+    // Light kinds of each line: what counts here is the entries, not the proxies' caches.
+    const Family families[] = { { "DEVICE_MARWEN", 0x00EE00000000ull, "MTC-10" },
+                                { "DEVICE_BORELINE", 0x00CC00000000ull, "BSM-100" },
+                                { "DEVICE_IP232", 0x00DD00000000ull, "" } };
+    juce::MemoryOutputStream entries;
+    for (const auto& family : families)
+        for (int n = 1; n <= perFamily; ++n)
+            entries << "\n<" << family.tag << " ID=\"" << juce::String ((juce::int64) (family.base + (uint64_t) n))
+                    << "\" NAME=\"Heard " << n << "\" MODEL_NAME=\"" << family.model << "\"></" << family.tag << ">";
+    writeDeviceList (entries.toString());
+    // Two first-line devices past the cap are bound to project devices.
+    const uint64_t bound[] = { families[0].base + 299, families[0].base + 300 };
+    for (const auto id : bound)
+        VBoundDeviceIDs::Vadd (id);
+
+    VLogCapture log;
+    auto* manager = registerManager();
+    for (const auto id : bound)
+        VBoundDeviceIDs::Vremove (id);
+
+    EXPECT_EQ (manager->VgetDeviceCount(), 3 * 256 + 2);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+    for (const auto& family : families)
+    {
+        SCOPED_TRACE (family.tag);
+        EXPECT_NE (manager->VgetPhysicalDevice (family.base + 1), nullptr);
+        EXPECT_NE (manager->VgetPhysicalDevice (family.base + 256), nullptr);
+        EXPECT_EQ (manager->VgetPhysicalDevice (family.base + 257), nullptr);
+        EXPECT_EQ (manager->VgetPhysicalDevice (family.base + 298), nullptr);
+        EXPECT_EQ (confirmedMarks (deviceList(), family.tag).size(), family.base == families[0].base ? 258u : 256u);
+    }
+    for (const auto id : bound)
+        EXPECT_NE (manager->VgetPhysicalDevice (id), nullptr);
+    EXPECT_EQ (VMarwenDeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (VBorelineDeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (VIP232DeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (log.count ("remembered devices never confirmed were left out"), 1);
+    EXPECT_EQ (log.count ("vloadDeviceListXML: 130 remembered devices never confirmed were left out"), 1);
 }

@@ -42,4 +42,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenUSBRecoveryTest.cpp
     tests/devices/VBorelineUSBUpgradeTest.cpp
     tests/devices/VWallPanelDefaultDesignTest.cpp
+    tests/devices/VIdentityAdmissionTest.cpp
 )

@@ -436,10 +436,12 @@ TEST_F (VTCPServerTest, FirstLineMessagesAreCutFromEscapeToCarriageReturnAndAnsw
     };
     auto peer = running.connect();
 
+    // Each send is read apart (the next waits for what the last one left), so each
+    // stray run is dropped on its own.
     ASSERT_TRUE (peer->send ("junk"));                        // no 0x1B: dropped
-    juce::Thread::sleep (60);
+    ASSERT_TRUE (VwaitUntil ([&] { return trace.VcountKind (VNetworkTrace::kindIgnore) >= 1; }));
     ASSERT_TRUE (peer->send ("zz\x1b" "abc\r" "\x1b" "de")); // stray bytes, a message, a started one
-    juce::Thread::sleep (60);
+    ASSERT_TRUE (VwaitUntil ([&] { return running.owner.received().size() == 1; }));
     ASSERT_TRUE (peer->send ("f\r"));
 
     ASSERT_TRUE (VwaitUntil ([&] { return running.owner.received().size() == 2; }));

@@ -1,5 +1,6 @@
 #include "VNetTestSupport.h"
 
+#include "net/VDatagramSender.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "net/VUDPClientConnection.h"
@@ -33,6 +34,7 @@ struct CollectingListener : VServerListener, VMessageFilterListener
         {
             const juce::ScopedLock sl (lock);
             messages.emplace_back (static_cast<const char*> (message.getData()), (size_t) length);
+            senders.push_back (VDatagramSender::VgetAddress());
             holdThis = holdFirst && messages.size() == 1;
             holdUntilReleased = (int) messages.size() <= holdCount;
         }
@@ -60,8 +62,15 @@ struct CollectingListener : VServerListener, VMessageFilterListener
     /** The first `holdCount` deliveries wait (without a time-out) for `releaseAll`. */
     int holdCount = 0;
     juce::WaitableEvent releaseAll { true };
+    std::vector<uint32_t> sent() const
+    {
+        const juce::ScopedLock sl (lock);
+        return senders;
+    }
+
     mutable juce::CriticalSection lock;
     std::vector<std::string> messages;
+    std::vector<uint32_t> senders;   ///< the sender the handler saw, per message
 };
 
 struct LuaListener : VLuaNetworkListener
@@ -107,6 +116,14 @@ struct RunningServer
     {
         juce::DatagramSocket sender;
         sender.write ("127.0.0.1", server->VgetBoundPort(), bytes.data(), (int) bytes.size());
+    }
+
+    /** Sends from a socket bound to a loopback address of its own. */
+    bool sendFrom (const char* address, const std::string& bytes)
+    {
+        juce::DatagramSocket sender;
+        return sender.bindToPort (0, address)
+               && sender.write ("127.0.0.1", server->VgetBoundPort(), bytes.data(), (int) bytes.size()) == (int) bytes.size();
     }
 
     std::unique_ptr<Server> server;
@@ -705,4 +722,53 @@ TEST_F (VUDPServerTest, ADatagramServerWithEveryProcessorBusyKeepsOrderAndDropsO
     running.listener.releaseAll.signal();
     ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 5; }));
     EXPECT_EQ (running.listener.received(), (std::vector<std::string> { "first", "m3", "m4", "m5", "m6" }));
+}
+
+// A handler learns the sender of the datagram it handles (a proxy manager's admission
+// asks), both servers' ways: the first line's messages of a pass as one batch, the
+// datagram servers' one by one; and through the waiting queue, where a device's newer
+// message takes its older one's place with its own sender.
+TEST_F (VUDPServerTest, EveryMessageIsHandledWithItsDatagramsSenderAlsoAfterWaiting)
+{
+    constexpr uint32_t five = 0x7F000005, six = 0x7F000006, seven = 0x7F000007;
+    {
+        RunningServer<TestMarwenServer> running;
+        ASSERT_TRUE (running.ok);
+        running.server->VsetPoolLimits (1, 8);
+        running.server->VsetMessageKey ([] (const uint8_t* message, int length) -> uint64_t
+                                        { return length > 2 ? message[1] : 0; });
+        running.listener.holdCount = 1;
+        running.start();
+
+        ASSERT_TRUE (running.sendFrom ("127.0.0.5", "\x1b" "A1\r"));
+        ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
+        ASSERT_TRUE (running.sendFrom ("127.0.0.5", "\x1b" "B1\r"));
+        ASSERT_TRUE (VwaitUntil ([&] { return running.server->VgetWaitingCount() == 1; }));
+        ASSERT_TRUE (running.sendFrom ("127.0.0.6", "\x1b" "B2\r"));
+        ASSERT_TRUE (running.sendFrom ("127.0.0.7", "\x1b" "C1\r"));
+        ASSERT_TRUE (VwaitUntil ([&] { return running.server->VgetWaitingCount() == 2; }));
+        running.listener.releaseAll.signal();
+        ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 3; }));
+        EXPECT_EQ (running.listener.received(), (std::vector<std::string> { "\x1b" "A1\r", "\x1b" "B2\r", "\x1b" "C1\r" }));
+        EXPECT_EQ (running.listener.sent(), (std::vector<uint32_t> { five, six, seven }));
+    }
+    {
+        RunningServer<TestControllerServer> running;
+        ASSERT_TRUE (running.ok);
+        running.server->VsetPoolLimits (1, 8);
+        running.listener.holdCount = 1;
+        running.start();
+
+        ASSERT_TRUE (running.sendFrom ("127.0.0.7", "first"));
+        ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
+        ASSERT_TRUE (running.sendFrom ("127.0.0.6", "waited"));
+        ASSERT_TRUE (VwaitUntil ([&] { return running.server->VgetWaitingCount() == 1; }));
+        running.listener.releaseAll.signal();
+        ASSERT_TRUE (running.sendFrom ("127.0.0.5", "direct"));
+        ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 3; }));
+        EXPECT_EQ (running.listener.received(), (std::vector<std::string> { "first", "waited", "direct" }));
+        EXPECT_EQ (running.listener.sent(), (std::vector<uint32_t> { seven, six, five }));
+    }
+    // Off a processor's delivery the thread has no sender.
+    EXPECT_EQ (VDatagramSender::VgetAddress(), 0u);
 }

@@ -1,0 +1,281 @@
+#include "devices/frame/VIdentityAdmission.h"
+
+#include <algorithm>
+#include <vector>
+
+VIdentityAdmission::VIdentityAdmission (Exempt exemptTest)
+    : exempt (std::move (exemptTest))
+{
+}
+
+void VIdentityAdmission::VsetRules (const Rules& newRules)
+{
+    rules = newRules;
+    rules.places = std::max (1, rules.places);
+    rules.waitingAddresses = std::max (1, rules.waitingAddresses);
+    rules.perAddress = std::max (0, rules.perAddress);
+    while ((int) waiting.size() > rules.waitingAddresses)
+        vforgetWaiting (waitingByHeard.begin()->second);
+}
+
+void VIdentityAdmission::Vclear()
+{
+    places.clear();
+    byHeard.clear();
+    byAddress.clear();
+    held.Vclear();
+    waiting.clear();
+    waitingAddressOf.clear();
+    waitingByHeard.clear();
+    waitingByHeld.clear();
+}
+
+//==============================================================================
+VIdentityAdmission::Decision VIdentityAdmission::Vadmit (uint64_t id, uint32_t address, int64_t now)
+{
+    Decision decision;
+    if (places.count (id) != 0)
+    {
+        vtouch (id, address, now);
+        decision.outcome = Outcome::held;
+        return decision;
+    }
+
+    const auto admit = [&]
+    {
+        vtake (id, address, now);
+        if (const auto found = waitingAddressOf.find (id); found != waitingAddressOf.end())
+            vforgetWaiting (found->second);
+        decision.outcome = Outcome::held;
+        return decision;
+    };
+    const auto addressFull = [&]
+    {
+        return rules.perAddress > 0 && address != 0 && held.VgetCount (address) >= rules.perAddress;
+    };
+
+    if (visExempt (id))
+    {
+        if (const auto found = waitingAddressOf.find (id); found != waitingAddressOf.end())
+            vforgetWaiting (found->second);
+        decision.outcome = Outcome::exempt;
+        return decision;
+    }
+    if (! addressFull() && (int) places.size() < rules.places)
+        return admit();
+
+    vnoteWaiting (id, address, now);
+    const bool ownOnly = addressFull();
+    decision.outcome = ownOnly ? Outcome::addressFull : Outcome::full;
+    if (now - lastChange < rules.changeGapMs)
+        return decision;
+
+    if (ownOnly)
+    {
+        // Only the address's own quiet holder can make room for it.
+        const auto own = byAddress.find (address);
+        if (own == byAddress.end() || own->second.empty() || ! visQuiet (own->second.begin()->first, now))
+            return decision;
+    }
+    else
+    {
+        // Until the one heard longest ago has gone quiet, none has: no walk.
+        if (byHeard.empty() || ! visQuiet (byHeard.begin()->first, now))
+            return decision;
+        // A newcomer from an address that holds fewer places waits: the place is kept
+        // for it.
+        vexpireWaiting (now);
+        if (! waitingByHeld.empty() && waitingByHeld.begin()->first < held.VgetCount (address))
+            return decision;
+    }
+
+    const auto quiet = vfindQuietHolder (ownOnly ? &address : nullptr, now);
+    // Exempt holders met on the way left the count: their places are free now.
+    if (! addressFull() && (int) places.size() < rules.places)
+        return admit();
+    if (! quiet)
+        return decision;
+
+    vdrop (*quiet);
+    lastChange = now;
+    admit();
+    decision.displaced = quiet;
+    return decision;
+}
+
+VIdentityAdmission::Outcome VIdentityAdmission::VadmitRemembered (uint64_t id, int64_t now)
+{
+    if (places.count (id) != 0)
+        return Outcome::held;
+    if (visExempt (id))
+        return Outcome::exempt;
+    if ((int) places.size() >= rules.places)
+        return Outcome::full;
+    // Not heard in this run: quiet from the start, so it is the first to make room.
+    vtake (id, 0, now - rules.quietMs);
+    return Outcome::held;
+}
+
+void VIdentityAdmission::Vheard (uint64_t id, uint32_t address, int64_t now)
+{
+    if (places.count (id) != 0)
+    {
+        if (visExempt (id))
+            vdrop (id);
+        else
+            vtouch (id, address, now);
+        return;
+    }
+    const auto found = waitingAddressOf.find (id);
+    if (found == waitingAddressOf.end() || (address != 0 && found->second != address))
+        return;
+    auto& record = waiting[found->second];
+    waitingByHeard.erase ({ record.heard, found->second });
+    record.heard = std::max (record.heard, now);
+    waitingByHeard.insert ({ record.heard, found->second });
+}
+
+void VIdentityAdmission::Vrelease (uint64_t id)
+{
+    if (places.count (id) != 0)
+        vdrop (id);
+    if (const auto found = waitingAddressOf.find (id); found != waitingAddressOf.end())
+        vforgetWaiting (found->second);
+}
+
+//==============================================================================
+void VIdentityAdmission::vtake (uint64_t id, uint32_t address, int64_t heard)
+{
+    places[id] = { address, heard };
+    byHeard.insert ({ heard, id });
+    byAddress[address].insert ({ heard, id });
+    const int before = held.VgetCount (address);
+    vheldChanged (address, before, held.Vadd (address));
+}
+
+void VIdentityAdmission::vdrop (uint64_t id)
+{
+    const auto found = places.find (id);
+    if (found == places.end())
+        return;
+    const auto place = found->second;
+    places.erase (found);
+    byHeard.erase ({ place.heard, id });
+    if (auto own = byAddress.find (place.address); own != byAddress.end())
+    {
+        own->second.erase ({ place.heard, id });
+        if (own->second.empty())
+            byAddress.erase (own);
+    }
+    const int before = held.VgetCount (place.address);
+    vheldChanged (place.address, before, held.Vremove (place.address));
+}
+
+void VIdentityAdmission::vtouch (uint64_t id, uint32_t address, int64_t now)
+{
+    auto& place = places[id];
+    // A device heard from another address has moved there (a sender of 0 tells none).
+    const uint32_t newAddress = address != 0 ? address : place.address;
+    const int64_t heard = std::max (place.heard, now);
+    if (newAddress != place.address)
+    {
+        vdrop (id);
+        vtake (id, newAddress, heard);
+        return;
+    }
+    if (heard == place.heard)
+        return;
+    auto& own = byAddress[place.address];
+    byHeard.erase ({ place.heard, id });
+    own.erase ({ place.heard, id });
+    place.heard = heard;
+    byHeard.insert ({ heard, id });
+    own.insert ({ heard, id });
+}
+
+void VIdentityAdmission::vheldChanged (uint32_t address, int before, int after)
+{
+    if (before == after || waiting.count (address) == 0)
+        return;
+    waitingByHeld.erase ({ before, address });
+    waitingByHeld.insert ({ after, address });
+}
+
+//==============================================================================
+void VIdentityAdmission::vnoteWaiting (uint64_t id, uint32_t address, int64_t now)
+{
+    vexpireWaiting (now);
+    if (const auto other = waitingAddressOf.find (id); other != waitingAddressOf.end() && other->second != address)
+        vforgetWaiting (other->second);
+
+    const auto found = waiting.find (address);
+    if (found != waiting.end())
+    {
+        // The address's newest newcomer is the one remembered.
+        waitingByHeard.erase ({ found->second.heard, address });
+        waitingAddressOf.erase (found->second.id);
+        found->second = { id, std::max (found->second.heard, now) };
+        waitingByHeard.insert ({ found->second.heard, address });
+        waitingAddressOf[id] = address;
+        return;
+    }
+    if ((int) waiting.size() >= rules.waitingAddresses)
+        vforgetWaiting (waitingByHeard.begin()->second);
+    waiting[address] = { id, now };
+    waitingAddressOf[id] = address;
+    waitingByHeard.insert ({ now, address });
+    waitingByHeld.insert ({ held.VgetCount (address), address });
+}
+
+void VIdentityAdmission::vforgetWaiting (uint32_t address)
+{
+    const auto found = waiting.find (address);
+    if (found == waiting.end())
+        return;
+    waitingByHeard.erase ({ found->second.heard, address });
+    waitingByHeld.erase ({ held.VgetCount (address), address });
+    waitingAddressOf.erase (found->second.id);
+    waiting.erase (found);
+}
+
+void VIdentityAdmission::vexpireWaiting (int64_t now)
+{
+    while (! waitingByHeard.empty() && now - waitingByHeard.begin()->first > vwaitingMs())
+        vforgetWaiting (waitingByHeard.begin()->second);
+}
+
+std::optional<uint64_t> VIdentityAdmission::vfindQuietHolder (const uint32_t* onlyAddress, int64_t now)
+{
+    std::optional<uint64_t> found;
+    std::vector<uint64_t> leaving;
+    // The address's holders in the order they were last heard: past the first one
+    // still heard, none is quiet.
+    const auto look = [&] (uint32_t address)
+    {
+        const auto own = byAddress.find (address);
+        if (own == byAddress.end())
+            return false;
+        for (const auto& [heard, id] : own->second)
+        {
+            if (! visQuiet (heard, now))
+                return false;
+            if (visExempt (id))
+            {
+                leaving.push_back (id);
+                continue;
+            }
+            found = id;
+            return true;
+        }
+        return false;
+    };
+
+    if (onlyAddress != nullptr)
+        look (*onlyAddress);
+    else
+        held.VvisitFromBusiest ([&] (uint32_t address, int) { return ! look (address); });
+
+    for (const auto id : leaving)
+        vdrop (id);
+    return found;
+}
