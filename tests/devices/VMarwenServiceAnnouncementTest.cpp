@@ -378,6 +378,62 @@ TEST_F (VMarwenServiceAnnouncementTest, UdpTestsAreAnsweredAndReported)
     }));
 }
 
+// Each test of this PC is answered by broadcast, so datagrams from anyone must not
+// make one broadcast each: the same answer goes at most once a second of the
+// service's clock, at most 10 different ones a second, and the refused ones make
+// one repeated line.
+TEST_F (VMarwenServiceAnnouncementTest, UdpTestAnswersAreBoundedEverySecond)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    VTraceRecorder trace;
+    const auto askFrom = [&] (const std::string& mac)
+    {
+        rig.udp (Device::Vframe ("Run", texts ({ { "/Int/SrcMac", mac }, { "/Int/DestMac", pcMacText }, { "/Int/UdpTest", "1" } })));
+    };
+    const auto macOf = [] (int n) { return juce::String::formatted ("02-00-00-00-%02X-%02X", n / 256, n % 256).toStdString(); };
+    const auto answers = [&]
+    {
+        int count = 0;
+        for (const auto& entry : trace.VgetEntries())
+            count += entry.kind == VNetworkTrace::kindSend
+                     && std::string ((const char*) entry.bytes.getData(), entry.bytes.getSize()).find ("/Int/UdpTestResp")
+                            != std::string::npos;
+        return count;
+    };
+    const juce::String refused ("VMarwenService::vsendUdpTestResponse: Too many UDP tests to answer, answer not sent");
+
+    // One sender asking again and again: once a second.
+    for (int i = 0; i < 50; ++i)
+        askFrom (deviceMacText);
+    EXPECT_EQ (answers(), 1);
+    rig.clock->Vadvance (999);
+    askFrom (deviceMacText);
+    EXPECT_EQ (answers(), 1);
+    rig.clock->Vadvance (1);
+    askFrom (deviceMacText);
+    EXPECT_EQ (answers(), 2);
+
+    // Many senders: ten different answers a second.
+    rig.clock->Vadvance (1000);
+    for (int n = 0; n < 300; ++n)
+        askFrom (macOf (n));
+    EXPECT_EQ (answers(), 12);
+    rig.clock->Vadvance (999);
+    askFrom (macOf (0));
+    askFrom (macOf (300));
+    EXPECT_EQ (answers(), 12);
+    rig.clock->Vadvance (1);
+    askFrom (macOf (301));
+    EXPECT_EQ (answers(), 13);
+
+    EXPECT_EQ (VcountInLog (refused), 1);
+    rig.clock->Vadvance (10000);
+    askFrom (macOf (301));
+    askFrom (macOf (301));
+    EXPECT_EQ (VcountInLog (refused + " (repeated 342 times)"), 1) << VreadLog();
+}
+
 TEST_F (VMarwenServiceAnnouncementTest, QueryOfADeviceKnownByAddressReportsOnlyTheExpectedDevice)
 {
     Rig rig;
