@@ -754,7 +754,8 @@ TEST_F (VMarwenNewcomerTest, AUnitWhoseKeepAlivesAreAnsweredStaysOnlineWhileAFlo
     auto* manager = VMarwenDeviceProxyManager::VgetInstance();
     std::atomic<int64_t> now { 1000000 };
     manager->VsetClock ([&] { return now.load(); });
-    // The proxies talk to the unit through the rig's service; their retry pauses pass at once.
+    // The proxies talk to the unit through the rig's service; the next attempt of a
+    // failed online check waits in the pool on a clock nothing moves.
     manager->VsetService (rig.service.get());
     manager->VsetWaitClock (std::make_shared<VManualClock>());
     VStatusCounter statuses (deviceID);
@@ -805,8 +806,10 @@ TEST_F (VMarwenNewcomerTest, AUnitWhoseKeepAlivesAreAnsweredStaysOnlineWhileAFlo
         return proxy != nullptr && proxy->VisProxyOnline() && answersHandled (1);
     }));
     // Its online check (a proxy worker's exchanges on the control connection) ends
-    // before the clock moves, which would take an exchange in flight past its reply limit.
-    ASSERT_TRUE (VwaitUntil ([&] { return proxy->VgetProxyUseCount() == 0; }));
+    // before the clock moves, which would take an exchange in flight past its reply
+    // limit: the unit holds no design, so the check fails and its next attempt waits.
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    ASSERT_TRUE (VwaitUntil ([&] { return pool->VgetScheduledCount() == 1 && pool->VgetBusyCount() == 0; }));
     const int accepted = rig.device.VgetAcceptedCount();
     auto answered = controlKeepAlives();
     juce::int64 lastAnswerAt = answered.back().clockTime;
