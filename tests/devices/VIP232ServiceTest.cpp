@@ -163,6 +163,15 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     auto writeClock = std::make_shared<VManualClock>();
     devices->VsetClock (writeClock);
     devices->VregisterWithProxyManagers();
+    // The manager's time stands still while the flood goes in, however long a loaded
+    // machine takes over it, so that its refusals make exactly one line until moved.
+    std::atomic<int64_t> managerNow { juce::Time::currentTimeMillis() };
+    proxies->VsetClock ([&managerNow] { return managerNow.load(); });
+    struct ClockBack
+    {
+        VIP232DeviceProxyManager* manager;
+        ~ClockBack() { manager->VsetClock ({}); }
+    } clockBack { proxies };
     const int port = ip232.VgetUDPServerPort();
     ASSERT_GT (port, 0);
 
@@ -194,8 +203,7 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     // Refused again 10 s later: one line more, with the count of refusals since.
     const juce::String perSender = "8 devices known only from their announcements are held from 127.0.0.9; further ones"
                                    " from that sender get no proxy until one of them goes quiet";
-    std::atomic<int64_t> managerNow { juce::Time::currentTimeMillis() + VRepeatedLogLine::repeatGapMs };
-    proxies->VsetClock ([&managerNow] { return managerNow.load(); });
+    managerNow += VRepeatedLogLine::repeatGapMs;
     bool logged = false;
     for (int attempt = 0; attempt < 100 && ! logged; ++attempt)
     {
@@ -204,7 +212,6 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     }
     EXPECT_TRUE (logged);
     EXPECT_EQ (log.count (perSender), 2);
-    proxies->VsetClock ({});
 
     // A second later the last change is in the file, written at most once more.
     writeClock->Vadvance (VPhysicalDeviceManager::deviceListWriteGapMs);
