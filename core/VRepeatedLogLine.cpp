@@ -47,6 +47,7 @@ bool VRepeatedLogLine::Voccur (juce::int64 now, juce::int64& repeats)
 {
     repeats = 0;
     const juce::ScopedLock sl (lock);
+    ++occurrences;
     // A clock that went back would otherwise hold the line back for as long; a
     // thread that read the clock just before another wrote is not such a case.
     const bool due = ! anyWritten || now - lastWrittenAt >= repeatGapMs || now < lastWrittenAt - repeatGapMs;
@@ -78,4 +79,10 @@ juce::int64 VRepeatedLogLine::VgetWrittenCount() const
 {
     const juce::ScopedLock sl (lock);
     return written;
+}
+
+juce::int64 VRepeatedLogLine::VgetOccurrenceCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return occurrences;
 }

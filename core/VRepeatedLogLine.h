@@ -57,6 +57,8 @@ public:
     juce::int64 VgetUnwrittenCount() const;
     /** Lines written so far (tests). */
     juce::int64 VgetWrittenCount() const;
+    /** Occurrences so far, written or counted (tests). */
+    juce::int64 VgetOccurrenceCount() const;
 
     /** The text a repeated occurrence writes: the line and " (repeated N times)". */
     static juce::String VrepeatedText (const juce::String& text, juce::int64 repeats);
@@ -71,6 +73,7 @@ private:
     juce::int64 lastWrittenAt = 0;
     juce::int64 unwritten = 0;
     juce::int64 written = 0;
+    juce::int64 occurrences = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VRepeatedLogLine)
 };

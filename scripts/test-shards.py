@@ -41,7 +41,11 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 RUN = re.compile(r"^\[ RUN      \] (\S+)")
-DONE = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] (\S+) \((\d+) ms\)(?: \[processor (\d+) ms\])?")
+# A failing parameterised or typed test names its parameter before its time:
+# "[  FAILED  ] Inst/Suite.Case/0, where GetParam() = 4 (12 ms)"; the parameter's text
+# may hold anything, so the time is the last "(N ms)" of the line.
+DONE = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] (\S+?)(?:, where (?:TypeParam|GetParam\(\)) = .*)?"
+                  r" \((\d+) ms\)(?: \[processor (\d+) ms\])?\s*$")
 FINISHED = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran\.")
 REPORT_START = re.compile(r"^(==\d+==ERROR|.*: runtime error: |==\d+==WARNING|Direct leak|"
                           r"terminate called|.*Assertion .* failed|.*Segmentation fault)")

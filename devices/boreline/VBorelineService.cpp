@@ -563,8 +563,9 @@ uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int 
     const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length, available);
     switch (command)
     {
+        // Both answers go to the whole LAN: anyone's datagrams must not make one each.
         case VBorelineCPUDeviceInfoMessage::requestCommand:
-            if (serversStarted.load())
+            if (serversStarted.load() && broadcastAnswers.Vadmit (&command, (int) sizeof (command)))
                 vsendSystemDeviceInfo();
             return resultHandled;
 
@@ -574,7 +575,8 @@ uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int 
             return resultHandled;
 
         case commandUDPTestRequest:
-            VsendDeviceUDPTestResponse (nullptr);
+            if (broadcastAnswers.Vadmit (&command, (int) sizeof (command)))
+                VsendDeviceUDPTestResponse (nullptr);
             return resultHandled;
 
         case commandHeartbeat:

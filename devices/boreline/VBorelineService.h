@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VRepeatedLogLine.h"
+#include "net/VBroadcastAnswerLimit.h"
 #include "devices/boreline/VBorelineCPUDeviceInfoMessage.h"
 #include "devices/boreline/VBorelineCPUMessage.h"
 #include "devices/values/VBorelineDSPServiceListener.h"
@@ -35,8 +36,9 @@ class VUDPBorelineServer;
     that turns heartbeats, identities and notifications into calls of the device
     listeners and DSP write and multi-write frames into calls of the DSP listeners
     (never reading past the frame, at most 70 values a frame). The PC asks for
-    identities with a broadcast device-information request, answers UDP tests and,
-    while announcing, sends its own heartbeat once a second from the service thread.
+    identities with a broadcast device-information request, answers UDP tests and
+    device-information requests by broadcast (each kind of answer at most once a
+    second, `VBroadcastAnswerLimit`) and, while announcing, sends its own heartbeat once a second from the service thread.
     Requests go out through its TCP client (port 10001) and UDP client: single
     exchanges with one busy retry, and segmented transfers with progress
     (VBorelineServiceSequences.cpp), the DSP parameter reads and writes
@@ -443,6 +445,11 @@ private:
     VRepeatedLogLine genericFailedLine { 1, vlogClock() };
     VRepeatedLogLine interfaceFailedLine { 1, vlogClock() };
     VRepeatedLogLine specificFailedLine { 1, vlogClock() };
+    /** The broadcasts that answer a datagram (this PC's device information to a
+        discovery request, the answer to a UDP test): each kind at most once a second,
+        whoever asks. */
+    VBroadcastAnswerLimit broadcastAnswers { "VBorelineService->vhandleUDPCPUMessage: Too many datagrams to answer by broadcast, answer not sent",
+                                             vlogClock() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineService)
 };

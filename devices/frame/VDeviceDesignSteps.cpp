@@ -47,24 +47,6 @@ bool VDeviceDesignSteps::VwriteCacheFiles (VDSPPeloraNetlist& netlist, const VDS
            && (presets == nullptr || presets->VwriteToCacheFile()) && thirdParty.VwriteToCacheFile();
 }
 
-bool VDeviceDesignSteps::VcheckOnlineWithRetries (const char* className, int attempts, int waitMs,
-                                                  const std::function<bool()>& check, const std::function<bool (int)>& wait)
-{
-    const juce::String origin = juce::String (className) + "->VperformRemoteCommand: ";
-    for (int attempt = 0; attempt < attempts; ++attempt)
-    {
-        if (check())
-            return true;
-        if (! wait (waitMs))
-        {
-            VUtility::VlogMessageString (1, origin + "Online check stopped, worker stopping");
-            return false;
-        }
-    }
-    VUtility::VlogMessageString (1, origin + "Online Full Read action failed after all retry.");
-    return false;
-}
-
 bool VDeviceDesignSteps::VcheckOnlineAttempt (VDeviceProxy& proxy, const char* className, int attempt, int attempts,
                                               int waitMs, std::shared_ptr<VNetworkClock> clock,
                                               std::function<bool()> check)

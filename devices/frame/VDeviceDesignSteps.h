@@ -102,21 +102,15 @@ struct VDeviceDesignSteps
     static constexpr int onlineCheckAttempts = 3;
     static constexpr int onlineRetryWaitMs = 5000;
 
-    /** Up to `attempts` online checks with a pause of `waitMs` after each failed one;
-        true at the first that succeeds. `wait` pauses and is false when the worker is
-        asked to stop, which ends the tries ("<className>->VperformRemoteCommand: Online
-        check stopped, worker stopping"); after the last failed try "<className>->
-        VperformRemoteCommand: Online Full Read action failed after all retry.". */
-    static bool VcheckOnlineWithRetries (const char* className, int attempts, int waitMs,
-                                         const std::function<bool()>& check, const std::function<bool (int)>& wait);
-
-    /** The same attempts without a worker held for the pauses: attempt `attempt` (from
-        1) of `attempts` runs `check` now and answers whether it succeeded. After a
-        failure the next attempt (after the last one, the failure line) is handed to
-        the proxy pool as a task that runs `waitMs` later on `clock` (null: the
-        system's), so that the pause holds no thread; a task that will not run (the
-        proxy given up, the pool ending) logs the stopped line instead. The attempts,
-        their order and the log lines are those of `VcheckOnlineWithRetries`. */
+    /** Up to `attempts` online checks with a pause of `waitMs` after each failed one,
+        the pauses holding no worker: attempt `attempt` (from 1) of `attempts` runs
+        `check` now and answers whether it succeeded. After a failure the next attempt
+        (after the last one, the line "<className>->VperformRemoteCommand: Online Full
+        Read action failed after all retry.") is handed to the proxy pool as a task
+        that runs `waitMs` later on `clock` (null: the system's), so that the pause
+        holds no thread; a task that will not run (the proxy given up, the pool
+        ending) logs "<className>->VperformRemoteCommand: Online check stopped, worker
+        stopping" instead. */
     static bool VcheckOnlineAttempt (VDeviceProxy& proxy, const char* className, int attempt, int attempts, int waitMs,
                                      std::shared_ptr<VNetworkClock> clock, std::function<bool()> check);
 };

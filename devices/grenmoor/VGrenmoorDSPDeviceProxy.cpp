@@ -40,16 +40,18 @@ bool VGrenmoorDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 bool VGrenmoorDSPDeviceProxy::vgoOnline()
 {
     VDSPProxyManager::VgetInstance()->VsetDeviceProxiesOnline (VgetDeviceID(), true);
-    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VGrenmoorDSPDeviceProxy", VDeviceDesignSteps::onlineCheckAttempts,
-                                                        VDeviceDesignSteps::onlineRetryWaitMs,
-                                                        [this]
-                                                        {
-                                                            if (! vcheckDSPDeviceOnlineAction())
-                                                                return false;
-                                                            VsetSyncState (1);
-                                                            return true;
-                                                        },
-                                                        [this] (int ms) { return vwait (ms); });
+    // The pauses between attempts hold no worker: a device that does not answer
+    // keeps no thread from the devices that do.
+    return VDeviceDesignSteps::VcheckOnlineAttempt (*this, "VGrenmoorDSPDeviceProxy", 1,
+                                                    VDeviceDesignSteps::onlineCheckAttempts,
+                                                    VDeviceDesignSteps::onlineRetryWaitMs, vgetWaitClock(),
+                                                    [this]
+                                                    {
+                                                        if (! vcheckDSPDeviceOnlineAction())
+                                                            return false;
+                                                        VsetSyncState (1);
+                                                        return true;
+                                                    });
 }
 
 bool VGrenmoorDSPDeviceProxy::vcheckDSPDeviceOnlineAction()

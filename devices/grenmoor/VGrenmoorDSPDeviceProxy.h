@@ -12,10 +12,12 @@ class VDSPProxy;
 /**
     The proxy of a DSP processor of the platform (object type 300016). When the device
     comes online (command 6) it marks the device's value proxies online, reads the
-    device's control list (up to three attempts, 5000 ms apart), creates a platform
-    value proxy for every value of every control that has none yet and holds one user
-    of each, keeps the control list text as the device's schematic cache (and its
-    "<device ID>_Schematic.xml" file), and reads every used value from the device.
+    device's control list (up to three attempts, 5000 ms apart on the wait clock, each
+    later attempt a task of the proxy pool that holds no worker while it waits),
+    creates a platform value proxy for every value of every control that has none yet
+    and holds one user of each, keeps the control list text as the device's schematic
+    cache (and its "<device ID>_Schematic.xml" file), and reads every used value from
+    the device.
     When it goes offline (command 7) the device's value proxies go offline.
 
     Threads: the commands run on proxy workers; the schematic cache is replaced whole

@@ -49,11 +49,3 @@ void VGrenmoorDeviceProxy::VsetWaitClock (std::shared_ptr<VNetworkClock> clock)
 {
     waitClock = std::move (clock);
 }
-
-bool VGrenmoorDeviceProxy::vwait (int milliseconds)
-{
-    // A pause on a worker ends as soon as its thread is asked to exit (a shut-down
-    // deleting the proxy pool must not sit out a retry pause).
-    return VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(),
-                                            milliseconds);
-}

@@ -47,8 +47,8 @@ public:
     void VsetWaitClock (std::shared_ptr<VNetworkClock> clock) override;
 
 protected:
-    /** Pauses on the wait clock; false when the worker's thread was asked to exit. */
-    bool vwait (int milliseconds);
+    /** The clock the online check's pauses wait on (null: the system's). */
+    std::shared_ptr<VNetworkClock> vgetWaitClock() const     { return waitClock; }
 
 private:
     mutable juce::CriticalSection definitionLock;

@@ -6,12 +6,14 @@
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VLog.h"
 #include "core/VNetlistSegments.h"
+#include "core/VRepeatedLogLine.h"
 #include "core/VSystemSettings.h"
 #include "core/VTimeUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VZipUtil.h"
 #include "devices/values/VDSPProxyManager.h"
 #include "devices/frame/VDeviceDesignSteps.h"
+#include "devices/marwen/VMarwenRequestTransport.h"
 #include "devices/marwen/VMarwenService.h"
 #include "model/definitions/VDeviceProcessorDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -53,9 +55,24 @@ VMarwenDSPDeviceProxy::~VMarwenDSPDeviceProxy()
     vreleaseDSPProxies();
 }
 
+VRepeatedLogLine& VMarwenDSPDeviceProxy::VgetUnansweredCheckLine()
+{
+    // Devices known only from their heartbeats come from datagrams anyone can send:
+    // the line is written once per 10 s at most, with its count.
+    static VRepeatedLogLine line (2);
+    return line;
+}
+
 VMarwenDeviceID* VMarwenDSPDeviceProxy::vfirstLine() const
 {
     return firstLineIdentity;
+}
+
+bool VMarwenDSPDeviceProxy::vknowsControlPort() const
+{
+    const juce::ScopedLock sl (identityLock);
+    const auto* first = vfirstLine();
+    return first != nullptr && VMarwenRequestTransport::VisPort ((int) first->VgetControlPort());
 }
 
 void VMarwenDSPDeviceProxy::vsetStatusBit (uint32_t mask, bool on)
@@ -71,8 +88,8 @@ void VMarwenDSPDeviceProxy::VsetWaitClock (std::shared_ptr<VNetworkClock> clock)
 bool VMarwenDSPDeviceProxy::vwait (int milliseconds)
 {
     // A pause on a worker ends as soon as its thread is asked to exit (a shut-down
-    // deleting the proxy pool must not sit out a retry pause), and a proxy its manager
-    // gave up (a device gone from the view) retries nothing more.
+    // deleting the proxy pool must not sit it out), and a proxy its manager gave up
+    // (a device gone from the view) goes no further.
     return ! VisGivenUp()
            && VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(),
                                                milliseconds)
@@ -247,19 +264,32 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
 
 bool VMarwenDSPDeviceProxy::vcheckOnlineWithRetries()
 {
-    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VMarwenDSPDeviceProxy", VDeviceDesignSteps::onlineCheckAttempts,
-                                                        VDeviceDesignSteps::onlineRetryWaitMs,
-                                                        [this]
+    // A device known only from its heartbeats never said on which port it takes
+    // requests: there is nothing to ask it, and no later attempt would know more. It
+    // is left to be checked again (state 2), which its information starts when it
+    // arrives.
+    if (! vknowsControlPort())
+    {
+        VgetUnansweredCheckLine().Vlog ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online check waits for the device information of "
+                                    + juce::String (VgetDeviceID()));
+        VsetSyncState (2);
+        return false;
+    }
+    // The pauses between attempts hold no worker: a device that does not answer
+    // keeps no thread from the devices that do.
+    return VDeviceDesignSteps::VcheckOnlineAttempt (*this, "VMarwenDSPDeviceProxy", 1,
+                                                    VDeviceDesignSteps::onlineCheckAttempts,
+                                                    VDeviceDesignSteps::onlineRetryWaitMs, waitClock,
+                                                    [this]
+                                                    {
                                                         {
-                                                            {
-                                                                const juce::ScopedLock sl (designOperationLock);
-                                                                if (! vcheckDSPDeviceOnlineAction (false, true, true))
-                                                                    return false;
-                                                            }
-                                                            VsetSyncState (1);
-                                                            return true;
-                                                        },
-                                                        [this] (int ms) { return vwait (ms); });
+                                                            const juce::ScopedLock sl (designOperationLock);
+                                                            if (! vcheckDSPDeviceOnlineAction (false, true, true))
+                                                                return false;
+                                                        }
+                                                        VsetSyncState (1);
+                                                        return true;
+                                                    });
 }
 
 bool VMarwenDSPDeviceProxy::VclearDeviceData()

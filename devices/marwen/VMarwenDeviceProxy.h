@@ -325,8 +325,11 @@ public:
     Its design operations (load, online check, value reads) hold the design-operation
     lock, which the first-line service waits on before it passes pushed updates on.
     They run on proxy processor threads; at most 50 design loads of all first-line
-    DSP proxies run at once. Waits between online-check attempts use the wait clock
-    (tests hand in one they move by hand).
+    DSP proxies run at once. The online check tries three times, 5000 ms apart on the
+    wait clock (tests hand in one they move by hand), each later attempt a task of the
+    proxy pool, so that no worker is held during the pauses. A device known only from
+    its heartbeats (no control port yet) is asked nothing: its check fails at once
+    with state 2, and its information, once it comes, starts the check again.
 */
 class VDSPMarwenNetlist;
 class VDSPPeloraNetlist;
@@ -338,6 +341,7 @@ class VDSPMarwen3rdPartyControlConfig;
 class VDSPProxy;
 class VNetworkClock;
 class VMarwenService;
+class VRepeatedLogLine;
 
 class VMarwenDSPDeviceProxy : public VMarwenDeviceProxy
 {
@@ -345,6 +349,12 @@ public:
     VMarwenDSPDeviceProxy* VasFirstLineDSPProxy() noexcept override { return this; }
 
     static constexpr int onlineRetryWaitMs = VDeviceDesignSteps::onlineRetryWaitMs;
+
+    /** The line of an online check that found no control port ("... Online check
+        waits for the device information of <ID>"), one for all proxies: heartbeats
+        from anyone make such devices, so it is a repeated line (tests read its
+        counts). */
+    static VRepeatedLogLine& VgetUnansweredCheckLine();
 
     explicit VMarwenDSPDeviceProxy (VDeviceID* identity);
     ~VMarwenDSPDeviceProxy() override;
@@ -497,10 +507,14 @@ protected:
 
 private:
     VMarwenDeviceID* vfirstLine() const;
+    /** Whether the device has told the port it takes requests on (its information
+        came); a device known only from its heartbeats has not. */
+    bool vknowsControlPort() const;
     void vsetStatusBit (uint32_t mask, bool on);
     /** Pauses on the wait clock; false (early) when the calling worker thread is
         asked to exit. */
     bool vwait (int milliseconds);
+    /** Command 6's first attempt; the later ones wait in the proxy pool. */
     bool vcheckOnlineWithRetries();
     /** The online check's work, inside the check process. */
     bool vcheckDesign (bool force, bool readValues, bool writeCache);

@@ -655,7 +655,11 @@ bool VMarwenDiscovery::vsendUdpTestResponse (const juce::String& requesterMacTex
         return true;
     VMarwenStringMessage answer;
     loadRunFlag (answer, transport.vgetPCMacText(), requesterMacText, "/Int/UdpTestResp");
-    transport.vudpSendBroadcastCommandToAllInterfaces (answer);
+    // The answer goes to the whole LAN: anyone's datagrams must not make one each.
+    int length = 0;
+    const auto* bytes = answer.VgetMessageBuffer (length);
+    if (testAnswers.Vadmit (bytes, length))
+        transport.vudpSendBroadcastCommandToAllInterfaces (answer);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "devices/marwen/VMarwenDeviceServiceListener.h"
 #include "devices/marwen/VMarwenRequestTransport.h"
 #include "model/identity/VMarwenDeviceID.h"
+#include "net/VBroadcastAnswerLimit.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,7 +29,8 @@ class VUDPMarwenServer;
     with the DSP subscriptions, reads and values that go to the DSP listeners.
 
     Owns: the UDP server, the device-information request and the poller that carries
-    it for heartbeats. Does not own: the PC identity, the listeners, the transport the
+    it for heartbeats, and the bound of the broadcasts that answer other devices' UDP
+    tests. Does not own: the PC identity, the listeners, the transport the
     requests go through (it outlives this) and the server listener the UDP server hands
     datagrams to (it stops the server, `vstopDiscovery`, before it goes).
 
@@ -227,6 +229,10 @@ private:
     //==============================================================================
     VMarwenRequestTransport& transport;
     VServerListener& datagramListener;
+    /** Another device's UDP test of this PC is answered by broadcast: the same answer
+        at most once a second, at most 10 different ones a second. */
+    VBroadcastAnswerLimit testAnswers { "VMarwenService::vsendUdpTestResponse: Too many UDP tests to answer, answer not sent",
+                                        transport.vlogClock() };
 
     mutable juce::SpinLock requestLock;        // the device information request, for a copy
     juce::MemoryBlock deviceInfoRequest;

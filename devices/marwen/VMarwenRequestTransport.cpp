@@ -166,6 +166,10 @@ int VMarwenRequestTransport::vexchange (const Address& address, const void* requ
 int VMarwenRequestTransport::vexchange (const Address& address, VTCPClientSocket::Source& request, int port,
                                         juce::MemoryBlock& reply, const juce::String& failureText)
 {
+    // A device known only from its heartbeats never said on which port it takes
+    // requests (0): no connect is made to a port that reaches nothing.
+    if (! VisPort (port))
+        return vexchangeFailed (failureText);
     int result = -1;
     if (auto client = vgetControlClient(); client != nullptr)
     {
@@ -232,7 +236,7 @@ bool VMarwenRequestTransport::vtcpSendControlCommandNoReply (VDeviceID* device, 
     int length = 0;
     const auto* bytes = message.VgetMessageBuffer (length);
     auto control = vgetControlClient();
-    if (control == nullptr || bytes == nullptr
+    if (control == nullptr || bytes == nullptr || ! VisPort (address.controlPort)
         || ! control->VsendMessage (address.id, address.ipAddress, address.controlPort, false, bytes, length))
     {
         VUtility::VlogMessageString (1, VMarwenServiceTexts::writeError ("vtcpSendControlCommandNoReply"));

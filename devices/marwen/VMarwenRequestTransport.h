@@ -82,6 +82,10 @@ public:
         connection without interfaces); true when at least one send went out. */
     bool vudpSendBroadcastCommandToAllInterfaces (const VMarwenMessage& message);
 
+    /** Whether a device's TCP port can be connected to (1 to 65535): a device known
+        only from its heartbeats has told none (0). */
+    static bool VisPort (int port) noexcept   { return port >= 1 && port <= 65535; }
+
 protected:
     //==============================================================================
     // Shared steps of the service's parts (the service and the parts it delegates to)
@@ -119,7 +123,8 @@ protected:
     const VMarwenNumericMessage& vgetKeepAliveMessage() const    { return keepAliveMessage; }
 
     /** One request and reply on the control connection: the reply's length when it came
-        back and is "Ok", else 0. `failureText` is logged on failure when given. */
+        back and is "Ok", else 0. `failureText` is logged on failure when given. A port
+        outside 1 to 65535 (a device that never told its own) fails without a connect. */
     int vexchange (const Address& address, const VMarwenMessage& request, juce::MemoryBlock& reply,
                    const juce::String& failureText);
     int vexchange (const Address& address, const void* request, int requestLength, int port,

@@ -21,6 +21,7 @@
 #include <thread>
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "peers/VSimulatedMarwenDevice.h"
+#include "support/VLogCapture.h"
 
 using namespace VConsoleTesting;
 
@@ -38,25 +39,15 @@ bool heartbeatPumpUntil (const std::function<bool()>& condition, int timeoutMs =
     return true;
 }
 
-/** A pause that no time ends: only the pausing thread's exit request does. A retry
-    pause on it shows that shut-down ended the pause, not the time. */
-class ExitOnlyPauseClock : public VNetworkClock
+/** A clock no time moves: a task waiting on it never comes due, and a pause on it
+    is counted and passes at once. */
+class StillClock : public VNetworkClock
 {
 public:
     juce::int64 VgetMilliseconds() override { return 1000; }
-    void Vsleep (int) override
-    {
-        auto* thread = juce::Thread::getCurrentThread();
-        ++begun;
-        if (thread == nullptr)
-            return;
-        while (! thread->threadShouldExit())
-            thread->wait (5);
-        ++endedByExit;
-    }
+    void Vsleep (int) override              { ++pauses; }
 
-    std::atomic<int> begun { 0 };
-    std::atomic<int> endedByExit { 0 };
+    std::atomic<int> pauses { 0 };
 };
 } // namespace
 
@@ -71,8 +62,9 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     if (! (device.Vlisten (sink.port()) && device.VlistenUpdates() && device.VopenUdp()))
         VSKIP_UNLESS_CI ("no loopback port for the simulated device");
 
+    VLogCapture log (1);
     auto& started = startedConsole();
-    auto pauses = std::make_shared<ExitOnlyPauseClock>();
+    auto pauses = std::make_shared<StillClock>();
     ASSERT_NE (VMarwenDeviceProxyManager::VfindInstance(), nullptr);
     VMarwenDeviceProxyManager::VfindInstance()->VsetWaitClock (pauses);
     started.setSize (1000, 700);
@@ -110,9 +102,18 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
         return text.containsIgnoreCase ("MAC=\"00-1c-91-0a-0b-0c\"") && text.contains ("MODEL_NAME=\"MDSP-816\"");
     })) << deviceList.loadFileAsString();
 
+    // Going online started the device's online check on a proxy worker, reading
+    // through the rig's service, which the manager hands to its proxies; a device
+    // without a design fails it, and the next attempt waits in the pool on the
+    // manager's clock (one no time moves, here), holding no worker.
+    ASSERT_TRUE (heartbeatPumpUntil ([&] { return tile->VgetPhysicalDevice()->VisProxyOnline(); }));
+    auto* pool = VProxyProcessorPool::VfindInstance();
+    ASSERT_NE (pool, nullptr);
+    ASSERT_TRUE (heartbeatPumpUntil ([&] { return pool->VgetScheduledCount() == 1 && pool->VgetBusyCount() == 0; }));
+    EXPECT_EQ (pauses->pauses.load(), 0);
+
     // Removal is refused while the device is online; offline, its proxy goes and the
     // tile with it, through the device-removed path.
-    ASSERT_TRUE (heartbeatPumpUntil ([&] { return tile->VgetPhysicalDevice()->VisProxyOnline(); }));
     display->VremoveDeviceRequest (tile);
     EXPECT_EQ (display->VgetTileCount(), 1);
     tile->VgetPhysicalDevice()->VgetDeviceProxy()->VsetProxyOnlineFlag (false);
@@ -120,16 +121,13 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     EXPECT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() == 0; }));
     EXPECT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetDeviceCount(), 0);
 
-    // Going online started the device's online check on a proxy worker; shut-down
-    // waits for it and deletes the pool, so no worker runs on (and logs) after the
-    // Console. The check reads through the rig's service, which the manager hands to
-    // its proxies; a device without a design fails it, and the pause before the next
-    // attempt (one no time ends, here) ends as soon as shut-down deletes the pool.
-    ASSERT_TRUE (heartbeatPumpUntil ([&] { return pauses->begun.load() >= 1; }));
-    EXPECT_EQ (pauses->endedByExit.load(), 0);
+    // The waiting attempt goes with its line, as its proxy was given up or at the
+    // latest when shut-down deletes the pool, so nothing runs on (and logs) after the
+    // Console.
     console.reset();
-    EXPECT_EQ (pauses->endedByExit.load(), pauses->begun.load());
     EXPECT_EQ (VProxyProcessorPool::VfindInstance(), nullptr);
+    EXPECT_EQ (log.count ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online check stopped, worker stopping"), 1);
+    EXPECT_EQ (pauses->pauses.load(), 0);
 }
 
 TEST_F (ConsoleRig, Step2StartsTheDSPProxyManagerOnTheTickAndShutDownReleasesIt)

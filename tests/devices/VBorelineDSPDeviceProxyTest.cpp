@@ -325,28 +325,6 @@ TEST_F (VBorelineDSPDeviceProxyTest, GoingOnlineTriesThreeTimes)
     EXPECT_EQ (rigNumber (rig->device.VgetRequests().back(), 21, 2), 9u);
 }
 
-namespace
-{
-/** A wait clock whose pauses last until the test ends them: a worker that pauses on
-    it stays held, and is counted. */
-class VHeldPauseClock : public VNetworkClock
-{
-public:
-    juce::int64 VgetMilliseconds() override     { return now.load(); }
-    void Vsleep (int milliseconds) override
-    {
-        ++pausing;
-        released.wait (-1);
-        --pausing;
-        now += milliseconds;
-    }
-
-    std::atomic<juce::int64> now { 1000 };
-    std::atomic<int> pausing { 0 };
-    juce::WaitableEvent released { true };
-};
-} // namespace
-
 // Devices whose online checks fail: while they pause between attempts no worker is
 // held, however many they are.
 TEST_F (VBorelineDSPDeviceProxyTest, DevicesPausingBetweenAttemptsHoldNoWorker)

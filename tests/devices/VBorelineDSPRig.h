@@ -165,7 +165,11 @@ struct DSPRig
 
     VBorelineService& service() { return *rig.service; }
 
-    VSimulatedBorelineDSPDevice device;
+    /** The device stops with the rig; its own lifetime only ends one that a hung test
+        leaves behind, so that a busy machine's slow test never outlives it. */
+    static constexpr int deviceLifetimeMs = 10 * 60 * 1000;
+
+    VSimulatedBorelineDSPDevice device { deviceLifetimeMs };
     bool listening = false;
     VBorelineServiceRigs::BorelineServiceRig rig;
     VBorelineDeviceID target;

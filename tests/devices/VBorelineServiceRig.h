@@ -81,6 +81,9 @@ inline F::Bytes deviceInfoFrame (uint64_t source)
 /** A service on free loopback ports whose broadcasts reach the simulated device. */
 struct BorelineServiceRig
 {
+    /** The bound of the TCP client's connect and write waits, which only end a hang. */
+    static constexpr int hangLimitMs = 60000;
+
     explicit BorelineServiceRig (int valuePort = 0, int devicePort = 10001, std::shared_ptr<VNetworkClock> clock = nullptr,
                                  const std::function<void (VBorelineService::Options&)>& adjust = {})
     {
@@ -94,11 +97,15 @@ struct BorelineServiceRig
         options.heartbeatIntervalMs = 20;
         options.devicePort = devicePort;
         options.clock = std::move (clock);
-        options.tcpTimings.connectTimeoutMs = 1000;
-        options.tcpTimings.writeWaitMs = 300;
-        // A simulated device on a loaded machine may take a while to answer; no test
-        // waits for this limit to run out.
-        options.tcpTimings.replyLimitMs = 3000;
+        // The simulated device answers every request it takes (a silent one is only
+        // left by the stop), so these waits only end a hang: a device thread that a
+        // busy machine leaves waiting for the processor must not fail a request. The
+        // reply limit is read on a clock of the rig's own that nothing moves, so a
+        // reply wait ends with the reply or the end of the stream, never with the
+        // machine's speed; no test waits for a limit to run out.
+        options.tcpTimings.connectTimeoutMs = hangLimitMs;
+        options.tcpTimings.writeWaitMs = hangLimitMs;
+        options.tcpTimings.clock = replyClock;
         if (adjust)
             adjust (options);
         own.VsetMAC (pcMac);
@@ -126,6 +133,8 @@ struct BorelineServiceRig
     }
 
     VSimulatedBorelineDevice device;
+    /** The TCP client's reply limit runs on it; no test moves it. */
+    std::shared_ptr<VManualClock> replyClock = std::make_shared<VManualClock>();
     VBorelineDeviceID own;
     Recorder recorder;
     std::unique_ptr<VBorelineService> service;

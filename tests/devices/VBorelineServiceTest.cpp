@@ -15,6 +15,8 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <thread>
+
 using namespace VBorelineServiceRigs;
 
 namespace
@@ -246,15 +248,17 @@ struct TCPRig
 TEST_F (VBorelineServiceTest, TCPRequestsRetryOnceWhenBusy)
 {
     // The device answers each attempt on its own: busy first, then what the case says.
-    struct Case { const char* name; std::vector<std::string> replies; bool ok; int sleptMs; const char* logLine; };
+    // A device that sends only part of its reply ends the stream then: the client
+    // takes what came at once, without waiting for a reply limit to run out.
+    struct Case { const char* name; std::vector<std::string> replies; bool ok; int sleptMs; const char* logLine; bool endsStream; };
     const Case cases[] = {
-        { "success", { TCPRig::reply (0) }, true, 0, nullptr },
-        { "busy then success", { TCPRig::reply (20), TCPRig::reply (0) }, true, 2000, "Device Busy waiting to retry" },
+        { "success", { TCPRig::reply (0) }, true, 0, nullptr, false },
+        { "busy then success", { TCPRig::reply (20), TCPRig::reply (0) }, true, 2000, "Device Busy waiting to retry", false },
         { "busy twice", { TCPRig::reply (20), TCPRig::reply (20) }, false, 4000,
-          "VBorelineService->vtcpSendCommandAndGetReply: Failed after all retry" },
-        { "error code", { TCPRig::reply (3) }, false, 0, "VBorelineService->vtcpSendCommandAndGetReply: Error in reply result code :3" },
+          "VBorelineService->vtcpSendCommandAndGetReply: Failed after all retry", false },
+        { "error code", { TCPRig::reply (3) }, false, 0, "VBorelineService->vtcpSendCommandAndGetReply: Error in reply result code :3", false },
         { "17 bytes", { TCPRig::reply (0, 9) }, false, 0,
-          "VBorelineService->vtcpSendCommandAndGetReply: Error in message length:0 Larger than available buffer:26 Or wrong CRC code" },
+          "VBorelineService->vtcpSendCommandAndGetReply: Error in message length:0 Larger than available buffer:26 Or wrong CRC code", true },
     };
     for (const auto& c : cases)
     {
@@ -264,7 +268,16 @@ TEST_F (VBorelineServiceTest, TCPRequestsRetryOnceWhenBusy)
         const auto request = TCPRig::expectedRequest();
         ASSERT_NE (request[3], '\x05');
         t.peer.VsetReplies (request, c.replies);
+        std::thread ender;
+        if (c.endsStream)
+            ender = std::thread ([&t]
+            {
+                VwaitUntil ([&t] { return t.peer.VgetDeliveredAnswerCount() >= 1; });
+                t.peer.VcloseAll();
+            });
         EXPECT_EQ (t.send(), c.ok);
+        if (ender.joinable())
+            ender.join();
         EXPECT_EQ (t.clock->VgetSleptMs(), c.sleptMs);
         if (c.logLine != nullptr)
         {
@@ -403,9 +416,9 @@ TEST_F (VBorelineServiceTest, AUDPTestRequestIsAnsweredToAllDevices)
     EXPECT_EQ (frame[20], 0x37);
 }
 
-// A flood of UDP test requests while every send fails (port 0 takes no datagram):
-// each request's answer fails, but the failure lines are written once, then once per
-// 10 s of the service's clock with their count, not once per datagram.
+// A flood of UDP test answers while every send fails (port 0 takes no datagram):
+// each answer fails, but the failure lines are written once, then once per 10 s of
+// the service's clock with their count, not once per datagram.
 TEST_F (VBorelineServiceTest, SendFailuresAFloodRepeatsAreWrittenOncePerTenSeconds)
 {
     auto clock = std::make_shared<VManualClock>();
@@ -413,17 +426,78 @@ TEST_F (VBorelineServiceTest, SendFailuresAFloodRepeatsAreWrittenOncePerTenSecon
     const juce::String command = "VBorelineService->vudpSendCommand: Error writing UDP message to remote";
     const juce::String answer = "VBorelineService->VsendDeviceUDPTestResponse: Error writing UDP message to remote";
     for (int i = 0; i < 1000; ++i)
-        rig.handle (cpuFrame (0x0037));
+        rig.service->VsendDeviceUDPTestResponse (nullptr);
     EXPECT_EQ (VcountInLog (command), 1);
     EXPECT_EQ (VcountInLog (answer), 1);
     EXPECT_EQ (VcountInLog (command + " (repeated"), 0);
 
     clock->Vadvance (10000);
-    rig.handle (cpuFrame (0x0037));
+    rig.service->VsendDeviceUDPTestResponse (nullptr);
     EXPECT_EQ (VcountInLog (command + " (repeated 1000 times)"), 1);
     EXPECT_EQ (VcountInLog (answer + " (repeated 1000 times)"), 1);
     EXPECT_EQ (VcountInLog (command), 2);
     EXPECT_EQ (VcountInLog (answer), 2);
+}
+
+// Discovery requests for this PC's device information and UDP tests are answered by
+// broadcast: however many datagrams ask, each kind of answer goes at most once a
+// second of the service's clock, and the refused ones make one repeated line.
+TEST_F (VBorelineServiceTest, BroadcastAnswersGoAtMostOnceASecondPerKind)
+{
+    auto clock = std::make_shared<VManualClock>();
+    BorelineServiceRig rig (0, 10001, clock);
+    ASSERT_TRUE (rig.started);
+    VTraceRecorder trace;
+    const auto sent = [&] (uint16_t answer)
+    {
+        int count = 0;
+        for (const auto& entry : trace.VgetEntries())
+        {
+            const auto* bytes = static_cast<const uint8_t*> (entry.bytes.getData());
+            count += entry.kind == VNetworkTrace::kindSend && entry.bytes.getSize() > 20
+                     && ((bytes[19] << 8) | bytes[20]) == answer;
+        }
+        return count;
+    };
+    const auto askBoth = [&] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            EXPECT_EQ (rig.handle (cpuFrame (0x000E)), 0);
+            EXPECT_EQ (rig.handle (cpuFrame (0x0037)), 0);
+        }
+    };
+    const juce::String refused ("VBorelineService->vhandleUDPCPUMessage: Too many datagrams to answer by broadcast, answer not sent");
+
+    // A broadcast may leave on more than one connection: the datagrams of one, sent
+    // by the PC's own calls (the request takes the path of the information's answer).
+    ASSERT_TRUE (rig.service->VsendDeviceInfoRequest());
+    const int perInfo = sent (0x000E);
+    ASSERT_TRUE (rig.service->VsendDeviceUDPTestResponse (nullptr));
+    const int perTest = sent (0x8037);
+    ASSERT_GE (perInfo, 1);
+    ASSERT_GE (perTest, 1);
+    const auto answers = [&] { return std::make_pair (sent (0x800E), sent (0x8037) - perTest); };
+    const auto expected = [&] (int n) { return std::make_pair (n * perInfo, n * perTest); };
+
+    askBoth (100);
+    EXPECT_EQ (answers(), expected (1));
+    EXPECT_EQ (VcountInLog (refused), 1);
+
+    clock->Vadvance (999);
+    askBoth (1);
+    EXPECT_EQ (answers(), expected (1));
+    clock->Vadvance (1);
+    askBoth (1);
+    EXPECT_EQ (answers(), expected (2));
+
+    // 198 refused in the flood (the first written) and 2 a moment later: the next
+    // refusal 10 s on writes the count of all since, itself included.
+    clock->Vadvance (10000);
+    askBoth (2);
+    EXPECT_EQ (answers(), expected (3));
+    EXPECT_EQ (VcountInLog (refused + " (repeated 200 times)"), 1);
+    EXPECT_EQ (VcountInLog (refused), 2);
 }
 
 TEST_F (VBorelineServiceTest, BroadcastsGoThroughTheGenericConnectionAndEveryInterface)

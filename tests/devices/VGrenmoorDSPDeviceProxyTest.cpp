@@ -267,17 +267,37 @@ TEST_F (VGrenmoorDSPDeviceProxyTest, ADeviceThatStopsAnsweringEndsTheValuePass)
     EXPECT_TRUE (log.contains ("VGrenmoorDSPDeviceProxy->VupdateAllDSPValueFromNetwork: device does not answer, remaining values not read"));
 }
 
+// The pauses hold no worker: each later attempt waits in the proxy pool, on the wait
+// clock the manager handed over, and runs at the first tick after its time.
 TEST_F (VGrenmoorDSPDeviceProxyTest, AMissingControlListIsTriedThreeTimesFiveSecondsApart)
 {
     VLogCapture log;
     device.VsetRawAnswer (PlatformDevice::controlListPath, 404, "");
     auto* rack = addRack();
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    const auto listReads = [&] { return device.VcountRequests ("GET", PlatformDevice::controlListPath); };
+    const juce::String failed ("VGrenmoorDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
 
     EXPECT_FALSE (rack->VperformRemoteCommand (6, {}));
-    EXPECT_EQ (device.VcountRequests ("GET", PlatformDevice::controlListPath), 3);
-    EXPECT_EQ (waitClock->VgetSleptMs(), 3 * VGrenmoorDSPDeviceProxy::onlineRetryWaitMs);
+    EXPECT_EQ (listReads(), 1);
+    for (int attempt = 2; attempt <= 4; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        ASSERT_EQ (pool->VgetScheduledCount(), 1);
+        waitClock->Vadvance (VGrenmoorDSPDeviceProxy::onlineRetryWaitMs - 1);
+        pool->VnetworkTimerCallback();
+        EXPECT_EQ (pool->VgetScheduledCount(), 1);
+        waitClock->Vadvance (1);
+        pool->VnetworkTimerCallback();
+        if (attempt <= 3)
+            ASSERT_TRUE (VwaitUntil ([&] { return listReads() == attempt && pool->VgetScheduledCount() == 1; }));
+    }
+    // The line comes after the pause that follows the third failure.
+    ASSERT_TRUE (VwaitUntil ([&] { return log.contains (failed) && rack->VgetProxyUseCount() == 0; }));
+    EXPECT_EQ (listReads(), 3);
+    EXPECT_EQ (pool->VgetScheduledCount(), 0);
+    EXPECT_EQ (waitClock->VgetSleptMs(), 0);
     EXPECT_EQ (log.count ("VGrenmoorDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading control list from device.!"), 3);
-    EXPECT_TRUE (log.contains ("VGrenmoorDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry."));
     EXPECT_EQ (rack->VgetSyncState(), 0);
     EXPECT_EQ (rack->VgetSchematicCache(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "core/VFileUtil.h"
 #include "core/VZipUtil.h"
 #include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "devices/values/VDSPProxyManager.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "devices/marwen/VMarwenQDPIODeviceProxy.h"
@@ -35,6 +36,7 @@ using namespace VMarwenServiceTesting;
 namespace
 {
 const auto errorReply = Device::Response { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:1"), 0, 0 };
+const juce::String emptyDeviceLine ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!");
 const juce::String gainPath ("/DSP/Gain/1/1/0/0/3");
 
 /** The four compiled objects of one design, as a device compile hands them over. */
@@ -123,6 +125,8 @@ protected:
 
     void TearDown() override
     {
+        // Attempts still waiting in the pool hold the proxy: they go first.
+        VProxyProcessorPool::VdeleteInstance();
         proxy.reset();
         rig.reset();
         VDSPProxyManager::VdeleteInstance();
@@ -406,19 +410,86 @@ TEST_F (VMarwenDSPDeviceProxyTest, SkippedReadBackNeverVerifiesAgainstStaleCache
     proxy->vendOnlineCheckProcess();
 }
 
-// A device without a design fails the online check three times, 5000 ms apart and
-// once more after the last, and is left as "content differs".
+// A device without a design fails the online check three times, 5000 ms apart on the
+// wait clock and once more after the last, and is left as "content differs". The
+// pauses hold no worker: each later attempt waits in the proxy pool and runs at the
+// first tick after its time.
 TEST_F (VMarwenDSPDeviceProxyTest, EmptyDeviceIsCheckedThreeTimesAndMarkedDifferent)
 {
     VLogCapture log (4);
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    const auto emptyChecks = [&] { return log.count (emptyDeviceLine); };
+    const juce::String failed ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
+
     EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
-    EXPECT_EQ (clock->VgetSleptMs(), 15000);
+    EXPECT_EQ (emptyChecks(), 1);
     EXPECT_EQ (proxy->VgetSyncState(), 3);
-    int emptyLines = 0;
-    for (auto& line : log.lines())
-        emptyLines += line == "VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!" ? 1 : 0;
-    EXPECT_EQ (emptyLines, 3);
-    EXPECT_TRUE (log.errors().contains ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry."));
+    for (int attempt = 2; attempt <= 4; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        ASSERT_EQ (pool->VgetScheduledCount(), 1);
+        clock->Vadvance (VMarwenDSPDeviceProxy::onlineRetryWaitMs - 1);
+        pool->VnetworkTimerCallback();
+        EXPECT_EQ (pool->VgetScheduledCount(), 1);
+        clock->Vadvance (1);
+        pool->VnetworkTimerCallback();
+        if (attempt <= 3)
+            ASSERT_TRUE (VwaitUntil ([&] { return emptyChecks() == attempt && pool->VgetScheduledCount() == 1; }));
+    }
+    // The line comes after the pause that follows the third failure.
+    ASSERT_TRUE (VwaitUntil ([&] { return log.errors().contains (failed) && proxy->VgetProxyUseCount() == 0; }));
+    EXPECT_EQ (emptyChecks(), 3);
+    EXPECT_EQ (pool->VgetScheduledCount(), 0);
+    EXPECT_EQ (clock->VgetSleptMs(), 0);
+    EXPECT_EQ (proxy->VgetSyncState(), 3);
+}
+
+// Devices whose online checks fail: while they pause between attempts no worker is
+// held, however many they are.
+TEST_F (VMarwenDSPDeviceProxyTest, DevicesPausingBetweenAttemptsHoldNoWorker)
+{
+    constexpr int devices = 6;
+    VLogCapture log (4);
+    auto pauses = std::make_shared<VHeldPauseClock>();
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    std::vector<std::unique_ptr<VMarwenDSPDeviceProxy>> proxies;
+    for (int n = 0; n < devices; ++n)
+    {
+        proxies.push_back (makeProxy());
+        proxies.back()->VsetWaitClock (pauses);
+    }
+    // Whatever happens, the pauses end and the pool goes before the proxies do.
+    struct EndPauses
+    {
+        ~EndPauses()
+        {
+            clock.released.signal();
+            VProxyProcessorPool::VdeleteInstance();
+        }
+        VHeldPauseClock& clock;
+    } endPauses { *pauses };
+    const auto emptyChecks = [&] { return log.count (emptyDeviceLine); };
+
+    for (auto& p : proxies)
+        ASSERT_TRUE (p->VprocessRemoteCommand (0, 6));
+    ASSERT_TRUE (VwaitUntil ([&] { return emptyChecks() == devices; }));
+    EXPECT_TRUE (VwaitUntil ([&] { return pool->VgetBusyCount() == 0; }));
+    EXPECT_EQ (pauses->pausing.load(), 0);
+    ASSERT_EQ (pool->VgetScheduledCount(), devices);
+
+    // Their time comes: each makes its second attempt, and pauses again on no worker.
+    pauses->now += VMarwenDSPDeviceProxy::onlineRetryWaitMs;
+    pool->VnetworkTimerCallback();
+    ASSERT_TRUE (VwaitUntil ([&] { return emptyChecks() == 2 * devices && pool->VgetScheduledCount() == devices; }));
+    ASSERT_TRUE (VwaitUntil ([&] { return pool->VgetBusyCount() == 0; }));
+    EXPECT_EQ (pauses->pausing.load(), 0);
+
+    // The pool ending lets the waiting attempts go, each with its line.
+    pauses->released.signal();
+    VProxyProcessorPool::VdeleteInstance();
+    EXPECT_EQ (log.count ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online check stopped, worker stopping"), devices);
+    for (auto& p : proxies)
+        EXPECT_EQ (p->VgetProxyUseCount(), 0);
 }
 
 // Going online against a device that holds a design fetches it into a fresh proxy's

@@ -1,8 +1,10 @@
 // The online check of a first-line DSP proxy as the application runs it: on a proxy
 // worker, through the service and clock its manager hands over. A device without a
-// design fails every attempt, so the check pauses 5 s after each.
+// design fails every attempt, so the check's next attempt waits 5 s in the pool after
+// each.
 #include "VMarwenServiceRig.h"
 
+#include "core/VRepeatedLogLine.h"
 #include "devices/values/VDSPProxyManager.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "devices/marwen/VMarwenDeviceProxyManager.h"
@@ -48,9 +50,9 @@ protected:
     std::unique_ptr<Rig> rig;
 };
 
-// Deleting the pool (the Console's shut-down) while a worker pauses between failed
-// attempts ends the pause: the pool is gone well before one 5 s pause, and the check
-// gives up instead of trying again.
+// Deleting the pool (the Console's shut-down) while the next attempt of a failing
+// check waits in it lets the attempt go: the pool is gone well before one 5 s pause,
+// and the check gives up instead of trying again.
 TEST_F (VMarwenDSPOnlineCheckTest, ShutDownEndsTheRetryPauseOfAFailingCheck)
 {
     VLogCapture log (4);
@@ -100,8 +102,63 @@ TEST_F (VMarwenDSPOnlineCheckTest, ManagerHandsItsServiceAndWaitClockToNewProxie
     ASSERT_TRUE (proxy->VsetDeviceFlash (true));
     EXPECT_EQ (rig->received ("Set").size(), setsBefore + 1);
 
+    // Each later attempt comes due on the manager's clock.
     VLogCapture log (4);
+    auto* pool = VProxyProcessorPool::VgetInstance();
     EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
-    EXPECT_EQ (emptyChecks (log), 3);
-    EXPECT_EQ (clock->VgetSleptMs(), 3 * VMarwenDSPDeviceProxy::onlineRetryWaitMs);
+    EXPECT_EQ (emptyChecks (log), 1);
+    for (int attempt = 2; attempt <= 3; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        ASSERT_EQ (pool->VgetScheduledCount(), 1);
+        clock->Vadvance (VMarwenDSPDeviceProxy::onlineRetryWaitMs);
+        pool->VnetworkTimerCallback();
+        ASSERT_TRUE (VwaitUntil ([&] { return emptyChecks (log) == attempt && pool->VgetScheduledCount() == 1; }));
+    }
+    EXPECT_EQ (clock->VgetSleptMs(), 0);
+}
+
+// A device known only from its heartbeats goes online without having told the port it
+// takes requests on: its online check fails at once, with no connect and no later
+// attempt, and leaves it to be checked again. Its information, once it comes, starts
+// the check, which then reaches the device.
+TEST_F (VMarwenDSPOnlineCheckTest, AHeardOnlyDeviceIsCheckedOnceItsInformationCame)
+{
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    definitions.VclearAllLibraries();
+    ASSERT_TRUE (definitions.VloadAllDefinitions());
+    VSystemSettings::get().VgetApplicationDataFolder().createDirectory();
+
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    manager->VsetService (rig->service.get());
+    manager->VsetWaitClock (std::make_shared<VManualClock>());
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    VLogCapture log (4);
+    // One line for all proxies, written or counted: a check of an earlier test may
+    // have written it within its gap.
+    auto& waitingLine = VMarwenDSPDeviceProxy::VgetUnansweredCheckLine();
+    const auto linesBefore = waitingLine.VgetOccurrenceCount();
+
+    const auto address = rig->target().VgetIPAddressText();
+    manager->VDeviceNetworkInfoReceived (deviceID, "MDSP-816", address, "0.0.0.0", "255.0.0.0", false);
+    auto* proxy = dynamic_cast<VMarwenDSPDeviceProxy*> (manager->VfindDeviceProxy ((uint64_t) deviceID));
+    ASSERT_NE (proxy, nullptr);
+    manager->VDeviceStatusReceived (deviceID, 0);
+    ASSERT_TRUE (proxy->VisProxyOnline());
+    ASSERT_TRUE (VwaitUntil ([&] { return proxy->VgetSyncState() == 2 && pool->VgetBusyCount() == 0; }));
+    // A connect to the port, refused or not, writes one of two lines naming it.
+    EXPECT_EQ (log.count (address + ":0"), 0);
+    EXPECT_EQ (waitingLine.VgetOccurrenceCount() - linesBefore, 1);
+    EXPECT_EQ (pool->VgetScheduledCount(), 0);
+    EXPECT_TRUE (rig->device.VgetReceived().empty());
+
+    // The device's information: the check runs against its control port.
+    VMarwenDeviceID answered;
+    answered.VcopyFrom (rig->target(), false);
+    answered.VsetModelName ("MDSP-816");
+    answered.VsetDeviceName ("Hall DSP");
+    manager->VDeviceInfoReceived (deviceID, answered, true, false);
+    ASSERT_TRUE (VwaitUntil ([&] { return emptyChecks (log) == 1; }));
+    EXPECT_FALSE (rig->device.VgetReceived().empty());
+    EXPECT_EQ (log.count (address + ":0"), 0);
 }

@@ -9,6 +9,7 @@
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VEmbeddedResources.h"
 #include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "devices/values/VDSPProxyManager.h"
 #include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -83,6 +84,9 @@ protected:
     {
         if (proxy != nullptr)
             proxy->removeActionListener (&recorder);
+        // The next attempt of a failed online check waits in the pool and holds the
+        // proxy: the pool goes first.
+        VProxyProcessorPool::VdeleteInstance();
         proxy.reset();
         rig.reset();
         VDSPProxyManager::VdeleteInstance();

@@ -378,6 +378,62 @@ TEST_F (VMarwenServiceAnnouncementTest, UdpTestsAreAnsweredAndReported)
     }));
 }
 
+// Each test of this PC is answered by broadcast, so datagrams from anyone must not
+// make one broadcast each: the same answer goes at most once a second of the
+// service's clock, at most 10 different ones a second, and the refused ones make
+// one repeated line.
+TEST_F (VMarwenServiceAnnouncementTest, UdpTestAnswersAreBoundedEverySecond)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    VTraceRecorder trace;
+    const auto askFrom = [&] (const std::string& mac)
+    {
+        rig.udp (Device::Vframe ("Run", texts ({ { "/Int/SrcMac", mac }, { "/Int/DestMac", pcMacText }, { "/Int/UdpTest", "1" } })));
+    };
+    const auto macOf = [] (int n) { return juce::String::formatted ("02-00-00-00-%02X-%02X", n / 256, n % 256).toStdString(); };
+    const auto answers = [&]
+    {
+        int count = 0;
+        for (const auto& entry : trace.VgetEntries())
+            count += entry.kind == VNetworkTrace::kindSend
+                     && std::string ((const char*) entry.bytes.getData(), entry.bytes.getSize()).find ("/Int/UdpTestResp")
+                            != std::string::npos;
+        return count;
+    };
+    const juce::String refused ("VMarwenService::vsendUdpTestResponse: Too many UDP tests to answer, answer not sent");
+
+    // One sender asking again and again: once a second.
+    for (int i = 0; i < 50; ++i)
+        askFrom (deviceMacText);
+    EXPECT_EQ (answers(), 1);
+    rig.clock->Vadvance (999);
+    askFrom (deviceMacText);
+    EXPECT_EQ (answers(), 1);
+    rig.clock->Vadvance (1);
+    askFrom (deviceMacText);
+    EXPECT_EQ (answers(), 2);
+
+    // Many senders: ten different answers a second.
+    rig.clock->Vadvance (1000);
+    for (int n = 0; n < 300; ++n)
+        askFrom (macOf (n));
+    EXPECT_EQ (answers(), 12);
+    rig.clock->Vadvance (999);
+    askFrom (macOf (0));
+    askFrom (macOf (300));
+    EXPECT_EQ (answers(), 12);
+    rig.clock->Vadvance (1);
+    askFrom (macOf (301));
+    EXPECT_EQ (answers(), 13);
+
+    EXPECT_EQ (VcountInLog (refused), 1);
+    rig.clock->Vadvance (10000);
+    askFrom (macOf (301));
+    askFrom (macOf (301));
+    EXPECT_EQ (VcountInLog (refused + " (repeated 342 times)"), 1) << VreadLog();
+}
+
 TEST_F (VMarwenServiceAnnouncementTest, QueryOfADeviceKnownByAddressReportsOnlyTheExpectedDevice)
 {
     Rig rig;
@@ -698,7 +754,8 @@ TEST_F (VMarwenNewcomerTest, AUnitWhoseKeepAlivesAreAnsweredStaysOnlineWhileAFlo
     auto* manager = VMarwenDeviceProxyManager::VgetInstance();
     std::atomic<int64_t> now { 1000000 };
     manager->VsetClock ([&] { return now.load(); });
-    // The proxies talk to the unit through the rig's service; their retry pauses pass at once.
+    // The proxies talk to the unit through the rig's service; the next attempt of a
+    // failed online check waits in the pool on a clock nothing moves.
     manager->VsetService (rig.service.get());
     manager->VsetWaitClock (std::make_shared<VManualClock>());
     VStatusCounter statuses (deviceID);
@@ -749,8 +806,10 @@ TEST_F (VMarwenNewcomerTest, AUnitWhoseKeepAlivesAreAnsweredStaysOnlineWhileAFlo
         return proxy != nullptr && proxy->VisProxyOnline() && answersHandled (1);
     }));
     // Its online check (a proxy worker's exchanges on the control connection) ends
-    // before the clock moves, which would take an exchange in flight past its reply limit.
-    ASSERT_TRUE (VwaitUntil ([&] { return proxy->VgetProxyUseCount() == 0; }));
+    // before the clock moves, which would take an exchange in flight past its reply
+    // limit: the unit holds no design, so the check fails and its next attempt waits.
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    ASSERT_TRUE (VwaitUntil ([&] { return pool->VgetScheduledCount() == 1 && pool->VgetBusyCount() == 0; }));
     const int accepted = rig.device.VgetAcceptedCount();
     auto answered = controlKeepAlives();
     juce::int64 lastAnswerAt = answered.back().clockTime;

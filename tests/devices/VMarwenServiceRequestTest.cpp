@@ -1,6 +1,7 @@
 #include "VMarwenServiceRig.h"
 
 #include "devices/marwen/VMarwenBinaryMessage.h"
+#include "devices/marwen/VMarwenServiceTexts.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
@@ -169,6 +170,37 @@ TEST_F (VMarwenServiceRequestTest, RefusedRequestsSendNothing)
     EXPECT_EQ (VcountInLog ("VMarwenService->VsendDeviceFirmwareUpgradeSetRequest: Error invalid Marwen FW upgrade type"), 2);
     EXPECT_EQ (VcountInLog ("VMarwenService::VsendDSPSubscriptionMessage: empty subscription list! Operation aborted!"), 1);
     EXPECT_EQ (VcountInLog ("VMarwenService::vtcpSendControlCommandAndGetReply: Null device to send to! Operation aborted!"), 4);
+}
+
+// A device known only from its heartbeats never told the port it takes requests on:
+// whatever is asked of it fails with the request's own line, and no connect is tried
+// on port 0.
+TEST_F (VMarwenServiceRequestTest, ADeviceWithoutAControlPortIsAskedNothing)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening);
+    auto& service = *rig.service;
+    VMarwenDeviceID heard;
+    heard.VcopyFrom (rig.target(), false);
+    heard.VsetControlPort (0);
+    heard.VsetUpdatePort (0);
+    juce::String clock;
+
+    const std::function<bool()> calls[] = {
+        [&] { return service.VsendTCPCommand (&heard, "/Dev/Mute", "1"); },
+        [&] { return service.VsendTCPCommandNoReply (&heard, "/Dev/Mute", "1"); },
+        [&] { return service.VreadDeviceRTClock (&heard, clock); },
+        [&] { return service.VsendDeviceInfoRequest (&heard); },
+    };
+    for (auto& call : calls)
+        EXPECT_FALSE (call());
+    // A connect to the port, refused or not, writes one of two lines naming it.
+    EXPECT_EQ (VcountInLog (heard.VgetIPAddressText() + ":0"), 0) << VreadLog();
+    EXPECT_EQ (VcountInLog (VMarwenServiceTexts::writeError ("vtcpSendControlCommandAndGetReply")), 1);
+    EXPECT_EQ (VcountInLog (VMarwenServiceTexts::writeError ("VreadDeviceRTClock")), 1);
+    EXPECT_EQ (VcountInLog (VMarwenServiceTexts::writeError ("vtcpSendControlCommandNoReply")), 1);
+    EXPECT_EQ (VcountInLog ("VMarwenService::VsendDeviceInfoRequest: Error getting device info from device"), 1);
+    EXPECT_TRUE (rig.device.VgetReceived().empty());
 }
 
 // An answer that is not "Ok", a device that does not answer and a connection the device

@@ -6,6 +6,7 @@
 #include "devices/values/VDSPProxySink.h"
 #include "devices/frame/VProxyProcessorPool.h"
 #include "model/params/VDSPPeloraParameterID.h"
+#include "net/VNetTestSupport.h"
 
 namespace
 {
@@ -137,6 +138,10 @@ TEST_F (VParameterSinksTest, TheProxySinkHoldsFollowsAndWritesOneProxyPerParamet
         EXPECT_EQ ((int) proxy->VgetLastWrittenValue(), 20);
         EXPECT_TRUE (proxy->VwasLastWriteForced());
     }
+    // Each write runs on a pool worker that holds a user of its proxy until it ends
+    // (after the send delay): the counts below are the sink's once every worker has.
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    ASSERT_TRUE (VwaitUntil ([pool] { return pool->VgetBusyCount() == 0 && pool->VgetWaitingCount() == 0; }));
 
     // The value changes above announced themselves; only the messages below count.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

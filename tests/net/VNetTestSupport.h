@@ -66,6 +66,26 @@ private:
     std::atomic<juce::int64> lastDeadline { 0 };
 };
 
+/** A clock whose pauses last until the test ends them (`released`): a thread that
+    pauses on it stays held, and is counted, so a test sees whether a pause holds a
+    worker. Its time moves only by hand (`now`) and by the pauses that ended. */
+class VHeldPauseClock : public VNetworkClock
+{
+public:
+    juce::int64 VgetMilliseconds() override     { return now.load(); }
+    void Vsleep (int milliseconds) override
+    {
+        ++pausing;
+        released.wait (-1);
+        --pausing;
+        now += milliseconds;
+    }
+
+    std::atomic<juce::int64> now { 1000 };
+    std::atomic<int> pausing { 0 };
+    juce::WaitableEvent released { true };
+};
+
 /** Switches the capture on and records every entry while it lives. */
 class VTraceRecorder : public VNetworkTrace::Observer
 {

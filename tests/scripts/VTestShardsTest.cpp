@@ -104,7 +104,10 @@ class VTestShardsRuleTest : public VTempDataFolder
 protected:
     /** A stand-in for the test binary: it lists the tests of its table and writes each
         one's result line as given (`Fake.<name>|<rest of the line>`), honouring an
-        exact GTEST_FILTER. */
+        exact GTEST_FILTER. A parameterised test (a name with '/') is listed with its
+        parameter after a '#', as GoogleTest lists one. A row ending in `|FAILED`
+        writes a failure and GoogleTest's failed line instead, the rest following the
+        name directly (`, where ...`). */
     juce::File makeFakeBinary (const juce::String& table)
     {
         auto folder = configRoot().getNonexistentChildFile ("shards", {}, false);
@@ -117,20 +120,47 @@ protected:
                                 "wanted() { [ -z \"$GTEST_FILTER\" ] || case \":$GTEST_FILTER:\" in *\":Fake.$1:\"*) true ;; *) false ;; esac; }\n"
                                 "if [ \"$1\" = --gtest_list_tests ]; then\n"
                                 "    echo Fake.\n"
-                                "    while IFS='|' read -r name rest; do if wanted \"$name\"; then echo \"  $name\"; fi; done < \"$data\"\n"
+                                "    while IFS='|' read -r name rest; do\n"
+                                "        wanted \"$name\" || continue\n"
+                                "        case \"$name\" in\n"
+                                "            */*) echo \"  $name  # GetParam() = (\\\"a # b\\\", 4)\" ;;\n"
+                                "            *) echo \"  $name\" ;;\n"
+                                "        esac\n"
+                                "    done < \"$data\"\n"
                                 "    exit 0\n"
                                 "fi\n"
                                 "count=0\n"
-                                "while IFS='|' read -r name rest; do\n"
+                                "failed=0\n"
+                                "while IFS='|' read -r name rest status; do\n"
                                 "    wanted \"$name\" || continue\n"
                                 "    echo \"[ RUN      ] Fake.$name\"\n"
-                                "    echo \"[       OK ] Fake.$name $rest\"\n"
+                                "    if [ \"$status\" = FAILED ]; then\n"
+                                "        echo \"fake_tests.cpp:7: Failure in $name\"\n"
+                                "        echo \"[  FAILED  ] Fake.$name$rest\"\n"
+                                "        failed=1\n"
+                                "    else\n"
+                                "        echo \"[       OK ] Fake.$name $rest\"\n"
+                                "    fi\n"
                                 "    count=$((count + 1))\n"
                                 "done < \"$data\"\n"
-                                "echo \"[==========] $count tests from 1 test suite ran.\"\n",
+                                "echo \"[==========] $count tests from 1 test suite ran.\"\n"
+                                "exit $failed\n",
                                 "\n");
         binary.setExecutePermission (true);
         return binary;
+    }
+
+    /** The shard script run on the stand-in, one process, with further arguments. */
+    static VChildProcessResult runShards (const juce::File& binary, const std::vector<std::string>& more)
+    {
+        const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/test-shards.py");
+        std::vector<std::string> arguments = { VTestEnvironment::VgetSystemPython().toStdString(), script.getFullPathName().toStdString(),
+                                               binary.getFullPathName().toStdString(), "--jobs", "1", "--shards-per-job", "1",
+                                               "--logs", binary.getSiblingFile ("logs").getFullPathName().toStdString() };
+        arguments.insert (arguments.end(), more.begin(), more.end());
+        VChildProcessOptions options;
+        options.bound = std::chrono::minutes (10);
+        return VrunChildProcess (arguments, options);
     }
 };
 
@@ -157,19 +187,13 @@ TEST_F (VTestShardsRuleTest, ASlowTestFailsTheRunOnlyWhenItWaited)
         { "only tests that worked", "Fake.Worked:Fake.HalfItsShare:Fake.Quick", "6", 0, {}, { "Fake.Worked", "Fake.HalfItsShare" } },
         { "the same work on an idle machine waited", "Fake.Worked:Fake.Quick", "0", 1, { "Fake.Worked" }, {} },
     };
-    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/test-shards.py");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        std::vector<std::string> arguments = { VTestEnvironment::VgetSystemPython().toStdString(), script.getFullPathName().toStdString(),
-                                               binary.getFullPathName().toStdString(), "--jobs", "1", "--shards-per-job", "1",
-                                               "--logs", binary.getSiblingFile ("logs").getFullPathName().toStdString(),
-                                               "--slow-limit", "1", "--load-factor", c.loadFactor };
+        std::vector<std::string> arguments = { "--slow-limit", "1", "--load-factor", c.loadFactor };
         if (*c.filter != '\0')
             arguments.insert (arguments.end(), { "--filter", c.filter });
-        VChildProcessOptions options;
-        options.bound = std::chrono::minutes (10);
-        const auto run = VrunChildProcess (arguments, options);
+        const auto run = runShards (binary, arguments);
         ASSERT_TRUE (run.started);
         EXPECT_EQ (run.exitCode, c.exitCode) << run.output << run.errors;
 
@@ -187,4 +211,30 @@ TEST_F (VTestShardsRuleTest, ASlowTestFailsTheRunOnlyWhenItWaited)
         // Every test ran and was read, the one without a figure too.
         EXPECT_EQ (run.output.find ("did not run"), std::string::npos) << run.output;
     }
+}
+
+// A failing parameterised or typed test names its parameter between its name and its
+// time; its failure is read and printed as any other's, never taken for a test that
+// did not run.
+TEST_F (VTestShardsRuleTest, AFailingParameterisedTestIsReportedWithItsFailure)
+{
+    const auto binary = makeFakeBinary ("Plain|(5 ms) [processor 1 ms]\n"
+                                        "Param/0|, where GetParam() = (\"a (b)\", 4) (12 ms) [processor 3 ms]|FAILED\n"
+                                        "Typed/1|, where TypeParam = int and GetParam() = 7 (8 ms)|FAILED\n"
+                                        "Param/1|(6 ms) [processor 2 ms]\n");
+    const auto run = runShards (binary, {});
+    ASSERT_TRUE (run.started);
+    EXPECT_EQ (run.exitCode, 1) << run.output << run.errors;
+
+    for (const std::string failed : { "Fake.Param/0", "Fake.Typed/1" })
+    {
+        SCOPED_TRACE (failed);
+        EXPECT_NE (run.output.find ("\nFAILED   " + failed + "\n"), std::string::npos) << run.output;
+        const auto report = run.output.find ("---- FAILED " + failed + "\n");
+        ASSERT_NE (report, std::string::npos) << run.output;
+        const auto name = failed.substr (failed.find ('.') + 1);
+        EXPECT_NE (run.output.find ("fake_tests.cpp:7: Failure in " + name, report), std::string::npos) << run.output;
+    }
+    EXPECT_NE (run.output.find ("2 of 4 tests passed"), std::string::npos) << run.output;
+    EXPECT_EQ (run.output.find ("did not run"), std::string::npos) << run.output;
 }
