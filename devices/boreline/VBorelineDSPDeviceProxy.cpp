@@ -165,12 +165,16 @@ bool VBorelineDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool wr
     if (target == nullptr)
         return end (false);
     auto& service = vborelineService();
+    // An address that answers for its bound of confirmed devices is not asked for another.
+    if (! VmayConfirm())
+        return end (false);
 
     HeldBlocks held;
     if (! vreadHeldBlocks (target.get(), held))
         return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Netlist or Schematic info!");
     // The device answered over TCP what only a real unit answers.
-    VmarkConfirmed();
+    if (! VmarkConfirmed())
+        return end (false);
 
     if (held.firstSize == emptyBlockSize || held.schematicSize == emptyBlockSize)
     {

@@ -221,10 +221,12 @@ void VBorelineDeviceProxy::vconfirmOnce()
     // Going online confirms nothing for these kinds: one read of the extended
     // information, the first time the device is heard, tells a real unit from a
     // record anyone could send.
-    if (VisConfirmed() || confirmationTried.exchange (true))
+    // An address that answers for its bound of confirmed devices is not asked for
+    // another; it is tried when it goes online again after one of them went.
+    if (VisConfirmed() || ! VmayConfirm() || confirmationTried.exchange (true))
         return;
-    if (VreadDeviceExtendedInfo())
-        VmarkConfirmed();
+    if (VreadDeviceExtendedInfo() && ! VmarkConfirmed())
+        confirmationTried = false;
 }
 
 bool VBorelineDeviceProxy::vmarkLoadOutcome (bool loaded)

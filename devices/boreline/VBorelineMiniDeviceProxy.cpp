@@ -165,6 +165,9 @@ bool VBorelineMiniDeviceProxy::vcheckMiniDeviceOnlineAction()
         return end (false);
     }
     auto& service = vborelineService();
+    // An address that answers for its bound of confirmed devices is not asked for another.
+    if (! VmayConfirm())
+        return end (false);
 
     HeldBlocks held;
     if (! vreadHeldBlocks (target.get(), held))
@@ -173,7 +176,8 @@ bool VBorelineMiniDeviceProxy::vcheckMiniDeviceOnlineAction()
         return end (false);
     }
     // The device answered over TCP what only a real unit answers.
-    VmarkConfirmed();
+    if (! VmarkConfirmed())
+        return end (false);
     if (held.firstSize == emptyBlockSize || held.schematicSize == emptyBlockSize)
     {
         VUtility::VlogMessageString (3, miniCheckOrigin + "Empty Config and Schematic");

@@ -209,13 +209,35 @@ bool VDeviceProxy::VsetConfirmedFlag (bool announce)
     return true;
 }
 
-void VDeviceProxy::VmarkConfirmed()
+namespace
 {
+VDeviceProxyManager* managerOfFamily (VDeviceFamily family)
+{
+    auto* entry = VDeviceFamilies::VfindFamily (family);
+    return entry != nullptr ? entry->VfindProxyManager() : nullptr;
+}
+} // namespace
+
+bool VDeviceProxy::VmarkConfirmed()
+{
+    auto* manager = managerOfFamily (VgetFamily());
+    // The exchange went to the device's address: it counts there, unless the address
+    // answers for its bound of other devices already.
+    if (manager != nullptr && ! manager->VtakeAnswerFrom (VgetDeviceID(), VgetDeviceIP()))
+        return false;
     VsetConfirmedFlag();
     // The family's manager lets the place it held for the device go.
-    if (auto* family = VDeviceFamilies::VfindFamily (VgetFamily()))
-        if (auto* manager = family->VfindProxyManager())
-            manager->VconfirmDevice (VgetDeviceID());
+    if (manager != nullptr)
+        manager->VconfirmDevice (VgetDeviceID());
+    return true;
+}
+
+bool VDeviceProxy::VmayConfirm() const
+{
+    if (VisConfirmed())
+        return true;
+    auto* manager = managerOfFamily (VgetFamily());
+    return manager == nullptr || manager->VmayAskAt (VgetDeviceID(), VgetDeviceIP());
 }
 
 bool VDeviceProxy::VisSameModel (const VDeviceID& other) const

@@ -204,8 +204,15 @@ public:
     bool VisConfirmed() const noexcept                  { return confirmed.load(); }
     /** Marks the device confirmed and tells its family's proxy manager, which no
         longer counts it among the identities known only from datagrams; the change
-        is sent as "a", so the known-device file keeps it. Any thread. */
-    void VmarkConfirmed();
+        is sent as "a", so the known-device file keeps it. Any thread. The exchange
+        answered from the device's address: false, and nothing marked, when that
+        address holds the manager's bound of other confirmed devices (a device
+        confirmed already is never refused). */
+    bool VmarkConfirmed();
+    /** Whether an exchange that would confirm the device may be made: it is
+        confirmed already, or its address holds fewer than the manager's bound of
+        other confirmed devices. */
+    bool VmayConfirm() const;
     /** The flag alone (the proxy manager's side of `VmarkConfirmed`); true when it
         changed, and then "a" was sent when `announce` (not for a device remembered
         confirmed, whose entry says so already). */

@@ -48,7 +48,10 @@ bool proxyManagerUnderMessageLock (Call&& call)
 } // namespace
 
 VDeviceProxyManager::VDeviceProxyManager (const char* name, bool withNameTable)
-    : className (name), keepsNameTable (withNameTable), admission (&VBoundDeviceIDs::VisBound)
+    : className (name),
+      keepsNameTable (withNameTable),
+      admission (&VBoundDeviceIDs::VisBound),
+      answering (answeredPerAddress, &VBoundDeviceIDs::VisBound)
 {
 }
 
@@ -68,6 +71,7 @@ VDeviceProxyManager::~VDeviceProxyManager()
         nameKeys.clear();
         deviceTimes.clear();
         admission.Vclear();
+        answering.Vclear();
     }
     for (auto* proxy : proxies)
         VBaseProxy::VreleaseProxy (proxy);
@@ -270,6 +274,7 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
         nameKeys.erase (key);
     deviceTimes.erase (deviceID);
     admission.Vrelease (deviceID);
+    answering.Vforget (deviceID);
     vforgetProxy (proxy);
     return proxy;
 }
@@ -618,6 +623,55 @@ void VDeviceProxyManager::VconfirmDevice (uint64_t deviceID, bool announce)
 {
     vmarkAnswered (deviceID);
     vwithProxy (deviceID, [announce] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag (announce); });
+}
+
+bool VDeviceProxyManager::visConfirmedProxy (uint64_t deviceID) const
+{
+    const auto found = proxyTable.find (deviceID);
+    return found != proxyTable.end() && found->second->VisConfirmed();
+}
+
+bool VDeviceProxyManager::VmayAskAt (uint64_t deviceID, uint32_t address) const
+{
+    const juce::ScopedLock sl (lock);
+    return answering.VmayAsk (deviceID, address) || visConfirmedProxy (deviceID);
+}
+
+void VDeviceProxyManager::vforgetAnswerWithoutProxy (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (lock);
+    if (proxyTable.count (deviceID) == 0)
+        answering.Vforget (deviceID);
+}
+
+int VDeviceProxyManager::VgetAnsweredCountFrom (uint32_t address) const
+{
+    const juce::ScopedLock sl (lock);
+    return answering.VgetCount (address);
+}
+
+bool VDeviceProxyManager::VtakeAnswerFrom (uint64_t deviceID, uint32_t address)
+{
+    const auto now = vnow();
+    juce::int64 repeats = 0;
+    bool written = false;
+    {
+        const juce::ScopedLock sl (lock);
+        // A device confirmed already (in an earlier run, or before its address
+        // filled) loses nothing: it is taken without a place of the address.
+        if (answering.Vanswered (deviceID, address) || visConfirmedProxy (deviceID))
+            return true;
+        written = answeredFullLine.Voccur (now, repeats);
+    }
+    // A host that answers for identities without end refuses one at each of their
+    // announcements' answers: one line, then one a gap with the count.
+    if (written)
+        answeredFullLine.Vwrite (className + "::VtakeAnswerFrom: " + juce::String (answeredPerAddress)
+                                     + " devices answered from " + VUtility::VgetIPAddressString (address)
+                                     + "; further ones from that address stay known only from their announcements"
+                                       " and are not asked until one of them goes",
+                                 repeats);
+    return false;
 }
 
 void VDeviceProxyManager::VaddRememberedDevice (uint64_t deviceID, bool confirmed, const std::function<void()>& add)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VRepeatedLogLine.h"
+#include "devices/frame/VAnsweringAddresses.h"
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/frame/VIdentityAdmission.h"
 #include "model/definitions/VObjectDefinition.h"
@@ -44,6 +45,15 @@ class VMarwenDeviceDefinition;
     count for good and is remembered in the known-device file as confirmed; at the
     next start the unconfirmed ones come back only up to the cap, in file order
     (`VaddRememberedDevice`).
+
+    An answer counts only from an address that holds fewer than `answeredPerAddress`
+    devices that answered from it over TCP (the connection's peer, which a datagram
+    cannot forge): a further identity there is not asked (`VmayAskAt`) and its answer
+    is not taken (`VtakeAnswerFrom`), so it stays known only from its announcements;
+    a device whose proxy is confirmed already is never refused.
+    A device leaves its address's count when its proxy is removed, or when it answers
+    from another address that has room. A device a project binds never counts and is
+    never refused.
 */
 class VDeviceProxyManager
 {
@@ -127,6 +137,18 @@ public:
         confirmed. */
     void VaddRememberedDevice (uint64_t deviceID, bool confirmed, const std::function<void()>& add);
 
+    /** Devices kept as answered from one address at most. */
+    static constexpr int answeredPerAddress = 64;
+    /** Whether the device may be asked over TCP at the address (the peer its answer
+        would come from): false while the address holds `answeredPerAddress` others. */
+    bool VmayAskAt (uint64_t deviceID, uint32_t address) const;
+    /** The device answered over TCP from `address` (the connection's peer): true when
+        it is kept as answered from there; false (logged as a repeated line) when the
+        address holds `answeredPerAddress` others, and its answer is to be dropped. */
+    bool VtakeAnswerFrom (uint64_t deviceID, uint32_t address);
+    /** Devices kept as answered from the address. */
+    int VgetAnsweredCountFrom (uint32_t address) const;
+
 protected:
     struct Found
     {
@@ -201,6 +223,10 @@ protected:
     void vnoteHeard (uint64_t deviceID);
     /** The device answered: it no longer counts as known only from announcements. */
     void vmarkAnswered (uint64_t deviceID);
+    /** An answer taken by `VtakeAnswerFrom` made no proxy after all: it is not kept. */
+    void vforgetAnswerWithoutProxy (uint64_t deviceID);
+    /** Under `lock`: the ID has a proxy marked confirmed. */
+    bool visConfirmedProxy (uint64_t deviceID) const;
     /** The log lines' words for the address holding the most places. */
     static juce::String vheardOnlyHoldersText (uint32_t address, int count);
 
@@ -282,6 +308,8 @@ protected:
     // The refusals' lines, each written once and then at most once a gap with its count.
     VRepeatedLogLine heardOnlyFullLine { 1 };
     VRepeatedLogLine addressFullLine { 1 };
+    VAnsweringAddresses answering;           ///< the devices that answered, per address, under `lock`
+    VRepeatedLogLine answeredFullLine { 1 };
     juce::Array<VProxyListener*, juce::CriticalSection> proxyListeners;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyRemovalListeners;
     Clock clock;

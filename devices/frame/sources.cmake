@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     devices/frame/VAddressTally.cpp
+    devices/frame/VAnsweringAddresses.cpp
     devices/frame/VBaseProxy.cpp
     devices/frame/VDeviceDesignSteps.cpp
     devices/frame/VDeviceProxy.cpp

@@ -168,6 +168,11 @@ bool VMarwenDeviceProxy::VsetDeviceNetworkConfig (const juce::var& configuration
         return false;
     const bool sent = vservice().VsendDeviceEthernetSetupRequest (device, config->ipAddress, config->gateway,
                                                                   config->subnetMask, config->dhcp, config->dnsServer);
+    // A device that never answered (no control port) is not asked: its new settings
+    // come with its next heartbeats, from its new address.
+    auto* identity = device->VasFirstLineIdentity();
+    if (identity != nullptr && identity->VgetControlPort() == 0)
+        return sent;
     const bool informed = vservice().VsendDeviceInfoRequest (device);
     return sent && informed;
 }

@@ -1,5 +1,6 @@
 #include "devices/marwen/VMarwenDeviceProxyManager.h"
 
+#include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "devices/marwen/VMarwenService.h"
@@ -64,7 +65,21 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
     vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, steps);
     // Information the device itself sent: it is no longer known only from heartbeats.
     if (online)
+    {
         VconfirmDevice ((uint64_t) deviceID);
+        // An answer of a model without definition made no proxy: its address keeps no place for it.
+        vforgetAnswerWithoutProxy ((uint64_t) deviceID);
+    }
+}
+
+bool VMarwenDeviceProxyManager::VmayAskDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress)
+{
+    return VmayAskAt ((uint64_t) deviceID, VUtility::VgetIPAddressValue (ipAddress));
+}
+
+bool VMarwenDeviceProxyManager::VtakeDeviceInfoAnswer (juce::int64 deviceID, const juce::String& peerAddress)
+{
+    return VtakeAnswerFrom ((uint64_t) deviceID, VUtility::VgetIPAddressValue (peerAddress));
 }
 
 void VMarwenDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity)

@@ -15,7 +15,10 @@ class VMarwenService;
     and keeps their online state. A device reported as reached across networks
     (`queried`, stored as `REMOTE`) counts down from 10 + `OFFLINE_TORANCE`; one whose
     control connection answers its keep-alive stays online from one answer to the
-    next, even when none of its heartbeats gets through.
+    next, even when none of its heartbeats gets through. At most `answeredPerAddress`
+    devices are taken as answered from one address (the peer of the connection that
+    carried the answer); a further one there is not asked and keeps its tile as a
+    device known only from its heartbeats.
 
     The proxies it creates use its service (the application's unless one is set) and
     its wait clock for the DSP proxies' retry pauses (the system's unless one is
@@ -55,6 +58,11 @@ public:
     void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished, const juce::String& caption,
                                      double fraction) override;
     void VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online, bool queried) override;
+    /** Not while the address holds `answeredPerAddress` other answered devices. */
+    bool VmayAskDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress) override;
+    /** Kept as answered from the peer's address unless it holds `answeredPerAddress`
+        others: then the device stays known only from its heartbeats. */
+    bool VtakeDeviceInfoAnswer (juce::int64 deviceID, const juce::String& peerAddress) override;
     void VDeviceUdpTestResponseReceived (juce::int64 deviceID) override;
     /** Waits until a running design operation of the device's DSP proxy has ended. */
     void VDeviceUpdateReceived (juce::int64 deviceID) override;

@@ -68,6 +68,15 @@ public:
     virtual void VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online,
                                       bool queried) = 0;
 
+    /** Whether the device may be asked for its device information over a connection
+        to `ipAddress`. By default it may. */
+    virtual bool VmayAskDeviceInfo (juce::int64 /*deviceID*/, const juce::String& /*ipAddress*/) { return true; }
+
+    /** A device-information reply of the device came over a connection to
+        `peerAddress`: false when a listener does not take it, and then the reply gives
+        no event and opens no connection. By default taken. */
+    virtual bool VtakeDeviceInfoAnswer (juce::int64 /*deviceID*/, const juce::String& /*peerAddress*/) { return true; }
+
     /** A device answered a UDP test. */
     virtual void VDeviceUdpTestResponseReceived (juce::int64 deviceID) = 0;
 

@@ -401,12 +401,16 @@ bool VMarwenDeviceSettings::VsendDeviceEthernetSetupRequest (VDeviceID* device, 
     copyAddress (block + 8, subnetMask);
     block[12] = dhcp;
     copyAddress (block + 13, dnsServer);
-    if (transport.VsendTCPBinaryCommand (device, VMarwenMessage::commandUpload, "/Sys/NetworkConfig", block, (int) sizeof (block)))
-        return true;
-
     VMarwenRequestTransport::Address address;
     if (! transport.vgetAddress (device, address, {}))
         return false;
+    // Only a device's answer gives its control port: one known only from its
+    // heartbeats (an address that answers for its bound of devices already) is set
+    // up by the broadcast, which names it by its MAC.
+    if (address.controlPort > 0
+        && transport.VsendTCPBinaryCommand (device, VMarwenMessage::commandUpload, "/Sys/NetworkConfig", block, (int) sizeof (block)))
+        return true;
+
     const int command = VMarwenMessage::commandSetEthernet;
     VMarwenStringMessage fallback;
     fallback.VinitializeMessage (command);

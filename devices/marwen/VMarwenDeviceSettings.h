@@ -105,7 +105,9 @@ public:
 
     /** "Reset" over TCP; without an "Ok", broadcast over UDP (the broadcast's result). */
     bool VsendRemoteResetRequest (VDeviceID* device);
-    /** The settings over TCP; without an "Ok", broadcast as "SetEthernet" (its result). */
+    /** The settings over TCP; without an "Ok", broadcast as "SetEthernet" (its result).
+        A device that never answered has no control port to reach: the broadcast goes
+        at once. */
     bool VsendDeviceEthernetSetupRequest (VDeviceID* device, const uint8_t* ipAddress, const uint8_t* gateway,
                                           const uint8_t* subnetMask, uint8_t dhcp, const uint8_t* dnsServer);
 

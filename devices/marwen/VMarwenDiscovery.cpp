@@ -469,7 +469,8 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message)
     }
     // Whether the poller would take the request is the cheaper question, asked first:
     // a flood of devices finds their addresses asked already or backing off.
-    if (control != nullptr && poller != nullptr
+    // An address that holds its bound of answered devices is not asked for another.
+    if (control != nullptr && poller != nullptr && vmayAsk (id, beat.ipAddress)
         && poller->VwouldTake (beat.ipAddress, beat.controlPort) == VTCPMarwenRequestPoller::Added::queued
         && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort))
     {
@@ -541,7 +542,11 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
 
         VMarwenDeviceID identity;
         juce::int64 answeredID = 0;
-        if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, answeredID))
+        // The answer came from the address the request connected to: one that answers
+        // for its bound of devices already makes no further one, which stays known
+        // only from its heartbeats.
+        if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, answeredID)
+            && vtakeAnswer (answeredID, ipAddress))
         {
             // The device answered: from now on it is kept alive over its control
             // connection, opened here as the request opened it, and its later
@@ -568,6 +573,8 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
 bool VMarwenDiscovery::vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
                                          VMarwenDeviceID* queried)
 {
+    if (! vmayAsk (deviceID, ipAddress))
+        return false;
     juce::MemoryBlock request;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
@@ -583,15 +590,31 @@ bool VMarwenDiscovery::vrequestDeviceInfo (juce::int64 deviceID, const juce::Str
     VMarwenStringMessage message;
     if (length <= 0 || ! message.VinterpretMessageBuffer (reply.getData(), length))
         return false;
-    return queried != nullptr ? vhandleQueriedDeviceInfoMessage (message, deviceID, *queried)
-                              : vhandleDeviceInfoMessage (message);
+    return queried != nullptr ? vhandleQueriedDeviceInfoMessage (message, deviceID, *queried, ipAddress)
+                              : vhandleDeviceInfoMessage (message, ipAddress);
 }
 
-bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message)
+bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddress)
+{
+    bool may = true;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { may = listener.VmayAskDeviceInfo (deviceID, ipAddress) && may; });
+    return may;
+}
+
+bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress)
+{
+    bool taken = true;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { taken = listener.VtakeDeviceInfoAnswer (deviceID, peerAddress) && taken; });
+    return taken;
+}
+
+bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const juce::String& peerAddress)
 {
     VMarwenDeviceID identity;
     juce::int64 id = 0;
-    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id))
+    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && vtakeAnswer (id, peerAddress))
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, false); });
@@ -601,10 +624,11 @@ bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message)
 }
 
 bool VMarwenDiscovery::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message, juce::int64 expectedID,
-                                                      VMarwenDeviceID& identity)
+                                                      VMarwenDeviceID& identity, const juce::String& peerAddress)
 {
     juce::int64 id = 0;
-    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && id == expectedID)
+    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && id == expectedID
+        && vtakeAnswer (id, peerAddress))
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, true); });

@@ -191,8 +191,14 @@ private:
     void vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
                                    const uint8_t* bytes, int length);
     bool vhandleHeartBeatMessage (VMarwenMessage& message);
-    bool vhandleDeviceInfoMessage (VMarwenMessage& message);
-    bool vhandleQueriedDeviceInfoMessage (VMarwenMessage& message, juce::int64 expectedID, VMarwenDeviceID& identity);
+    /** `peerAddress`: the address of the connection that carried the reply. */
+    bool vhandleDeviceInfoMessage (VMarwenMessage& message, const juce::String& peerAddress);
+    bool vhandleQueriedDeviceInfoMessage (VMarwenMessage& message, juce::int64 expectedID, VMarwenDeviceID& identity,
+                                          const juce::String& peerAddress);
+    /** Whether every device listener lets the device be asked at the address. */
+    bool vmayAsk (juce::int64 deviceID, const juce::String& ipAddress);
+    /** Whether every device listener takes the device's answer from the peer address. */
+    bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress);
     bool vhandleUdpRunMessage (VMarwenMessage& message);
     bool vhandleUdpResetMessage (VMarwenMessage& message);
     bool vhandleUdpEthernetSetupMessage (VMarwenMessage& message);

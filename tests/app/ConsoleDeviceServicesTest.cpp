@@ -19,9 +19,14 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include "core/VAddressUtil.h"
+#include "core/VOpenFileLimit.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "peers/VSimulatedMarwenDevice.h"
 #include "support/VLogCapture.h"
+#include "texts/VTextTables.h"
+#include "ui/setup/VDeviceSetupDialogs.h"
+#include "ui/setup/VDeviceSetupNetworkScreen.h"
 
 using namespace VConsoleTesting;
 
@@ -293,4 +298,111 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
     // A joined thread's system thread may take a moment more to leave the task list.
     for (auto& name : names)
         EXPECT_TRUE (VwaitUntil ([&] { return VcountThreadsNamed (name) == 0; })) << name;
+}
+
+// A site whose new units all come up on one factory address: 65 simulated units answer
+// from one loopback address, each on a port of its own. 64 become answered devices; the
+// 65th is not asked, its tile shows as a device known only from its heartbeats, and its
+// setup dialog's network tab sends it new settings by the broadcast that names it by its
+// MAC, since only an answer gives the control port a request would go to.
+TEST_F (ConsoleRig, TheSixtyFifthUnitOfOneAddressShowsItsTileAndTakesNewNetworkSettings)
+{
+    VUtility::VraiseOpenFileLimit();
+    constexpr int bound = VDeviceProxyManager::answeredPerAddress;
+    const juce::String address ("127.0.0.6");
+    std::vector<std::unique_ptr<VSimulatedMarwenDevice>> units;
+    for (int n = 0; n <= bound; ++n)
+    {
+        units.push_back (std::make_unique<VSimulatedMarwenDevice> (address.toStdString(), 600000));
+        VSimulatedMarwenDevice::Identity identity;
+        identity.mac = juce::String::formatted ("00-AD-00-00-00-%02X", n).toStdString();
+        identity.model = "MWC-8";   // a first-line wall controller, whose network can be set
+        identity.name = "Unit " + std::to_string (n);
+        units.back()->VsetIdentity (identity);
+        if (! (units.back()->Vlisten() && units.back()->VlistenUpdates()))
+            VSKIP_UNLESS_CI ("no loopback port for the simulated units");
+    }
+    auto& started = startedConsole();
+    auto* display = started.VgetNetworkViewDisplay();
+    ASSERT_NE (display, nullptr);
+    auto* manager = VMarwenDeviceProxyManager::VfindInstance();
+    ASSERT_NE (manager, nullptr);
+    auto announce = [&] (int n)
+    {
+        const auto bytes = VSimulatedMarwenDevice::VheartBeatFrame (units[(size_t) n]->VgetIdentity());
+        juce::MemoryBlock block (bytes.data(), bytes.size());
+        uint8_t result = 0;
+        marwenService.VudpMessageHandler (block, (int) bytes.size(), result);
+    };
+    const uint64_t extraID = 0x00AD00000000ull + bound;
+    const auto value = VUtility::VgetIPAddressValue (address);
+
+    for (int n = 0; n < bound; ++n)
+        announce (n);
+    ASSERT_TRUE (heartbeatPumpUntil ([&] { return manager->VgetAnsweredCountFrom (value) == bound; }, 60000));
+    announce (bound);
+    ASSERT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() == bound + 1; }, 60000));
+    auto* tile = display->VfindTile (extraID);
+    ASSERT_NE (tile, nullptr);
+    auto* physical = tile->VgetPhysicalDevice();
+    ASSERT_NE (physical, nullptr);
+    // The heartbeat's status holds it online; it was never asked (a request would
+    // have ended, its answer taken, once none waits or runs).
+    ASSERT_TRUE (heartbeatPumpUntil ([&] { announce (bound); return physical->VisProxyOnline(); }));
+    ASSERT_TRUE (heartbeatPumpUntil ([&]
+    {
+        const auto counts = marwenService.VgetDeviceInfoRequestCounts();
+        return counts.inFlight == 0 && counts.waiting == 0;
+    }));
+    EXPECT_TRUE (manager->VisHeardOnly (extraID));
+    EXPECT_FALSE (physical->VgetDeviceProxy()->VisConfirmed());
+    EXPECT_EQ (units.back()->VcountReceived ("DevInfo"), 0);
+    EXPECT_EQ (manager->VgetAnsweredCountFrom (value), bound);
+
+    // The tile's "Device Setup..." (its double-click) opens the dialog; its network tab
+    // takes a new address for the unit.
+    tile->VperformPopupAction (3);
+    ASSERT_FALSE (dialogs.launcher.launches.empty());
+    auto* dialog = dynamic_cast<VDeviceSetupTabbedDialog*> (dialogs.launcher.launches.back().content);
+    ASSERT_NE (dialog, nullptr);
+    VDeviceSetupNetworkScreen* screen = nullptr;
+    for (int tab = 0; tab < dialog->getNumTabs() && screen == nullptr; ++tab)
+        if ((screen = dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (tab))) != nullptr)
+            dialog->setCurrentTabIndex (tab);
+    ASSERT_NE (screen, nullptr);
+    ASSERT_EQ (screen->VgetPhysicalDevice(), physical);
+    using Net = VDeviceSetupNetworkScreen;
+    auto& change = dynamic_cast<juce::Button&> (screen->VgetWidget (Net::changeNetworkButton));
+    ASSERT_TRUE (change.isEnabled());
+    EXPECT_EQ (dynamic_cast<juce::TextEditor&> (screen->VgetWidget (Net::ipField)).getText(), address);
+    screen->buttonClicked (&change);
+    dynamic_cast<juce::TextEditor&> (screen->VgetWidget (Net::ipField)).setText ("127.0.0.7");
+    prompts.service.VqueueAlertAnswer (0);
+    screen->buttonClicked (&dynamic_cast<juce::Button&> (screen->VgetWidget (Net::networkApplyButton)));
+    ASSERT_FALSE (prompts.service.prompts.empty());
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (54));
+
+    // The settings go out as the broadcast that names the unit, with its new address.
+    const auto mac = juce::String (units.back()->VgetIdentity().mac).toUpperCase();
+    bool broadcast = false;
+    EXPECT_TRUE (heartbeatPumpUntil ([&]
+    {
+        char buffer[2048];
+        while (sink.socket.waitUntilReady (true, 0) > 0)
+        {
+            const int length = sink.socket.read (buffer, (int) sizeof (buffer), false);
+            if (length <= 0)
+                break;
+            const std::string datagram (buffer, (size_t) length);
+            if (VSimulatedMarwenDevice::VgetWord (datagram) == "SetEthernet"
+                && datagram.find ("/Int/DestMac:" + mac.toStdString()) != std::string::npos
+                && datagram.find ("/Sys/Ip:127.0.0.7") != std::string::npos)
+                broadcast = true;
+        }
+        return broadcast;
+    }));
+    // Neither the setting nor the dialog asked the unit over TCP.
+    EXPECT_EQ (units.back()->VgetAcceptedCount(), 0);
+    dialog->VgetDoneButton().triggerClick();
+    console.reset();
 }

@@ -8,13 +8,16 @@
 #include "compiler/data/VBorelinePanelConfig.h"
 #include "compiler/data/VBorelinePanelImageConfig.h"
 #include "compiler/data/VBorelineWebFileListConfig.h"
+#include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VSystemSettings.h"
+#include "devices/boreline/VBorelineDeviceProxyManager.h"
 #include "devices/boreline/VBorelineMiniDeviceProxy.h"
 #include "devices/boreline/VBorelinePanelDeviceProxy.h"
 #include "devices/boreline/VBorelineSMDeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/devices/frame/VBoundDeviceIDs.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -237,6 +240,68 @@ TEST_F (VBorelinePanelProxyTest, PanelsAreInStepOnlineWithoutReadingADesignAndOn
         EXPECT_EQ (panelSteps (rig->device.VgetLog(), mark), (std::vector<std::string> { "004f" }));
         EXPECT_EQ (c.proxy->VisConfirmed(), ! c.readFails);
     }
+}
+
+// One simulated unit answers the confirming read for every identity that names its
+// address: 64 of them are confirmed, the 65th is not asked and stays known only from
+// its record, a project's device is confirmed past the bound, and once one of the 64
+// is removed the 65th is asked when it next goes online.
+TEST_F (VBorelinePanelProxyTest, AnAddressConfirmsAtMostSixtyFourDevicesAndARemovalFreesAPlace)
+{
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    definitions.VclearAllLibraries();
+    ASSERT_TRUE (definitions.VloadAllDefinitions());
+    auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    manager->VsetProxyService (&rig->service(), nullptr);
+    struct Leave { ~Leave() { VBorelineDeviceProxyManager::VdeleteInstance(); } } leave;
+
+    constexpr int bound = VDeviceProxyManager::answeredPerAddress;
+    const uint32_t address = VUtility::VgetIPAddressValue (rig->target.VgetIPAddress());
+    auto proxyOf = [&] (uint64_t id)
+    {
+        VBorelineDeviceID identity;
+        identity.VcopyFrom (rig->target, false);
+        identity.VsetID (id);
+        identity.VsetModelName ("BTP-7");
+        identity.VsetDeviceName ("Panel " + juce::String (id));
+        if (manager->VfindDeviceProxy (id) == nullptr)
+            manager->VDeviceInfoReceived ((juce::int64) id, identity, false);
+        return manager->VfindDeviceProxy (id);
+    };
+    auto reads = [&]
+    {
+        const auto log = rig->device.VgetLog();
+        return (int) std::count (log.begin(), log.end(), std::string ("004f"));
+    };
+    // Going online, as a worker would run it.
+    auto goOnline = [&] (uint64_t id) { return proxyOf (id)->VperformRemoteCommand (6, {}); };
+
+    const uint64_t first = 0x00AA00000001ull, extra = first + bound, bindable = first + bound + 1;
+    for (uint64_t id = first; id < first + bound; ++id)
+        ASSERT_TRUE (goOnline (id));
+    EXPECT_EQ (reads(), bound);
+    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound);
+
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_TRUE (goOnline (extra));
+    EXPECT_EQ (reads(), bound) << "the 65th identity of the address is not asked";
+    EXPECT_FALSE (proxyOf (extra)->VisConfirmed());
+    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound);
+
+    // A device a project binds loses nothing to the bound.
+    VBoundDeviceIDs::Vadd (bindable);
+    EXPECT_TRUE (goOnline (bindable));
+    EXPECT_TRUE (proxyOf (bindable)->VisConfirmed());
+    VBoundDeviceIDs::Vremove (bindable);
+    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound);
+
+    proxyOf (first)->VsetProxyOnlineFlag (false);
+    ASSERT_TRUE (manager->VremoveOfflineProxy (first));
+    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound - 1);
+    EXPECT_TRUE (goOnline (extra));
+    EXPECT_TRUE (proxyOf (extra)->VisConfirmed());
+    EXPECT_EQ (reads(), bound + 2);
+    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "VProxyTestSupport.h"
 
 #include "core/VOpenFileLimit.h"
+#include "support/VLogCapture.h"
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -853,4 +854,100 @@ TEST_F (VMarwenNewcomerTest, AUnitWhoseKeepAlivesAreAnsweredStaysOnlineWhileAFlo
     EXPECT_TRUE (proxy->VisProxyOnline());
     EXPECT_GE (answered.size(), 10u);
     EXPECT_EQ (rig.device.VgetAcceptedCount(), accepted) << "the unit's connections were opened again";
+}
+
+// 65 units answer from one address, each on a port of its own: 64 are taken as
+// answered. The 65th, asked while the address held 63, answers only after the 64th
+// was taken: its answer is dropped (logged once), opens no connection and makes no
+// answered device; it keeps its heard-only proxy (its tile) and is not asked again
+// however often it announces. Once one of the 64 is removed it is asked and taken.
+TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemovalFreesAPlace)
+{
+    VUtility::VraiseOpenFileLimit();
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.started);
+    constexpr int bound = VDeviceProxyManager::answeredPerAddress;
+    const juce::String address ("127.0.0.5");
+    std::vector<std::unique_ptr<Device>> units;
+    std::vector<uint64_t> ids;
+    for (int n = 0; n <= bound; ++n)
+    {
+        units.push_back (std::make_unique<Device> (address.toStdString(), 600000));
+        Device::Identity identity;
+        identity.mac = juce::String::formatted ("00-AC-00-00-00-%02X", n).toStdString();
+        identity.model = "MTC-10";
+        units.back()->VsetIdentity (identity);
+        ASSERT_TRUE (units.back()->Vlisten() && units.back()->VlistenUpdates()) << n;
+        ids.push_back (0x00AC00000000ull + (uint64_t) n);
+    }
+    auto& extra = *units.back();
+
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&] { return now; });
+    rig.service->VremoveDeviceServiceListener (&rig.recorder);
+    rig.service->VaddDeviceServiceListener (manager);
+    struct Leave
+    {
+        ~Leave() { rig.service->VremoveDeviceServiceListener (manager); }
+        Rig& rig;
+        VMarwenDeviceProxyManager* manager;
+    } leave { rig, manager };
+    // A request a heartbeat queued has ended, its answer taken or dropped, once none
+    // waits or runs.
+    auto settled = [&]
+    {
+        const auto counts = rig.service->VgetDeviceInfoRequestCounts();
+        return counts.inFlight == 0 && counts.waiting == 0;
+    };
+    auto announce = [&] (int n)
+    {
+        now += 1000;
+        rig.udp (Device::VheartBeatFrame (units[(size_t) n]->VgetIdentity()));
+    };
+    const auto value = VUtility::VgetIPAddressValue (address);
+    auto confirmed = [&] (int n)
+    {
+        auto* proxy = manager->VfindDeviceProxy (ids[(size_t) n]);
+        return proxy != nullptr && proxy->VisConfirmed();
+    };
+
+    for (int n = 0; n < bound - 1; ++n)
+        announce (n);
+    ASSERT_TRUE (VwaitUntil ([&] { return manager->VgetAnsweredCountFrom (value) == bound - 1 && settled(); }));
+    extra.VqueueResponse ("DevInfo", { Device::Action::silent, {}, 0, 0 });
+    announce (bound);
+    ASSERT_TRUE (VwaitUntil ([&] { return extra.VcountReceived ("DevInfo") == 1; }));
+    announce (bound - 1);
+    ASSERT_TRUE (VwaitUntil ([&] { return manager->VgetAnsweredCountFrom (value) == bound; }));
+    extra.VpushToAll (Device::VdeviceInfoFrame (extra.VgetIdentity(), pcMacText));
+    ASSERT_TRUE (VwaitUntil (settled));
+    for (int n = 0; n < bound; ++n)
+        EXPECT_TRUE (confirmed (n)) << n;
+    EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::VtakeAnswerFrom: 64 devices answered from 127.0.0.5;"), 1);
+
+    for (int beat = 0; beat < 3; ++beat)
+    {
+        announce (bound);
+        ASSERT_TRUE (VwaitUntil (settled));
+    }
+    EXPECT_EQ (rig.service->VgetDeviceInfoAskedCount (address, extra.VgetPort()), 1);
+    EXPECT_EQ (extra.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (extra.VgetAcceptedCount(), 1) << "the request's connection only";
+    ASSERT_NE (manager->VfindDeviceProxy (ids.back()), nullptr);
+    EXPECT_TRUE (manager->VisHeardOnly (ids.back()));
+    EXPECT_FALSE (confirmed (bound));
+    EXPECT_EQ (manager->VgetAnsweredCountFrom (value), bound);
+
+    // One of the 64 goes: the 65th is asked at its next heartbeat and takes the place.
+    manager->VfindDeviceProxy (ids[0])->VsetProxyOnlineFlag (false);
+    ASSERT_TRUE (manager->VremoveOfflineProxy (ids[0]));
+    EXPECT_EQ (manager->VgetAnsweredCountFrom (value), bound - 1);
+    rig.clock->Vadvance (VMarwenDiscovery::deviceInfoLongestBackOffMs);
+    announce (bound);
+    ASSERT_TRUE (VwaitUntil ([&] { return confirmed (bound); }));
+    EXPECT_EQ (extra.VcountReceived ("DevInfo"), 2);
+    EXPECT_FALSE (manager->VisHeardOnly (ids.back()));
+    EXPECT_EQ (manager->VgetAnsweredCountFrom (value), bound);
 }

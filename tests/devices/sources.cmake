@@ -42,5 +42,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenUSBRecoveryTest.cpp
     tests/devices/VBorelineUSBUpgradeTest.cpp
     tests/devices/VWallPanelDefaultDesignTest.cpp
+    tests/devices/VAnsweringAddressesTest.cpp
     tests/devices/VIdentityAdmissionTest.cpp
 )
