@@ -501,13 +501,8 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
 
 void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
 {
-    // The device is done with: its connection and its place go before its handler
-    // runs, so whoever hears the handler's report finds the place free already.
+    // The device is done with: its connection goes before its handler runs.
     exchange->vclose();
-    {
-        const juce::ScopedLock sl (lock);
-        --inFlightCount;
-    }
     const auto endedAt = vnow();
     bool answered = false;
     if (exchange->request.finish)
@@ -527,7 +522,10 @@ void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
         }
     }
 
+    // Its place is given back once its handler has run, so that a request counted
+    // neither in flight nor waiting has had its answer taken.
     const juce::ScopedLock sl (lock);
+    --inFlightCount;
     auto found = records.find (exchange->key);
     if (found == records.end())
         return;

@@ -499,8 +499,13 @@ TEST_F (VMarwenServiceAnnouncementTest, ANewUnitIsAskedAtOnceWhileSixtyFourUnits
     ASSERT_TRUE (rig.device.VsendHeartBeat());
     ASSERT_TRUE (rig.recorder.waitFor ("status " + announcedID));
     EXPECT_EQ (rig.recorder.get ("info").size(), 1);
+    // A request's place is given back just after its handler has reported.
     auto counts = rig.service->VgetDeviceInfoRequestCounts();
-    EXPECT_EQ (counts.inFlight, 64);
+    EXPECT_TRUE (VwaitUntil ([&]
+    {
+        counts = rig.service->VgetDeviceInfoRequestCounts();
+        return counts.inFlight == 64;
+    })) << counts.inFlight;
     EXPECT_EQ (counts.waiting, 0);
     EXPECT_EQ (counts.threads, 1);
     EXPECT_EQ (counts.asked, 65);
@@ -516,8 +521,11 @@ TEST_F (VMarwenServiceAnnouncementTest, ANewUnitIsAskedAtOnceWhileSixtyFourUnits
         ASSERT_GE (failed, 0);
         EXPECT_EQ (events[failed + 1], "status " + inventedID (n) + " 0");
     }
-    counts = rig.service->VgetDeviceInfoRequestCounts();
-    EXPECT_EQ (counts.inFlight + counts.waiting, 0);
+    EXPECT_TRUE (VwaitUntil ([&]
+    {
+        counts = rig.service->VgetDeviceInfoRequestCounts();
+        return counts.inFlight + counts.waiting == 0;
+    })) << counts.inFlight << " in flight, " << counts.waiting << " waiting";
     EXPECT_EQ (VcountInLog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device"), 64);
 }
 

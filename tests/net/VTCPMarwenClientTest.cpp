@@ -976,8 +976,12 @@ TEST_F (VTCPMarwenClientTest, IdleUpdateReaderSleepsUntilItsDeviceSendsOrItsKeep
     clock->VextendStretch (10000);
     ASSERT_TRUE (VwaitUntil ([&] { return VcountInLog ("VTCPMarwenClientConnection->VsendMessage: All retry failed writing TCP message to 127.0.0.1:"
                                                        + juce::String (port)) == 1; }));
-    client.VnetworkTimerCallback();
-    EXPECT_EQ (client.VgetConnectionCount(), 0);
+    // The tick leaves it while its thread still holds it from the write.
+    EXPECT_TRUE (VwaitUntil ([&]
+    {
+        client.VnetworkTimerCallback();
+        return client.VgetConnectionCount() == 0;
+    }));
     EXPECT_EQ (clock->VgetWaitCount(), 4);
     EXPECT_EQ (device.VcountReceived ("KeepAlive"), 2);
     client.VstopClient();
