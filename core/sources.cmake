@@ -16,6 +16,7 @@ list (APPEND PELORA_SOURCES
     core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
     core/VRepeatedLogLine.cpp
+    core/VThreadName.cpp
     core/VLuaPatterns.cpp
     core/VLuaSandbox.cpp
     core/VNetlistSegments.cpp

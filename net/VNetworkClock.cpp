@@ -75,7 +75,6 @@ std::shared_ptr<VNetworkClock> VNetworkClock::VgetSharedSystemClock()
 
 bool VUtility::VsleepUnlessExitAsked (VNetworkClock& clock, int milliseconds)
 {
-    constexpr int sliceMs = 50;
     auto* thread = juce::Thread::getCurrentThread();
     const auto exitAsked = [thread] { return thread != nullptr && thread->threadShouldExit(); };
     if (exitAsked())
@@ -87,17 +86,30 @@ bool VUtility::VsleepUnlessExitAsked (VNetworkClock& clock, int milliseconds)
         clock.Vsleep (milliseconds);
         return ! exitAsked();
     }
+    if (thread == nullptr)
+    {
+        system.Vsleep (milliseconds);
+        return true;
+    }
+
+    // A JUCE thread's exit request does not wake its waits by itself: this listener
+    // makes it, so the pause is one wait, not a wake-up every few tens of milliseconds
+    // on every worker that pauses. It is in place before the flag is looked at, so a
+    // request between the look and the wait still ends the wait (the event keeps it).
+    struct ExitWake : juce::Thread::Listener
+    {
+        explicit ExitWake (juce::Thread& t) : thread (t)   { thread.addListener (this); }
+        ~ExitWake() override                                { thread.removeListener (this); }
+        void exitSignalSent() override                      { thread.notify(); }
+        juce::Thread& thread;
+    } wake (*thread);
 
     const auto end = system.VgetMilliseconds() + milliseconds;
     for (auto left = (juce::int64) milliseconds; left > 0; left = end - system.VgetMilliseconds())
     {
         if (exitAsked())
             return false;
-        const int slice = (int) juce::jmin ((juce::int64) sliceMs, left);
-        if (thread != nullptr)
-            thread->wait (slice);
-        else
-            system.Vsleep (slice);
+        thread->wait ((int) juce::jmin (left, (juce::int64) INT_MAX));
     }
     return ! exitAsked();
 }

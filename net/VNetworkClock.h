@@ -52,8 +52,8 @@ namespace VUtility
     pause), true when the whole pause ran. Threads that are no juce::Thread simply
     pause.
 
-    On the system clock the pause runs in short slices on the thread's own event, so
-    a shut-down asking the thread to exit (or a notify) ends it within a slice. A
+    On the system clock the pause is one wait on the thread's own event, which the
+    exit request (or a notify) signals, so a shut-down ends it at once. A
     clock handed in by a test moves its own time: it gets the pause in one piece,
     with the exit request checked before and after. */
 bool VsleepUnlessExitAsked (VNetworkClock& clock, int milliseconds);

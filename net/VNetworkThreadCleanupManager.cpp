@@ -1,6 +1,7 @@
 #include "net/VNetworkThreadCleanupManager.h"
 
 #include "core/VLog.h"
+#include "core/VThreadName.h"
 #include "net/VThreadStops.h"
 
 #include <algorithm>
@@ -148,6 +149,7 @@ void VNetworkThreadCleanupManager::vdeleteEndedLeftovers()
 
 void VNetworkThreadCleanupManager::run()
 {
+    VThreadName::VsetCurrent (getThreadName());
     while (! threadShouldExit())
     {
         vdeleteEndedLeftovers();

@@ -1,6 +1,7 @@
 #include "net/VNetworkTimerManager.h"
 
 #include "core/VLog.h"
+#include "core/VThreadName.h"
 #include "net/VListenerCalls.h"
 
 #include <iostream>
@@ -167,6 +168,7 @@ void VNetworkTimerManager::vendWatchdog()
 
 void VNetworkTimerManager::run()
 {
+    VThreadName::VsetCurrent (getThreadName());
     vbeginWatchdog();
     while (! threadShouldExit())
     {

@@ -1,6 +1,7 @@
 #include "net/VTCPFramedClientConnection.h"
 
 #include "core/VLog.h"
+#include "core/VThreadName.h"
 #include "net/VListenerCalls.h"
 #include "net/VNetworkTrace.h"
 
@@ -44,6 +45,7 @@ VTCPFramedClientConnection::~VTCPFramedClientConnection()
 //==============================================================================
 void VTCPFramedClientConnection::run()
 {
+    VThreadName::VsetCurrent (getThreadName());
     {
         const juce::ScopedLock sl (exchangeLock);
         if (! stream.VhasSocket())

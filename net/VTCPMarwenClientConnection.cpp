@@ -1,6 +1,7 @@
 #include "net/VTCPMarwenClientConnection.h"
 
 #include "core/VLog.h"
+#include "core/VThreadName.h"
 #include "net/VListenerCalls.h"
 #include "net/VNetworkTrace.h"
 
@@ -431,6 +432,7 @@ void VTCPMarwenClientConnection::vwaitForWork (juce::int64 deadline)
 
 void VTCPMarwenClientConnection::run()
 {
+    VThreadName::VsetCurrent (systemThreadNamePrefix + juce::String (port));
     juce::MemoryBlock block (restingBufferSize);
     int length = 0;
     int16_t blockCountdown = -1;

@@ -11,7 +11,8 @@
 
 /**
     One TCP connection to one device of the first product line, with the thread
-    ("TCP_Marwen_" + port) that serves it. Created and owned by `VTCPMarwenClient`.
+    ("TCP_Marwen_" + port; the system shows it as "TCP_Mw_" + port, which fits the
+    system's 15 bytes) that serves it. Created and owned by `VTCPMarwenClient`.
 
     - `VsendMessage` writes a whole message with up to three attempts, reconnecting
       when the socket has dropped (the write all TCP client connections share,
@@ -43,6 +44,9 @@ class VTCPMarwenClientConnection : public juce::Thread,
                                    private VTCPClientSocket::Owner
 {
 public:
+    /** What the system shows of the thread's name, before the port. */
+    static constexpr const char* systemThreadNamePrefix = "TCP_Mw_";
+
     /** Connects at once (within the connect time-out). `abortSignal`, when given, is
         the owning client's: once signalled, the connect, every wait of an exchange and
         the thread end at once. */

@@ -1,5 +1,7 @@
 #include "net/VTCPMarwenGroupMessageProcessor.h"
 
+#include "core/VThreadName.h"
+
 #include "net/VTCPMarwenClient.h"
 
 VTCPMarwenGroupMessageProcessor::VTCPMarwenGroupMessageProcessor (VTCPMarwenClient* marwenClient, juce::int64 id,
@@ -22,6 +24,7 @@ VTCPMarwenGroupMessageProcessor::~VTCPMarwenGroupMessageProcessor()
 
 void VTCPMarwenGroupMessageProcessor::run()
 {
+    VThreadName::VsetCurrent (getThreadName());
     if (client != nullptr && message.getSize() > 0)
         sent = client->VsendMessage (deviceID, ipAddress, port, true, message.getData(), (int) message.getSize());
     message.reset();

@@ -1,6 +1,7 @@
 #include "net/VTCPProcessor.h"
 
 #include "core/VLog.h"
+#include "core/VThreadName.h"
 #include "net/VNetworkTrace.h"
 #include "net/VSocketUtil.h"
 
@@ -219,6 +220,7 @@ VTCPProcessor::ReadResult VTCPProcessor::vreadMore (int wanted)
 
 void VTCPProcessor::run()
 {
+    VThreadName::VsetCurrent (getThreadName());
     if (socket == nullptr || socketHandle < 0)
     {
         vlog (1, "->run: Cannot Start TCP Server Thread. Socket is null");

@@ -1,6 +1,7 @@
 #include "net/VTCPServer.h"
 
 #include "core/VLog.h"
+#include "core/VThreadName.h"
 #include "net/VListenerCalls.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
@@ -180,6 +181,7 @@ std::vector<std::shared_ptr<VTCPProcessor>> VTCPServer::VgetProcessors() const
 //==============================================================================
 void VTCPServer::run()
 {
+    VThreadName::VsetCurrent ("TCP Srv :" + juce::String (VgetBoundPort()));
     const auto portText = juce::String (port);
     if (! listening)
     {

@@ -26,7 +26,8 @@ void VUDPDatagramServer::run()
     {
         try
         {
-            const int ready = vwaitForDatagram (20);
+            // Until a datagram or the stop: an idle server does not wake on a timer.
+            const int ready = vwaitForDatagram (-1);
             if (ready < 0 && settings.logSocketErrors)
             {
                 VUtility::VlogMessageString (1, prefix + "***** UDP socket wait error ***** !");

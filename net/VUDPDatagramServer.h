@@ -3,8 +3,8 @@
 #include "net/VUDPServer.h"
 
 /**
-    A UDP receiver that takes at most one message from each datagram. Its loop waits up
-    to 20 ms at a time, reads one datagram (at most `bufferSize` bytes; the rest of a
+    A UDP receiver that takes at most one message from each datagram. Its loop sleeps
+    until a datagram comes or the server is stopped, reads one datagram (at most `bufferSize` bytes; the rest of a
     longer one is lost), asks `vgetMessageLength` how much of it is the message, then
     captures the message and hands it to the processor pool with its sender's
     address. A failure while handling one datagram is logged and the loop goes on. Log

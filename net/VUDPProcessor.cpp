@@ -1,6 +1,7 @@
 #include "net/VUDPProcessor.h"
 
 #include "core/VLog.h"
+#include "core/VThreadName.h"
 #include "net/VDatagramSender.h"
 
 VUDPProcessor::VUDPProcessor (VServerProcessListener* server, VUDPWorkSource* workSource)
@@ -130,6 +131,7 @@ void VUDPProcessor::deliver()
 
 void VUDPProcessor::run()
 {
+    VThreadName::VsetCurrent (getThreadName());
     for (;;)
     {
         bool hasWork = false;

@@ -1,6 +1,7 @@
 #include "net/VUDPServer.h"
 
 #include "core/VLog.h"
+#include "core/VThreadName.h"
 #include "net/VListenerCalls.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
@@ -396,6 +397,7 @@ bool VUDPServer::vbeginRun (const char* noSocketText, bool joinNetworkTick)
         VUtility::VlogMessageString (1, juce::String (noSocketText) + juce::String (port));
         return false;
     }
+    VThreadName::VsetCurrent ("UDP Srv :" + juce::String (VgetBoundPort()));
     stopped = false;
     if (! joinNetworkTick)
         return true;

@@ -103,7 +103,10 @@ void VNetworkViewDisplay::VaddChild (VBaseObject* child)
     tile->toFront (false);
     if (VisInBulkChange())
         return;
-    VlayoutDeviceTiles();
+    // The new tile comes last: it goes where the last layout stopped, and the others
+    // stay where they are (thousands of tiles arrive one by one as a site starts).
+    vplaceTile (*tile, layoutEnd);
+    vsizeToRows (layoutEnd.rowBottom);
     repaint();
 }
 
@@ -139,25 +142,32 @@ void VNetworkViewDisplay::vbulkChangeEnded()
 void VNetworkViewDisplay::VlayoutDeviceTiles()
 {
     ++layoutCount;
-    int x = 20, y = 35, rowBottom = 20;
+    LayoutEnd end;
     for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* tile = VgetTile (i))
+            vplaceTile (*tile, end);
+    layoutEnd = end;
+    vsizeToRows (end.rowBottom);
+}
+
+void VNetworkViewDisplay::vplaceTile (VNVDeviceGUIComponent& tile, LayoutEnd& end)
+{
+    const auto w = tile.VgetComponentWidth();
+    const auto h = tile.VgetComponentHeight();
+    if (end.x + 20 + w > viewWidth - 25)
     {
-        auto* tile = VgetTile (i);
-        if (tile == nullptr)
-            continue;
-        const auto w = tile->VgetComponentWidth();
-        const auto h = tile->VgetComponentHeight();
-        if (x + 20 + w > viewWidth - 25)
-        {
-            x = 20;
-            y = rowBottom;
-            rowBottom = 0;
-        }
-        tile->VsetComponentPosition (x, y);
-        x += w + 15;
-        if (y + h + 10 > rowBottom)
-            rowBottom = y + h + 10;
+        end.x = 20;
+        end.y = end.rowBottom;
+        end.rowBottom = 0;
     }
+    tile.VsetComponentPosition (end.x, end.y);
+    end.x += w + 15;
+    if (end.y + h + 10 > end.rowBottom)
+        end.rowBottom = end.y + h + 10;
+}
+
+void VNetworkViewDisplay::vsizeToRows (int rowBottom)
+{
     if (rowBottom <= viewHeight)
         setSize (juce::jmax (0, viewWidth - 5), juce::jmax (0, viewHeight - 5));
     else

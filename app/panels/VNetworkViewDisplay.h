@@ -36,9 +36,10 @@ public:
     message thread; removals and updates on the reporting thread under the message
     manager lock. An update only schedules one refresh of every tile's bounds.
 
-    A tile is found from its device through a table, and children added or removed
-    within a bulk change (`VBaseContainer::BulkChange`) are laid out and repainted once,
-    when it ends: the removal of all offline devices runs as one, in steps on the
+    A tile is found from its device through a table. A tile added alone goes after
+    the last one without moving the others (a full layout would move every tile at each
+    of thousands of additions); children added or removed within a bulk change
+    (`VBaseContainer::BulkChange`) are laid out and repainted once, when it ends: the removal of all offline devices runs as one, in steps on the
     message loop, so that thousands of tiles go in one layout and the window, its close
     and a quit signal are answered between the steps.
 */
@@ -165,6 +166,17 @@ protected:
     void vbulkChangeEnded() override;
 
 private:
+    /** Where the next tile of a row layout goes: the last layout's end, so that a
+        tile added last is placed without moving the others. */
+    struct LayoutEnd
+    {
+        int x = 20, y = 35, rowBottom = 20;
+    };
+    /** Places the tile at the end and moves the end past it. */
+    void vplaceTile (VNVDeviceGUIComponent& tile, LayoutEnd& end);
+    /** Sizes the display to the view, or to the rows when they reach below it. */
+    void vsizeToRows (int rowBottom);
+
     /** The tiles still to remove and what the batch holds while they go. */
     struct OfflineRemoval;
     /** Removes the next step's tiles; ends the batch after the last. */
@@ -195,6 +207,7 @@ private:
     int viewWidth = 0;
     int viewHeight = 0;
     int layoutCount = 0;
+    LayoutEnd layoutEnd;
     /** The tiles of each device (a device has one; the table finds it without a walk). */
     std::multimap<const VPhysicalDevice*, VNVDeviceGUIComponent*> tilesByDevice;
     std::unique_ptr<OfflineRemoval> offlineRemoval;

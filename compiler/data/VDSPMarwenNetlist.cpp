@@ -162,6 +162,7 @@ void VDSPMarwenNetlist::VwriteDebugFile() const
 {
     namespace Dump = VDSPNetlistDebugDump;
     const auto file = Dump::VstartDumpFile ("DSP_paramDebug.txt");
+    vfillTo (juce::jmax (usedSize, coreAreaSize + parameterSectionOffset));
     const uint8_t* data = buffer.get();
     const uint32_t sections = coreAreaSize;
     if (data == nullptr || allocatedSize < sections + parameterSectionOffset)

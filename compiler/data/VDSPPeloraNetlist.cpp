@@ -26,6 +26,7 @@ void VDSPPeloraNetlist::vput16 (uint32_t offset, uint16_t value)
 {
     if (buffer == nullptr || offset + 2 > allocatedSize)
         return;
+    vfillTo (offset + 2);
     buffer[offset] = (uint8_t) (value >> 8);
     buffer[offset + 1] = (uint8_t) value;
 }
@@ -34,6 +35,7 @@ void VDSPPeloraNetlist::vput32 (uint32_t offset, uint32_t value)
 {
     if (buffer == nullptr || offset + 4 > allocatedSize)
         return;
+    vfillTo (offset + 4);
     for (int i = 0; i < 4; ++i)
         buffer[offset + (uint32_t) i] = (uint8_t) (value >> (24 - 8 * i));
 }
@@ -42,6 +44,7 @@ uint16_t VDSPPeloraNetlist::vget16 (uint32_t offset) const
 {
     if (buffer == nullptr || offset + 2 > allocatedSize)
         return 0xFFFF;
+    vfillTo (offset + 2);
     return (uint16_t) ((buffer[offset] << 8) | buffer[offset + 1]);
 }
 
@@ -57,7 +60,9 @@ bool VDSPPeloraNetlist::vreallocate (uint32_t cores, uint32_t size, uint32_t eag
     if (buffer != nullptr && coreArea == coreAreaSize && size == allocatedSize)
         return false;
 
-    buffer.malloc (size);
+    // Only what is filled is held: the layout's size is a bound, not an allocation.
+    buffer.free();
+    heldSize = 0;
     allocatedSize = size;
     filledSize = 0;
     vfillTo (juce::jmax (eagerBytes, coreArea));
@@ -71,10 +76,25 @@ bool VDSPPeloraNetlist::vreallocate (uint32_t cores, uint32_t size, uint32_t eag
     return true;
 }
 
+void VDSPPeloraNetlist::vhold (uint32_t end) const noexcept
+{
+    end = juce::jmin (end, allocatedSize);
+    if (end <= heldSize)
+        return;
+    // Doubling keeps a text written a segment at a time from copying itself over and
+    // over; a load holds just its length.
+    const auto held = juce::jmin (allocatedSize, juce::jmax (end, heldSize * 2));
+    buffer.realloc (held);
+    heldSize = buffer != nullptr ? held : 0;
+}
+
 void VDSPPeloraNetlist::vfillTo (uint32_t end) const noexcept
 {
     end = juce::jmin (end, allocatedSize);
-    if (buffer == nullptr || end <= filledSize)
+    if (end <= filledSize)
+        return;
+    vhold (end);
+    if (buffer == nullptr || end > heldSize)
         return;
     std::memset (buffer.get() + filledSize, 0xFF, end - filledSize);
     filledSize = end;
@@ -242,6 +262,12 @@ juce::String VDSPPeloraNetlist::VgenerateHash()
 //==============================================================================
 void VDSPPeloraNetlist::vloadBytes (const void* data, uint32_t length)
 {
+    if (length > heldSize)
+    {
+        // Exactly the length: what a load brings is all a cache usually holds.
+        buffer.realloc (length);
+        heldSize = length;
+    }
     std::memcpy (buffer.get(), data, length);
     filledSize = juce::jmax (filledSize, length);
     VbuildParameterIndex (length);

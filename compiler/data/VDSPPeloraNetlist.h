@@ -87,6 +87,10 @@ public:
     }
     const uint8_t* VgetUsedNetlistBuffer (uint32_t& size) const noexcept { size = usedSize; return buffer.get(); }
     uint32_t VgetUsedSize() const noexcept { return usedSize; }
+    /** The most bytes the layout holds, the bound of a load; nothing is filled or held. */
+    uint32_t VgetCapacity() const noexcept { return allocatedSize; }
+    /** The bytes held in memory now (tests): the filled part, not the layout's size. */
+    uint32_t VgetHeldSize() const noexcept { return heldSize; }
 
     /** Replaces the buffer content with the bytes; false for device ID 0 or a length
         below the core area or above the buffer. */
@@ -122,12 +126,16 @@ protected:
 
     /** Unless a buffer of this size and core area exists, replaces it by a new one
         filled with 0xFF and places each core's header and end word; true when new.
-        Only the first `eagerBytes` are filled at once: a section written from its
-        start onwards (the first line's parameter text, a megabyte) is filled as
-        it grows (`vfillTo`), so a compile touches only what it writes. */
+        Only the first `eagerBytes` are filled, and held, at once: a section written
+        from its start onwards (the first line's parameter text, a megabyte) is held
+        and filled as it grows (`vfillTo`), so a compile touches only what it writes
+        and a device's empty cache holds tens of kilobytes, not the layout's size. */
     bool vreallocate (uint32_t coreCount, uint32_t size, uint32_t eagerBytes = 0xFFFFFFFFu);
-    /** Fills the buffer with 0xFF from where the filling stopped up to `end`. */
+    /** Fills the buffer with 0xFF from where the filling stopped up to `end`, holding
+        it first. Every access beyond the eager bytes comes after it. */
     void vfillTo (uint32_t end) const noexcept;
+    /** Holds at least `end` bytes of the layout (the content kept). */
+    void vhold (uint32_t end) const noexcept;
     /** Shared part of the initialisation once the line checked the core count. */
     void vinitialize (uint64_t id, uint32_t cores);
     bool vcheckCore (uint32_t core, const char* operation) const;
@@ -143,7 +151,11 @@ protected:
 
     uint64_t deviceID = 0;
     juce::String hashText;
-    juce::HeapBlock<uint8_t> buffer;
+    /** Holds `heldSize` bytes; grown as it is filled (hence mutable: a const read of
+        the whole buffer fills it). */
+    mutable juce::HeapBlock<uint8_t> buffer;
+    mutable uint32_t heldSize = 0;
+    /** The layout's size: the bound of every offset and load. */
     uint32_t allocatedSize = 0;
     /** Bytes from the start that hold what was written or 0xFF; the rest reads as 0xFF. */
     mutable uint32_t filledSize = 0;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -60,9 +61,13 @@ VDeviceProxyManager::~VDeviceProxyManager()
     std::vector<VDeviceProxy*> proxies;
     {
         const juce::ScopedLock sl (lock);
+        // A look-up, not a walk of the proxy table per name: thousands of devices
+        // made that walk the longest part of the quit.
+        std::unordered_set<VDeviceProxy*> listed;
+        for (auto& entry : proxyTable)
+            listed.insert (entry.second);
         for (auto& entry : nameTable)
-            if (std::find_if (proxyTable.begin(), proxyTable.end(), [&] (auto& p) { return p.second == entry.second; })
-                == proxyTable.end())
+            if (listed.count (entry.second) == 0)
                 proxies.push_back (entry.second);
         for (auto& entry : proxyTable)
             proxies.push_back (entry.second);

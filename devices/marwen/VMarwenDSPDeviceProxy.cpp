@@ -338,9 +338,8 @@ bool VMarwenDSPDeviceProxy::vreadDeviceFilePresence (bool& changedHashes)
 bool VMarwenDSPDeviceProxy::vfetchNetlist (VMarwenDeviceID& first, int32_t size, bool writeCache, bool& changed,
                                            const juce::String& origin)
 {
-    uint32_t capacity = 0;
-    cachedNetlist->VgetNetlistBuffer (capacity);
-    if (size <= 0 || (uint32_t) size > capacity)
+    // The capacity alone: the cache holds what the read brings, not the whole layout.
+    if (size <= 0 || (uint32_t) size > cachedNetlist->VgetCapacity())
         return false;
     juce::MemoryBlock block ((size_t) size);
     if (! vservice().VreadDeviceNetlist (&first, block.getData(), (uint32_t) size)

@@ -15,6 +15,7 @@
 #include "devices/marwen/VMarwenDeviceServiceListener.h"
 #include "net/VNetworkClock.h"
 #include "net/VNetworkTimerManager.h"
+#include "net/VTCPMarwenClientConnection.h"
 
 #include <atomic>
 #include <map>
@@ -236,7 +237,9 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
     auto* display = started.VgetNetworkViewDisplay();
     ASSERT_NE (display, nullptr);
 
-    const juce::StringArray names { "Proxy_Processor", "Marwen DevInfo", "UDP Processor T", "TCP_Marwen_" };
+    // The names the system shows (at most 15 bytes each).
+    const juce::StringArray names { "Proxy_Processor", "Marwen DevInfo", "UDP Processor T",
+                                    VTCPMarwenClientConnection::systemThreadNamePrefix };
     std::map<juce::String, int> most;
     int mostWorkers = 0;
     auto sample = [&]
@@ -288,7 +291,7 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
     EXPECT_LE (most["Proxy_Processor"], VProxyProcessorPool::defaultMaximumWorkers + 2);
     // Their requests run on one thread, one at a time for their one address.
     EXPECT_LE (most["Marwen DevInfo"], 1);
-    EXPECT_LE (most["TCP_Marwen_"], VProxyProcessorPool::defaultMaximumWorkers);
+    EXPECT_LE (most[VTCPMarwenClientConnection::systemThreadNamePrefix], VProxyProcessorPool::defaultMaximumWorkers);
     const auto counts = marwenService.VgetDeviceInfoRequestCounts();
     EXPECT_LE (counts.inFlight + counts.waiting, 1);
     EXPECT_EQ (counts.addresses, 1);

@@ -18,6 +18,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VRepeatedLogLineTest.cpp
     tests/core/VSystemSettingsTest.cpp
     tests/core/VTextUtilTest.cpp
+    tests/core/VThreadNameTest.cpp
     tests/core/VTimeUtilTest.cpp
     tests/core/VUTF8Test.cpp
     tests/core/VUserNumberFormatTest.cpp

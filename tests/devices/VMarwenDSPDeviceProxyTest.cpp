@@ -544,6 +544,37 @@ TEST_F (VMarwenDSPDeviceProxyTest, OnlineCheckFetchesTheDesignAndTheCurrentValue
     EXPECT_EQ (value->VgetProxyUsers(), 0);
 }
 
+// A proxy is made for every device heard of, thousands at a site: its cached netlist
+// holds the core block and the fixed sections, not the megabyte its layout allows, and
+// a netlist read from the device holds what it brings.
+TEST_F (VMarwenDSPDeviceProxyTest, TheCachedNetlistHoldsWhatItsDesignUsesNotItsLayout)
+{
+    constexpr uint32_t fixedPart = VDSPMarwenNetlist::coreBlockSize + VDSPMarwenNetlist::parameterSectionOffset;
+    EXPECT_EQ (proxy->VgetCachedNetlist().VgetCapacity(), VDSPMarwenNetlist::coreBlockSize + VDSPMarwenNetlist::sectionsSize);
+    EXPECT_EQ (proxy->VgetCachedNetlist().VgetHeldSize(), fixedPart);
+
+    Design design ("<SCHEMATIC B/>", { 3 });
+    uint32_t used = 0;
+    design.netlist->VgetUsedNetlistBuffer (used);
+    ASSERT_GT (used, fixedPart);
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+    EXPECT_EQ (proxy->VgetCachedNetlist().VgetHeldSize(), used);
+
+    // A fresh proxy fetching the device's netlist.
+    proxy.reset();
+    VDSPProxyManager::VdeleteInstance();
+    cacheFile ("_Netlist.dat").deleteFile();
+    proxy = makeProxy();
+    ASSERT_TRUE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_EQ (proxy->VgetCachedNetlist().VgetHash(), design.netlist->VgetHash());
+    EXPECT_EQ (proxy->VgetCachedNetlist().VgetHeldSize(), used);
+    // The cache file, and what a start reads back from it, are the same bytes.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (cacheFile ("_Netlist.dat").loadFileAsData (bytes));
+    const auto* sentBytes = design.netlist->VgetUsedNetlistBuffer (used);
+    EXPECT_EQ (std::string ((const char*) bytes.getData(), bytes.getSize()), std::string ((const char*) sentBytes, used));
+}
+
 // Sizes a device reports are bounded by the buffers they would fill: nothing is read
 // into a buffer too small for it.
 TEST_F (VMarwenDSPDeviceProxyTest, DeviceReportedSizesBeyondTheBuffersAreRefused)

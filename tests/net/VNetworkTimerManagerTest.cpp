@@ -1,11 +1,13 @@
 #include "VNetTestSupport.h"
 
+#include "net/VNetworkClock.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "net/VTCPMarwenClient.h"
 #include "net/VUDPClient.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 namespace
@@ -328,4 +330,43 @@ TEST_F (VNetworkTimerManagerTest, ShutDownLeavesAThreadStillRunningAtTheBoundToT
     // The test ends what a process's end would.
     counts.released = true;
     delete stuck;
+}
+
+// A worker's pause on the system clock (an online check's 5 s between attempts, on
+// each of the pool's workers) is one wait that its exit request ends, not a wake-up
+// every few tens of milliseconds that looks at the flag.
+TEST_F (VNetworkTimerManagerTest, APauseOnTheSystemClockIsOneWaitThatTheExitRequestEnds)
+{
+    struct Pausing : juce::Thread
+    {
+        Pausing() : juce::Thread ("pausing") {}
+        ~Pausing() override { stopThread (-1); }
+        void run() override
+        {
+            switchesBefore = ownVoluntarySwitches();
+            pausing = true;
+            whole = VUtility::VsleepUnlessExitAsked (VNetworkClock::VgetSystemClock(), 600000);
+            switchesDuring = ownVoluntarySwitches() - switchesBefore;
+            ended = true;
+        }
+        static int ownVoluntarySwitches()
+        {
+            for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/thread-self/status").loadFileAsString()))
+                if (line.startsWith ("voluntary_ctxt_switches:"))
+                    return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+            return -1;
+        }
+        std::atomic<bool> pausing { false }, ended { false }, whole { true };
+        std::atomic<int> switchesBefore { -1 }, switchesDuring { -1 };
+    } thread;
+
+    thread.startThread();
+    ASSERT_TRUE (VwaitUntil ([&] { return thread.pausing.load(); }));
+    // In its wait, or about to be: a request before the wait is kept for it.
+    thread.signalThreadShouldExit();
+    ASSERT_TRUE (VwaitUntil ([&] { return thread.ended.load(); }));
+    EXPECT_FALSE (thread.whole.load());
+    ASSERT_GE (thread.switchesBefore.load(), 0);
+    // The wait itself and the listener's lock; never one a slice.
+    EXPECT_LE (thread.switchesDuring.load(), 3);
 }

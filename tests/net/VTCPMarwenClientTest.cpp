@@ -3,6 +3,7 @@
 #include "net/VMarwenNumericMessage.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VTCPMarwenClient.h"
+#include "net/VTCPMarwenClientConnection.h"
 #include "peers/VSimulatedMarwenDevice.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,11 @@ TEST_F (VTCPMarwenClientTest, OneSocketPerDeviceAndKeepAliveEveryFiveSeconds)
     EXPECT_EQ (rig.device.VgetAcceptedCount(), 2);
     EXPECT_EQ (rig.client->VgetConnectionCount(), 2);
     EXPECT_TRUE (rig.client->VhasConnection (43, "127.0.0.1", rig.device.VgetPort()));
+
+    // The system shows each connection's thread by a name that fits its 15 bytes (a
+    // longer one would be refused, and the thread shown by the process's name).
+    const auto shown = juce::String (VTCPMarwenClientConnection::systemThreadNamePrefix) + juce::String (rig.device.VgetPort());
+    EXPECT_TRUE (VwaitUntil ([&] { return VcountThreadsNamed (shown) == 2; })) << shown;
 }
 
 TEST_F (VTCPMarwenClientTest, BusyReplyIsRepeatedOnceAfterFiveSeconds)

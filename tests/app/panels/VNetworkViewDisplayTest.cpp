@@ -427,6 +427,7 @@ protected:
         manager->VsetClock (std::make_shared<SecondPerReadingClock>());
         display = std::make_unique<VNetworkViewDisplay>();
         display->VsetViewSize (1200, 800);
+        layoutsBeforeUnits = display->VgetLayoutCount();
         manager->VregisterWithProxyManagers();
         ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return display->VgetTileCount() == count; }, 60000));
         manager->VflushDeviceList();
@@ -434,9 +435,32 @@ protected:
 
     VPhysicalDeviceManager* manager = nullptr;
     std::unique_ptr<VNetworkViewDisplay> display;
+    int layoutsBeforeUnits = 0;
     VScriptedPromptService::Guard prompts;
 };
 } // namespace
+
+// Units arrive one by one as a site starts: each tile goes after the last without a
+// layout of the others (thousands of layouts of thousands of tiles took seconds), and
+// lands where a layout of all of them puts it.
+TEST_F (NetworkViewRemoval, TilesAddedOneByOneGoWhereALayoutPutsThemWithoutOne)
+{
+    const int units = 300;
+    showRememberedUnits (units);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ (display->VgetLayoutCount(), layoutsBeforeUnits);
+
+    std::vector<juce::Rectangle<int>> placed;
+    for (int i = 0; i < display->VgetTileCount(); ++i)
+        placed.push_back (display->VgetTile (i)->getBounds());
+    const auto size = display->getBounds();
+    ASSERT_GT (placed.back().getY(), 800) << "rows reach below the view";
+    display->VlayoutDeviceTiles();
+    for (int i = 0; i < display->VgetTileCount(); ++i)
+        EXPECT_EQ (display->VgetTile (i)->getBounds(), placed[(size_t) i]) << i;
+    EXPECT_EQ (display->getBounds(), size);
+}
 
 // 500 offline units and one online: "Yes" removes the 500 in steps, the message loop
 // answering between them, with one layout of the tiles and one write of "Devices.xml"
