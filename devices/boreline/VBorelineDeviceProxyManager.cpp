@@ -76,13 +76,8 @@ void VBorelineDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VBo
     const auto id = (uint64_t) deviceID;
     // Anyone can send a device-information record: a device known only from it holds
     // one of the capped places until an exchange with it confirms it.
-    if (online)
-    {
-        if (VfindDeviceProxy (id) != nullptr)
-            vnoteHeard (id);
-        else if (! vadmitHeardOnly (id))
-            return;
-    }
+    if (online && ! vnoteHeardOrAdmit (id))
+        return;
     vreceiveDeviceInfo (id, identity, online, {});
     // Admitted, but no proxy came of it (a model without definition): not counted.
     if (online)

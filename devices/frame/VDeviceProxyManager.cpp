@@ -551,6 +551,14 @@ juce::String VDeviceProxyManager::vheardOnlyHoldersText (uint32_t address, int c
            + ": " + juce::String (count);
 }
 
+bool VDeviceProxyManager::vnoteHeardOrAdmit (uint64_t deviceID)
+{
+    if (VfindDeviceProxy (deviceID) == nullptr)
+        return vadmitHeardOnly (deviceID);
+    vnoteHeard (deviceID);
+    return true;
+}
+
 bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID)
 {
     if (! VcapsHeardOnly())

@@ -221,6 +221,9 @@ protected:
     void vcancelHeardOnly (uint64_t deviceID);
     /** The device was heard again (its place, or its wait for one, is renewed). */
     void vnoteHeard (uint64_t deviceID);
+    /** A device heard from its announcement: one with a proxy is noted as heard and
+        may go on; one without goes on only when `vadmitHeardOnly` gives it a place. */
+    bool vnoteHeardOrAdmit (uint64_t deviceID);
     /** The device answered: it no longer counts as known only from announcements. */
     void vmarkAnswered (uint64_t deviceID);
     /** An answer taken by `VtakeAnswerFrom` made no proxy after all: it is not kept. */

@@ -26,13 +26,8 @@ void VIP232DeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VIP232
     // An adapter only announces itself: it holds one of the capped places for as
     // long as it is heard.
     const auto id = (uint64_t) deviceID;
-    if (online)
-    {
-        if (VfindDeviceProxy (id) != nullptr)
-            vnoteHeard (id);
-        else if (! vadmitHeardOnly (id))
-            return;
-    }
+    if (online && ! vnoteHeardOrAdmit (id))
+        return;
     InfoSteps steps;
     steps.alwaysKeep = true;
     steps.afterOnline = [online] (VDeviceProxy& proxy) { proxy.VsetSyncState (online ? 1 : 0); };

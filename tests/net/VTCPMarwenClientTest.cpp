@@ -426,6 +426,9 @@ TEST_F (VTCPMarwenClientTest, ClockStaysValidForARemovedConnectionUntilItsThread
     auto* blocker = new SlowToStop();
     blocker->startThread();
     VNetworkThreadCleanupManager::VgetInstance()->VaddThread (blocker);   // holds the queue
+    // Once the clean-up is busy with it: a connection queued beside it would be
+    // stopped together with it.
+    ASSERT_TRUE (VwaitUntil ([] { return VNetworkThreadCleanupManager::VgetInstance()->VgetQueueLength() == 0; }));
 
     std::weak_ptr<VManualClock> watch;
     {

@@ -134,7 +134,9 @@ VSimulatedMarwenDevice::VSimulatedMarwenDevice (const std::string& addressToUse,
 
 VSimulatedMarwenDevice::~VSimulatedMarwenDevice()
 {
-    stopThread (5000);
+    // Its thread uses what goes below: it must have ended, however long a loaded
+    // machine takes to let it see the stop.
+    stopThread (-1);
     for (auto& connection : connections)
         if (connection.fd >= 0)
             ::close (connection.fd);

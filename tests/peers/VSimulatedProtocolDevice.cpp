@@ -36,7 +36,9 @@ VSimulatedProtocolDevice::VSimulatedProtocolDevice (const std::string& addressTo
 
 VSimulatedProtocolDevice::~VSimulatedProtocolDevice()
 {
-    stopThread (5000);
+    // Its thread uses what goes below: it must have ended, however long a loaded
+    // machine takes to let it see the stop.
+    stopThread (-1);
     for (auto& connection : connections)
         ::close (connection.fd);
     if (listenFd >= 0)

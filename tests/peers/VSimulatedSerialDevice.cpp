@@ -50,7 +50,9 @@ void VSimulatedSerialDevice::Vstart()
 
 void VSimulatedSerialDevice::Vstop()
 {
-    stopThread (2000);
+    // Its thread uses what goes below: it must have ended, however long a loaded
+    // machine takes to let it see the stop.
+    stopThread (-1);
 }
 
 void VSimulatedSerialDevice::run()
