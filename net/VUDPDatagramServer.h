@@ -4,11 +4,12 @@
 
 /**
     A UDP receiver that takes at most one message from each datagram. Its loop sleeps
-    until a datagram comes or the server is stopped, reads one datagram (at most `bufferSize` bytes; the rest of a
-    longer one is lost), asks `vgetMessageLength` how much of it is the message, then
-    captures the message and hands it to the processor pool with its sender's
-    address. A failure while handling one datagram is logged and the loop goes on. Log
-    lines start with the class name given at construction.
+    until a datagram comes or the server is stopped, reads one datagram (at most
+    `bufferSize` bytes; the rest of a longer one is lost), asks `vgetMessageLength`
+    how much of it is the message, then captures the message and hands it to the
+    processor pool with its sender's address. A failure while handling one datagram
+    is logged and the loop goes on. Log lines start with the class name given at
+    construction.
 
     A subclass that overrides `vgetMessageLength` stops the thread in its own destructor.
 */

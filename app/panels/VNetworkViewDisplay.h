@@ -37,11 +37,12 @@ public:
     manager lock. An update only schedules one refresh of every tile's bounds.
 
     A tile is found from its device through a table. A tile added alone goes after
-    the last one without moving the others (a full layout would move every tile at each
-    of thousands of additions); children added or removed within a bulk change
-    (`VBaseContainer::BulkChange`) are laid out and repainted once, when it ends: the removal of all offline devices runs as one, in steps on the
-    message loop, so that thousands of tiles go in one layout and the window, its close
-    and a quit signal are answered between the steps.
+    the last one without moving the others (a full layout would move every tile at
+    each of thousands of additions); children added or removed within a bulk change
+    (`VBaseContainer::BulkChange`) are laid out and repainted once, when it ends: the
+    removal of all offline devices runs as one, in steps on the message loop, so that
+    thousands of tiles go in one layout and the window, its close and a quit signal
+    are answered between the steps.
 */
 class VNetworkViewDisplay : public VBaseContainer,
                             public VNVDeviceGUIComponentListener,

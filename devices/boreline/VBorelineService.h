@@ -38,7 +38,8 @@ class VUDPBorelineServer;
     (never reading past the frame, at most 70 values a frame). The PC asks for
     identities with a broadcast device-information request, answers UDP tests and
     device-information requests by broadcast (each kind of answer at most once a
-    second, `VBroadcastAnswerLimit`) and, while announcing, sends its own heartbeat once a second from the service thread.
+    second, `VBroadcastAnswerLimit`) and, while announcing, sends its own heartbeat
+    once a second from the service thread.
     Requests go out through its TCP client (port 10001) and UDP client: single
     exchanges with one busy retry, and segmented transfers with progress
     (VBorelineServiceSequences.cpp), the DSP parameter reads and writes
