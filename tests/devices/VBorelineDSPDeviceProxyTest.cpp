@@ -1,6 +1,7 @@
 // The second-line DSP proxy against a simulated processor: design load, online
 // check, value read, periodic read and the caches.
 #include "net/VNetTestSupport.h"
+#include "VProxyTestSupport.h"
 #include "support/VTestFiles.h"
 
 #include "VBorelineDSPRig.h"
@@ -338,16 +339,7 @@ TEST_F (VBorelineDSPDeviceProxyTest, DevicesPausingBetweenAttemptsHoldNoWorker)
         proxies.push_back (makeProxy());
         proxies.back()->VsetWaitClock (pauses);
     }
-    // Whatever happens, the pauses end and the pool goes before the proxies do.
-    struct EndPauses
-    {
-        ~EndPauses()
-        {
-            clock.released.signal();
-            VProxyProcessorPool::VdeleteInstance();
-        }
-        VHeldPauseClock& clock;
-    } endPauses { *pauses };
+    const VEndHeldPauses endPauses { *pauses };
     auto infoReads = [&]
     {
         const auto commands = rig->device.VgetCommands();

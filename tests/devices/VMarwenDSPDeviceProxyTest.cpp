@@ -1,4 +1,5 @@
 #include "VMarwenServiceRig.h"
+#include "VProxyTestSupport.h"
 #include "support/VTestFiles.h"
 #include "texts/VTextTables.h"
 
@@ -458,16 +459,7 @@ TEST_F (VMarwenDSPDeviceProxyTest, DevicesPausingBetweenAttemptsHoldNoWorker)
         proxies.push_back (makeProxy());
         proxies.back()->VsetWaitClock (pauses);
     }
-    // Whatever happens, the pauses end and the pool goes before the proxies do.
-    struct EndPauses
-    {
-        ~EndPauses()
-        {
-            clock.released.signal();
-            VProxyProcessorPool::VdeleteInstance();
-        }
-        VHeldPauseClock& clock;
-    } endPauses { *pauses };
+    const VEndHeldPauses endPauses { *pauses };
     const auto emptyChecks = [&] { return log.count (emptyDeviceLine); };
 
     for (auto& p : proxies)

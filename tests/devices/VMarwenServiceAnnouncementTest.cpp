@@ -31,6 +31,23 @@ std::string heartBeatFrom (const std::string& source, const std::string& destina
                         { "/Sys/CtrlPort", controlPort }, { "/Sys/Status", "0" } });
 }
 
+/** While it lives, the first-line proxy manager hears the rig's service in place of
+    the rig's recorder, on a clock the test moves by hand (`now`). */
+struct ManagerListening
+{
+    explicit ManagerListening (Rig& r) : rig (r)
+    {
+        manager->VsetClock ([this] { return now; });
+        rig.service->VremoveDeviceServiceListener (&rig.recorder);
+        rig.service->VaddDeviceServiceListener (manager);
+    }
+    ~ManagerListening() { rig.service->VremoveDeviceServiceListener (manager); }
+
+    Rig& rig;
+    VMarwenDeviceProxyManager* const manager = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+};
+
 /** True when 127.0.0.2:19150 is free for the device (another test run may hold it). */
 bool fixedPortFree()
 {
@@ -669,17 +686,9 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
     me.model = proxyTestModel;
     rig.device.VsetIdentity (me);
 
-    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
-    int64_t now = 1000000;
-    manager->VsetClock ([&] { return now; });
-    rig.service->VremoveDeviceServiceListener (&rig.recorder);
-    rig.service->VaddDeviceServiceListener (manager);
-    struct Leave
-    {
-        ~Leave() { rig.service->VremoveDeviceServiceListener (manager); }
-        Rig& rig;
-        VMarwenDeviceProxyManager* manager;
-    } leave { rig, manager };
+    ManagerListening listening (rig);
+    auto* manager = listening.manager;
+    auto& now = listening.now;
 
     auto announceFakes = [&]
     {
@@ -891,17 +900,9 @@ TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemov
     }
     auto& extra = *units.back();
 
-    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
-    int64_t now = 1000000;
-    manager->VsetClock ([&] { return now; });
-    rig.service->VremoveDeviceServiceListener (&rig.recorder);
-    rig.service->VaddDeviceServiceListener (manager);
-    struct Leave
-    {
-        ~Leave() { rig.service->VremoveDeviceServiceListener (manager); }
-        Rig& rig;
-        VMarwenDeviceProxyManager* manager;
-    } leave { rig, manager };
+    ManagerListening listening (rig);
+    auto* manager = listening.manager;
+    auto& now = listening.now;
     // A request a heartbeat queued has ended, its answer taken or dropped, once none
     // waits or runs.
     auto settled = [&]

@@ -13,6 +13,7 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/identity/VDanteDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
+#include "net/VNetTestSupport.h"
 #include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -88,4 +89,16 @@ struct VRecordingProxyListener : VProxyListener
     void VproxyUpdatedHandler (VDeviceProxy* p) override { calls.add ("updated"); proxies.add (p); }
     juce::StringArray calls;
     juce::Array<VDeviceProxy*> proxies;
+};
+
+/** At the end of a test whose proxies pause on a held clock, whatever happened: the
+    pauses end, then the proxy pool goes, before the proxies do. */
+struct VEndHeldPauses
+{
+    ~VEndHeldPauses()
+    {
+        clock.released.signal();
+        VProxyProcessorPool::VdeleteInstance();
+    }
+    VHeldPauseClock& clock;
 };
