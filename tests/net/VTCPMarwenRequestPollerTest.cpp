@@ -157,8 +157,10 @@ TEST_F (VTCPMarwenRequestPollerTest, AnAddressNeverAskedGoesBeforeARetryAndTakes
     // Three addresses fail once; 10 s later each may be asked again.
     for (auto* port : { &first, &second, &third })
     {
+        // Read before asking: a refusal can end before a count read afterwards.
+        const auto endedBefore = rig.get().size();
         ASSERT_EQ (rig.ask ("127.0.0.1", port->port), Added::queued);
-        ASSERT_TRUE (rig.waitEnded (rig.get().size() + 1));
+        ASSERT_TRUE (rig.waitEnded (endedBefore + 1));
     }
     rig.clock->Vadvance (10000);
 
