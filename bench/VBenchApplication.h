@@ -107,5 +107,5 @@ namespace VBenchApplication
     constexpr double listedTargetSeconds = 15;
     /** The most devices known only from their heartbeats that "Devices.xml" may hold
         (none of the silent or hostile devices ever answers): the application's cap. */
-    constexpr int heardOnlyDevicesCap = VDeviceProxyManager::defaultHeardOnlyCap;
+    constexpr int heardOnlyDevicesCap = VProxyAdmission::defaultHeardOnlyCap;
 }

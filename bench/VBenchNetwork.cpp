@@ -313,9 +313,12 @@ BENCHMARK (BM_PrestuffedUpload)->Unit (benchmark::kMillisecond)->UseRealTime()->
     asks for nothing more. */
 struct VBenchHeartbeatCounter : VMarwenDeviceServiceListener
 {
-    void VDeviceHeartBeatReceived (juce::int64, bool&, bool&, bool&) override { ++heartbeats; }
-    void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
-                                     const juce::String&, bool) override {}
+    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement& heard) override
+    {
+        if (heard.kind == VAnnouncement::Kind::heartbeat)
+            ++heartbeats;
+        return {};
+    }
     void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
     void VDeviceStatusReceived (juce::int64, int32_t) override {}
     void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}

@@ -27,8 +27,10 @@ public:
     virtual void VincomingTCPMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
                                              juce::MemoryBlock& reply, int& replyLength, bool& flag) = 0;
 
-    /** A UDP processor's message; `result` is the owner's verdict, not acted upon. */
-    virtual void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) = 0;
+    /** A UDP processor's message from `sender` (IPv4, first octet high; 0 when
+        unknown); `result` is the owner's verdict, not acted upon. */
+    virtual void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result,
+                                             uint32_t sender) = 0;
 };
 
 /** See `VServerProcessListener`. */
@@ -41,7 +43,9 @@ public:
     virtual void VtcpConnectionRemovedHandler (VTCPProcessor* processor, int port) = 0;
     virtual void VtcpMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
                                      juce::MemoryBlock& reply, int& replyLength, bool& flag) = 0;
-    virtual void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) = 0;
+    /** A datagram from `sender` (IPv4, first octet high; 0 when unknown): a handler
+        that does not need it ignores it. */
+    virtual void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result, uint32_t sender) = 0;
 };
 
 /** See `VServerProcessListener`. */

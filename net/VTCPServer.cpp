@@ -33,11 +33,12 @@ public:
             entry.server->VincomingTCPMessageHandler (connectionHandle, message, messageLength, reply, replyLength, flag);
     }
 
-    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override
+    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result,
+                                     uint32_t sender) override
     {
         Entry entry (*this);
         if (entry.server != nullptr)
-            entry.server->VincomingUDPMessageHandler (message, messageLength, result);
+            entry.server->VincomingUDPMessageHandler (message, messageLength, result, sender);
     }
 
     /** Lets no call in from now on and waits (bounded) for the calls inside, except
@@ -329,7 +330,7 @@ void VTCPServer::VincomingTCPMessageHandler (int connectionHandle, juce::MemoryB
                                                                      replyLength, flag); });
 }
 
-void VTCPServer::VincomingUDPMessageHandler (juce::MemoryBlock&, int, uint8_t&)
+void VTCPServer::VincomingUDPMessageHandler (juce::MemoryBlock&, int, uint8_t&, uint32_t)
 {
     VUtility::VlogMessage (1, "VTCPServer->VincomingUDPMessageHandler: Unexpected UDP message");
 }

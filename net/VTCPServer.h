@@ -91,7 +91,8 @@ public:
     /** From a processor's thread: hands the message to every owner, newest first. */
     void VincomingTCPMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
                                      juce::MemoryBlock& reply, int& replyLength, bool& flag) override;
-    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result,
+                                     uint32_t sender) override;
 
     /** Retires stopped and idle processors and reports each removal. */
     void VnetworkTimerCallback() override;

@@ -25,7 +25,7 @@ void VUDPLuaServer::VremoveLuaListener (VLuaNetworkListener* listener, bool wait
     VUtility::VremoveListener (luaListeners, listener, waitForCalls);
 }
 
-void VUDPLuaServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&)
+void VUDPLuaServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&, uint32_t)
 {
     VUtility::VcallListenersNewestFirst (luaListeners, [&] (VLuaNetworkListener& listener)
     {

@@ -26,7 +26,8 @@ public:
         to (see `VUtility::VremoveListener`). */
     void VremoveLuaListener (VLuaNetworkListener* listener, bool waitForCalls = true);
 
-    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result,
+                                     uint32_t sender) override;
     ~VUDPLuaServer() override;
 
     /** The address text under which received messages are captured. */

@@ -2,7 +2,6 @@
 
 #include "core/VLog.h"
 #include "core/VThreadName.h"
-#include "net/VDatagramSender.h"
 
 VUDPProcessor::VUDPProcessor (VServerProcessListener* server, VUDPWorkSource* workSource)
     : juce::Thread ("UDP Processor Thread"), source (workSource)
@@ -115,12 +114,11 @@ void VUDPProcessor::deliver()
 
         // Taken per message, so detaching waits for one handler, not a whole batch.
         const juce::ScopedLock delivering (deliveryLock);
-        const VDatagramSender::Scope from (held.VgetSender (i));
         try
         {
             uint8_t result = 0;
             for (int l = listeners.size() - 1; l >= 0; --l)
-                listeners.getUnchecked (l)->VincomingUDPMessageHandler (message, length, result);
+                listeners.getUnchecked (l)->VincomingUDPMessageHandler (message, length, result, held.VgetSender (i));
         }
         catch (...)
         {

@@ -23,7 +23,7 @@ public:
     One processor thread ("UDP Processor Thread") of a UDP server's pool: it takes one
     batch of messages at a time (everything its server read in one pass) and hands
     them to its server one by one, in the order they were read, on its own thread (each
-    with its datagram's sender as the thread's `VDatagramSender`), so a
+    with its datagram's sender), so a
     slow handler never stalls the socket and a busy site wakes one thread per pass
     rather than one per message.
 

@@ -353,10 +353,11 @@ bool VUDPServer::vstartProcessor (std::unique_ptr<VUDPProcessor> processor)
     return false;
 }
 
-void VUDPServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result)
+void VUDPServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result,
+                                             uint32_t sender)
 {
     VUtility::VcallListenersNewestFirst (serverListeners, [&] (VServerListener& listener)
-                                         { listener.VudpMessageHandler (message, messageLength, result); });
+                                         { listener.VudpMessageHandler (message, messageLength, result, sender); });
 }
 
 void VUDPServer::VincomingTCPMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&)

@@ -100,7 +100,8 @@ public:
     //==============================================================================
     void VincomingTCPMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
                                      juce::MemoryBlock& reply, int& replyLength, bool& flag) override;
-    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result,
+                                     uint32_t sender) override;
 
     /** Retires idle processors. */
     void VnetworkTimerCallback() override;

@@ -1,7 +1,6 @@
 list (APPEND PELORA_SOURCES
     net/VAbortSignal.cpp
     net/VBroadcastAnswerLimit.cpp
-    net/VDatagramSender.cpp
     net/VFramedReader.cpp
     net/VKeyedWorkerPool.cpp
     net/VListenerCalls.cpp

@@ -112,7 +112,7 @@ void VCTLNetworkModule::vlogText (const juce::String& text)
 }
 
 //==============================================================================
-void VCTLUDPServerModule::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result)
+void VCTLUDPServerModule::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result, uint32_t)
 {
     vqueueReceived (message.getData(), juce::jmin (messageLength, (int) message.getSize()), "VudpMessageHandler");
     result = 0;

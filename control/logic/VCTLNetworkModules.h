@@ -89,7 +89,7 @@ public:
     void VtcpConnectionCreatedHandler (VTCPProcessor*, int) override {}
     void VtcpConnectionRemovedHandler (VTCPProcessor*, int) override {}
     void VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override {}
-    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result, uint32_t sender) override;
 
 protected:
     using VCTLNetworkModule::VCTLNetworkModule;
@@ -182,7 +182,7 @@ public:
     void VtcpConnectionRemovedHandler (VTCPProcessor* processor, int port) override;
     void VtcpMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
                              juce::MemoryBlock& reply, int& replyLength, bool& flag) override;
-    void VudpMessageHandler (juce::MemoryBlock&, int, uint8_t&) override {}
+    void VudpMessageHandler (juce::MemoryBlock&, int, uint8_t&, uint32_t) override {}
 
     /** The time-out of a code; -1 for an unknown code. */
     static int VidleTimeoutForCode (int code) noexcept;

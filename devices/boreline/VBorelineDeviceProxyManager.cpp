@@ -37,7 +37,7 @@ VSharedDefinition borelineFirstLineCounterpart (const juce::String& modelName)
 VBorelineDeviceProxyManager::VBorelineDeviceProxyManager()
     : VFamilyProxyManager ("VBorelineDeviceProxyManager", true, VDeviceFamily::secondLine)
 {
-    vuseAdmission ({});
+    VgetAdmission().VuseRules ({});
 }
 
 VBorelineDeviceProxyManager::~VBorelineDeviceProxyManager() = default;
@@ -71,17 +71,18 @@ VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identi
                              });
 }
 
-void VBorelineDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online)
+void VBorelineDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online,
+                                                       uint32_t sender)
 {
     const auto id = (uint64_t) deviceID;
     // Anyone can send a device-information record: a device known only from it holds
     // one of the capped places until an exchange with it confirms it.
-    if (online && ! vnoteHeardOrAdmit (id))
+    if (online && vcheckRecord (id, sender, identity))
         return;
     vreceiveDeviceInfo (id, identity, online, {});
     // Admitted, but no proxy came of it (a model without definition): not counted.
     if (online)
-        vcancelHeardOnly (id);
+        VgetAdmission().VmadeNoProxy (id);
 }
 
 void VBorelineDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity)
@@ -89,24 +90,31 @@ void VBorelineDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VBorelineD
     VDeviceInfoReceived ((juce::int64) deviceID, identity, false);
 }
 
-void VBorelineDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t stateWord)
+void VBorelineDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t stateWord, uint32_t sender)
 {
+    VAnnouncement heard;
+    heard.deviceID = (uint64_t) deviceID;
+    heard.sender = sender;
+    BeatRules rules;
+    rules.rule = BeatRule::counted;
     // A device that reports bit 0x1 is not taken for online while its proxy is offline.
-    const auto beat = vbookHeartBeat ((uint64_t) deviceID, BeatRule::counted, (stateWord & 0x1) != 0);
+    rules.onlineProxyOnly = (stateWord & 0x1) != 0;
+    const auto beat = vcheckAnnouncement (heard, rules);
     if (beat.proxy != nullptr)
     {
         beat.proxy->VsetDeviceStateWord (stateWord);
         beat.proxy->VsetDeviceOnlineStatus (true);
         VBaseProxy::VreleaseProxyUse (beat.proxy);
-        vrequestDeviceInfo (beat.now, false);
+        vrequestDeviceInfo (heard.now, false);
         return;
     }
 
+    // The broadcast goes at the 1st, 2nd, 4th ... 128th missed heartbeat, then every 128th.
     const auto count = beat.missed;
     const bool powerOfTwo = count <= 128 && (count & (count - 1)) == 0;
     if (powerOfTwo)
         missedRequestLine.Vlog ("VBorelineDeviceProxyManager::VDeviceHeartBeatReceived: *** Sending missed device info request!");
-    vrequestDeviceInfo (beat.now, powerOfTwo || count % 128 == 0);
+    vrequestDeviceInfo (heard.now, powerOfTwo || count % 128 == 0);
 }
 
 void VBorelineDeviceProxyManager::vrequestDeviceInfo (int64_t now, bool wanted)
@@ -146,7 +154,7 @@ bool VBorelineDeviceProxyManager::VDeviceNotification8002 (juce::int64 deviceID)
 {
     // The device asks for its values to be read now; the read runs on this thread.
     bool read = false;
-    vwithProxy ((uint64_t) deviceID, [&read] (VDeviceProxy& proxy)
+    VwithProxy ((uint64_t) deviceID, [&read] (VDeviceProxy& proxy)
     {
         auto* dsp = proxy.VasSecondLineDSPProxy();
         read = dsp != nullptr && dsp->vreadDeviceCurrentValue();
@@ -157,7 +165,7 @@ bool VBorelineDeviceProxyManager::VDeviceNotification8002 (juce::int64 deviceID)
 void VBorelineDeviceProxyManager::VDeviceNotification8035 (juce::int64 deviceID)
 {
     // The device asks for an online check, which runs on a pooled worker.
-    vwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy)
+    VwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy)
     {
         if (proxy.VhasCapability (VDeviceCapability::secondLineDSP))
             proxy.VprocessRemoteCommand (0, 8);

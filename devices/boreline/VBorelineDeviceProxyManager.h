@@ -50,10 +50,10 @@ public:
 
     void VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity);
 
-    void VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t stateWord) override;
+    void VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t stateWord, uint32_t sender = 0) override;
     void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished, const juce::String& caption,
                                      double fraction) override;
-    void VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online) override;
+    void VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online, uint32_t sender = 0) override;
     /** Reads the device's current values now, on the calling thread (its DSP proxy's
         work); false when no proxy of the device can. */
     bool VDeviceNotification8002 (juce::int64 deviceID) override;

@@ -17,11 +17,12 @@ class VBorelineDeviceServiceListener
 public:
     virtual ~VBorelineDeviceServiceListener() = default;
 
-    virtual void VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t statusWord) = 0;
+    /** `sender`: the IPv4 address the datagram came from (first octet high; 0 when unknown). */
+    virtual void VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t statusWord, uint32_t sender = 0) = 0;
     virtual void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool first, bool last, const juce::String& caption,
                                              double fraction) = 0;
     /** The identity lives for the call only: copy what is kept. */
-    virtual void VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool flag) = 0;
+    virtual void VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool flag, uint32_t sender = 0) = 0;
     virtual bool VDeviceNotification8002 (juce::int64 deviceID) = 0;
     virtual void VDeviceNotification8035 (juce::int64 deviceID) = 0;
     virtual void VPCPanelDataReceived() = 0;

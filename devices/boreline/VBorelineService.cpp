@@ -428,7 +428,7 @@ void VBorelineService::VfilterMessage (int origin, const uint8_t* frame, int fra
     drop = subscribedDevices.count (id) == 0;
 }
 
-void VBorelineService::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result)
+void VBorelineService::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result, uint32_t sender)
 {
     const int length = juce::jmin (messageLength, (int) message.getSize());
     const auto* frame = static_cast<const uint8_t*> (message.getData());
@@ -440,7 +440,7 @@ void VBorelineService::VudpMessageHandler (juce::MemoryBlock& message, int messa
         switch (VBorelineMessage::VgetPayloadType (frame, length, (size_t) juce::jmax (0, length)))
         {
             case VBorelineMessage::payloadCPU:
-                result = vhandleUDPCPUMessage (message, length);
+                result = vhandleUDPCPUMessage (message, length, sender);
                 break;
             case VBorelineMessage::payloadDSP:
                 vhandleDSPWriteFrame (frame, length, "VudpMessageHandler");
@@ -546,7 +546,7 @@ uint64_t VBorelineService::VgetAnnouncementKey (const uint8_t* frame, int length
     return VBorelineMessage::VgetDeviceID (frame, length, available) | (1ULL << 63);
 }
 
-uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int length)
+uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int length, uint32_t sender)
 {
     auto* frame = static_cast<uint8_t*> (message.getData());
     // A datagram too short for its result code or command is a bad frame (the readers
@@ -584,7 +584,7 @@ uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int 
             const uint16_t status = VBorelineCPUMessage::VgetCPUPayloadSequence (frame, length, available);
             if (! VBorelineMessage::VisFieldInside (frame, length, available, VBorelineMessage::payloadOffset + 4, 2))
                 return resultFrameError;
-            vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceHeartBeatReceived (deviceID, status); });
+            vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceHeartBeatReceived (deviceID, status, sender); });
             return resultHandled;
         }
 
@@ -612,7 +612,7 @@ uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int 
                                                     + " Not match with Device Info Data! Skipping Device Info");
                 return resultInvalidDeviceInfo;
             }
-            vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceInfoReceived (deviceID, identity, true); });
+            vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceInfoReceived (deviceID, identity, true, sender); });
             return resultHandled;
         }
 

@@ -162,7 +162,7 @@ public:
         (see VBorelineServiceDeviceRole.cpp); `flag` is set when the result is not 0. */
     void VtcpMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
                              juce::MemoryBlock& reply, int& replyLength, bool& flag) override;
-    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result, uint32_t sender) override;
     void VfilterMessage (int origin, const uint8_t* frame, int frameLength, bool& drop) override;
 
     //==============================================================================
@@ -356,7 +356,7 @@ private:
     static juce::String vframeText (const VDeviceID& device, VBorelineMessage& message);
 
     void run() override;
-    uint8_t vhandleUDPCPUMessage (juce::MemoryBlock& message, int length);
+    uint8_t vhandleUDPCPUMessage (juce::MemoryBlock& message, int length, uint32_t sender);
     bool vsendSystemHeartBeat();
     bool vsendSystemDeviceInfo();
     /** Writes the IDs, link type 2, length and checksum; the frame to send. */

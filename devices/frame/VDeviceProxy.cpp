@@ -223,12 +223,12 @@ bool VDeviceProxy::VmarkConfirmed()
     auto* manager = managerOfFamily (VgetFamily());
     // The exchange went to the device's address: it counts there, unless the address
     // answers for its bound of other devices already.
-    if (manager != nullptr && ! manager->VtakeAnswerFrom (VgetDeviceID(), VgetDeviceIP()))
+    if (manager != nullptr && ! manager->VgetAdmission().VtakeAnswer (VgetDeviceID(), VgetDeviceIP()))
         return false;
     VsetConfirmedFlag();
-    // The family's manager lets the place it held for the device go.
+    // The family's gate lets the place it held for the device go.
     if (manager != nullptr)
-        manager->VconfirmDevice (VgetDeviceID());
+        manager->VgetAdmission().Vconfirm (VgetDeviceID());
     return true;
 }
 
@@ -237,7 +237,7 @@ bool VDeviceProxy::VmayConfirm() const
     if (VisConfirmed())
         return true;
     auto* manager = managerOfFamily (VgetFamily());
-    return manager == nullptr || manager->VmayAskAt (VgetDeviceID(), VgetDeviceIP());
+    return manager == nullptr || manager->VgetAdmission().VmayAsk (VgetDeviceID(), VgetDeviceIP());
 }
 
 bool VDeviceProxy::VisSameModel (const VDeviceID& other) const

@@ -7,7 +7,6 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/frame/VBoundDeviceIDs.h"
-#include "net/VDatagramSender.h"
 #include "net/VListenerCalls.h"
 
 #include <atomic>
@@ -51,8 +50,8 @@ bool proxyManagerUnderMessageLock (Call&& call)
 VDeviceProxyManager::VDeviceProxyManager (const char* name, bool withNameTable)
     : className (name),
       keepsNameTable (withNameTable),
-      admission (&VBoundDeviceIDs::VisBound),
-      answering (answeredPerAddress, &VBoundDeviceIDs::VisBound)
+      admission (lock, name, [this] (uint64_t id) { return proxyTable.count (id) != 0; }, [this] { return vnow(); },
+                 &VBoundDeviceIDs::VisBound)
 {
 }
 
@@ -76,7 +75,6 @@ VDeviceProxyManager::~VDeviceProxyManager()
         nameKeys.clear();
         deviceTimes.clear();
         admission.Vclear();
-        answering.Vclear();
     }
     for (auto* proxy : proxies)
         VBaseProxy::VreleaseProxy (proxy);
@@ -278,8 +276,7 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
     if (key != nameKeys.end())
         nameKeys.erase (key);
     deviceTimes.erase (deviceID);
-    admission.Vrelease (deviceID);
-    answering.Vforget (deviceID);
+    admission.VdeviceGone (deviceID);
     vforgetProxy (proxy);
     return proxy;
 }
@@ -450,265 +447,101 @@ VDeviceProxyManager::Found VDeviceProxyManager::vfindOrCreateProxy (uint64_t dev
 }
 
 //==============================================================================
-VDeviceProxyManager::Beat VDeviceProxyManager::vbookHeartBeat (uint64_t deviceID, BeatRule rule, bool onlineProxyOnly)
+VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncement& announcement, const BeatRules& rules)
 {
-    Beat beat;
-    beat.now = vnow();
-    const auto sender = VDatagramSender::VgetAddress();
-    const juce::ScopedLock sl (lock);
-    if (capsHeardOnly)
-        admission.Vheard (deviceID, sender, beat.now);
-    // A flood of invented devices must not grow the table: past its bound, what is
-    // kept for devices without a proxy goes (a real one is counted again).
-    if ((int) deviceTimes.size() >= maximumUnknownBeats && deviceTimes.count (deviceID) == 0)
-        for (auto it = deviceTimes.begin(); it != deviceTimes.end();)
-            it = proxyTable.count (it->first) == 0 ? deviceTimes.erase (it) : std::next (it);
-    if (rule == BeatRule::timed)
+    Heard heard;
+    auto& verdict = heard.verdict;
+    const auto id = announcement.deviceID;
+    const auto now = announcement.now = vnow();
+    // A place taken from a quiet holder: the holder's proxy goes, with its listener
+    // calls, without our lock.
+    const auto admitted = [&]
     {
-        auto time = deviceTimes.find (deviceID);
-        if (time != deviceTimes.end())
+        const auto admission = this->admission.Vadmit (id, announcement.sender, now);
+        if (admission.displaced)
+            if (auto* proxy = vdetachDeviceProxy (*admission.displaced))
+                vfinishRemoval (proxy, *admission.displaced);
+        return admission.admitted;
+    };
+    const auto mayAsk = [&] { return admission.VmayAsk (id, VUtility::VgetIPAddressValue (announcement.carried.ipAddress)); };
+
+    switch (announcement.kind)
+    {
+        case VAnnouncement::Kind::request:
+            verdict.skip = ! mayAsk();
+            return heard;
+        case VAnnouncement::Kind::answer:
+            verdict.skip = ! admission.VtakeAnswer (id, announcement.sender);
+            return heard;
+        case VAnnouncement::Kind::record:
+            // Anyone can send a record: a device known only from it holds a place.
+            if (VfindDeviceProxy (id) != nullptr)
+                admission.Vheard (id, announcement.sender, now);
+            else if (! admitted())
+                verdict.skip = true;
+            verdict.makeHeardOnly = ! verdict.skip;
+            return heard;
+        case VAnnouncement::Kind::heartbeat:
+            break;
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+        admission.Vheard (id, announcement.sender, now);
+        // A flood of invented devices must not grow the table: past its bound, what is
+        // kept for devices without a proxy goes (a real one is counted again).
+        if ((int) deviceTimes.size() >= maximumUnknownBeats && deviceTimes.count (id) == 0)
+            for (auto it = deviceTimes.begin(); it != deviceTimes.end();)
+                it = proxyTable.count (it->first) == 0 ? deviceTimes.erase (it) : std::next (it);
+        if (rules.rule == BeatRule::timed)
         {
-            const auto since = beat.now - time->second;
-            if (since < duplicateBeatWindowMs && std::abs (since) < beatClockJumpMs)
+            auto time = deviceTimes.find (id);
+            if (time != deviceTimes.end())
             {
-                beat.duplicate = true;
-                return beat;
+                const auto since = now - time->second;
+                if (since < duplicateBeatWindowMs && std::abs (since) < beatClockJumpMs)
+                {
+                    verdict.skip = true;
+                    return heard;
+                }
             }
+            deviceTimes[id] = now;
         }
-        deviceTimes[deviceID] = beat.now;
-    }
 
-    auto it = proxyTable.find (deviceID);
-    if (it != proxyTable.end() && (! onlineProxyOnly || it->second->VisProxyOnline()))
-    {
-        if (rule == BeatRule::counted)
-            deviceTimes.erase (deviceID);
-        beat.proxy = it->second;
-        beat.proxy->VacquireProxyUse();
-        return beat;
-    }
-    if (rule == BeatRule::counted)
-        beat.missed = ++deviceTimes[deviceID];
-    return beat;
-}
-
-void VDeviceProxyManager::vuseAdmission (const VIdentityAdmission::Rules& rules)
-{
-    const juce::ScopedLock sl (lock);
-    admission.VsetRules (rules);
-    capsHeardOnly = true;
-}
-
-bool VDeviceProxyManager::VcapsHeardOnly() const
-{
-    const juce::ScopedLock sl (lock);
-    return capsHeardOnly;
-}
-
-VIdentityAdmission::Rules VDeviceProxyManager::VgetAdmissionRules() const
-{
-    const juce::ScopedLock sl (lock);
-    return admission.VgetRules();
-}
-
-void VDeviceProxyManager::VsetHeardOnlyCap (int cap)
-{
-    const juce::ScopedLock sl (lock);
-    auto rules = admission.VgetRules();
-    rules.places = cap;
-    admission.VsetRules (rules);
-}
-
-int VDeviceProxyManager::VgetHeardOnlyCap() const
-{
-    const juce::ScopedLock sl (lock);
-    return admission.VgetRules().places;
-}
-
-int VDeviceProxyManager::VgetHeardOnlyCount() const
-{
-    const juce::ScopedLock sl (lock);
-    return admission.VgetHeldCount();
-}
-
-int VDeviceProxyManager::VgetHeardOnlyCountFrom (uint32_t address) const
-{
-    const juce::ScopedLock sl (lock);
-    return admission.VgetHeldBy (address);
-}
-
-bool VDeviceProxyManager::VisHeardOnly (uint64_t deviceID) const
-{
-    const juce::ScopedLock sl (lock);
-    return admission.VisHeld (deviceID);
-}
-
-juce::String VDeviceProxyManager::vheardOnlyHoldersText (uint32_t address, int count)
-{
-    // Address 0 holds the devices remembered from an earlier run and not heard since.
-    return (address != 0 ? "most held from " + VUtility::VgetIPAddressString (address)
-                         : juce::String ("most held by devices not heard since the start"))
-           + ": " + juce::String (count);
-}
-
-bool VDeviceProxyManager::vnoteHeardOrAdmit (uint64_t deviceID)
-{
-    if (VfindDeviceProxy (deviceID) == nullptr)
-        return vadmitHeardOnly (deviceID);
-    vnoteHeard (deviceID);
-    return true;
-}
-
-bool VDeviceProxyManager::vadmitHeardOnly (uint64_t deviceID)
-{
-    if (! VcapsHeardOnly())
-        return true;
-    const auto now = vnow();
-    const auto sender = VDatagramSender::VgetAddress();
-    VIdentityAdmission::Decision decision;
-    juce::String line;
-    juce::int64 repeats = 0;
-    VRepeatedLogLine* lineKind = nullptr;
-    {
-        const juce::ScopedLock sl (lock);
-        decision = admission.Vadmit (deviceID, sender, now);
-        // A flood refuses a newcomer at every datagram: each kind of refusal is
-        // written once, then at most once a gap with its count, its text made only
-        // when it is written.
-        if (decision.outcome == VIdentityAdmission::Outcome::full && heardOnlyFullLine.Voccur (now, repeats))
+        auto it = proxyTable.find (id);
+        if (it != proxyTable.end() && (! rules.onlineProxyOnly || it->second->VisProxyOnline()))
         {
-            lineKind = &heardOnlyFullLine;
-            uint32_t busiest = 0;
-            int most = 0;
-            admission.VgetBusiestAddress (busiest, most);
-            line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().places)
-                   + " devices known only from their announcements are held; further ones get no proxy until one"
-                     " goes quiet (" + vheardOnlyHoldersText (busiest, most) + ")";
+            if (rules.rule == BeatRule::counted)
+                deviceTimes.erase (id);
+            heard.proxy = it->second;
+            heard.proxy->VacquireProxyUse();
         }
-        else if (decision.outcome == VIdentityAdmission::Outcome::addressFull && addressFullLine.Voccur (now, repeats))
+        else if (rules.rule == BeatRule::counted)
         {
-            lineKind = &addressFullLine;
-            line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().perAddress)
-                   + " devices known only from their announcements are held from "
-                   + VUtility::VgetIPAddressString (sender)
-                   + "; further ones from that sender get no proxy until one of them goes quiet";
+            heard.missed = ++deviceTimes[id];
         }
     }
-    if (lineKind != nullptr)
-        lineKind->Vwrite (line, repeats);
+    if (rules.rule == BeatRule::counted)
+        return heard;
 
-    // The quiet holder's proxy goes, with its listener calls, without our lock.
-    if (decision.displaced)
-        if (auto* proxy = vdetachDeviceProxy (*decision.displaced))
-            vfinishRemoval (proxy, *decision.displaced);
-    return decision.VisAdmitted();
-}
-
-void VDeviceProxyManager::vnoteHeard (uint64_t deviceID)
-{
-    const auto now = vnow();
-    const auto sender = VDatagramSender::VgetAddress();
-    const juce::ScopedLock sl (lock);
-    if (capsHeardOnly)
-        admission.Vheard (deviceID, sender, now);
-}
-
-bool VDeviceProxyManager::VtakeRefusedKnownDevice (uint64_t deviceID)
-{
-    const juce::ScopedLock sl (lock);
-    return refusedKnownDevices.erase (deviceID) != 0;
-}
-
-void VDeviceProxyManager::vcancelHeardOnly (uint64_t deviceID)
-{
-    const juce::ScopedLock sl (lock);
-    if (proxyTable.count (deviceID) == 0)
-        admission.Vrelease (deviceID);
-}
-
-void VDeviceProxyManager::vmarkAnswered (uint64_t deviceID)
-{
-    const juce::ScopedLock sl (lock);
-    admission.Vrelease (deviceID);
-}
-
-void VDeviceProxyManager::VconfirmDevice (uint64_t deviceID, bool announce)
-{
-    vmarkAnswered (deviceID);
-    vwithProxy (deviceID, [announce] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag (announce); });
-}
-
-bool VDeviceProxyManager::visConfirmedProxy (uint64_t deviceID) const
-{
-    const auto found = proxyTable.find (deviceID);
-    return found != proxyTable.end() && found->second->VisConfirmed();
-}
-
-bool VDeviceProxyManager::VmayAskAt (uint64_t deviceID, uint32_t address) const
-{
-    const juce::ScopedLock sl (lock);
-    return answering.VmayAsk (deviceID, address) || visConfirmedProxy (deviceID);
-}
-
-void VDeviceProxyManager::vforgetAnswerWithoutProxy (uint64_t deviceID)
-{
-    const juce::ScopedLock sl (lock);
-    if (proxyTable.count (deviceID) == 0)
-        answering.Vforget (deviceID);
-}
-
-int VDeviceProxyManager::VgetAnsweredCountFrom (uint32_t address) const
-{
-    const juce::ScopedLock sl (lock);
-    return answering.VgetCount (address);
-}
-
-bool VDeviceProxyManager::VtakeAnswerFrom (uint64_t deviceID, uint32_t address)
-{
-    const auto now = vnow();
-    juce::int64 repeats = 0;
-    bool written = false;
+    if (heard.proxy == nullptr)
     {
-        const juce::ScopedLock sl (lock);
-        // A device confirmed already (in an earlier run, or before its address
-        // filled) loses nothing: it is taken without a place of the address.
-        if (answering.Vanswered (deviceID, address) || visConfirmedProxy (deviceID))
-            return true;
-        written = answeredFullLine.Voccur (now, repeats);
+        // Anyone can announce a device: those known only from heartbeats are capped.
+        verdict.askInformation = true;
+        verdict.makeHeardOnly = announcement.carried.model.isNotEmpty() && admitted();
     }
-    // A host that answers for identities without end refuses one at each of their
-    // announcements' answers: one line, then one a gap with the count.
-    if (written)
-        answeredFullLine.Vwrite (className + "::VtakeAnswerFrom: " + juce::String (answeredPerAddress)
-                                     + " devices answered from " + VUtility::VgetIPAddressString (address)
-                                     + "; further ones from that address stay known only from their announcements"
-                                       " and are not asked until one of them goes",
-                                 repeats);
-    return false;
-}
-
-void VDeviceProxyManager::VaddRememberedDevice (uint64_t deviceID, bool confirmed, const std::function<void()>& add)
-{
-    bool counted = false;
+    else
     {
-        const juce::ScopedLock sl (lock);
-        if (capsHeardOnly && ! confirmed && proxyTable.count (deviceID) == 0)
-        {
-            const auto outcome = admission.VadmitRemembered (deviceID, vnow());
-            if (outcome == VIdentityAdmission::Outcome::full)
-            {
-                refusedKnownDevices.insert (deviceID);
-                return;
-            }
-            counted = outcome == VIdentityAdmission::Outcome::held;
-        }
+        // A device known only from its heartbeats is asked at each of them, as one
+        // without a proxy is: whether it holds a place under the cap never decides
+        // whether it is asked.
+        verdict.askInformation = admission.VisHeardOnly (id)
+                                 || (rules.askKnownEveryMs > 0
+                                     && heard.proxy->VclaimInformationRequest (now, rules.askKnownEveryMs));
     }
-    if (add)
-        add();
-    if (confirmed)
-        VconfirmDevice (deviceID, false);
-    else if (counted)
-        vcancelHeardOnly (deviceID);
+    // An address that holds its bound of answered devices is not asked for another.
+    verdict.askInformation = verdict.askInformation && mayAsk();
+    return heard;
 }
 
 void VDeviceProxyManager::vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online,
@@ -739,13 +572,13 @@ void VDeviceProxyManager::vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID
 
 void VDeviceProxyManager::vprogressUpdate (uint64_t deviceID, bool finished, const juce::String& caption, double fraction)
 {
-    if (! vwithProxy (deviceID, [&] (VDeviceProxy& proxy) { proxy.VupdateProgress (finished, caption, fraction); }))
+    if (! VwithProxy (deviceID, [&] (VDeviceProxy& proxy) { proxy.VupdateProgress (finished, caption, fraction); }))
         VUtility::VlogMessageString (1, className + "::VDeviceLocalProgressUpdate: Error locating device proxy object");
 }
 
 void VDeviceProxyManager::vstatusReceived (uint64_t deviceID, uint32_t stateWord)
 {
-    vwithProxy (deviceID, [stateWord] (VDeviceProxy& proxy)
+    VwithProxy (deviceID, [stateWord] (VDeviceProxy& proxy)
     {
         proxy.VsetDeviceOnlineStatus (true);
         proxy.VsetDeviceStateWord (stateWord);
@@ -754,7 +587,7 @@ void VDeviceProxyManager::vstatusReceived (uint64_t deviceID, uint32_t stateWord
 
 void VDeviceProxyManager::vudpTestResponse (uint64_t deviceID)
 {
-    vwithProxy (deviceID, [] (VDeviceProxy& proxy)
+    VwithProxy (deviceID, [] (VDeviceProxy& proxy)
     {
         proxy.VhandleUDPTestResponse();
     });

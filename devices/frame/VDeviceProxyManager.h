@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/VRepeatedLogLine.h"
-#include "devices/frame/VAnsweringAddresses.h"
+#include "devices/frame/VAnnouncement.h"
 #include "devices/frame/VDeviceProxy.h"
-#include "devices/frame/VIdentityAdmission.h"
+#include "devices/frame/VProxyAdmission.h"
 #include "model/definitions/VObjectDefinition.h"
 
 #include <juce_events/juce_events.h>
@@ -32,28 +31,11 @@ class VMarwenDeviceDefinition;
     the device (`VsetRemovedDeviceHandler`), and gives the proxy up; it is deleted when
     no worker still runs one of its commands.
 
-    Devices known only from datagrams (a family that takes them, `vuseAdmission`,
-    asks `vadmitHeardOnly` before it makes a proxy from an announcement alone) hold
-    places of the manager's `VIdentityAdmission`, up to a cap: anyone on the network
-    can announce devices that do not exist. Past the cap a newcomer takes a place only
-    once its holder has gone quiet, one place a gap at most, a newcomer from a sender
-    address that holds fewer places first, the place taken from the address holding
-    the most; otherwise the newcomer gets no proxy. The sender is the address of the
-    datagram being handled on the calling thread (`VDatagramSender`). A device a
-    project device is bound to never counts and never goes. A device that answers an
-    exchange only a real device answers (`VconfirmDevice`, `vmarkAnswered`) leaves the
-    count for good and is remembered in the known-device file as confirmed; at the
-    next start the unconfirmed ones come back only up to the cap, in file order
-    (`VaddRememberedDevice`).
-
-    An answer counts only from an address that holds fewer than `answeredPerAddress`
-    devices that answered from it over TCP (the connection's peer, which a datagram
-    cannot forge): a further identity there is not asked (`VmayAskAt`) and its answer
-    is not taken (`VtakeAnswerFrom`), so it stays known only from its announcements;
-    a device whose proxy is confirmed already is never refused.
-    A device leaves its address's count when its proxy is removed, or when it answers
-    from another address that has room. A device a project binds never counts and is
-    never refused.
+    Who may have a proxy, and who may be asked, is its gate's to decide
+    (`VgetAdmission`, a `VProxyAdmission` under `lock`): every announcement of a
+    family comes through one step (`vcheckAnnouncement`) with its record, sender
+    included, and leaves with one verdict; the manager acts on it (a quiet holder's
+    proxy goes) after the gate has answered.
 */
 class VDeviceProxyManager
 {
@@ -98,56 +80,24 @@ public:
     using Clock = std::function<int64_t()>;
     void VsetClock (Clock clock);
 
-    //==============================================================================
-    // Devices known only from their announcements
+    /** The gate of the family's devices (any thread; it takes `lock`). */
+    VProxyAdmission& VgetAdmission() const noexcept     { return admission; }
 
-    static constexpr int defaultHeardOnlyCap = 256;
-    /** A device not heard for this long may give its place to a newcomer (the lines'
-        time; a family sets its own with `vuseAdmission`)... */
-    static constexpr int64_t heardOnlyQuietMs = 15000;
-    /** ...one place at most each this long. */
-    static constexpr int64_t heardOnlyReplaceGapMs = 1000;
     /** Heartbeats of devices without a proxy remembered at most (duplicate times and
         counts); past it those of devices without a proxy are forgotten. */
     static constexpr int maximumUnknownBeats = 8192;
-    void VsetHeardOnlyCap (int cap);
-    int VgetHeardOnlyCap() const;
-    /** Whether the family caps its devices known only from datagrams. */
-    bool VcapsHeardOnly() const;
-    /** The family's rules of those places. */
-    VIdentityAdmission::Rules VgetAdmissionRules() const;
-    /** Proxies of devices known only from their announcements, in all and from one
-        sender address. */
-    int VgetHeardOnlyCount() const;
-    int VgetHeardOnlyCountFrom (uint32_t address) const;
-    bool VisHeardOnly (uint64_t deviceID) const;
-    /** True (once) when a remembered device of the ID was refused a proxy because the
-        cap was full: the device list then forgets its entry instead of keeping it. */
-    bool VtakeRefusedKnownDevice (uint64_t deviceID);
 
-    /** The device answered an exchange only a real device answers: its proxy is
-        marked confirmed (`announce`: with its "a") and it no longer holds a place.
-        Any thread. */
-    void VconfirmDevice (uint64_t deviceID, bool announce = true);
-    /** A device remembered in the known-device file (`confirmed`: with its mark)
-        comes back through `add`, the family's own step, when it may: a confirmed one,
-        one a project binds and one already known always; the others, of a family
-        that caps them, only while a place is free, never one taken from another. A
-        refused one is noted (`VtakeRefusedKnownDevice`). A confirmed one comes back
-        confirmed. */
-    void VaddRememberedDevice (uint64_t deviceID, bool confirmed, const std::function<void()>& add);
-
-    /** Devices kept as answered from one address at most. */
-    static constexpr int answeredPerAddress = 64;
-    /** Whether the device may be asked over TCP at the address (the peer its answer
-        would come from): false while the address holds `answeredPerAddress` others. */
-    bool VmayAskAt (uint64_t deviceID, uint32_t address) const;
-    /** The device answered over TCP from `address` (the connection's peer): true when
-        it is kept as answered from there; false (logged as a repeated line) when the
-        address holds `answeredPerAddress` others, and its answer is to be dropped. */
-    bool VtakeAnswerFrom (uint64_t deviceID, uint32_t address);
-    /** Devices kept as answered from the address. */
-    int VgetAnsweredCountFrom (uint32_t address) const;
+    /** Runs `work` on the ID's proxy, held outside `lock`; false when there is none. */
+    template <typename Work>
+    bool VwithProxy (uint64_t deviceID, Work&& work) const
+    {
+        auto* proxy = vholdProxy (deviceID);
+        if (proxy == nullptr)
+            return false;
+        work (*proxy);
+        VBaseProxy::VreleaseProxyUse (proxy);
+        return true;
+    }
 
 protected:
     struct Found
@@ -175,18 +125,6 @@ protected:
     void vfinishRemoval (VDeviceProxy* proxy, uint64_t deviceID);
     /** The proxy held, or null. */
     VDeviceProxy* vholdProxy (uint64_t deviceID) const;
-    /** Runs `work` on the ID's proxy, held outside `lock`; false when there is none. */
-    template <typename Work>
-    bool vwithProxy (uint64_t deviceID, Work&& work) const
-    {
-        auto* proxy = vholdProxy (deviceID);
-        if (proxy == nullptr)
-            return false;
-        work (*proxy);
-        VBaseProxy::VreleaseProxyUse (proxy);
-        return true;
-    }
-
     //==============================================================================
     // What every family's service listener does the same way
 
@@ -196,42 +134,31 @@ protected:
         timed,   ///< the time of the last accepted heartbeat; one within 100 ms of it is a duplicate
         counted  ///< the number of heartbeats of a device without a (fitting) proxy
     };
-    struct Beat
+    struct BeatRules
     {
-        VDeviceProxy* proxy = nullptr;  ///< held: release with VBaseProxy::VreleaseProxyUse
-        bool duplicate = false;
-        int64_t now = 0;                ///< the manager's clock at the heartbeat
+        BeatRule rule = BeatRule::timed;
+        bool onlineProxyOnly = false;   ///< an offline proxy counts as none
+        int64_t askKnownEveryMs = 0;    ///< timed: a device with a proxy is asked this often (0: never)
+    };
+    /** What the step found besides its verdict. */
+    struct Heard
+    {
+        VAnnouncementVerdict verdict;
+        VDeviceProxy* proxy = nullptr;  ///< heartbeat: the device's proxy, held (release with VBaseProxy::VreleaseProxyUse)
         int64_t missed = 0;             ///< counted: this heartbeat's number, 0 when a proxy was found
     };
-    /** The one bookkeeping of a heartbeat, under `lock`: the duplicate test or the
-        count of `rule`, and the device's proxy (held). `onlineProxyOnly`: an offline
-        proxy counts as none. */
-    Beat vbookHeartBeat (uint64_t deviceID, BeatRule rule, bool onlineProxyOnly);
-
-    /** The family takes devices known only from datagrams under these rules (its
-        constructor calls it; without it every device is taken). */
-    void vuseAdmission (const VIdentityAdmission::Rules& rules);
-    /** Before a proxy is made for a device known only from its announcement, heard now
-        from the calling thread's datagram sender: true when it may have one (it is
-        counted from now on, or never counts); false when no place is free for it
-        (logged once until there is room again, naming the address holding the most).
-        A place taken from a quiet holder removes that holder's proxy. */
-    bool vadmitHeardOnly (uint64_t deviceID);
-    /** A proxy admitted by `vadmitHeardOnly` was not made after all. */
-    void vcancelHeardOnly (uint64_t deviceID);
-    /** The device was heard again (its place, or its wait for one, is renewed). */
-    void vnoteHeard (uint64_t deviceID);
-    /** A device heard from its announcement: one with a proxy is noted as heard and
-        may go on; one without goes on only when `vadmitHeardOnly` gives it a place. */
-    bool vnoteHeardOrAdmit (uint64_t deviceID);
-    /** The device answered: it no longer counts as known only from announcements. */
-    void vmarkAnswered (uint64_t deviceID);
-    /** An answer taken by `VtakeAnswerFrom` made no proxy after all: it is not kept. */
-    void vforgetAnswerWithoutProxy (uint64_t deviceID);
-    /** Under `lock`: the ID has a proxy marked confirmed. */
-    bool visConfirmedProxy (uint64_t deviceID) const;
-    /** The log lines' words for the address holding the most places. */
-    static juce::String vheardOnlyHoldersText (uint32_t address, int count);
+    /** The one step of an announcement (its `now` set here, from the manager's clock):
+        - heartbeat: booked under `lock` (the sender renews its place, the duplicate
+          test or the count of `rules`); timed: one without a proxy is asked and, when
+          it carried a model and the gate admits it, a proxy known only from it is made;
+          one with a proxy is asked while known only from datagrams, or each
+          `askKnownEveryMs`; a request goes only where the gate lets it be asked;
+        - record: one with a proxy is heard again, one without made when admitted,
+          else skipped;
+        - answer: skipped when the gate does not take it from its sender;
+        - request: skipped when the gate does not let it be asked at the address.
+        A place taken from a quiet holder removes that holder's proxy, without `lock`. */
+    Heard vcheckAnnouncement (VAnnouncement& announcement, const BeatRules& rules);
 
     /** The steps of device information that differ between the families. */
     struct InfoSteps
@@ -305,17 +232,11 @@ protected:
     static constexpr int64_t unknownNameKey = int64_t (1) << 41;
     void vnoteNameKey (const VDeviceProxy* proxy, int64_t key);
     std::map<uint64_t, int64_t> deviceTimes;
-    VIdentityAdmission admission;            ///< the places of devices known only from datagrams
-    bool capsHeardOnly = false;              ///< the family takes such devices under `admission`
-    std::set<uint64_t> refusedKnownDevices;
-    // The refusals' lines, each written once and then at most once a gap with its count.
-    VRepeatedLogLine heardOnlyFullLine { 1 };
-    VRepeatedLogLine addressFullLine { 1 };
-    VAnsweringAddresses answering;           ///< the devices that answered, per address, under `lock`
-    VRepeatedLogLine answeredFullLine { 1 };
     juce::Array<VProxyListener*, juce::CriticalSection> proxyListeners;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyRemovalListeners;
     Clock clock;
+    /** Who may have a proxy (declared after `lock`, which it holds). */
+    mutable VProxyAdmission admission;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceProxyManager)

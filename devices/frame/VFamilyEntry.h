@@ -13,9 +13,9 @@
     through its singleton slot (`Manager::VgetInstance`, `VfindInstance`,
     `VdeleteInstance`, as `VFamilyProxyManager` gives them), new identities of
     `Identity`, and a remembered device read into an `Identity` and handed to the
-    manager by the family's `vaddKnownDevice` when the manager takes it back
-    (`VaddRememberedDevice`: the entry's confirmed mark and the cap of devices known
-    only from datagrams).
+    manager by the family's `vaddKnownDevice` when the manager's gate takes it back
+    (`VProxyAdmission::VtakeRemembered`: the entry's confirmed mark and the cap of
+    devices known only from datagrams).
 */
 template <class Manager, class Identity>
 class VFamilyEntry : public VDeviceFamilyEntry
@@ -35,8 +35,17 @@ public:
             return false;
         deviceID = identity->VgetID();
         auto& manager = *Manager::VgetInstance();
+        auto& gate = manager.VgetAdmission();
         const bool confirmed = VXmlAttribute::VreadFlag (element, VDeviceProxy::confirmedAttribute);
-        manager.VaddRememberedDevice (deviceID, confirmed, [&] { vaddKnownDevice (manager, *identity); });
+        const auto taken = gate.VtakeRemembered (deviceID, confirmed);
+        if (taken == VProxyAdmission::Remembered::refused)
+            return true;
+        vaddKnownDevice (manager, *identity);
+        // A confirmed one comes back confirmed (its entry says so already: no "a").
+        if (confirmed && gate.Vconfirm (deviceID))
+            manager.VwithProxy (deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag (false); });
+        else if (taken == VProxyAdmission::Remembered::counted)
+            gate.VmadeNoProxy (deviceID);
         return true;
     }
 

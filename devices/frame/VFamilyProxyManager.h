@@ -44,6 +44,18 @@ protected:
     /** Before its deletion: a manager that joined its service's listeners leaves them. */
     virtual void vleaveService() {}
 
+    /** A datagram from `sender` carried the device's whole record: true when the
+        frame's step skips it (no place for a device known only from it). */
+    bool vcheckRecord (uint64_t deviceID, uint32_t sender, const VDeviceID& identity)
+    {
+        VAnnouncement record;
+        record.kind = VAnnouncement::Kind::record;
+        record.deviceID = deviceID;
+        record.sender = sender;
+        record.carried.identity = &identity;
+        return this->vcheckAnnouncement (record, {}).verdict.skip;
+    }
+
 private:
     static VInstanceSlot<Derived>& vinstanceSlot()
     {

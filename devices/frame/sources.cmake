@@ -8,4 +8,5 @@ list (APPEND PELORA_SOURCES
     devices/frame/VDeviceFamilies.cpp
     devices/frame/VDeviceProxyManager.cpp
     devices/frame/VIdentityAdmission.cpp
+    devices/frame/VProxyAdmission.cpp
 )

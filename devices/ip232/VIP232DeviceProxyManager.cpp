@@ -9,7 +9,7 @@ VIP232DeviceProxyManager::VIP232DeviceProxyManager()
     VIdentityAdmission::Rules rules;
     rules.quietMs = quietMs;
     rules.perAddress = maximumAdaptersPerSender;
-    vuseAdmission (rules);
+    VgetAdmission().VuseRules (rules);
 }
 
 VIP232DeviceProxyManager::~VIP232DeviceProxyManager() = default;
@@ -21,19 +21,20 @@ VDeviceProxy* VIP232DeviceProxyManager::vcreateProxy (const VDeviceID& identity)
     return vcreateProxyObject (proxyObjectType, newIdentity);
 }
 
-void VIP232DeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online)
+void VIP232DeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online,
+                                                   uint32_t sender)
 {
     // An adapter only announces itself: it holds one of the capped places for as
     // long as it is heard.
     const auto id = (uint64_t) deviceID;
-    if (online && ! vnoteHeardOrAdmit (id))
+    if (online && vcheckRecord (id, sender, identity))
         return;
     InfoSteps steps;
     steps.alwaysKeep = true;
     steps.afterOnline = [online] (VDeviceProxy& proxy) { proxy.VsetSyncState (online ? 1 : 0); };
     vreceiveDeviceInfo (id, identity, online, steps);
     if (online)
-        vcancelHeardOnly (id);
+        VgetAdmission().VmadeNoProxy (id);
 }
 
 void VIP232DeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VIP232DeviceID& identity)

@@ -31,7 +31,7 @@ public:
 
     void VaddKnownDevice (uint64_t deviceID, VIP232DeviceID& identity);
     /** The serial-bridge service's answer of a bridge (or a remembered bridge, offline). */
-    void VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online) override;
+    void VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online, uint32_t sender = 0) override;
 
 protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;

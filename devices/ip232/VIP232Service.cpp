@@ -217,7 +217,7 @@ void VIP232Service::VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::Memo
     VUtility::VlogMessage (1, "VIP232Service->VtcpMessageHandler: Do not expect TCP message received");
 }
 
-void VIP232Service::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&)
+void VIP232Service::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&, uint32_t sender)
 {
     // Exactly 35 bytes: the computer's own 40-byte probe and configuration write loop
     // back to this port and must not turn into adapters.
@@ -238,7 +238,7 @@ void VIP232Service::VudpMessageHandler (juce::MemoryBlock& message, int messageL
         view.VwriteToDeviceID (identity.get());
         const auto deviceID = (juce::int64) identity->VgetID();
         VUtility::VcallListenersNewestFirst (listeners, [&] (VIP232DeviceServiceListener& listener)
-                                             { listener.VDeviceInfoReceived (deviceID, *identity, true); });
+                                             { listener.VDeviceInfoReceived (deviceID, *identity, true, sender); });
     }
     catch (...)
     {

@@ -114,7 +114,7 @@ public:
     void VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override;
     /** An announcement: exactly 35 bytes; datagrams of any other length (the
         computer's own 40-byte probe and writes among them) are ignored. */
-    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result, uint32_t sender) override;
 
     //==============================================================================
     /** One pass of the loop without its pause: the discovery when due, then 500 ms

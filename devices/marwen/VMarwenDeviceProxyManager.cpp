@@ -19,7 +19,7 @@ constexpr juce::int64 longestHoldTicks = 3600;
 VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
     : VServedProxyManager ("VMarwenDeviceProxyManager", true, VDeviceFamily::firstLine)
 {
-    vuseAdmission ({});
+    VgetAdmission().VuseRules ({});
 }
 
 //==============================================================================
@@ -66,20 +66,12 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
     // Information the device itself sent: it is no longer known only from heartbeats.
     if (online)
     {
-        VconfirmDevice ((uint64_t) deviceID);
+        auto& gate = VgetAdmission();
+        if (gate.Vconfirm ((uint64_t) deviceID))
+            VwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag(); });
         // An answer of a model without definition made no proxy: its address keeps no place for it.
-        vforgetAnswerWithoutProxy ((uint64_t) deviceID);
+        gate.VforgetAnswerWithoutProxy ((uint64_t) deviceID);
     }
-}
-
-bool VMarwenDeviceProxyManager::VmayAskDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress)
-{
-    return VmayAskAt ((uint64_t) deviceID, VUtility::VgetIPAddressValue (ipAddress));
-}
-
-bool VMarwenDeviceProxyManager::VtakeDeviceInfoAnswer (juce::int64 deviceID, const juce::String& peerAddress)
-{
-    return VtakeAnswerFrom ((uint64_t) deviceID, VUtility::VgetIPAddressValue (peerAddress));
 }
 
 void VMarwenDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity)
@@ -87,56 +79,35 @@ void VMarwenDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VMarwenDevic
     VDeviceInfoReceived ((juce::int64) deviceID, identity, false, identity.VisRemote());
 }
 
-void VMarwenDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, bool& skip, bool& networkInfoWanted,
-                                                          bool& deviceInfoWanted)
+VAnnouncementVerdict VMarwenDeviceProxyManager::VcheckDeviceHeartBeat (const VAnnouncement& announcement)
 {
-    const auto beat = vbookHeartBeat ((uint64_t) deviceID, BeatRule::timed, false);
-    if (beat.duplicate)
-    {
-        skip = true;
-        return;
-    }
-    if (beat.proxy == nullptr)
-    {
-        networkInfoWanted = true;
-        deviceInfoWanted = true;
-        return;
-    }
+    auto record = announcement;
+    BeatRules rules;
+    rules.askKnownEveryMs = informationIntervalMs;
+    const auto heard = vcheckAnnouncement (record, rules);
+    if (heard.proxy != nullptr)
+        VBaseProxy::VreleaseProxyUse (heard.proxy);
+    if (! heard.verdict.makeHeardOnly)
+        return heard.verdict;
 
-    // A device known only from its heartbeats is asked at each of them, as one without
-    // a proxy is: whether it holds a place under the cap never decides whether it is
-    // asked. The service asks an address once at a time and backs off from one that
-    // does not answer.
-    if (VisHeardOnly ((uint64_t) deviceID) || beat.proxy->VclaimInformationRequest (beat.now, informationIntervalMs))
-        deviceInfoWanted = true;
-    VBaseProxy::VreleaseProxyUse (beat.proxy);
-}
-
-void VMarwenDeviceProxyManager::VDeviceNetworkInfoReceived (juce::int64 deviceID, const juce::String& model,
-                                                            const juce::String& ipAddress, const juce::String& gateway,
-                                                            const juce::String& subnetMask, bool dhcp)
-{
-    if (model.isEmpty())
-        return;
-    // Anyone can announce a device: those known only from heartbeats are capped.
-    if (VfindDeviceProxy ((uint64_t) deviceID) == nullptr && ! vadmitHeardOnly ((uint64_t) deviceID))
-        return;
-
+    // A heard device: its information, offline, with the reported model, whose text
+    // is also its first name until its information arrives.
+    const auto& carried = record.carried;
     VMarwenDeviceID identity;
-    identity.VsetModelName (model);
-    // A heard device's first name is its model text until its information arrives.
-    identity.VsetDeviceName (model);
-    vfillHeardIdentity (identity, (uint64_t) deviceID, ipAddress, gateway, subnetMask, dhcp);
-    VDeviceInfoReceived (deviceID, identity, false, false);
+    identity.VsetModelName (carried.model);
+    identity.VsetDeviceName (carried.model);
+    vfillHeardIdentity (identity, record.deviceID, carried.ipAddress, carried.gateway, carried.subnetMask, carried.dhcp);
+    VDeviceInfoReceived ((juce::int64) record.deviceID, identity, false, false);
     // Admitted, but no proxy came of it (a model without definition): not counted.
-    vcancelHeardOnly ((uint64_t) deviceID);
+    VgetAdmission().VmadeNoProxy (record.deviceID);
+    return heard.verdict;
 }
 
 void VMarwenDeviceProxyManager::VDeviceInfoRequestFailed (juce::int64 deviceID, const juce::String& ipAddress,
                                                           const juce::String& gateway, const juce::String& subnetMask,
                                                           bool dhcp)
 {
-    vwithProxy ((uint64_t) deviceID, [&] (VDeviceProxy& proxy)
+    VwithProxy ((uint64_t) deviceID, [&] (VDeviceProxy& proxy)
     {
         proxy.VupdateNetworkSettings (ipAddress, gateway, subnetMask, dhcp);
         proxy.VsetSyncState (2);
@@ -157,7 +128,7 @@ void VMarwenDeviceProxyManager::VDeviceKeepAliveReplyReceived (juce::int64 devic
     const juce::int64 tickMs = VNetworkTimerManager::Options().tickPeriodMs;
     const auto ticks = (int32_t) juce::jlimit ((juce::int64) 0, longestHoldTicks,
                                                (juce::jmax ((juce::int64) 0, (juce::int64) periodMs) + tickMs - 1) / tickMs + 1);
-    vwithProxy ((uint64_t) deviceID, [status, ticks] (VDeviceProxy& proxy)
+    VwithProxy ((uint64_t) deviceID, [status, ticks] (VDeviceProxy& proxy)
     {
         proxy.VsetDeviceOnlineStatus (true);
         proxy.VholdOnline (ticks);
@@ -178,7 +149,7 @@ void VMarwenDeviceProxyManager::VDeviceUdpTestResponseReceived (juce::int64 devi
 
 void VMarwenDeviceProxyManager::VDeviceUpdateReceived (juce::int64 deviceID)
 {
-    vwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy) { proxy.VwaitForDesignOperation(); });
+    VwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy) { proxy.VwaitForDesignOperation(); });
 }
 
 bool VMarwenDeviceProxyManager::VgetDSPDeviceProxyList (juce::Array<VMarwenDSPDeviceProxy*>& list) const

@@ -41,13 +41,12 @@ public:
     //==============================================================================
     // VMarwenDeviceServiceListener
 
-    /** Duplicate heartbeats are skipped; unknown devices want their network and device
-        information; known ones their device information every 10 s. */
-    void VDeviceHeartBeatReceived (juce::int64 deviceID, bool& skip, bool& networkInfoWanted,
-                                   bool& deviceInfoWanted) override;
-    /** A heard device: its information, offline, with the reported model. */
-    void VDeviceNetworkInfoReceived (juce::int64 deviceID, const juce::String& model, const juce::String& ipAddress,
-                                     const juce::String& gateway, const juce::String& subnetMask, bool dhcp) override;
+    /** Duplicate heartbeats are skipped; an unknown device is asked for its device
+        information and, when admitted, gets a proxy of what its heartbeat carried
+        (offline, with the reported model); a known one is asked every 10 s. At most
+        `answeredPerAddress` devices are asked at, and taken as answered from, one
+        address (the gate's). */
+    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement& announcement) override;
     /** The proxy takes the reported network settings and must be checked again. */
     void VDeviceInfoRequestFailed (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& gateway,
                                    const juce::String& subnetMask, bool dhcp) override;
@@ -58,11 +57,6 @@ public:
     void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished, const juce::String& caption,
                                      double fraction) override;
     void VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online, bool queried) override;
-    /** Not while the address holds `answeredPerAddress` other answered devices. */
-    bool VmayAskDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress) override;
-    /** Kept as answered from the peer's address unless it holds `answeredPerAddress`
-        others: then the device stays known only from its heartbeats. */
-    bool VtakeDeviceInfoAnswer (juce::int64 deviceID, const juce::String& peerAddress) override;
     void VDeviceUdpTestResponseReceived (juce::int64 deviceID) override;
     /** Waits until a running design operation of the device's DSP proxy has ended. */
     void VDeviceUpdateReceived (juce::int64 deviceID) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/frame/VAnnouncement.h"
+
 #include <juce_core/juce_core.h>
 #include <cstdint>
 
@@ -25,18 +27,14 @@ class VMarwenDeviceServiceListener
 public:
     virtual ~VMarwenDeviceServiceListener() = default;
 
-    /** A heartbeat addressed to this PC. The three flags are false on entry and shared
-        by every listener of one heartbeat: `skip` ends its handling, the other two ask
-        the service to report the device's network information or to fetch its full
-        device information. */
-    virtual void VDeviceHeartBeatReceived (juce::int64 deviceID, bool& skip, bool& networkInfoWanted,
-                                           bool& deviceInfoWanted) = 0;
-
-    /** The network settings a heartbeat announced, when a listener wanted them. `model`
-        is the device's model text ("/Dev/Model"). */
-    virtual void VDeviceNetworkInfoReceived (juce::int64 deviceID, const juce::String& model,
-                                             const juce::String& ipAddress, const juce::String& gateway,
-                                             const juce::String& subnetMask, bool dhcp) = 0;
+    /** One announcement of a device, with its sender: a heartbeat addressed to this
+        PC (`heartbeat`, with what it carried), a device-information answer from the
+        connection's peer (`answer`), or a device-information request about to go to
+        `carried.ipAddress` (`request`). Every listener is asked; their verdicts are
+        combined. A heartbeat's `skip` ends its handling and `askInformation` fetches
+        the device's full information; an answer's `skip` drops it (no event, no
+        connection), a request's leaves it unmade. */
+    virtual VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement& announcement) = 0;
 
     /** The device-information request that a heartbeat started failed; the status word
         of the same heartbeat follows with `VDeviceStatusReceived`. */
@@ -67,15 +65,6 @@ public:
         device reached across networks; false for heartbeats and `VsendDeviceInfoRequest`. */
     virtual void VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online,
                                       bool queried) = 0;
-
-    /** Whether the device may be asked for its device information over a connection
-        to `ipAddress`. By default it may. */
-    virtual bool VmayAskDeviceInfo (juce::int64 /*deviceID*/, const juce::String& /*ipAddress*/) { return true; }
-
-    /** A device-information reply of the device came over a connection to
-        `peerAddress`: false when a listener does not take it, and then the reply gives
-        no event and opens no connection. By default taken. */
-    virtual bool VtakeDeviceInfoAnswer (juce::int64 /*deviceID*/, const juce::String& /*peerAddress*/) { return true; }
 
     /** A device answered a UDP test. */
     virtual void VDeviceUdpTestResponseReceived (juce::int64 deviceID) = 0;

@@ -285,14 +285,14 @@ void VMarwenDiscovery::vwaitForMessageHandlers() const
         juce::Thread::sleep (5);
 }
 
-void VMarwenDiscovery::vreceiveDatagram (const juce::MemoryBlock& message, int messageLength)
+void VMarwenDiscovery::vreceiveDatagram (const juce::MemoryBlock& message, int messageLength, uint32_t sender)
 {
     const HandlerGuard guard (alive, handlersRunning);
     if (! guard.entered)
         return;
     try
     {
-        vhandleUdpMessage (bytesOf (message), juce::jlimit (0, (int) message.getSize(), messageLength));
+        vhandleUdpMessage (bytesOf (message), juce::jlimit (0, (int) message.getSize(), messageLength), sender);
     }
     catch (const std::exception& e)
     {
@@ -327,7 +327,7 @@ void VMarwenDiscovery::vreceiveConnectionMessage (juce::int64 deviceID, const ju
     }
 }
 
-void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length)
+void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length, uint32_t sender)
 {
     const int command = VMarwenMessage::VextractMessageCommand (bytes, length);
     if (command == VMarwenMessage::commandNone)
@@ -340,7 +340,7 @@ void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length)
     struct UdpHandler
     {
         int command;
-        bool (VMarwenDiscovery::*handle) (VMarwenMessage&);
+        bool (VMarwenDiscovery::*handle) (VMarwenMessage&, uint32_t sender);
         const char* what;
     };
     static const UdpHandler handlers[] = {
@@ -360,7 +360,7 @@ void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length)
         if (VMarwenMessage::VgetCommandKind (command) != VMarwenMessage::kindString)
             other = VMarwenRequestTransport::vmakeMessage (command);
         VMarwenMessage& message = other != nullptr ? *other : static_cast<VMarwenMessage&> (text);
-        if (! message.VinterpretMessageBuffer (bytes, length) || ! (this->*handler.handle) (message))
+        if (! message.VinterpretMessageBuffer (bytes, length) || ! (this->*handler.handle) (message, sender))
             VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Error processing " + juce::String (handler.what));
         return;
     }
@@ -442,25 +442,26 @@ bool VMarwenDiscovery::visAddressedToThisPC (const juce::String& text) const
     return VMarwenReplyReader::VisAddressedTo (text, transport.vgetPCMacText());
 }
 
-bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message)
+bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_t sender)
 {
     const auto beat = VMarwenReplyReader::VreadHeartBeat (message, transport.vgetPCMacText());
     if (! beat.VisComplete())
         return true;
 
     const auto id = beat.sender.deviceID;
-    bool skip = false, networkInfoWanted = false, deviceInfoWanted = false;
-    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
-                                         { listener.VDeviceHeartBeatReceived (id, skip, networkInfoWanted, deviceInfoWanted); });
-    if (skip)
+    VAnnouncement heard;
+    heard.deviceID = (uint64_t) id;
+    heard.sender = sender;
+    heard.carried.model = beat.model;
+    heard.carried.ipAddress = beat.ipAddress;
+    heard.carried.gateway = beat.gateway;
+    heard.carried.subnetMask = beat.subnetMask;
+    heard.carried.dhcp = beat.dhcp;
+    const auto verdict = vcheck (heard);
+    if (verdict.skip)
         return true;
 
-    if (networkInfoWanted)
-        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
-                                             { listener.VDeviceNetworkInfoReceived (id, beat.model, beat.ipAddress, beat.gateway,
-                                                                                    beat.subnetMask, beat.dhcp); });
-
-    const auto control = deviceInfoWanted && deviceInfoEnabled.load() ? transport.vgetControlClient() : nullptr;
+    const auto control = verdict.askInformation && deviceInfoEnabled.load() ? transport.vgetControlClient() : nullptr;
     std::shared_ptr<VTCPMarwenRequestPoller> poller;
     if (control != nullptr)
     {
@@ -469,8 +470,7 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message)
     }
     // Whether the poller would take the request is the cheaper question, asked first:
     // a flood of devices finds their addresses asked already or backing off.
-    // An address that holds its bound of answered devices is not asked for another.
-    if (control != nullptr && poller != nullptr && vmayAsk (id, beat.ipAddress)
+    if (control != nullptr && poller != nullptr
         && poller->VwouldTake (beat.ipAddress, beat.controlPort) == VTCPMarwenRequestPoller::Added::queued
         && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort))
     {
@@ -594,20 +594,30 @@ bool VMarwenDiscovery::vrequestDeviceInfo (juce::int64 deviceID, const juce::Str
                               : vhandleDeviceInfoMessage (message, ipAddress);
 }
 
+VAnnouncementVerdict VMarwenDiscovery::vcheck (const VAnnouncement& announcement)
+{
+    VAnnouncementVerdict verdict;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { verdict.Vcombine (listener.VcheckDeviceHeartBeat (announcement)); });
+    return verdict;
+}
+
 bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddress)
 {
-    bool may = true;
-    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
-                                         { may = listener.VmayAskDeviceInfo (deviceID, ipAddress) && may; });
-    return may;
+    VAnnouncement request;
+    request.kind = VAnnouncement::Kind::request;
+    request.deviceID = (uint64_t) deviceID;
+    request.carried.ipAddress = ipAddress;
+    return ! vcheck (request).skip;
 }
 
 bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress)
 {
-    bool taken = true;
-    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
-                                         { taken = listener.VtakeDeviceInfoAnswer (deviceID, peerAddress) && taken; });
-    return taken;
+    VAnnouncement answer;
+    answer.kind = VAnnouncement::Kind::answer;
+    answer.deviceID = (uint64_t) deviceID;
+    answer.sender = VUtility::VgetIPAddressValue (peerAddress);
+    return ! vcheck (answer).skip;
 }
 
 bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const juce::String& peerAddress)
@@ -637,7 +647,7 @@ bool VMarwenDiscovery::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message,
     return true;
 }
 
-bool VMarwenDiscovery::vhandleUdpRunMessage (VMarwenMessage& message)
+bool VMarwenDiscovery::vhandleUdpRunMessage (VMarwenMessage& message, uint32_t)
 {
     const auto run = VMarwenReplyReader::VreadUdpRun (message, transport.vgetPCMacText());
     if (run.testRequest)
@@ -651,7 +661,7 @@ bool VMarwenDiscovery::vhandleUdpRunMessage (VMarwenMessage& message)
     return true;
 }
 
-bool VMarwenDiscovery::vhandleUdpResetMessage (VMarwenMessage& message)
+bool VMarwenDiscovery::vhandleUdpResetMessage (VMarwenMessage& message, uint32_t)
 {
     const auto sender = VMarwenReplyReader::VwalkSegments (message, transport.vgetPCMacText(),
                                                            [] (int, const uint8_t*, int, const uint8_t*, int) { return true; });
@@ -662,7 +672,7 @@ bool VMarwenDiscovery::vhandleUdpResetMessage (VMarwenMessage& message)
     return resetting.load();
 }
 
-bool VMarwenDiscovery::vhandleUdpEthernetSetupMessage (VMarwenMessage& message)
+bool VMarwenDiscovery::vhandleUdpEthernetSetupMessage (VMarwenMessage& message, uint32_t)
 {
     const auto setup = VMarwenReplyReader::VreadEthernetSetup (message, transport.vgetPCMacText());
     if (! setup.valid || setup.sender.deviceID == 0 || ! setup.sender.addressed)

@@ -168,8 +168,8 @@ protected:
         stopped, which ends a control connection's connect its report may be in. */
     void vjoinDeviceInfoRequests();
 
-    /** One datagram from UDP port 19153. */
-    void vreceiveDatagram (const juce::MemoryBlock& message, int messageLength);
+    /** One datagram from UDP port 19153, from `sender` (IPv4, 0 when unknown). */
+    void vreceiveDatagram (const juce::MemoryBlock& message, int messageLength, uint32_t sender);
     /** A message a device connection read on its own: a keep-alive reply or a pushed update. */
     void vreceiveConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
                                     const juce::MemoryBlock& block, int length);
@@ -187,21 +187,23 @@ private:
 
     //==============================================================================
     // Handlers
-    void vhandleUdpMessage (const uint8_t* bytes, int length);
+    void vhandleUdpMessage (const uint8_t* bytes, int length, uint32_t sender);
     void vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
                                    const uint8_t* bytes, int length);
-    bool vhandleHeartBeatMessage (VMarwenMessage& message);
+    bool vhandleHeartBeatMessage (VMarwenMessage& message, uint32_t sender);
     /** `peerAddress`: the address of the connection that carried the reply. */
     bool vhandleDeviceInfoMessage (VMarwenMessage& message, const juce::String& peerAddress);
     bool vhandleQueriedDeviceInfoMessage (VMarwenMessage& message, juce::int64 expectedID, VMarwenDeviceID& identity,
                                           const juce::String& peerAddress);
-    /** Whether every device listener lets the device be asked at the address. */
+    /** The device listeners' verdict on one announcement, combined. */
+    VAnnouncementVerdict vcheck (const VAnnouncement& announcement);
+    /** Whether the listeners let the device be asked at the address (`request`). */
     bool vmayAsk (juce::int64 deviceID, const juce::String& ipAddress);
-    /** Whether every device listener takes the device's answer from the peer address. */
+    /** Whether the listeners take the device's answer from the peer (`answer`). */
     bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress);
-    bool vhandleUdpRunMessage (VMarwenMessage& message);
-    bool vhandleUdpResetMessage (VMarwenMessage& message);
-    bool vhandleUdpEthernetSetupMessage (VMarwenMessage& message);
+    bool vhandleUdpRunMessage (VMarwenMessage& message, uint32_t sender);
+    bool vhandleUdpResetMessage (VMarwenMessage& message, uint32_t sender);
+    bool vhandleUdpEthernetSetupMessage (VMarwenMessage& message, uint32_t sender);
     bool vsendUdpTestResponse (const juce::String& requesterMacText);
     bool vparseSourceMacAddress (const juce::String& text, juce::int64& deviceID) const;
     bool visAddressedToThisPC (const juce::String& text) const;

@@ -58,9 +58,9 @@ void VMarwenService::run()
 //==============================================================================
 // Transport entry points
 
-void VMarwenService::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&)
+void VMarwenService::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&, uint32_t sender)
 {
-    vreceiveDatagram (message, messageLength);
+    vreceiveDatagram (message, messageLength, sender);
 }
 
 void VMarwenService::VmarwenMessageHandler (juce::int64 deviceID, const juce::String& ipAddress, int port,

@@ -80,7 +80,7 @@ public:
     void VtcpConnectionRemovedHandler (VTCPProcessor*, int) override {}
     void VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override {}
     /** One message from UDP port 19153. */
-    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result, uint32_t sender) override;
     /** A message a device connection read on its own: a keep-alive reply or a pushed update. */
     void VmarwenMessageHandler (juce::int64 deviceID, const juce::String& ipAddress, int port,
                                 const juce::MemoryBlock& block, int length) override;

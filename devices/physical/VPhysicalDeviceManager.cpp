@@ -784,7 +784,7 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
                 // A device known only from datagrams, past the cap of such devices,
                 // is not kept for later either.
                 if (family->VaddKnownDevice (*element, deviceID)
-                    && family->VobtainProxyManager().VtakeRefusedKnownDevice (deviceID))
+                    && family->VobtainProxyManager().VgetAdmission().VtakeRefusedKnownDevice (deviceID))
                 {
                     vforgetKeptEntry (deviceID);
                     ++refused;
@@ -792,7 +792,7 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
             }
         if (refused > 0)
             leftOut.add (juce::String (family->VgetName()) + " " + juce::String (refused) + " past "
-                         + juce::String (family->VobtainProxyManager().VgetHeardOnlyCap()));
+                         + juce::String (family->VobtainProxyManager().VgetAdmission().VgetHeardOnlyCap()));
         leftOutCount += refused;
     }
     if (leftOutCount > 0)

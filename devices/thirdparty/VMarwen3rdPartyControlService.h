@@ -55,7 +55,7 @@ public:
     void VtcpConnectionRemovedHandler (VTCPProcessor* processor, int port) override;
     void VtcpMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
                              juce::MemoryBlock& reply, int& replyLength, bool& flag) override;
-    void VudpMessageHandler (juce::MemoryBlock&, int, uint8_t&) override {}
+    void VudpMessageHandler (juce::MemoryBlock&, int, uint8_t&, uint32_t) override {}
 
 private:
     mutable juce::CriticalSection lock;

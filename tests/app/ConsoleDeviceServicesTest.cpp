@@ -168,17 +168,17 @@ TEST_F (ConsoleRig, ShutDownDuringAHeartbeatWaitingForTheMessageThreadEnds)
 {
     struct Blocker : VMarwenDeviceServiceListener
     {
-        void VDeviceHeartBeatReceived (juce::int64, bool& skip, bool&, bool&) override
+        VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement&) override
         {
-            skip = true;
             handlerThread = juce::Thread::getCurrentThread();
             entered.signal();
             const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
             gained = mml.lockWasGained();
             left.signal();
+            VAnnouncementVerdict verdict;
+            verdict.skip = true;
+            return verdict;
         }
-        void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
-                                         const juce::String&, bool) override {}
         void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
         void VDeviceStatusReceived (juce::int64, int32_t) override {}
         void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
@@ -270,7 +270,7 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
                             + VSimulatedMarwenDevice::Vtext ("/Dev/Model", "MDSP-816"));
                     juce::MemoryBlock block (bytes.data(), bytes.size());
                     uint8_t result = 0;
-                    marwenService.VudpMessageHandler (block, (int) bytes.size(), result);
+                    marwenService.VudpMessageHandler (block, (int) bytes.size(), result, 0);
                     ++sent;
                 }
         });
@@ -281,11 +281,11 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() >= VDeviceProxyManager::defaultHeardOnlyCap; }));
+    EXPECT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() >= VProxyAdmission::defaultHeardOnlyCap; }));
     sample();
 
-    EXPECT_EQ (display->VgetTileCount(), VDeviceProxyManager::defaultHeardOnlyCap);
-    EXPECT_EQ (VMarwenDeviceProxyManager::VfindInstance()->VgetHeardOnlyCount(), VDeviceProxyManager::defaultHeardOnlyCap);
+    EXPECT_EQ (display->VgetTileCount(), VProxyAdmission::defaultHeardOnlyCap);
+    EXPECT_EQ (VMarwenDeviceProxyManager::VfindInstance()->VgetAdmission().VgetHeardOnlyCount(), VProxyAdmission::defaultHeardOnlyCap);
     EXPECT_LE (mostWorkers, VProxyProcessorPool::defaultMaximumWorkers);
     // A worker's system thread may still be ending as the worker runs its next command.
     EXPECT_LE (most["Proxy_Processor"], VProxyProcessorPool::defaultMaximumWorkers + 2);
@@ -311,7 +311,7 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
 TEST_F (ConsoleRig, TheSixtyFifthUnitOfOneAddressShowsItsTileAndTakesNewNetworkSettings)
 {
     VUtility::VraiseOpenFileLimit();
-    constexpr int bound = VDeviceProxyManager::answeredPerAddress;
+    constexpr int bound = VProxyAdmission::answeredPerAddress;
     const juce::String address ("127.0.0.6");
     std::vector<std::unique_ptr<VSimulatedMarwenDevice>> units;
     for (int n = 0; n <= bound; ++n)
@@ -335,14 +335,14 @@ TEST_F (ConsoleRig, TheSixtyFifthUnitOfOneAddressShowsItsTileAndTakesNewNetworkS
         const auto bytes = VSimulatedMarwenDevice::VheartBeatFrame (units[(size_t) n]->VgetIdentity());
         juce::MemoryBlock block (bytes.data(), bytes.size());
         uint8_t result = 0;
-        marwenService.VudpMessageHandler (block, (int) bytes.size(), result);
+        marwenService.VudpMessageHandler (block, (int) bytes.size(), result, 0);
     };
     const uint64_t extraID = 0x00AD00000000ull + bound;
     const auto value = VUtility::VgetIPAddressValue (address);
 
     for (int n = 0; n < bound; ++n)
         announce (n);
-    ASSERT_TRUE (heartbeatPumpUntil ([&] { return manager->VgetAnsweredCountFrom (value) == bound; }, 60000));
+    ASSERT_TRUE (heartbeatPumpUntil ([&] { return manager->VgetAdmission().VgetAnsweredCountFrom (value) == bound; }, 60000));
     announce (bound);
     ASSERT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() == bound + 1; }, 60000));
     auto* tile = display->VfindTile (extraID);
@@ -357,10 +357,10 @@ TEST_F (ConsoleRig, TheSixtyFifthUnitOfOneAddressShowsItsTileAndTakesNewNetworkS
         const auto counts = marwenService.VgetDeviceInfoRequestCounts();
         return counts.inFlight == 0 && counts.waiting == 0;
     }));
-    EXPECT_TRUE (manager->VisHeardOnly (extraID));
+    EXPECT_TRUE (manager->VgetAdmission().VisHeardOnly (extraID));
     EXPECT_FALSE (physical->VgetDeviceProxy()->VisConfirmed());
     EXPECT_EQ (units.back()->VcountReceived ("DevInfo"), 0);
-    EXPECT_EQ (manager->VgetAnsweredCountFrom (value), bound);
+    EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (value), bound);
 
     // The tile's "Device Setup..." (its double-click) opens the dialog; its network tab
     // takes a new address for the unit.

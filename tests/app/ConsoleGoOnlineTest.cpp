@@ -65,13 +65,15 @@ struct CountingHooks
     keep-alive answer's on the control connection's thread. */
 struct KeepAliveStatusRecorder : public VMarwenDeviceServiceListener
 {
-    void VDeviceHeartBeatReceived (juce::int64, bool&, bool&, bool&) override
+    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement& heard) override
     {
-        const std::lock_guard<std::mutex> hold (lock);
-        heartbeatThread = std::this_thread::get_id();
+        if (heard.kind == VAnnouncement::Kind::heartbeat)
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            heartbeatThread = std::this_thread::get_id();
+        }
+        return {};
     }
-    void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
-                                     const juce::String&, bool) override {}
     void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
     void VDeviceStatusReceived (juce::int64 deviceID, int32_t) override
     {

@@ -10,7 +10,6 @@
 #include "devices/marwen/VMarwenService.h"
 #include "devices/frame/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
-#include "net/VDatagramSender.h"
 
 using namespace VBorelineDSPRigs;
 
@@ -184,24 +183,22 @@ TEST_F (VBorelineDSPEndToEndTest, ADeviceWhoseOnlineCheckSucceedsIsConfirmedAndS
     uint64_t fake = 0x00EE00000000ull;
     const auto flood = [&] (int count)
     {
-        const VDatagramSender::Scope from (flooder);
         for (int i = 0; i < count; ++i)
         {
             VBorelineDeviceID identity;
             identity.VsetID (fake);
             identity.VsetDeviceName ("Fake " + juce::String (i));
             identity.VsetModelName ("BSM-100");
-            manager->VDeviceInfoReceived ((juce::int64) fake++, identity, true);
+            manager->VDeviceInfoReceived ((juce::int64) fake++, identity, true, flooder);
         }
     };
     // Only the processor's proxy reaches the simulated device.
     const auto announceUnit = [&]
     {
-        const VDatagramSender::Scope from (unit);
         VBorelineDeviceID identity;
         identity.VcopyFrom (rig->target, false);
         manager->VsetProxyService (&rig->service(), clock);
-        manager->VDeviceInfoReceived ((juce::int64) dspDeviceID, identity, true);
+        manager->VDeviceInfoReceived ((juce::int64) dspDeviceID, identity, true, unit);
         manager->VsetProxyService (nullptr, nullptr);
     };
 
@@ -210,7 +207,7 @@ TEST_F (VBorelineDSPEndToEndTest, ADeviceWhoseOnlineCheckSucceedsIsConfirmedAndS
     EXPECT_EQ (manager->VgetProxyCount(), 256);
     EXPECT_EQ (manager->VfindDeviceProxy (dspDeviceID), nullptr);
 
-    now += VDeviceProxyManager::heardOnlyQuietMs;
+    now += VProxyAdmission::heardOnlyQuietMs;
     flood (20);
     announceUnit();
     auto* proxy = manager->VfindDeviceProxy (dspDeviceID);
@@ -218,17 +215,17 @@ TEST_F (VBorelineDSPEndToEndTest, ADeviceWhoseOnlineCheckSucceedsIsConfirmedAndS
     // Workers' listener calls take the message-manager lock: the loop runs meanwhile.
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return proxy->VisConfirmed(); }, 20000))
         << "command 6 ran the online check";
-    EXPECT_FALSE (manager->VisHeardOnly (dspDeviceID));
-    EXPECT_EQ (manager->VgetHeardOnlyCount(), 255);
+    EXPECT_FALSE (manager->VgetAdmission().VisHeardOnly (dspDeviceID));
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), 255);
 
     // The flood goes on for a minute of the manager's clock.
     for (int second = 0; second < 60; ++second)
     {
-        now += VDeviceProxyManager::heardOnlyReplaceGapMs;
+        now += VProxyAdmission::heardOnlyReplaceGapMs;
         flood (10);
     }
-    EXPECT_EQ (manager->VgetHeardOnlyCount(), 256);
-    EXPECT_EQ (manager->VgetHeardOnlyCountFrom (flooder), 256);
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCountFrom (flooder), 256);
     EXPECT_EQ (manager->VgetProxyCount(), 257);
     EXPECT_EQ (manager->VfindDeviceProxy (dspDeviceID), proxy);
     EXPECT_TRUE (proxy->VisConfirmed());

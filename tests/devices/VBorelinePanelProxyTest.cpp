@@ -255,7 +255,7 @@ TEST_F (VBorelinePanelProxyTest, AnAddressConfirmsAtMostSixtyFourDevicesAndARemo
     manager->VsetProxyService (&rig->service(), nullptr);
     struct Leave { ~Leave() { VBorelineDeviceProxyManager::VdeleteInstance(); } } leave;
 
-    constexpr int bound = VDeviceProxyManager::answeredPerAddress;
+    constexpr int bound = VProxyAdmission::answeredPerAddress;
     const uint32_t address = VUtility::VgetIPAddressValue (rig->target.VgetIPAddress());
     auto proxyOf = [&] (uint64_t id)
     {
@@ -280,28 +280,28 @@ TEST_F (VBorelinePanelProxyTest, AnAddressConfirmsAtMostSixtyFourDevicesAndARemo
     for (uint64_t id = first; id < first + bound; ++id)
         ASSERT_TRUE (goOnline (id));
     EXPECT_EQ (reads(), bound);
-    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound);
+    EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (address), bound);
 
     for (int pass = 0; pass < 3; ++pass)
         EXPECT_TRUE (goOnline (extra));
     EXPECT_EQ (reads(), bound) << "the 65th identity of the address is not asked";
     EXPECT_FALSE (proxyOf (extra)->VisConfirmed());
-    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound);
+    EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (address), bound);
 
     // A device a project binds loses nothing to the bound.
     VBoundDeviceIDs::Vadd (bindable);
     EXPECT_TRUE (goOnline (bindable));
     EXPECT_TRUE (proxyOf (bindable)->VisConfirmed());
     VBoundDeviceIDs::Vremove (bindable);
-    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound);
+    EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (address), bound);
 
     proxyOf (first)->VsetProxyOnlineFlag (false);
     ASSERT_TRUE (manager->VremoveOfflineProxy (first));
-    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound - 1);
+    EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (address), bound - 1);
     EXPECT_TRUE (goOnline (extra));
     EXPECT_TRUE (proxyOf (extra)->VisConfirmed());
     EXPECT_EQ (reads(), bound + 2);
-    EXPECT_EQ (manager->VgetAnsweredCountFrom (address), bound);
+    EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (address), bound);
 }
 
 //==============================================================================

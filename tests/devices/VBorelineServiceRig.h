@@ -23,7 +23,7 @@ inline constexpr uint64_t simulatedDeviceID = 0x0050C2A1B2C3ULL; // the MAC insi
 /** Records every device event as a line of text. */
 struct Recorder : VBorelineDeviceServiceListener
 {
-    void VDeviceHeartBeatReceived (juce::int64 id, uint16_t status) override
+    void VDeviceHeartBeatReceived (juce::int64 id, uint16_t status, uint32_t) override
     {
         add ("heartbeat " + juce::String::toHexString (id) + " " + juce::String::toHexString ((int) status));
     }
@@ -32,7 +32,7 @@ struct Recorder : VBorelineDeviceServiceListener
         add ("progress " + juce::String::toHexString (id) + " " + juce::String ((int) first) + juce::String ((int) last)
              + " " + caption);
     }
-    void VDeviceInfoReceived (juce::int64 id, VBorelineDeviceID& identity, bool flag) override
+    void VDeviceInfoReceived (juce::int64 id, VBorelineDeviceID& identity, bool flag, uint32_t) override
     {
         add ("info " + juce::String::toHexString (id) + " " + identity.VgetIPAddressText() + " " + juce::String ((int) flag));
     }
@@ -128,7 +128,7 @@ struct BorelineServiceRig
     {
         juce::MemoryBlock block (frame.data(), frame.size());
         uint8_t result = 0xEE;
-        service->VudpMessageHandler (block, (int) frame.size(), result);
+        service->VudpMessageHandler (block, (int) frame.size(), result, 0);
         return result;
     }
 

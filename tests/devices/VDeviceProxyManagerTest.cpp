@@ -15,7 +15,6 @@
 #include "model/identity/VIP232DeviceID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "model/devices/frame/VBoundDeviceIDs.h"
-#include "net/VDatagramSender.h"
 #include "net/VUDPClient.h"
 #include "support/VLogCapture.h"
 
@@ -57,13 +56,12 @@ TEST_F (VDeviceProxyManagerTest, HeartbeatsWithinAHundredMillisecondsAreDuplicat
     manager->VsetClock ([&] { return now; });
     const juce::int64 id = 0x001122334455;
 
-    struct Answer { bool skip = false, network = false, device = false; };
-    auto heartbeat = [&] { Answer a; manager->VDeviceHeartBeatReceived (id, a.skip, a.network, a.device); return a; };
+    auto heartbeat = [&] { return manager->VcheckDeviceHeartBeat (firstLineHeartbeat ((uint64_t) id)); };
 
     auto a = heartbeat(); // unknown device: wants everything
     EXPECT_FALSE (a.skip);
-    EXPECT_TRUE (a.network);
-    EXPECT_TRUE (a.device);
+    EXPECT_TRUE (a.makeHeardOnly);
+    EXPECT_TRUE (a.askInformation);
 
     now += 50;
     EXPECT_TRUE (heartbeat().skip);
@@ -75,12 +73,12 @@ TEST_F (VDeviceProxyManagerTest, HeartbeatsWithinAHundredMillisecondsAreDuplicat
     manager->VDeviceInfoReceived (id, *identity, true, false);
     now += 1000;
     a = heartbeat();
-    EXPECT_FALSE (a.network);
-    EXPECT_TRUE (a.device);
+    EXPECT_FALSE (a.makeHeardOnly);
+    EXPECT_TRUE (a.askInformation);
     now += 1000;
-    EXPECT_FALSE (heartbeat().device);
+    EXPECT_FALSE (heartbeat().askInformation);
     now += 10001;
-    EXPECT_TRUE (heartbeat().device);
+    EXPECT_TRUE (heartbeat().askInformation);
 }
 
 TEST_F (VDeviceProxyManagerTest, UnknownModelCreatesNothingAndTellsNobody)
@@ -602,24 +600,17 @@ TEST_F (VDeviceProxyManagerTest, ADeviceKnownOnlyFromHeartbeatsIsAskedAtEachHear
     auto* manager = VMarwenDeviceProxyManager::VgetInstance();
     int64_t now = 1000000;
     manager->VsetClock ([&] { return now; });
-    manager->VsetHeardOnlyCap (2);
+    manager->VgetAdmission().VsetHeardOnlyCap (2);
 
     // What the service hears of a heartbeat: whether the device's information is wanted.
-    auto hear = [&] (uint64_t id)
-    {
-        bool skip = false, network = false, device = false;
-        manager->VDeviceHeartBeatReceived ((juce::int64) id, skip, network, device);
-        if (network)
-            manager->VDeviceNetworkInfoReceived ((juce::int64) id, proxyTestModel, "127.0.0.2", "", "255.0.0.0", false);
-        return device;
-    };
+    auto hear = [&] (uint64_t id) { return manager->VcheckDeviceHeartBeat (firstLineHeartbeat (id)).askInformation; };
 
     // Two devices hold the places; the third, a newcomer, finds them taken.
     for (uint64_t id : { 1, 2, 3 })
         EXPECT_TRUE (hear (id)) << id;
     ASSERT_NE (manager->VfindDeviceProxy (1), nullptr);
     ASSERT_EQ (manager->VfindDeviceProxy (3), nullptr);
-    ASSERT_EQ (manager->VgetHeardOnlyCount(), 2);
+    ASSERT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), 2);
     manager->VDeviceInfoReceived (4, *firstLineIdentity (4, "Answered"), true, false);
     EXPECT_TRUE (hear (4));
 
@@ -642,17 +633,14 @@ TEST_F (VDeviceProxyManagerTest, DevicesKnownOnlyFromHeartbeatsAreCappedAndTheQu
     auto* manager = VMarwenDeviceProxyManager::VgetInstance();
     int64_t now = 1000000;
     manager->VsetClock ([&] { return now; });
-    manager->VsetHeardOnlyCap (3);
+    manager->VgetAdmission().VsetHeardOnlyCap (3);
     VRecordingProxyListener removals;
     manager->VaddProxyRemovalListener (&removals);
 
-    // What the service does with a heartbeat that wants the device's network data.
+    // A heartbeat with the device's network data.
     auto hear = [&] (uint64_t id)
     {
-        bool skip = false, network = false, device = false;
-        manager->VDeviceHeartBeatReceived ((juce::int64) id, skip, network, device);
-        if (network)
-            manager->VDeviceNetworkInfoReceived ((juce::int64) id, proxyTestModel, "127.0.0.2", "", "255.0.0.0", false);
+        manager->VcheckDeviceHeartBeat (firstLineHeartbeat (id));
         now += 200;
     };
     auto has = [&] (uint64_t id) { return manager->VfindDeviceProxy (id) != nullptr; };
@@ -660,12 +648,12 @@ TEST_F (VDeviceProxyManagerTest, DevicesKnownOnlyFromHeartbeatsAreCappedAndTheQu
     for (uint64_t id = 1; id <= 5; ++id)
         hear (id);
     EXPECT_EQ (manager->VgetProxyCount(), 3);
-    EXPECT_EQ (manager->VgetHeardOnlyCount(), 3);
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), 3);
     EXPECT_FALSE (has (4));
 
     // A device that answered is kept beyond the cap and leaves the count.
     manager->VDeviceInfoReceived (1, *firstLineIdentity (1, "Answered"), true, false);
-    EXPECT_EQ (manager->VgetHeardOnlyCount(), 2);
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), 2);
     hear (6);
     EXPECT_TRUE (has (6));
     // While every one is still heard, a newcomer gets nothing.
@@ -674,7 +662,7 @@ TEST_F (VDeviceProxyManagerTest, DevicesKnownOnlyFromHeartbeatsAreCappedAndTheQu
     EXPECT_EQ (manager->VgetProxyCount(), 4);
 
     // Later, 6 still heard and 2 and 3 quiet: the one heard longest ago, 2, goes.
-    now += VDeviceProxyManager::heardOnlyQuietMs;
+    now += VProxyAdmission::heardOnlyQuietMs;
     hear (6);
     hear (7);
     EXPECT_TRUE (has (7));
@@ -686,15 +674,15 @@ TEST_F (VDeviceProxyManagerTest, DevicesKnownOnlyFromHeartbeatsAreCappedAndTheQu
     // counts: it leaves the count, and the newcomer takes the place it held without
     // another one going.
     VBoundDeviceIDs::Vadd (3);
-    now += VDeviceProxyManager::heardOnlyQuietMs;
+    now += VProxyAdmission::heardOnlyQuietMs;
     hear (6);
     hear (8);
     EXPECT_TRUE (has (3));
-    EXPECT_FALSE (manager->VisHeardOnly (3));
+    EXPECT_FALSE (manager->VgetAdmission().VisHeardOnly (3));
     EXPECT_TRUE (has (7));
     EXPECT_TRUE (has (8));
     VBoundDeviceIDs::Vremove (3);
-    EXPECT_EQ (manager->VgetHeardOnlyCount(), 3);
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), 3);
     EXPECT_EQ (manager->VgetProxyCount(), 5);
     EXPECT_EQ (removals.calls, juce::StringArray ({ "removed" }));
     manager->VremoveProxyRemovalListener (&removals);
@@ -714,25 +702,20 @@ TEST_F (VDeviceProxyManagerTest, AFloodFromOneAddressHoldsEachLinesPlacesAndTheF
     {
         const char* name;
         VDeviceProxyManager* manager;
-        std::function<void (uint64_t id)> hear;
+        std::function<void (uint64_t id, uint32_t sender)> hear;
     };
     auto* first = VMarwenDeviceProxyManager::VgetInstance();
     auto* second = VBorelineDeviceProxyManager::VgetInstance();
     const Line lines[] = {
-        { "first line", first, [first] (uint64_t id)
-          {
-              bool skip = false, network = false, device = false;
-              first->VDeviceHeartBeatReceived ((juce::int64) id, skip, network, device);
-              if (network)
-                  first->VDeviceNetworkInfoReceived ((juce::int64) id, proxyTestModel, "127.0.0.2", "", "255.0.0.0", false);
-          } },
-        { "second line", second, [second] (uint64_t id)
+        { "first line", first, [first] (uint64_t id, uint32_t sender)
+          { first->VcheckDeviceHeartBeat (firstLineHeartbeat (id, sender)); } },
+        { "second line", second, [second] (uint64_t id, uint32_t sender)
           {
               VBorelineDeviceID identity;
               identity.VsetID (id);
               identity.VsetDeviceName ("Heard " + juce::String::toHexString ((juce::int64) id));
               identity.VsetModelName ("BSM-100");
-              second->VDeviceInfoReceived ((juce::int64) id, identity, true);
+              second->VDeviceInfoReceived ((juce::int64) id, identity, true, sender);
           } },
     };
 
@@ -743,44 +726,32 @@ TEST_F (VDeviceProxyManagerTest, AFloodFromOneAddressHoldsEachLinesPlacesAndTheF
         auto* manager = line.manager;
         int64_t now = 1000000;
         manager->VsetClock ([&now] { return now; });
-        const int cap = manager->VgetHeardOnlyCap();
+        const int cap = manager->VgetAdmission().VgetHeardOnlyCap();
         EXPECT_EQ (cap, 256);
         VRecordingProxyListener removals;
         manager->VaddProxyRemovalListener (&removals);
 
         uint64_t fake = 0x00EE00000000ull;
-        {
-            const VDatagramSender::Scope from (flooder);
-            for (int i = 0; i < cap + 44; ++i)
-                line.hear (fake++);
-        }
-        {
-            const VDatagramSender::Scope from (unit);
-            line.hear (realUnit);
-        }
+        for (int i = 0; i < cap + 44; ++i)
+            line.hear (fake++, flooder);
+        line.hear (realUnit, unit);
         EXPECT_EQ (manager->VgetProxyCount(), cap);
-        EXPECT_EQ (manager->VgetHeardOnlyCountFrom (flooder), cap);
+        EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCountFrom (flooder), cap);
         EXPECT_EQ (manager->VfindDeviceProxy (realUnit), nullptr);
 
         // Every one the flood holds has gone quiet; its newcomers still come first in
         // time, but the place is kept for the address that holds none.
-        now += manager->VgetAdmissionRules().quietMs;
-        {
-            const VDatagramSender::Scope from (flooder);
-            for (int i = 0; i < 50; ++i)
-                line.hear (fake++);
-        }
-        EXPECT_EQ (manager->VgetHeardOnlyCountFrom (flooder), cap);
+        now += manager->VgetAdmission().VgetRules().quietMs;
+        for (int i = 0; i < 50; ++i)
+            line.hear (fake++, flooder);
+        EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCountFrom (flooder), cap);
         EXPECT_TRUE (removals.calls.isEmpty());
-        {
-            const VDatagramSender::Scope from (unit);
-            line.hear (realUnit);
-        }
+        line.hear (realUnit, unit);
         EXPECT_NE (manager->VfindDeviceProxy (realUnit), nullptr);
-        EXPECT_TRUE (manager->VisHeardOnly (realUnit));
-        EXPECT_EQ (manager->VgetHeardOnlyCount(), cap);
-        EXPECT_EQ (manager->VgetHeardOnlyCountFrom (flooder), cap - 1);
-        EXPECT_EQ (manager->VgetHeardOnlyCountFrom (unit), 1);
+        EXPECT_TRUE (manager->VgetAdmission().VisHeardOnly (realUnit));
+        EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), cap);
+        EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCountFrom (flooder), cap - 1);
+        EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCountFrom (unit), 1);
         EXPECT_EQ (manager->VgetProxyCount(), cap);
         EXPECT_EQ (removals.calls, juce::StringArray ({ "removed" }));
         // The refusals write their line once, then once more after the gap with the

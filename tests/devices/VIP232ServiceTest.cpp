@@ -13,7 +13,6 @@
 #include "devices/ip232/VIP232Service.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "model/identity/VIP232DeviceID.h"
-#include "net/VDatagramSender.h"
 #include "net/VNetTestSupport.h"
 
 #include <atomic>
@@ -42,7 +41,7 @@ public:
         bool online;
     };
 
-    void VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online) override
+    void VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online, uint32_t) override
     {
         const juce::ScopedLock sl (lock);
         heard.push_back ({ deviceID, identity.VgetIPAddressText(), identity.VgetVersion(), online });
@@ -141,10 +140,10 @@ TEST_F (VIP232ServiceTest, AnAnnouncementReportsTheAdapterToTheListenersAndItsPr
         exact (other.data(), 35);
     longOne.append ("extra", 5);
     uint8_t result = 0;
-    ip232.VudpMessageHandler (shortOne, 34, result);
-    ip232.VudpMessageHandler (longOne, (int) longOne.getSize(), result);
-    ip232.VudpMessageHandler (probe, 40, result);
-    ip232.VudpMessageHandler (exact, 35, result);
+    ip232.VudpMessageHandler (shortOne, 34, result, 0);
+    ip232.VudpMessageHandler (longOne, (int) longOne.getSize(), result, 0);
+    ip232.VudpMessageHandler (probe, 40, result, 0);
+    ip232.VudpMessageHandler (exact, 35, result, 0);
     ASSERT_EQ (listener.get().size(), 2u);
     EXPECT_EQ (listener.get()[1].deviceID, (juce::int64) 0x001122334466);
 }
@@ -195,7 +194,7 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return devices->VgetPhysicalDevice (realAdapter) != nullptr; }, 5000));
 
     EXPECT_LE (proxies->VgetProxyCount(), VIP232DeviceProxyManager::maximumAdaptersPerSender + 1);
-    EXPECT_EQ (proxies->VgetHeardOnlyCountFrom (0x7F000009), VIP232DeviceProxyManager::maximumAdaptersPerSender);
+    EXPECT_EQ (proxies->VgetAdmission().VgetHeardOnlyCountFrom (0x7F000009), VIP232DeviceProxyManager::maximumAdaptersPerSender);
     EXPECT_EQ (log.count ("8 devices known only from their announcements are held from 127.0.0.9; further ones from that"
                           " sender get no proxy until one of them goes quiet"), 1);
     EXPECT_LE (devices->VgetDeviceListWriteCount(), 1) << "no second write within the second";
@@ -247,9 +246,8 @@ TEST_F (VIP232ServiceTest, AQuietAdaptersPlaceGoesToANewcomerFromANewAddress)
                        number & 0xFF);
         const auto bytes = ip232Announcement (mac);
         juce::MemoryBlock block (bytes.data(), bytes.size());
-        const VDatagramSender::Scope from (sender);
         uint8_t result = 0;
-        ip232.VudpMessageHandler (block, (int) block.getSize(), result);
+        ip232.VudpMessageHandler (block, (int) block.getSize(), result, sender);
     };
     const auto idOf = [] (uint32_t number) { return (uint64_t) 0x020000000000ull | number; };
     constexpr uint32_t firstSender = 0x0A010000, newSender = 0x0A020001, newcomer = 0xABCDEF;
@@ -272,8 +270,8 @@ TEST_F (VIP232ServiceTest, AQuietAdaptersPlaceGoesToANewcomerFromANewAddress)
     EXPECT_NE (manager->VfindDeviceProxy (idOf (newcomer)), nullptr);
     EXPECT_EQ (manager->VfindDeviceProxy (idOf (0)), nullptr);
     EXPECT_EQ (manager->VgetProxyCount(), 256);
-    EXPECT_EQ (manager->VgetHeardOnlyCountFrom (newSender), 1);
-    EXPECT_EQ (manager->VgetHeardOnlyCountFrom (firstSender), 3);
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCountFrom (newSender), 1);
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCountFrom (firstSender), 3);
     ip232.VremoveDeviceServiceListener (manager);
 }
 
@@ -336,7 +334,7 @@ TEST_F (VIP232ServiceTest, FailuresAreLoggedAndTCPIsNotSpoken)
     // A listener that fails is logged; the next announcement is handled.
     struct Thrower : VIP232DeviceServiceListener
     {
-        void VDeviceInfoReceived (juce::int64, VIP232DeviceID&, bool) override
+        void VDeviceInfoReceived (juce::int64, VIP232DeviceID&, bool, uint32_t) override
         {
             if (calls++ == 0)
                 throw std::runtime_error ("listener failed");
@@ -346,8 +344,8 @@ TEST_F (VIP232ServiceTest, FailuresAreLoggedAndTCPIsNotSpoken)
     ip232.VaddDeviceServiceListener (&thrower);
     juce::MemoryBlock announcement (ip232Announcement().data(), 35);
     uint8_t result = 0;
-    ip232.VudpMessageHandler (announcement, 35, result);
-    ip232.VudpMessageHandler (announcement, 35, result);
+    ip232.VudpMessageHandler (announcement, 35, result, 0);
+    ip232.VudpMessageHandler (announcement, 35, result, 0);
     ip232.VremoveDeviceServiceListener (&thrower);
     EXPECT_EQ (thrower.calls, 2);
     EXPECT_EQ (listener.get().size(), 1u);

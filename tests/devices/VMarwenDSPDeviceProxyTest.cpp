@@ -83,9 +83,7 @@ struct Design
     captions of the transfers that began are kept. */
 struct ProgressRelay : VMarwenDeviceServiceListener
 {
-    void VDeviceHeartBeatReceived (juce::int64, bool&, bool&, bool&) override {}
-    void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
-                                     const juce::String&, bool) override {}
+    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement&) override { return {}; }
     void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
     void VDeviceStatusReceived (juce::int64, int32_t) override {}
     void VDeviceLocalProgressUpdate (juce::int64, bool started, bool finished, const juce::String& caption, double fraction) override

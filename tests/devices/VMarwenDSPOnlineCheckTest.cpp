@@ -140,7 +140,10 @@ TEST_F (VMarwenDSPOnlineCheckTest, AHeardOnlyDeviceIsCheckedOnceItsInformationCa
     const auto linesBefore = waitingLine.VgetOccurrenceCount();
 
     const auto address = rig->target().VgetIPAddressText();
-    manager->VDeviceNetworkInfoReceived (deviceID, "MDSP-816", address, "0.0.0.0", "255.0.0.0", false);
+    VAnnouncement heard;
+    heard.deviceID = (uint64_t) deviceID;
+    heard.carried = { "MDSP-816", address, "0.0.0.0", "255.0.0.0", false, nullptr };
+    manager->VcheckDeviceHeartBeat (heard);
     auto* proxy = dynamic_cast<VMarwenDSPDeviceProxy*> (manager->VfindDeviceProxy ((uint64_t) deviceID));
     ASSERT_NE (proxy, nullptr);
     manager->VDeviceStatusReceived (deviceID, 0);

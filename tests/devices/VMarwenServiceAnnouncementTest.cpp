@@ -676,8 +676,8 @@ protected:
 TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce)
 {
     VUtility::VraiseOpenFileLimit();
-    const int places = VDeviceProxyManager::defaultHeardOnlyCap;
-    static_assert (VDeviceProxyManager::defaultHeardOnlyCap == VMarwenDiscovery::maximumDeviceInfoRequestsInFlight);
+    const int places = VProxyAdmission::defaultHeardOnlyCap;
+    static_assert (VProxyAdmission::defaultHeardOnlyCap == VMarwenDiscovery::maximumDeviceInfoRequestsInFlight);
     VSilentListeners fakes (places);
     ASSERT_TRUE (fakes.ok);
     Rig rig;
@@ -704,7 +704,7 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
         now += 1000;
     };
     announceFakes();
-    EXPECT_EQ (manager->VgetHeardOnlyCount(), places);
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), places);
     ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().inFlight == places; }));
 
     ASSERT_TRUE (rig.device.VsendHeartBeat());
@@ -717,7 +717,7 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
     rig.clock->Vadvance (VMarwenDiscovery::deviceInfoReplyIdleMs);
     ASSERT_TRUE (VwaitUntil ([&] { return manager->VfindDeviceProxy ((uint64_t) deviceID) != nullptr; }));
     EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
-    EXPECT_EQ (manager->VgetHeardOnlyCount(), places);
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), places);
     EXPECT_EQ (rig.service->VgetDeviceInfoRequestCounts().asked, places + 1);
 }
 
@@ -728,9 +728,7 @@ struct VStatusCounter : VMarwenDeviceServiceListener
 {
     explicit VStatusCounter (juce::int64 id) : device (id) {}
 
-    void VDeviceHeartBeatReceived (juce::int64, bool&, bool&, bool&) override {}
-    void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
-                                     const juce::String&, bool) override {}
+    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement&) override { return {}; }
     void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&,
                                    bool) override {}
     void VDeviceStatusReceived (juce::int64 id, int32_t) override
@@ -884,7 +882,7 @@ TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemov
     VLogCapture log;
     Rig rig;
     ASSERT_TRUE (rig.started);
-    constexpr int bound = VDeviceProxyManager::answeredPerAddress;
+    constexpr int bound = VProxyAdmission::answeredPerAddress;
     const juce::String address ("127.0.0.5");
     std::vector<std::unique_ptr<Device>> units;
     std::vector<uint64_t> ids;
@@ -924,12 +922,12 @@ TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemov
 
     for (int n = 0; n < bound - 1; ++n)
         announce (n);
-    ASSERT_TRUE (VwaitUntil ([&] { return manager->VgetAnsweredCountFrom (value) == bound - 1 && settled(); }));
+    ASSERT_TRUE (VwaitUntil ([&] { return manager->VgetAdmission().VgetAnsweredCountFrom (value) == bound - 1 && settled(); }));
     extra.VqueueResponse ("DevInfo", { Device::Action::silent, {}, 0, 0 });
     announce (bound);
     ASSERT_TRUE (VwaitUntil ([&] { return extra.VcountReceived ("DevInfo") == 1; }));
     announce (bound - 1);
-    ASSERT_TRUE (VwaitUntil ([&] { return manager->VgetAnsweredCountFrom (value) == bound; }));
+    ASSERT_TRUE (VwaitUntil ([&] { return manager->VgetAdmission().VgetAnsweredCountFrom (value) == bound; }));
     extra.VpushToAll (Device::VdeviceInfoFrame (extra.VgetIdentity(), pcMacText));
     ASSERT_TRUE (VwaitUntil (settled));
     for (int n = 0; n < bound; ++n)
@@ -945,18 +943,18 @@ TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemov
     EXPECT_EQ (extra.VcountReceived ("DevInfo"), 1);
     EXPECT_EQ (extra.VgetAcceptedCount(), 1) << "the request's connection only";
     ASSERT_NE (manager->VfindDeviceProxy (ids.back()), nullptr);
-    EXPECT_TRUE (manager->VisHeardOnly (ids.back()));
+    EXPECT_TRUE (manager->VgetAdmission().VisHeardOnly (ids.back()));
     EXPECT_FALSE (confirmed (bound));
-    EXPECT_EQ (manager->VgetAnsweredCountFrom (value), bound);
+    EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (value), bound);
 
     // One of the 64 goes: the 65th is asked at its next heartbeat and takes the place.
     manager->VfindDeviceProxy (ids[0])->VsetProxyOnlineFlag (false);
     ASSERT_TRUE (manager->VremoveOfflineProxy (ids[0]));
-    EXPECT_EQ (manager->VgetAnsweredCountFrom (value), bound - 1);
+    EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (value), bound - 1);
     rig.clock->Vadvance (VMarwenDiscovery::deviceInfoLongestBackOffMs);
     announce (bound);
     ASSERT_TRUE (VwaitUntil ([&] { return confirmed (bound); }));
     EXPECT_EQ (extra.VcountReceived ("DevInfo"), 2);
-    EXPECT_FALSE (manager->VisHeardOnly (ids.back()));
-    EXPECT_EQ (manager->VgetAnsweredCountFrom (value), bound);
+    EXPECT_FALSE (manager->VgetAdmission().VisHeardOnly (ids.back()));
+    EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (value), bound);
 }

@@ -35,18 +35,25 @@ constexpr juce::int64 deviceID = 0x001122334455LL;
 /** Records every event of the three listener kinds as one text line each. */
 struct Recorder : VMarwenDeviceServiceListener, VMarwenDSPServiceListener, VMarwenControlCommandListener
 {
-    void VDeviceHeartBeatReceived (juce::int64 id, bool& skipIt, bool& network, bool& info) override
+    /** A heartbeat's verdict is the one set here; what a heard-only proxy would be
+        made of is recorded as "network" when one is wanted. Answers and requests pass. */
+    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement& heard) override
     {
+        VAnnouncementVerdict verdict;
+        if (heard.kind != VAnnouncement::Kind::heartbeat)
+            return verdict;
+        const auto id = (juce::int64) heard.deviceID;
         add ("heartbeat " + juce::String::toHexString (id));
-        skipIt = skip.load();
-        network = wantNetwork.load();
-        info = wantInfo.load();
-    }
-    void VDeviceNetworkInfoReceived (juce::int64 id, const juce::String& model, const juce::String& ip,
-                                     const juce::String& gateway, const juce::String& mask, bool dhcp) override
-    {
-        add ("network " + juce::String::toHexString (id) + " " + model + " " + ip + " " + gateway + " " + mask + " "
-             + juce::String ((int) dhcp));
+        verdict.skip = skip.load();
+        verdict.askInformation = wantInfo.load();
+        verdict.makeHeardOnly = ! verdict.skip && wantNetwork.load();
+        if (verdict.makeHeardOnly)
+        {
+            const auto& carried = heard.carried;
+            add ("network " + juce::String::toHexString (id) + " " + carried.model + " " + carried.ipAddress + " "
+                 + carried.gateway + " " + carried.subnetMask + " " + juce::String ((int) carried.dhcp));
+        }
+        return verdict;
     }
     void VDeviceInfoRequestFailed (juce::int64 id, const juce::String& ip, const juce::String&, const juce::String&,
                                    bool) override
@@ -245,7 +252,7 @@ struct Rig
     {
         juce::MemoryBlock block (bytes.data(), bytes.size());
         uint8_t result = 0;
-        service->VudpMessageHandler (block, (int) bytes.size(), result);
+        service->VudpMessageHandler (block, (int) bytes.size(), result, 0);
     }
 
     static constexpr int replyIdleLimitMs = 1000;

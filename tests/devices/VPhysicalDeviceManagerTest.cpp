@@ -645,7 +645,7 @@ TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfAreRememberedWithinTheirCa
     }
 
     auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
-    proxies->VsetHeardOnlyCap (3);
+    proxies->VgetAdmission().VsetHeardOnlyCap (3);
     auto* manager = registerManager();
     EXPECT_EQ (manager->VgetDeviceCount(), 4);
     EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
@@ -660,11 +660,11 @@ TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfAreRememberedWithinTheirCa
     proxies->VsetClock ([&] { return now; });
     for (int n = 0; n < 20; ++n)
     {
-        const auto id = (juce::int64) (0x00DD00000000LL + n);
-        proxies->VDeviceNetworkInfoReceived (id, proxyTestModel, "127.0.0.3", "", "255.0.0.0", false);
-        now += VDeviceProxyManager::heardOnlyQuietMs;
+        const auto id = (uint64_t) (0x00DD00000000LL + n);
+        proxies->VcheckDeviceHeartBeat (firstLineHeartbeat (id, 0, "127.0.0.3"));
+        now += VProxyAdmission::heardOnlyQuietMs;
     }
-    EXPECT_EQ (proxies->VgetHeardOnlyCount(), 3);
+    EXPECT_EQ (proxies->VgetAdmission().VgetHeardOnlyCount(), 3);
     EXPECT_EQ (manager->VgetDeviceCount(), 4);
     entries = 0;
     for (const auto& line : juce::StringArray::fromLines (deviceList()))
@@ -709,8 +709,7 @@ TEST_F (VPhysicalDeviceManagerTest, TheListMarksConfirmedDevicesAndTheyComeBackC
                        adapterID = 0x00DD00000001ull;
     auto* manager = registerManager();
     announceHall (true);
-    VMarwenDeviceProxyManager::VgetInstance()->VDeviceNetworkInfoReceived ((juce::int64) heardID, proxyTestModel, "127.0.0.3",
-                                                                          "", "255.0.0.0", false);
+    VMarwenDeviceProxyManager::VgetInstance()->VcheckDeviceHeartBeat (firstLineHeartbeat (heardID, 0, "127.0.0.3"));
     for (const auto id : { rackID, quietRackID })
     {
         VBorelineDeviceID rack;
@@ -744,9 +743,9 @@ TEST_F (VPhysicalDeviceManagerTest, TheListMarksConfirmedDevicesAndTheyComeBackC
     EXPECT_TRUE (first->VfindDeviceProxy (hallID)->VisConfirmed());
     EXPECT_FALSE (first->VfindDeviceProxy (heardID)->VisConfirmed());
     EXPECT_TRUE (second->VfindDeviceProxy (rackID)->VisConfirmed());
-    EXPECT_EQ (first->VgetHeardOnlyCount(), 1);
-    EXPECT_EQ (second->VgetHeardOnlyCount(), 1);
-    EXPECT_EQ (VIP232DeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 1);
+    EXPECT_EQ (first->VgetAdmission().VgetHeardOnlyCount(), 1);
+    EXPECT_EQ (second->VgetAdmission().VgetHeardOnlyCount(), 1);
+    EXPECT_EQ (VIP232DeviceProxyManager::VgetInstance()->VgetAdmission().VgetHeardOnlyCount(), 1);
     const auto rewritten = deviceList();
     for (const auto* tag : { "DEVICE_MARWEN", "DEVICE_BORELINE", "DEVICE_IP232" })
         EXPECT_EQ (confirmedMarks (rewritten, tag), confirmedMarks (written, tag)) << tag << ": a rewrite keeps every mark";
@@ -792,9 +791,9 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListKeepsTheCapPerFamilyInFileOrde
     }
     for (const auto id : bound)
         EXPECT_NE (manager->VgetPhysicalDevice (id), nullptr);
-    EXPECT_EQ (VMarwenDeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 256);
-    EXPECT_EQ (VBorelineDeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 256);
-    EXPECT_EQ (VIP232DeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (VMarwenDeviceProxyManager::VgetInstance()->VgetAdmission().VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (VBorelineDeviceProxyManager::VgetInstance()->VgetAdmission().VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (VIP232DeviceProxyManager::VgetInstance()->VgetAdmission().VgetHeardOnlyCount(), 256);
     EXPECT_EQ (log.count ("remembered devices never confirmed were left out"), 1);
     EXPECT_EQ (log.count ("vloadDeviceListXML: 130 remembered devices never confirmed were left out"), 1);
 }

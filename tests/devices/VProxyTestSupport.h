@@ -22,6 +22,20 @@
 constexpr const char* proxyTestModel = "MDSP-816";
 constexpr const char* proxyTestOtherModel = "MDSP-1616";
 
+/** A first-line heartbeat of the device as the service hands it to its listeners:
+    from `sender`, naming `ipAddress` (mask 255.0.0.0, no gateway, no DHCP). */
+inline VAnnouncement firstLineHeartbeat (uint64_t id, uint32_t sender = 0, const juce::String& ipAddress = "127.0.0.2",
+                                         const juce::String& model = proxyTestModel)
+{
+    VAnnouncement heard;
+    heard.deviceID = id;
+    heard.sender = sender;
+    heard.carried.model = model;
+    heard.carried.ipAddress = ipAddress;
+    heard.carried.subnetMask = "255.0.0.0";
+    return heard;
+}
+
 /** The proxy managers, the physical-device manager and the pool, fresh for each
     test, with the built-in definitions loaded. */
 class VProxyTest : public VTempDataFolder

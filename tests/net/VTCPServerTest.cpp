@@ -128,7 +128,7 @@ struct TcpServerTestOwner : VServerListener
             replyLength = 0;
     }
 
-    void VudpMessageHandler (juce::MemoryBlock&, int, uint8_t&) override {}
+    void VudpMessageHandler (juce::MemoryBlock&, int, uint8_t&, uint32_t) override {}
 
     std::vector<std::string> received() const    { const juce::ScopedLock sl (lock); return messages; }
     std::vector<int> receivedLengths() const     { const juce::ScopedLock sl (lock); return lengths; }

@@ -1,6 +1,5 @@
 #include "VNetTestSupport.h"
 
-#include "net/VDatagramSender.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "net/VUDPClientConnection.h"
@@ -28,13 +27,13 @@ struct CollectingListener : VServerListener, VMessageFilterListener
     void VtcpConnectionRemovedHandler (VTCPProcessor*, int) override {}
     void VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override {}
 
-    void VudpMessageHandler (juce::MemoryBlock& message, int length, uint8_t&) override
+    void VudpMessageHandler (juce::MemoryBlock& message, int length, uint8_t&, uint32_t sender) override
     {
         bool holdThis = false, holdUntilReleased = false;
         {
             const juce::ScopedLock sl (lock);
             messages.emplace_back (static_cast<const char*> (message.getData()), (size_t) length);
-            senders.push_back (VDatagramSender::VgetAddress());
+            senders.push_back (sender);
             holdThis = holdFirst && messages.size() == 1;
             holdUntilReleased = (int) messages.size() <= holdCount;
         }
@@ -467,7 +466,7 @@ namespace
 struct CollectingServer : VServerProcessListener
 {
     void VincomingTCPMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override {}
-    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int length, uint8_t&) override
+    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int length, uint8_t&, uint32_t) override
     {
         bool holdThis = false;
         {
@@ -769,6 +768,4 @@ TEST_F (VUDPServerTest, EveryMessageIsHandledWithItsDatagramsSenderAlsoAfterWait
         EXPECT_EQ (running.listener.received(), (std::vector<std::string> { "first", "waited", "direct" }));
         EXPECT_EQ (running.listener.sent(), (std::vector<uint32_t> { seven, six, five }));
     }
-    // Off a processor's delivery the thread has no sender.
-    EXPECT_EQ (VDatagramSender::VgetAddress(), 0u);
 }

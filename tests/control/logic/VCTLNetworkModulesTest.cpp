@@ -87,7 +87,7 @@ protected:
     {
         juce::MemoryBlock block (bytes.data(), bytes.size());
         uint8_t result = 1;
-        module.VudpMessageHandler (block, (int) bytes.size(), result);
+        module.VudpMessageHandler (block, (int) bytes.size(), result, 0);
     }
 };
 

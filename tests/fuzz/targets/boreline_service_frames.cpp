@@ -15,9 +15,9 @@ namespace
 {
 struct FuzzDeviceListener : VBorelineDeviceServiceListener
 {
-    void VDeviceHeartBeatReceived (juce::int64, uint16_t) override {}
+    void VDeviceHeartBeatReceived (juce::int64, uint16_t, uint32_t) override {}
     void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
-    void VDeviceInfoReceived (juce::int64, VBorelineDeviceID&, bool) override {}
+    void VDeviceInfoReceived (juce::int64, VBorelineDeviceID&, bool, uint32_t) override {}
     bool VDeviceNotification8002 (juce::int64) override { return true; }
     void VDeviceNotification8035 (juce::int64) override {}
     void VPCPanelDataReceived() override {}
@@ -52,7 +52,7 @@ VFUZZ_TARGET (boreline_service_frames) (const uint8_t* data, size_t size)
 
     juce::MemoryBlock datagram (data, size);
     uint8_t result = 0;
-    service.VudpMessageHandler (datagram, (int) size, result);
+    service.VudpMessageHandler (datagram, (int) size, result, 0);
     VFUZZ_CHECK (dsp.values <= 70);
 
     if (size >= 2)

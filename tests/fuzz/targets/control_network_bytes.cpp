@@ -298,7 +298,7 @@ VFUZZ_TARGET (control_network_bytes) (const uint8_t* data, size_t size)
             if ((kind & 3) == 0)
             {
                 uint8_t result = 0;
-                udpIn->VudpMessageHandler (block, (int) length, result);
+                udpIn->VudpMessageHandler (block, (int) length, result, 0);
             }
             else if ((kind & 3) == 1)
             {

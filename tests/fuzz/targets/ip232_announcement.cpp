@@ -16,7 +16,7 @@ namespace
 {
 struct AnnouncementCheck : VIP232DeviceServiceListener
 {
-    void VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online) override
+    void VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online, uint32_t) override
     {
         VFUZZ_CHECK (online);
         VFUZZ_CHECK ((uint64_t) deviceID == VUtility::VgetMACAddressValue (datagram));
@@ -44,7 +44,7 @@ VFUZZ_TARGET (ip232_announcement) (const uint8_t* data, size_t size)
     check.datagram = static_cast<const uint8_t*> (message.getData());
     service.VaddDeviceServiceListener (&check);
     uint8_t result = 0;
-    service.VudpMessageHandler (message, length, result);
+    service.VudpMessageHandler (message, length, result, 0);
     VFUZZ_CHECK (check.calls == (length == VIP232ConfigMessage::announcementSize ? 1 : 0));
     return 0;
 }

@@ -216,7 +216,7 @@ VFUZZ_TARGET (lua_driver_network_data) (const uint8_t* data, size_t size)
             {
                 juce::MemoryBlock block (bytes, length);
                 uint8_t result = 0;
-                udp->VincomingUDPMessageHandler (block, (int) length, result);
+                udp->VincomingUDPMessageHandler (block, (int) length, result, 0);
                 expected = expectedFrameUpdates (frame);
                 break;
             }

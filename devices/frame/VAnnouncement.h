@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <cstdint>
+
+class VDeviceID;
+
+/**
+    One announcement of a device as its family hands it to its proxy manager: a
+    heartbeat, a datagram that carries the device's whole record, the answer to an
+    information request, or a request about to be made. Plain values: the sender
+    travels with the record, never beside it.
+*/
+struct VAnnouncement
+{
+    enum class Kind
+    {
+        heartbeat,  ///< a heartbeat: booked, and what it wants decided
+        record,     ///< a datagram carrying the device's whole record (`carried.identity`)
+        answer,     ///< the device answered an information request from `sender` (the connection's peer)
+        request     ///< an information request about to go to `carried.ipAddress`
+    };
+
+    /** What the datagram carried: the network settings it names and, for a whole
+        record, the identity read from it (valid for the call only). */
+    struct Carried
+    {
+        juce::String model, ipAddress, gateway, subnetMask;
+        bool dhcp = false;
+        const VDeviceID* identity = nullptr;
+    };
+
+    Kind kind = Kind::heartbeat;
+    uint64_t deviceID = 0;
+    /** The IPv4 address (first octet in the high byte) the datagram came from, or the
+        peer that answered; 0 when unknown. */
+    uint32_t sender = 0;
+    /** The manager's clock in milliseconds; its manager sets it. */
+    int64_t now = 0;
+    Carried carried;
+    /** What the family knows of the ID's live connection: the address it is held at
+        and the time its keepalive was last answered (0: none known). */
+    uint32_t heldAt = 0;
+    int64_t keepAliveAnsweredAt = 0;
+};
+
+/**
+    What the frame decided for one announcement. Listeners of one announcement are
+    combined: any `skip` skips it, any want is wanted.
+*/
+struct VAnnouncementVerdict
+{
+    /** Nothing more is done with it: a duplicate heartbeat, a record refused a place,
+        an answer not taken, a request not to be made. */
+    bool skip = false;
+    /** A proxy known only from the datagram is made (or, for a record, the known one
+        updated) from what it carried. */
+    bool makeHeardOnly = false;
+    /** The device is asked for its information. */
+    bool askInformation = false;
+
+    void Vcombine (const VAnnouncementVerdict& other) noexcept
+    {
+        skip = skip || other.skip;
+        makeHeardOnly = makeHeardOnly || other.makeHeardOnly;
+        askInformation = askInformation || other.askInformation;
+    }
+};

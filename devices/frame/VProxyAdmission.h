@@ -1,0 +1,168 @@
+#pragma once
+
+#include "core/VRepeatedLogLine.h"
+#include "devices/frame/VAnsweringAddresses.h"
+#include "devices/frame/VIdentityAdmission.h"
+
+#include <juce_core/juce_core.h>
+#include <functional>
+#include <optional>
+#include <set>
+#include <unordered_set>
+
+/**
+    Who of one family may have a proxy, and who may be asked: the gate a proxy
+    manager asks before it makes a proxy from an announcement alone, before it asks
+    a device over TCP and when an answer comes.
+
+    Devices known only from datagrams (a family that takes them under rules,
+    `VuseRules`) hold places of a `VIdentityAdmission`, up to a cap: anyone on the
+    network can announce devices that do not exist. Past the cap a newcomer takes a
+    place only once its holder has gone quiet, one place a gap at most, a newcomer
+    from a sender address that holds fewer places first, the place taken from the
+    address holding the most; otherwise the newcomer gets no proxy. A device a
+    project device is bound to never counts and never goes. A device that answers an
+    exchange only a real device answers (`Vconfirm`) leaves the count for good and is
+    marked confirmed while it has a proxy; at the next start the unconfirmed ones
+    come back only up to the cap, in file order (`VtakeRemembered`), and the refused
+    ones are noted (`VtakeRefusedKnownDevice`).
+
+    An answer counts only from an address that holds fewer than `answeredPerAddress`
+    devices that answered from it over TCP (the connection's peer, which a datagram
+    cannot forge): a further identity there is not asked (`VmayAsk`) and its answer
+    is not taken (`VtakeAnswer`), so it stays known only from its announcements; a
+    confirmed device is never refused. A device leaves its address's count when its
+    proxy goes (`VdeviceGone`), or when it answers from another address that has room.
+
+    Every refusal a flood repeats is written once, then at most once a gap with its
+    count, its text made only when it is written.
+
+    Locks: every call holds the manager's lock (`lock`, recursive) for its own work
+    and writes its lines after releasing it; `HasProxy` is called under it and must
+    not call back. It never calls a proxy, a client or a connection: what a decision
+    means for a proxy (the quiet holder's removal, the proxy's mark) its caller does
+    after the call. Addresses are IPv4 with the first octet high, 0 for unknown.
+*/
+class VProxyAdmission
+{
+public:
+    /** Whether the manager holds a proxy of the ID (called under `lock`). */
+    using HasProxy = std::function<bool (uint64_t id)>;
+    /** The manager's clock, in milliseconds (the calls that are not handed a time). */
+    using Clock = std::function<int64_t()>;
+
+    /** Devices kept as answered from one address at most. */
+    static constexpr int answeredPerAddress = 64;
+    static constexpr int defaultHeardOnlyCap = 256;
+    /** A device not heard for this long may give its place to a newcomer (the lines'
+        time; a family sets its own with `VuseRules`)... */
+    static constexpr int64_t heardOnlyQuietMs = 15000;
+    /** ...one place at most each this long. */
+    static constexpr int64_t heardOnlyReplaceGapMs = 1000;
+
+    /** `className` begins the lines; `exempt`: the IDs that never count. */
+    VProxyAdmission (juce::CriticalSection& lock, juce::String className, HasProxy hasProxy, Clock clock,
+                     VIdentityAdmission::Exempt exempt = {});
+
+    //==============================================================================
+    // The family's rules
+
+    /** The family takes devices known only from datagrams under these rules (without
+        them every device is taken). */
+    void VuseRules (const VIdentityAdmission::Rules& rules);
+    bool VcapsHeardOnly() const;
+    VIdentityAdmission::Rules VgetRules() const;
+    void VsetHeardOnlyCap (int cap);
+    int VgetHeardOnlyCap() const;
+
+    //==============================================================================
+    // Devices known only from their announcements
+
+    /** The device was heard from `sender` (its place, or its wait for one, is renewed). */
+    void Vheard (uint64_t deviceID, uint32_t sender, int64_t now);
+
+    struct Admitted
+    {
+        bool admitted = false;
+        /** A quiet holder whose place this one took: its proxy goes. */
+        std::optional<uint64_t> displaced;
+    };
+    /** A device heard from `sender` asks for a proxy made from its announcement alone:
+        admitted when it may have one (it is counted from now on, or never counts);
+        refused when no place is free for it (logged as a repeated line, naming the
+        address holding the most). */
+    Admitted Vadmit (uint64_t deviceID, uint32_t sender, int64_t now);
+    /** An admitted device got no proxy after all: it is not counted. */
+    void VmadeNoProxy (uint64_t deviceID);
+
+    /** Devices known only from their announcements, in all and from one sender. */
+    int VgetHeardOnlyCount() const;
+    int VgetHeardOnlyCountFrom (uint32_t address) const;
+    bool VisHeardOnly (uint64_t deviceID) const;
+
+    //==============================================================================
+    // Answers per address and the confirmed marks
+
+    /** Whether the device may be asked over TCP at `address` (the peer its answer
+        would come from): false while the address holds `answeredPerAddress` others. */
+    bool VmayAsk (uint64_t deviceID, uint32_t address) const;
+    /** The device answered over TCP from `address`: true when it is kept as answered
+        from there; false (a repeated line) when the address holds
+        `answeredPerAddress` others, and its answer is to be dropped. */
+    bool VtakeAnswer (uint64_t deviceID, uint32_t address);
+    /** An answer taken made no proxy after all: it is not kept. */
+    void VforgetAnswerWithoutProxy (uint64_t deviceID);
+    int VgetAnsweredCountFrom (uint32_t address) const;
+
+    /** The device answered an exchange only a real device answers: it no longer
+        holds a place; marked confirmed when it has a proxy (true: the caller marks the
+        proxy). */
+    bool Vconfirm (uint64_t deviceID);
+    bool VisConfirmed (uint64_t deviceID) const;
+
+    //==============================================================================
+    // Devices remembered from an earlier run
+
+    enum class Remembered
+    {
+        refused,    ///< a place was not free: noted for `VtakeRefusedKnownDevice`
+        taken,      ///< comes back (confirmed, bound, known already, or not capped)
+        counted     ///< comes back holding a place
+    };
+    /** A device remembered in the known-device file (`confirmed`: with its mark) may
+        come back: a confirmed one, one a project binds and one already known always;
+        the others, of a family that caps them, only while a place is free, never one
+        taken from another. */
+    Remembered VtakeRemembered (uint64_t deviceID, bool confirmed);
+    /** True (once) when a remembered device of the ID was refused. */
+    bool VtakeRefusedKnownDevice (uint64_t deviceID);
+
+    //==============================================================================
+    /** The ID's proxy went: its place, its answer and its mark go with it. The
+        manager calls it under `lock`. */
+    void VdeviceGone (uint64_t deviceID);
+    void Vclear();
+
+    /** The lines' words for the address holding the most places. */
+    static juce::String VholdersText (uint32_t address, int count);
+
+private:
+    int64_t vnow() const    { return clock ? clock() : (int64_t) juce::Time::currentTimeMillis(); }
+    bool visConfirmed (uint64_t deviceID) const   { return confirmed.count (deviceID) != 0; }
+
+    juce::CriticalSection& lock;
+    const juce::String className;
+    const HasProxy hasProxy;
+    const Clock clock;
+    VIdentityAdmission admission;
+    bool capsHeardOnly = false;
+    std::set<uint64_t> refusedKnownDevices;
+    VAnsweringAddresses answering;
+    std::unordered_set<uint64_t> confirmed;
+    // The refusals' lines, each written once and then at most once a gap with its count.
+    VRepeatedLogLine heardOnlyFullLine { 1 };
+    VRepeatedLogLine addressFullLine { 1 };
+    VRepeatedLogLine answeredFullLine { 1 };
+
+    JUCE_DECLARE_NON_COPYABLE (VProxyAdmission)
+};
