@@ -27,6 +27,16 @@ constexpr int64_t beatClockJumpMs = 5000;
 
 std::atomic<bool> proxyManagerLocksMessageThread { true };
 
+/** Notes the key of the name entry given to the proxy; a second name for the same
+    proxy makes its key unknown (its removal walks the table). */
+template <typename Keys>
+void noteNameKey (Keys& keys, const VDeviceProxy* proxy, int64_t key, int64_t unknownKey)
+{
+    const auto [entry, inserted] = keys.emplace (proxy, key);
+    if (! inserted && entry->second != key)
+        entry->second = unknownKey;
+}
+
 /** What the value proxies do when a device's proxy goes (installed at start-up). */
 std::function<void (uint64_t)>& proxyManagerRemovedDeviceHandler()
 {
@@ -224,11 +234,11 @@ void VDeviceProxyManager::vaddDeviceProxy (uint64_t deviceID, const juce::String
         return;
     if (name.isEmpty())
     {
-        vnoteNameKey (proxy, noNameKey);
+        noteNameKey (nameKeys, proxy, noNameKey, unknownNameKey);
         return;
     }
     const int32_t hash = name.hashCode();
-    vnoteNameKey (proxy, hash);
+    noteNameKey (nameKeys, proxy, hash, unknownNameKey);
     auto it = nameTable.find (hash);
     if (it == nameTable.end())
     {
@@ -240,14 +250,6 @@ void VDeviceProxyManager::vaddDeviceProxy (uint64_t deviceID, const juce::String
                                             + "\" device Name \"" + name + "\"");
         it->second = proxy;
     }
-}
-
-void VDeviceProxyManager::vnoteNameKey (const VDeviceProxy* proxy, int64_t key)
-{
-    const auto [entry, inserted] = nameKeys.emplace (proxy, key);
-    // A second name for the same proxy: its removal walks the table.
-    if (! inserted && entry->second != key)
-        entry->second = unknownNameKey;
 }
 
 VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
@@ -281,12 +283,6 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
     return proxy;
 }
 
-juce::String VDeviceProxyManager::vmissingProxyText() const
-{
-    return "vremoveDeviceProxy: Cannot find " + (familyName.isEmpty() ? juce::String() : familyName + " ")
-           + "Device Proxy to delete";
-}
-
 void VDeviceProxyManager::vfinishRemoval (VDeviceProxy* proxy, uint64_t deviceID)
 {
     vcallRemoved (proxy);
@@ -301,7 +297,9 @@ void VDeviceProxyManager::vremoveDeviceProxy (uint64_t deviceID)
     auto* proxy = vdetachDeviceProxy (deviceID);
     if (proxy == nullptr)
     {
-        VUtility::VlogMessageString (1, className + "::" + vmissingProxyText());
+        VUtility::VlogMessageString (1, className + "::vremoveDeviceProxy: Cannot find "
+                                            + (familyName.isEmpty() ? juce::String() : familyName + " ")
+                                            + "Device Proxy to delete");
         return;
     }
     vfinishRemoval (proxy, deviceID);

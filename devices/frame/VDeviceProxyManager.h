@@ -214,10 +214,8 @@ protected:
     virtual void vforgetProxy (VDeviceProxy*)            {}
     /** What the log line of a second device of an existing name says before the ID. */
     virtual juce::String vduplicateNameText() const;
-    /** The line logged when a proxy to remove is not found; it names the family
-        (`familyName`) of a family's manager. */
-    juce::String vmissingProxyText() const;
-    /** The family's product name, set by a family's manager; empty for none. */
+    /** The family's product name, set by a family's manager (the line of a proxy to
+        remove that is not found names it); empty for none. */
     juce::String familyName;
 
     const juce::String className;
@@ -230,7 +228,6 @@ protected:
     std::map<const VDeviceProxy*, int64_t> nameKeys;
     static constexpr int64_t noNameKey = int64_t (1) << 40;
     static constexpr int64_t unknownNameKey = int64_t (1) << 41;
-    void vnoteNameKey (const VDeviceProxy* proxy, int64_t key);
     std::map<uint64_t, int64_t> deviceTimes;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyListeners;
     juce::Array<VProxyListener*, juce::CriticalSection> proxyRemovalListeners;

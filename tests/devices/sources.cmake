@@ -44,4 +44,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VWallPanelDefaultDesignTest.cpp
     tests/devices/VAnsweringAddressesTest.cpp
     tests/devices/VIdentityAdmissionTest.cpp
+    tests/devices/VProxyAdmissionTest.cpp
 )
