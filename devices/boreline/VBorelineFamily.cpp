@@ -38,23 +38,10 @@ void VBorelineFamily::VstartService (VDeviceID* ownIdentity, juce::Array<int>& f
     VDSPPeloraProxy::VsetBorelineService (&service);
 }
 
-void VBorelineFamily::VstopService()
+void VBorelineFamily::vserviceStopping()
 {
     // The value proxies find no second-line service from here on.
     VDSPPeloraProxy::VsetBorelineService (nullptr);
-    vstopServiceThread();
-}
-
-juce::Thread* VBorelineFamily::VbeginServiceStop()
-{
-    // The value proxies find no second-line service from here on.
-    VDSPPeloraProxy::VsetBorelineService (nullptr);
-    return vbeginServiceThreadStop();
-}
-
-void VBorelineFamily::VfinishServiceStop()
-{
-    vfinishServiceThreadStop();
 }
 
 bool VBorelineFamily::VbroadcastDeviceInfoRequest()

@@ -23,14 +23,13 @@ public:
 
     bool VrunsServiceThread() const override        { return true; }
     void VstartService (VDeviceID* ownIdentity, juce::Array<int>& failedPorts) override;
-    void VstopService() override;
-    juce::Thread* VbeginServiceStop() override;
-    void VfinishServiceStop() override;
     bool VbroadcastDeviceInfoRequest() override;
     void VjoinService() override;
     void VleaveService() override;
 
 protected:
+    /** The value proxies find no second-line service from here on. */
+    void vserviceStopping() override;
     /** A control device once remembered with the second line's element belongs to the
         first line: it is not handed on. */
     void vaddKnownDevice (VBorelineDeviceProxyManager& manager, VBorelineDeviceID& identity) override;

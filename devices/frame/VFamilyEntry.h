@@ -7,6 +7,8 @@
 #include "net/VThreadStops.h"
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 /**
     A family's entry with its proxy manager and identity typed: the manager's steps
@@ -75,28 +77,41 @@ public:
         return chosenService != nullptr ? *chosenService : Service::VgetInstance();
     }
 
-protected:
-    /** A service that runs its own thread stops: service, thread, clients. */
-    void vstopServiceThread()
+    /** A service that runs its own thread stops: the first half, then the wait for
+        its thread, then the second half. */
+    void VstopService() override
     {
-        const auto left = VThreadStops::VwaitForAll ({ vbeginServiceThreadStop() }, VDeviceFamilyEntry::serviceStopWaitMs);
+        const auto left = VThreadStops::VwaitForAll ({ VbeginServiceStop() }, VDeviceFamilyEntry::serviceStopWaitMs);
         VThreadStops::VlogLeftRunning (left, juce::String (this->VgetName()) + " service stop", VDeviceFamilyEntry::serviceStopWaitMs);
-        vfinishServiceThreadStop();
+        VfinishServiceStop();
     }
-    /** The first half of that stop: the servers stop and the thread is asked to end. */
-    juce::Thread* vbeginServiceThreadStop()
+    /** The first half: what must not find the service lets go of it
+        (`vserviceStopping`), the servers stop and the thread is asked to end. */
+    juce::Thread* VbeginServiceStop() override
     {
+        vserviceStopping();
         auto& service = VgetService();
         service.VstopService();
         VThreadStops::VaskToEnd (service);
         return &service;
     }
-    /** The second half, once the thread was waited for: the clients stop. */
-    void vfinishServiceThreadStop()
+    /** The second half, once the thread was waited for: the clients stop (a service
+        that keeps none has nothing to stop). */
+    void VfinishServiceStop() override
     {
-        VgetService().VstopClients();
+        if constexpr (hasClients<Service>::value)
+            VgetService().VstopClients();
     }
 
+protected:
+    /** As the service begins to stop, either way. Nothing by default. */
+    virtual void vserviceStopping() {}
+
 private:
+    template <class S, class = void>
+    struct hasClients : std::false_type {};
+    template <class S>
+    struct hasClients<S, std::void_t<decltype (std::declval<S&>().VstopClients())>> : std::true_type {};
+
     Service* const chosenService;
 };

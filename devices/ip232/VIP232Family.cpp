@@ -25,21 +25,6 @@ void VIP232Family::VstartService (VDeviceID*, juce::Array<int>&)
     service.startThread();
 }
 
-void VIP232Family::VstopService()
-{
-    vstopServiceThread();
-}
-
-juce::Thread* VIP232Family::VbeginServiceStop()
-{
-    return vbeginServiceThreadStop();
-}
-
-void VIP232Family::VfinishServiceStop()
-{
-    vfinishServiceThreadStop();
-}
-
 void VIP232Family::VjoinService()
 {
     VgetService().VaddDeviceServiceListener (VIP232DeviceProxyManager::VgetInstance());

@@ -23,9 +23,6 @@ public:
     /** Its port 1500 is not part of the start's warning: the adapters are found only
         while it can be bound, and discovery goes out anyway. */
     void VstartService (VDeviceID* ownIdentity, juce::Array<int>& failedPorts) override;
-    void VstopService() override;
-    juce::Thread* VbeginServiceStop() override;
-    void VfinishServiceStop() override;
     void VjoinService() override;
     void VleaveService() override;
 

@@ -40,23 +40,10 @@ void VMarwenFamily::VstartService (VDeviceID* ownIdentity, juce::Array<int>& fai
     VDSPPeloraProxy::VsetService (&service);
 }
 
-void VMarwenFamily::VstopService()
+void VMarwenFamily::vserviceStopping()
 {
     // The value proxies find no first-line service from here on.
     VDSPPeloraProxy::VsetService (nullptr);
-    vstopServiceThread();
-}
-
-juce::Thread* VMarwenFamily::VbeginServiceStop()
-{
-    // The value proxies find no first-line service from here on.
-    VDSPPeloraProxy::VsetService (nullptr);
-    return vbeginServiceThreadStop();
-}
-
-void VMarwenFamily::VfinishServiceStop()
-{
-    vfinishServiceThreadStop();
 }
 
 void VMarwenFamily::VjoinService()

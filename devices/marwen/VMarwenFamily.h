@@ -23,12 +23,11 @@ public:
 
     bool VrunsServiceThread() const override        { return true; }
     void VstartService (VDeviceID* ownIdentity, juce::Array<int>& failedPorts) override;
-    void VstopService() override;
-    juce::Thread* VbeginServiceStop() override;
-    void VfinishServiceStop() override;
     void VjoinService() override;
     void VleaveService() override;
 
 protected:
+    /** The value proxies find no first-line service from here on. */
+    void vserviceStopping() override;
     void vaddKnownDevice (VMarwenDeviceProxyManager& manager, VMarwenDeviceID& identity) override;
 };

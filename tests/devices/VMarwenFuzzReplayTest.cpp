@@ -6,10 +6,9 @@
 
 #include <random>
 
-// The first-line fuzz targets over their seeds and regression inputs, and over cut and
-// flipped variants of every seed, so the ordinary suite exercises the same entry points
-// the fuzzer drives. The plain replay stands in until the suite's general replay of
-// tests/fuzz/corpus/ lands; the variants stay.
+// The first-line fuzz targets over cut and flipped variants of every seed and
+// regression input, so the ordinary suite exercises the entry points the fuzzer drives
+// beyond the inputs themselves (those the suite's general replay runs).
 
 namespace
 {
@@ -39,7 +38,6 @@ void replay (const std::string& name, int variantsPerSeed)
     std::mt19937 random (21);
     for (auto& seed : seeds)
     {
-        EXPECT_EQ (target->entry (static_cast<const uint8_t*> (seed.getData()), seed.getSize()), 0);
         for (int i = 0; i < variantsPerSeed; ++i)
         {
             if (seed.isEmpty())

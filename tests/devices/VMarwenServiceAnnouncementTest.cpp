@@ -237,8 +237,13 @@ TEST_F (VMarwenServiceAnnouncementTest, HeartBeatsThatAreNotForThisPCOrIncomplet
             rig.device.VsendDatagram (bytes);
     ASSERT_TRUE (rig.device.VsendHeartBeat());
     EXPECT_TRUE (rig.recorder.waitFor ("status", 3));
-    juce::Thread::sleep (50);
-    EXPECT_EQ (rig.recorder.get ("status").size(), 3);
+    // One more valid heartbeat, of another device, after them all: once its status
+    // is heard, a late case would have added a status of its own.
+    const juce::String otherID = juce::String::toHexString (deviceID + 1);
+    rig.device.VsendDatagram (heartBeatFrom ("00-11-22-33-44-56", "00-00-00-00-00-00", ip, "19150"));
+    ASSERT_TRUE (rig.recorder.waitFor ("status " + otherID));
+    EXPECT_EQ (rig.recorder.get ("status " + announcedID).size(), 3);
+    EXPECT_EQ (rig.recorder.get ("status").size(), 4);
 }
 
 TEST_F (VMarwenServiceAnnouncementTest, ListenerFlagsDecideWhatFollowsAHeartBeat)
@@ -322,8 +327,11 @@ TEST_F (VMarwenServiceAnnouncementTest, KeepAliveReplyReportsStatusAndOpensUpdat
         }
         else
         {
-            juce::Thread::sleep (300);
-            EXPECT_FALSE (updateOpened());
+            // The reply's status is told after the update connection it would open:
+            // with the bar none was opened, so the one asked for now is opened anew
+            // (an open one is not opened again).
+            EXPECT_TRUE (rig.service->VopenDeviceUpdateConnection (&rig.target()));
+            EXPECT_TRUE (VwaitUntil (updateOpened));
         }
     }
 }
