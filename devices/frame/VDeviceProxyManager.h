@@ -125,6 +125,7 @@ protected:
     void vfinishRemoval (VDeviceProxy* proxy, uint64_t deviceID);
     /** The proxy held, or null. */
     VDeviceProxy* vholdProxy (uint64_t deviceID) const;
+
     //==============================================================================
     // What every family's service listener does the same way
 

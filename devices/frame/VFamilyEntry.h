@@ -59,7 +59,9 @@ protected:
 /**
     A family entry with a service object of its own (`Service`, whose `VgetInstance`
     is the application's): the application's entry runs on the application's service,
-    a test's entry on the test's.
+    a test's entry on the test's. Its service stops in two halves (servers and thread,
+    then clients); a family names only what lets go of the service as it begins to
+    stop (`vserviceStopping`).
 */
 template <class Manager, class Identity, class Service>
 class VServedFamilyEntry : public VFamilyEntry<Manager, Identity>
