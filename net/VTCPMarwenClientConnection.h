@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/VMarwenFrameReader.h"
 #include "net/VMarwenProtocolListener.h"
 #include "net/VTCPClientSocket.h"
 #include "net/VTCPMarwenTimings.h"
@@ -117,22 +118,9 @@ public:
     /** Current size of the receive buffer (it grows for long messages and shrinks back). */
     int VgetReceiveCapacity() const;
 
-protected:
-    /** Marks a connection that reads from `vreceive` of its subclass: no socket. */
-    struct WithoutSocket {};
-    /** A connection without a socket, active at once; the bytes it reads come from a
-        subclass's `vreceive` (fuzzing and tests feed the framing in segments). */
-    VTCPMarwenClientConnection (WithoutSocket, bool isAsync, const VTCPMarwenTimings& timings);
-
-    /** One readiness wait of at most `waitMs`, then one read of at most `maximum`
-        bytes: the bytes read, 0 when none came. The socket's by default. */
-    virtual int vreceive (void* buffer, int maximum, int waitMs);
-
 private:
     void vstreamReplaced() override;
     void vgiveUpConnection() override;
-    /** One readiness wait of at most `waitMs` and a read; true when bytes arrived. */
-    bool vreadStep (int waitMs);
     /** The thread's sleep between passes: until the socket has bytes (when it reads in
         the background), a stop, or the clock reaches `deadline`. */
     void vwaitForWork (juce::int64 deadline);
@@ -142,8 +130,6 @@ private:
     bool vonSystemClock() const noexcept;
     /** How long one readiness wait of a read may last. */
     int vwaitStepMs() const noexcept;
-    void vsetReceiveCapacity (int newCapacity);
-    void vdropHeldBytes();
     void vcallListeners (const juce::MemoryBlock& block, int length);
     void vtrace (int kind, const void* data, int length);
     juce::String vdescribe() const;
@@ -155,11 +141,18 @@ private:
         VTCPMarwenClientConnection& connection;
     };
 
-    juce::HeapBlock<uint8_t> receiveBuffer;
-    int receiveCapacity = 0;
-    int receiveFill = 0;
-    int partialSearched = 0;   ///< bytes of a kept partial frame already searched for its end
-    int16_t shrinkCountdown = -1;
+    /** The framing's bytes come from the socket; it ends with the connection's stop. */
+    struct SocketSource : VMarwenFrameReader::Source
+    {
+        explicit SocketSource (VTCPMarwenClientConnection& c) : connection (c) {}
+        int VreceiveInto (void* buffer, int maximum, int waitMs) override;
+        bool VshouldStop() override;
+        bool VisConnected() override;
+        VTCPMarwenClientConnection& connection;
+    };
+
+    VMarwenFrameReader reader;
+    SocketSource source { *this };
 
     const juce::int64 deviceID;
     const juce::String ipAddress;
