@@ -530,13 +530,13 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
                              && message.VinterpretMessageBuffer (reply, length);
         if (! replied)
         {
-            VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
+            infoFailedLine.Vlog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceInfoRequestFailed (id, ipAddress, gateway, subnetMask, dhcp); });
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceStatusReceived (id, status); });
             // The heartbeat's handling failed, as it would have had it waited.
-            VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing heartbeat message");
+            heartBeatFailedLine.Vlog ("VMarwenService->VudpMessageHandler: Error processing heartbeat message");
             return false;
         }
 
@@ -565,7 +565,7 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
     }
     catch (...)
     {
-        VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
+        infoFailedLine.Vlog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
     }
     return answered;
 }
