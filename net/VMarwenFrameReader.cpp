@@ -54,11 +54,15 @@ VMarwenFrameReader::Outcome VMarwenFrameReader::Vread (Source& source, VNetworkC
     // of 0 takes what has arrived and ends at the first read without bytes, and a
     // stream the peer ended ends it too.
     const int idleLimitMs = settings.idleLimitMs;
-    juce::int64 lastProgress = clock.VgetMilliseconds();
+    const juce::int64 startedAt = clock.VgetMilliseconds();
+    juce::int64 lastProgress = startedAt;
+    const bool bounded = settings.wholeLimitMs > 0;
     const int stepWaitMs = idleLimitMs > 0 ? settings.stepWaitMs : 0;
     auto readOrIdleOut = [&]()
     {
         const auto before = clock.VgetMilliseconds();
+        if (bounded && before - startedAt >= (juce::int64) settings.wholeLimitMs)
+            return true;
         if (vreadStep (source, stepWaitMs))
         {
             lastProgress = clock.VgetMilliseconds();

@@ -37,6 +37,9 @@ public:
         /** A read ends after this long without bytes, counted on `clock` (0: only what
             has arrived, without a wait). */
         int idleLimitMs = 0;
+        /** However the bytes trickle, a read ends this long after it began, counted on
+            `clock` (0: no such bound). */
+        int wholeLimitMs = 0;
         /** How long one readiness wait lasts. */
         int stepWaitMs = 0;
         /** A frame whose start has come but whose end has not stays for the next call

@@ -155,7 +155,8 @@ int VTCPMarwenClientConnection::VsendMessageAndGetReply (VTCPClientSocket::Sourc
             return -1;
         }
 
-        const int result = vreadNextStartStopFramingMessage (reply, replyLength, idleLimitMs);
+        const int result = vreadNextStartStopFramingMessage (reply, replyLength, idleLimitMs, false,
+                                                             timings.replyWholeLimitMs);
         if (result > 0)
         {
             vtrace (VNetworkTrace::kindReceive, reply.getData(), result);
@@ -184,7 +185,8 @@ int VTCPMarwenClientConnection::VgetReceiveCapacity() const
 }
 
 int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength,
-                                                                  int idleLimitMs, bool keepPartialFrame)
+                                                                  int idleLimitMs, bool keepPartialFrame,
+                                                                  int wholeLimitMs)
 {
     const juce::ScopedLock sl (connectionLock);
     outputLength = 0;
@@ -199,6 +201,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
         VMarwenFrameReader::Settings settings;
         settings.maximumMessageSize = timings.maximumMessageSize;
         settings.idleLimitMs = idleLimitMs;
+        settings.wholeLimitMs = wholeLimitMs;
         settings.stepWaitMs = vwaitStepMs();
         settings.keepPartialFrame = keepPartialFrame;
         const auto outcome = reader.Vread (source, timings.VgetClock(), settings, output, outputLength);

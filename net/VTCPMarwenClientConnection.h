@@ -22,7 +22,8 @@
       stream, so the next attempt writes the whole message into a new one.
     - `VsendMessageAndGetReply` writes a request and takes the next whole message
       (0x1B to the first 0x0D) as its reply; the wait ends after the idle limit passes
-      without received data. Refused on an asynchronous connection.
+      without received data, and after the timings' `replyWholeLimitMs` however the
+      bytes trickle. Refused on an asynchronous connection.
     - On an asynchronous connection the thread reads every message the device sends
       on its own and hands it to the protocol listeners; a message that arrives in
       several segments is put together however far apart they come.
@@ -73,9 +74,11 @@ public:
         last bytes received (0: only what has arrived, without a wait). Everything
         held is then dropped, except with `keepPartialFrame` a frame whose start has
         come: it stays for the next call (a background read that ends between two
-        segments of an update). */
+        segments of an update). With `wholeLimitMs` the read ends that long after it
+        began however the bytes trickle (an exchange's reply: the timings'
+        `replyWholeLimitMs`). */
     int vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength, int idleLimitMs,
-                                          bool keepPartialFrame = false);
+                                          bool keepPartialFrame = false, int wholeLimitMs = 0);
 
     void run() override;
 
