@@ -332,7 +332,7 @@ void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length)
     const int command = VMarwenMessage::VextractMessageCommand (bytes, length);
     if (command == VMarwenMessage::commandNone)
     {
-        VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Invalid command. Skipping message");
+        invalidDatagramLine.Vlog ("VMarwenService->VudpMessageHandler: Invalid command. Skipping message");
         return;
     }
 
@@ -361,11 +361,17 @@ void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length)
             other = VMarwenRequestTransport::vmakeMessage (command);
         VMarwenMessage& message = other != nullptr ? *other : static_cast<VMarwenMessage&> (text);
         if (! message.VinterpretMessageBuffer (bytes, length) || ! (this->*handler.handle) (message))
-            VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Error processing " + juce::String (handler.what));
+        {
+            const auto line = "VMarwenService->VudpMessageHandler: Error processing " + juce::String (handler.what);
+            // Anyone can send heartbeats that fail: theirs is a repeated line.
+            if (handler.command == VMarwenMessage::commandHeartBeat)
+                heartBeatFailedLine.Vlog (line);
+            else
+                VUtility::VlogMessageString (1, line);
+        }
         return;
     }
-    VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:"
-                                        + juce::String (command));
+    unexpectedDatagramLine.Vlog ("VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:" + juce::String (command));
 }
 
 void VMarwenDiscovery::vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
