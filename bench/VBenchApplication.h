@@ -42,6 +42,10 @@ namespace VBenchApplication
         - "answering": devices that answer the device-information request and keep
           their connections;
         - "mute": devices that accept their connections and never answer;
+        - "drip": devices on one address, each listening on a port of its own, that
+          accept the device-information request's connection and send its reply one
+          byte every 4 s, never a whole one; "dripspread": the same, each device on an
+          address of its own;
         - "records": one socket sending `devices` second-line device-information records
           of new devices a second, whose address refuses TCP (`service port`: the
           second-line announcement port);

@@ -831,6 +831,13 @@ void BM_ApplicationRealUnitSilent (benchmark::State& state)
 {
     benchApplicationCase (state, { "silent", 5000, "first", 120, 180, "first", false });
 }
+// Devices that accept the device-information request's connection and drip its reply
+// a byte every 4 s: 300 and 1,000 on one address (a port each), 256 on 256 addresses.
+void BM_ApplicationRealUnitDrip (benchmark::State& state)
+{
+    const bool oneAddress = state.range (1) == 1;
+    benchApplicationCase (state, { oneAddress ? "drip" : "dripspread", (int) state.range (0), "first", 30, 120, "first", false });
+}
 // A held unit beside a burst from one socket: does it stay online?
 void BM_ApplicationHeldUnitBurst (benchmark::State& state)
 {
@@ -845,5 +852,6 @@ BENCHMARK (BM_ApplicationRealUnitAdapters)->Unit (benchmark::kSecond)->UseRealTi
 BENCHMARK (BM_ApplicationRealUnitHanging)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitMute)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitSilent)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitDrip)->Args ({ 300, 1 })->Args ({ 1000, 1 })->Args ({ 256, 256 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHeldUnitBurst)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace

@@ -41,6 +41,10 @@ std::string peerAddress (int index)
     return "127.0." + std::to_string (10 + index / 250) + "." + std::to_string (2 + index % 250);
 }
 constexpr const char* hostileAddress = "127.0.9.2";
+/** The one address of the "drip" devices, each on a port of its own. */
+constexpr const char* dripAddress = "127.0.9.4";
+/** A dripping device sends one byte of a reply that never ends this often. */
+constexpr double dripEveryMs = 4000;
 /** The address the forged second-line records name: nothing listens there, so each
     request to it is refused at once. */
 constexpr const char* refusingAddress = "127.0.9.3";
@@ -152,9 +156,10 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     // a device invented for it; the others are that many devices of their own.
     const bool silent = kind == "silent", hanging = kind == "hanging", hostile = kind == "hostile" || hanging,
                answering = kind == "answering", mute = kind == "mute", records = kind == "records",
-               adapters = kind == "adapters";
-    const bool forging = hostile || records || adapters, connecting = answering || mute;
-    if (! (silent || hostile || connecting || records || adapters) || devices < 1 || (! forging && devices > mostDevices)
+               adapters = kind == "adapters", drip = kind == "drip", dripSpread = kind == "dripspread";
+    const bool forging = hostile || records || adapters, connecting = answering || mute, dripping = drip || dripSpread;
+    if (! (silent || hostile || connecting || records || adapters || dripping) || devices < 1
+        || (! forging && devices > mostDevices) || (drip && devices > 20000)
         || servicePort <= 0 || controlPort <= 0 || updatePort <= 0)
     {
         std::printf ("application peers: bad arguments\n");
@@ -167,7 +172,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     getrlimit (RLIMIT_NOFILE, &files);
     const auto before = (unsigned long long) files.rlim_cur;
     const auto limit = (unsigned long long) VUtility::VraiseOpenFileLimit();
-    const auto needed = (unsigned long long) (silent ? 2 * devices : connecting ? 5 * devices : adapters ? adapterSenders : 3) + 64;
+    const auto needed = (unsigned long long) (silent ? 2 * devices : connecting ? 5 * devices : dripping ? 4 * devices
+                                              : adapters ? adapterSenders : 3) + 64;
     if (limit < needed)
     {
         std::printf ("application peers: open-file limit %llu, below the %llu needed\n", limit, needed);
@@ -202,13 +208,28 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     const int addresses = hostile || records ? 1 : adapters ? adapterSenders : devices;
     for (int i = 0; i < addresses; ++i)
     {
-        const auto address = hostile || records ? std::string (hostileAddress) : adapters ? adapterSenderAddress (i) : peerAddress (i);
+        const auto address = hostile || records ? std::string (hostileAddress) : adapters ? adapterSenderAddress (i)
+                             : drip ? std::string (dripAddress) : peerAddress (i);
         const int sender = peerSocket (SOCK_DGRAM, address, 0, 0);
         if (sender < 0)
             return fail ("device " + std::to_string (i + 1));
         senders.push_back (sender);
         if (records || adapters)
             continue;
+        if (dripping)
+        {
+            // A device that accepts the device-information request's connection and
+            // drips its reply: on one address each takes a port of its own.
+            const int control = peerSocket (SOCK_STREAM, address, drip ? 0 : controlPort, 64);
+            sockaddr_in bound {};
+            socklen_t length = sizeof (bound);
+            if (control < 0 || ::getsockname (control, reinterpret_cast<sockaddr*> (&bound), &length) != 0
+                || ! watch (control, PeerSocket::Role::controlListener, i))
+                return fail ("device " + std::to_string (i + 1));
+            heartbeats.push_back (VSimulatedMarwenDevice::VheartBeatFrame (
+                peerIdentity (i, peerMac ((uint64_t) i), address, ntohs (bound.sin_port), updatePort)));
+            continue;
+        }
         if (connecting)
         {
             const int control = peerSocket (SOCK_STREAM, address, controlPort, 64);
@@ -254,6 +275,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     const char* what = hostile    ? "new devices a second from one socket"
                        : records  ? "second-line device-information records of new devices a second from one socket"
                        : adapters ? "new serial adapters a second from 64 sender addresses"
+                       : drip     ? "devices on one address, each on a port of its own, dripping a reply a byte every 4 s"
+                       : dripSpread ? "devices each on an address of its own, dripping a reply a byte every 4 s"
                                   : "devices each on an address of its own";
     std::printf ("application peers: %s, %s, %d %s, open-file limit %llu (%s %llu)\n", peersReadyWord, kind.c_str(),
                  devices, what, limit, limit > before ? "raised from" : "was", before);
@@ -267,6 +290,13 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     const auto elapsedMs = [&start] { return std::chrono::duration<double, std::milli> (Clock::now() - start).count(); };
     const double rate = (double) devices;   // heartbeats a second
     long long sent = 0, skipped = 0, sendFailures = 0;
+    long long dripped = 0;
+    struct Drip
+    {
+        double nextMs = 0;
+        size_t sent = 0;
+    };
+    std::map<int, Drip> drips;   // a dripping connection's next byte, by descriptor
     long long accepted[2] = { 0, 0 }, closedByApplication = 0, deviceInfos = 0, keepAlives = 0, updateKeepAlives = 0, tooLong = 0;
     std::map<std::string, long long> otherControl, onUpdate;
     uint64_t nextHostileMac = 0x0A00000000ULL;
@@ -283,6 +313,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         auto& entry = sockets[(size_t) fd];
         --open[entry.role == PeerSocket::Role::update ? 1 : 0];
         entry = {};
+        drips.erase (fd);
         ::epoll_ctl (poller, EPOLL_CTL_DEL, fd, nullptr);
         ::close (fd);
     };
@@ -294,7 +325,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     const auto handleMessage = [&] (int fd, const PeerSocket& entry, const std::string& message)
     {
         const auto word = VSimulatedMarwenDevice::VgetWord (message);
-        if (mute)
+        if (mute || dripping)
         {
             // A unit whose control service hangs: it hears, and never answers.
             ++otherControl[word];
@@ -379,6 +410,19 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
                          VmonotonicMs(), sent, keepAlives, updateKeepAlives, closedByApplication);
             std::fflush (stdout);
         }
+        // The reply begins as one does and never ends.
+        for (auto& [fd, state] : drips)
+            if (state.nextMs <= elapsedMs())
+            {
+                static const char reply[] = "\x1bOk /Sys/Ip:127.0.0.";
+                const auto byte = reply[std::min (state.sent, sizeof (reply) - 2)];
+                if (::send (fd, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL) == 1)
+                {
+                    ++dripped;
+                    ++state.sent;
+                }
+                state.nextMs += dripEveryMs;
+            }
         const auto nextDueMs = (double) (sent + 1) * 1000.0 / rate;
         const int waitMs = (int) std::clamp (nextDueMs - elapsedMs(), 0.0, 100.0);
         const int ready = ::epoll_wait (poller, events.data(), (int) events.size(), waitMs);
@@ -401,6 +445,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
                     }
                     ++accepted[update ? 1 : 0];
                     ++open[update ? 1 : 0];
+                    if (dripping)
+                        drips[connection] = { elapsedMs() + dripEveryMs, 0 };
                 }
                 continue;
             }
@@ -446,6 +492,10 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     std::printf ("application peers: sent %lld %s in %.1f s (%.0f a second; %lld skipped behind time, %lld sends "
                  "failed)\n", sent, records ? "records" : adapters ? "announcements" : "heartbeats", seconds,
                  seconds > 0 ? (double) sent / seconds : 0.0, skipped, sendFailures);
+    if (dripping)
+        std::printf ("application peers: accepted %lld connections, %d open at the end, %lld closed by the application; "
+                     "dripped %lld bytes; requests heard: %s\n",
+                     accepted[0], open[0], closedByApplication, dripped, words (otherControl).c_str());
     if (connecting)
         std::printf ("application peers: accepted %lld control and %lld update connections, %d and %d open at the end, "
                      "%lld closed by the application; answered %lld device-information requests and %lld keep-alives; "

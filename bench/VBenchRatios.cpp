@@ -424,7 +424,16 @@ void VBenchRatios::printApplication() const
                            RealUnit { "BM_ApplicationRealUnitMute", "first-line unit",
                                       "first-line units that accept the connection and never answer", true, true },
                            RealUnit { "BM_ApplicationRealUnitSilent", "first-line unit",
-                                      "first-line addresses announcing once a second, each a listener that never accepts", true, true } })
+                                      "first-line addresses announcing once a second, each a listener that never accepts", true, true },
+                           RealUnit { "BM_ApplicationRealUnitDrip/300/1/", "first-line unit",
+                                      "first-line devices on one address, a port each, dripping their reply a byte every 4 s",
+                                      true, true },
+                           RealUnit { "BM_ApplicationRealUnitDrip/1000/1/", "first-line unit",
+                                      "first-line devices on one address, a port each, dripping their reply a byte every 4 s",
+                                      true, true },
+                           RealUnit { "BM_ApplicationRealUnitDrip/256/256/", "first-line unit",
+                                      "first-line devices, each on an address of its own, dripping their reply a byte every 4 s",
+                                      true, true } })
     {
         const auto* r = Vfind (c.name);
         if (r == nullptr)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/VWakeEvent.h"
+
 #include <atomic>
 
 /**
@@ -10,19 +12,18 @@
 class VAbortSignal
 {
 public:
-    VAbortSignal();
-    ~VAbortSignal();
+    VAbortSignal() = default;
 
     void Vsignal() noexcept;
     bool VisSignalled() const noexcept   { return signalled.load(); }
     /** An event descriptor that is readable once signalled; -1 when the system gave
         none (the flag is then all there is). */
-    int VgetHandle() const noexcept      { return handle; }
+    int VgetHandle() const noexcept      { return event.VgetHandle(); }
 
     VAbortSignal (const VAbortSignal&) = delete;
     VAbortSignal& operator= (const VAbortSignal&) = delete;
 
 private:
     std::atomic<bool> signalled { false };
-    int handle = -1;
+    VWakeEvent event;
 };

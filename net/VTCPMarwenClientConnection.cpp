@@ -5,14 +5,11 @@
 #include "net/VListenerCalls.h"
 #include "net/VNetworkTrace.h"
 
-#include <cstring>
 #include <poll.h>
 
 namespace
 {
-constexpr uint8_t startByte = 0x1B;
-constexpr uint8_t endByte = 0x0D;
-constexpr int restingBufferSize = 1024;
+constexpr int restingBufferSize = VMarwenFrameReader::restingBytes;
 /** The longest one readiness wait of a reply lasts on the system's clock. */
 constexpr int idleWakeMs = 250;
 } // namespace
@@ -42,23 +39,6 @@ VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const ju
     }
     active = stream.VisConnected();
     stopFlag = ! active.load();
-    vsetReceiveCapacity (restingBufferSize);
-    shrinkCountdown = -1;
-}
-
-VTCPMarwenClientConnection::VTCPMarwenClientConnection (WithoutSocket, bool async, const VTCPMarwenTimings& timingsToUse)
-    : juce::Thread ("TCP_Marwen_0")
-    , deviceID (0)
-    , port (0)
-    , stream ({}, 0)
-    , isAsync (async)
-    , periodicMessage (nullptr)
-    , periodicLength (0)
-    , timings (timingsToUse)
-{
-    active = true;
-    stopFlag = false;
-    vsetReceiveCapacity (restingBufferSize);
 }
 
 bool VTCPMarwenClientConnection::vonSystemClock() const noexcept
@@ -75,9 +55,19 @@ int VTCPMarwenClientConnection::vwaitStepMs() const noexcept
     return vonSystemClock() ? juce::jmax (timings.stepMs, (int) idleWakeMs) : timings.stepMs;
 }
 
-int VTCPMarwenClientConnection::vreceive (void* buffer, int maximum, int waitMs)
+int VTCPMarwenClientConnection::SocketSource::VreceiveInto (void* buffer, int maximum, int waitMs)
 {
-    return stream.Vreceive (buffer, maximum, waitMs);
+    return connection.stream.Vreceive (buffer, maximum, waitMs);
+}
+
+bool VTCPMarwenClientConnection::SocketSource::VshouldStop()
+{
+    return connection.threadShouldExit() || connection.stopFlag.load() || connection.stream.VisAborted();
+}
+
+bool VTCPMarwenClientConnection::SocketSource::VisConnected()
+{
+    return connection.stream.VisConnected();
 }
 
 VTCPMarwenClientConnection::~VTCPMarwenClientConnection()
@@ -122,7 +112,7 @@ bool VTCPMarwenClientConnection::VsendMessage (VTCPClientSocket::Source& message
 
 void VTCPMarwenClientConnection::vstreamReplaced()
 {
-    vdropHeldBytes();
+    reader.Vdrop();
     // The thread may sleep on the old socket: it looks again.
     wake.Vsignal();
 }
@@ -165,7 +155,8 @@ int VTCPMarwenClientConnection::VsendMessageAndGetReply (VTCPClientSocket::Sourc
             return -1;
         }
 
-        const int result = vreadNextStartStopFramingMessage (reply, replyLength, idleLimitMs);
+        const int result = vreadNextStartStopFramingMessage (reply, replyLength, idleLimitMs, false,
+                                                             timings.replyWholeLimitMs);
         if (result > 0)
         {
             vtrace (VNetworkTrace::kindReceive, reply.getData(), result);
@@ -187,206 +178,49 @@ int VTCPMarwenClientConnection::VsendMessageAndGetReply (VTCPClientSocket::Sourc
 }
 
 //==============================================================================
-void VTCPMarwenClientConnection::vdropHeldBytes()
-{
-    receiveFill = 0;
-    partialSearched = 0;
-}
-
-void VTCPMarwenClientConnection::vsetReceiveCapacity (int newCapacity)
-{
-    receiveBuffer.realloc ((size_t) newCapacity);
-    receiveCapacity = newCapacity;
-    receiveFill = juce::jmin (receiveFill, receiveCapacity);
-}
-
 int VTCPMarwenClientConnection::VgetReceiveCapacity() const
 {
     const juce::ScopedLock sl (connectionLock);
-    return receiveCapacity;
-}
-
-bool VTCPMarwenClientConnection::vreadStep (int waitMs)
-{
-    if (receiveFill >= receiveCapacity)
-        return false;
-
-    const int received = juce::jlimit (0, receiveCapacity - receiveFill,
-                                       vreceive (receiveBuffer + receiveFill, receiveCapacity - receiveFill, waitMs));
-    receiveFill += received;
-    return received > 0;
+    return reader.VgetCapacity();
 }
 
 int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength,
-                                                                  int idleLimitMs, bool keepPartialFrame)
+                                                                  int idleLimitMs, bool keepPartialFrame,
+                                                                  int wholeLimitMs)
 {
     const juce::ScopedLock sl (connectionLock);
     outputLength = 0;
     try
     {
-        if ((size_t) receiveCapacity < output.getSize())
-        {
-            vsetReceiveCapacity ((int) output.getSize());
-            shrinkCountdown = 10;
-        }
-
         if (stopFlag.load())
         {
-            vdropHeldBytes();
+            reader.Vdrop();
             return -1;
         }
 
-        // The largest message accepted: the caller's reply block may ask for more.
-        const juce::int64 limit = juce::jmax ((juce::int64) timings.maximumMessageSize, (juce::int64) output.getSize());
-        auto dropOversized = [&]()
+        VMarwenFrameReader::Settings settings;
+        settings.maximumMessageSize = timings.maximumMessageSize;
+        settings.idleLimitMs = idleLimitMs;
+        settings.wholeLimitMs = wholeLimitMs;
+        settings.stepWaitMs = vwaitStepMs();
+        settings.keepPartialFrame = keepPartialFrame;
+        const auto outcome = reader.Vread (source, timings.VgetClock(), settings, output, outputLength);
+        if (outcome == VMarwenFrameReader::Outcome::message)
+            return outputLength;
+        if (outcome == VMarwenFrameReader::Outcome::oversized)
         {
+            const juce::int64 limit = juce::jmax ((juce::int64) timings.maximumMessageSize, (juce::int64) output.getSize());
             VUtility::VlogMessageString (1, "VTCPMarwenClientConnection::vreadNextStartStopFramingMessage: No message end within "
                                                 + juce::String (limit) + " bytes from " + vdescribe()
                                                 + ". Dropping the connection.");
-            vdropHeldBytes();
-            vsetReceiveCapacity (restingBufferSize);
-            shrinkCountdown = -1;
             VinactivateConnection();
-            return -1;
-        };
-
-        auto shouldStop = [this]() { return threadShouldExit() || stopFlag.load() || stream.VisAborted(); };
-
-        // The idle time is read on the timings' clock. The clock is read before each
-        // readiness wait, so bytes that were on their way before the clock reached the
-        // limit are still taken: an empty wait ends the read only when the limit had
-        // passed before it began. An idle limit of 0 takes what has arrived and ends at
-        // the first read without bytes, and a stream the peer ended ends it too.
-        auto& clock = timings.VgetClock();
-        juce::int64 lastProgress = clock.VgetMilliseconds();
-        const int stepWaitMs = idleLimitMs > 0 ? vwaitStepMs() : 0;
-        auto readOrIdleOut = [&]()
-        {
-            const auto before = clock.VgetMilliseconds();
-            if (vreadStep (stepWaitMs))
-            {
-                lastProgress = clock.VgetMilliseconds();
-                return false;
-            }
-            return before - lastProgress >= (juce::int64) idleLimitMs || ! stream.VisConnected();
-        };
-
-        // Start search. A frame kept from an earlier call starts the buffer, and the
-        // bytes already searched for its end are not searched again.
-        int start = -1;
-        int scan = 0;
-        const int alreadySearched = juce::jmin (partialSearched, receiveFill);
-        partialSearched = 0;
-        bool idledOut = false;
-        juce::int64 discarded = 0;
-        for (;;)
-        {
-            for (; scan < receiveFill; ++scan)
-                if (receiveBuffer[scan] == startByte)
-                    break;
-            if (scan < receiveFill)
-            {
-                start = scan;
-                break;
-            }
-            if (idledOut || shouldStop())
-                break;
-
-            // Nothing held can begin a message: let it go so the buffer never fills with junk.
-            discarded += receiveFill;
-            vdropHeldBytes();
-            scan = 0;
-            if (discarded > limit)
-                return dropOversized();
-
-            idledOut = readOrIdleOut();
         }
-
-        // End search.
-        int end = -1;
-        if (start >= 0)
-        {
-            if (start == 0)
-                scan = juce::jmax (scan, alreadySearched);
-            idledOut = false;
-            for (;;)
-            {
-                for (; scan < receiveFill; ++scan)
-                    if (receiveBuffer[scan] == endByte)
-                        break;
-                if (scan < receiveFill)
-                {
-                    end = scan;
-                    break;
-                }
-                if (idledOut || shouldStop())
-                    break;
-
-                if (receiveFill == receiveCapacity)
-                {
-                    if (start > 0)
-                    {
-                        std::memmove (receiveBuffer, receiveBuffer + start, (size_t) (receiveFill - start));
-                        receiveFill -= start;
-                        scan -= start;
-                        start = 0;
-                    }
-                    if (receiveFill == receiveCapacity)
-                    {
-                        if (receiveCapacity >= limit)
-                            return dropOversized();
-                        vsetReceiveCapacity ((int) juce::jmin ((juce::int64) receiveCapacity * 2, limit));
-                        shrinkCountdown = 10;
-                    }
-                }
-
-                idledOut = readOrIdleOut();
-            }
-        }
-
-        if (start < 0 || end < 0)
-        {
-            if (keepPartialFrame && start >= 0 && ! shouldStop())
-            {
-                // The frame's end may come with a later segment: keep it (from its start
-                // byte on) for the next call. The size limit above still bounds it.
-                if (start > 0)
-                    std::memmove (receiveBuffer, receiveBuffer + start, (size_t) (receiveFill - start));
-                receiveFill -= start;
-                partialSearched = receiveFill;
-            }
-            else
-            {
-                vdropHeldBytes();
-            }
-            return -1;
-        }
-
-        const int length = end - start + 1;
-        if (output.getSize() < (size_t) length)
-            output.setSize ((size_t) length);
-        output.copyFrom (receiveBuffer + start, 0, (size_t) length);
-        outputLength = length;
-
-        const int rest = receiveFill - end - 1;
-        if (rest > 0)
-            std::memmove (receiveBuffer, receiveBuffer + end + 1, (size_t) rest);
-        receiveFill = rest;
-
-        if (rest == 0 && shrinkCountdown >= 0)
-        {
-            --shrinkCountdown;
-            if (shrinkCountdown == 0 && receiveCapacity > restingBufferSize)
-            {
-                vsetReceiveCapacity (restingBufferSize);
-                shrinkCountdown = -1;
-            }
-        }
-        return length;
+        return -1;
     }
     catch (...)
     {
-        vdropHeldBytes();
+        reader.Vdrop();
+        outputLength = 0;
         VUtility::VlogMessage (1, "VTCPMarwenClientConnection::vreadNextStartStopFramingMessage: Exception detected! Skipping message...");
         return -1;
     }

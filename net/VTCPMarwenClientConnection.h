@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/VMarwenFrameReader.h"
 #include "net/VMarwenProtocolListener.h"
 #include "net/VTCPClientSocket.h"
 #include "net/VTCPMarwenTimings.h"
@@ -21,7 +22,8 @@
       stream, so the next attempt writes the whole message into a new one.
     - `VsendMessageAndGetReply` writes a request and takes the next whole message
       (0x1B to the first 0x0D) as its reply; the wait ends after the idle limit passes
-      without received data. Refused on an asynchronous connection.
+      without received data, and after the timings' `replyWholeLimitMs` however the
+      bytes trickle. Refused on an asynchronous connection.
     - On an asynchronous connection the thread reads every message the device sends
       on its own and hands it to the protocol listeners; a message that arrives in
       several segments is put together however far apart they come.
@@ -72,9 +74,11 @@ public:
         last bytes received (0: only what has arrived, without a wait). Everything
         held is then dropped, except with `keepPartialFrame` a frame whose start has
         come: it stays for the next call (a background read that ends between two
-        segments of an update). */
+        segments of an update). With `wholeLimitMs` the read ends that long after it
+        began however the bytes trickle (an exchange's reply: the timings'
+        `replyWholeLimitMs`). */
     int vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength, int idleLimitMs,
-                                          bool keepPartialFrame = false);
+                                          bool keepPartialFrame = false, int wholeLimitMs = 0);
 
     void run() override;
 
@@ -117,22 +121,9 @@ public:
     /** Current size of the receive buffer (it grows for long messages and shrinks back). */
     int VgetReceiveCapacity() const;
 
-protected:
-    /** Marks a connection that reads from `vreceive` of its subclass: no socket. */
-    struct WithoutSocket {};
-    /** A connection without a socket, active at once; the bytes it reads come from a
-        subclass's `vreceive` (fuzzing and tests feed the framing in segments). */
-    VTCPMarwenClientConnection (WithoutSocket, bool isAsync, const VTCPMarwenTimings& timings);
-
-    /** One readiness wait of at most `waitMs`, then one read of at most `maximum`
-        bytes: the bytes read, 0 when none came. The socket's by default. */
-    virtual int vreceive (void* buffer, int maximum, int waitMs);
-
 private:
     void vstreamReplaced() override;
     void vgiveUpConnection() override;
-    /** One readiness wait of at most `waitMs` and a read; true when bytes arrived. */
-    bool vreadStep (int waitMs);
     /** The thread's sleep between passes: until the socket has bytes (when it reads in
         the background), a stop, or the clock reaches `deadline`. */
     void vwaitForWork (juce::int64 deadline);
@@ -142,8 +133,6 @@ private:
     bool vonSystemClock() const noexcept;
     /** How long one readiness wait of a read may last. */
     int vwaitStepMs() const noexcept;
-    void vsetReceiveCapacity (int newCapacity);
-    void vdropHeldBytes();
     void vcallListeners (const juce::MemoryBlock& block, int length);
     void vtrace (int kind, const void* data, int length);
     juce::String vdescribe() const;
@@ -155,11 +144,18 @@ private:
         VTCPMarwenClientConnection& connection;
     };
 
-    juce::HeapBlock<uint8_t> receiveBuffer;
-    int receiveCapacity = 0;
-    int receiveFill = 0;
-    int partialSearched = 0;   ///< bytes of a kept partial frame already searched for its end
-    int16_t shrinkCountdown = -1;
+    /** The framing's bytes come from the socket; it ends with the connection's stop. */
+    struct SocketSource : VMarwenFrameReader::Source
+    {
+        explicit SocketSource (VTCPMarwenClientConnection& c) : connection (c) {}
+        int VreceiveInto (void* buffer, int maximum, int waitMs) override;
+        bool VshouldStop() override;
+        bool VisConnected() override;
+        VTCPMarwenClientConnection& connection;
+    };
+
+    VMarwenFrameReader reader;
+    SocketSource source { *this };
 
     const juce::int64 deviceID;
     const juce::String ipAddress;

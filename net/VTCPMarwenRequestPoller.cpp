@@ -4,13 +4,11 @@
 #include "net/VNetworkTrace.h"
 #include "net/VSocketUtil.h"
 #include "net/VTCPMarwenClient.h"
-#include "net/VTCPMarwenClientConnection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,74 +24,40 @@ namespace
 constexpr int readChunkBytes = 4096;
 /** The reply block at rest, as the control connection's. */
 constexpr int restingReplyBytes = 1024;
-
-int makeWakeHandle()
-{
-    return ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
-
-void drain (int handle)
-{
-    uint64_t value = 0;
-    while (::read (handle, &value, sizeof (value)) > 0)
-    {
-    }
-}
 } // namespace
 
 //==============================================================================
-/** The control connection's framing, fed with the chunks a read gave: it has no
-    socket and no thread of its own, and keeps a message whose end has not come. */
-class VTCPMarwenRequestPoller::ReplyReader::Feed : public VTCPMarwenClientConnection
+/** The bytes of the read at hand: taken once, with no wait and no stream behind them. */
+class VTCPMarwenRequestPoller::ReplyReader::Chunk : public VMarwenFrameReader::Source
 {
 public:
-    explicit Feed (const VTCPMarwenTimings& timings)
-        : VTCPMarwenClientConnection (WithoutSocket {}, false, timings)
-    {
-    }
+    Chunk (const uint8_t* bytesToGive, int lengthToGive) : bytes (bytesToGive), left (std::max (0, lengthToGive)) {}
 
-    void Vfeed (const uint8_t* bytes, int length)
+    int VreceiveInto (void* buffer, int maximum, int) override
     {
-        pending.append (bytes, (size_t) length);
-    }
-
-    /** The next whole message into `output`: its length, or -1 when none is there yet. */
-    int VtakeMessage (juce::MemoryBlock& output, int& length)
-    {
-        return vreadNextStartStopFramingMessage (output, length, 0, true);
-    }
-
-protected:
-    int vreceive (void* buffer, int maximum, int) override
-    {
-        const int left = (int) (pending.getSize() - taken);
-        const int n = juce::jmin (left, maximum);
+        const int n = std::min (left, maximum);
         if (n <= 0)
             return 0;
-        std::memcpy (buffer, static_cast<const uint8_t*> (pending.getData()) + taken, (size_t) n);
-        taken += (size_t) n;
-        if (taken == pending.getSize())
-        {
-            pending.reset();
-            taken = 0;
-        }
+        std::memcpy (buffer, bytes, (size_t) n);
+        bytes += n;
+        left -= n;
         return n;
     }
+    bool VshouldStop() override   { return false; }
+    bool VisConnected() override  { return false; }
+
+    int VgetLeft() const noexcept { return left; }
 
 private:
-    juce::MemoryBlock pending;
-    size_t taken = 0;
+    const uint8_t* bytes;
+    int left;
 };
 
-VTCPMarwenRequestPoller::ReplyReader::ReplyReader (const VTCPMarwenTimings& timings, int maximum)
-    : reply ((size_t) restingReplyBytes)
+VTCPMarwenRequestPoller::ReplyReader::ReplyReader (const VTCPMarwenTimings& timingsToUse, int maximum)
+    : timings (timingsToUse)
+    , reply ((size_t) restingReplyBytes)
     , maximumBytes (std::max (1, maximum))
 {
-    // The framing's own limit lies beyond what the reader takes: it ends a long reply
-    // itself, so that the exchange's log line names the device.
-    auto framing = timings;
-    framing.maximumMessageSize = maximumBytes + readChunkBytes;
-    feed = std::make_unique<Feed> (framing);
 }
 
 VTCPMarwenRequestPoller::ReplyReader::~ReplyReader() = default;
@@ -105,12 +69,26 @@ VTCPMarwenRequestPoller::ReplyReader::Step VTCPMarwenRequestPoller::ReplyReader:
         received += length;
         if (received > maximumBytes)
             return Step::tooLong;
-        feed->Vfeed (bytes, length);
+        held.append (bytes, (size_t) length);
     }
+
+    // The framing's own limit lies beyond what the reader takes: it ends a long reply
+    // itself, so that the exchange's log line names the device.
+    VMarwenFrameReader::Settings settings;
+    settings.maximumMessageSize = maximumBytes + readChunkBytes;
+    settings.keepPartialFrame = true;
+    // What the buffer has no room for now waits for the next call.
+    Chunk chunk (static_cast<const uint8_t*> (held.getData()), (int) held.getSize());
     int taken = 0;
-    const int result = feed->VtakeMessage (reply, taken);
-    if (result <= 0)
+    const auto outcome = framing.Vread (chunk, timings.VgetClock(), settings, reply, taken);
+    const auto used = held.getSize() - (size_t) chunk.VgetLeft();
+    if (used == held.getSize())
+        held.reset();
+    else if (used > 0)
+        held.removeSection (0, used);
+    if (outcome != VMarwenFrameReader::Outcome::message || taken <= 0)
         return Step::waiting;
+    const int result = taken;
     replyLength = result;
     if (! busySeen && VTCPMarwenClient::VisBusyReply (reply.getData(), result))
     {
@@ -136,7 +114,8 @@ struct VTCPMarwenRequestPoller::Exchange
     juce::String key;
     Phase phase = Phase::connecting;
     int handle = -1;
-    juce::int64 deadline = 0;   ///< the bound of the phase (or the end of the busy pause)
+    juce::int64 deadline = 0;   ///< the idle bound of the phase (or the end of the busy pause)
+    juce::int64 endsAt = 0;     ///< the whole-life bound (outside the busy pause)
     int written = 0;
     juce::int64 received = 0;
     std::unique_ptr<ReplyReader> reader;
@@ -166,23 +145,28 @@ VTCPMarwenRequestPoller::VTCPMarwenRequestPoller (Options optionsToUse)
                    o.maximumInFlight = std::max (1, o.maximumInFlight);
                    o.maximumWaiting = std::max (1, o.maximumWaiting);
                    o.maximumAddresses = std::max (o.maximumInFlight + o.maximumWaiting + 1, o.maximumAddresses);
+                   o.maximumInFlightPerAddress = std::max (1, o.maximumInFlightPerAddress);
                    o.replyIdleLimitMs = std::max (1, o.replyIdleLimitMs);
+                   o.exchangeLimitMs = std::max (o.replyIdleLimitMs, o.exchangeLimitMs);
                    o.firstBackOffMs = std::max (0, o.firstBackOffMs);
                    o.longestBackOffMs = std::max (o.firstBackOffMs, o.longestBackOffMs);
                    o.maximumReplyBytes = std::max (restingReplyBytes, o.maximumReplyBytes);
                    return o;
                }())
-    , wakeHandle (makeWakeHandle())
 {
     startThread();
+}
+
+VTCPMarwenRequestPoller::Lines::Lines (const VRepeatedLogLine::Clock& clock)
+    : cannotConnect (1, clock), noConnection (1, clock), sendFailure (1, clock), timeout (1, clock), busy (1, clock),
+      tooLong (1, clock)
+{
 }
 
 VTCPMarwenRequestPoller::~VTCPMarwenRequestPoller()
 {
     Vstop();
     waitForThreadToExit (-1);
-    if (wakeHandle >= 0)
-        ::close (wakeHandle);
 }
 
 juce::String VTCPMarwenRequestPoller::vkey (const juce::String& ipAddress, int port)
@@ -198,15 +182,6 @@ bool VTCPMarwenRequestPoller::vonSystemClock() const noexcept
 juce::int64 VTCPMarwenRequestPoller::vnow() const
 {
     return options.timings.VgetClock().VgetMilliseconds();
-}
-
-void VTCPMarwenRequestPoller::vwake()
-{
-    if (wakeHandle >= 0)
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write (wakeHandle, &one, sizeof (one));
-    }
 }
 
 //==============================================================================
@@ -239,28 +214,79 @@ VTCPMarwenRequestPoller::Record& VTCPMarwenRequestPoller::vrecordFor (const juce
     return record;
 }
 
-VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::String& key, juce::int64 now,
-                                                                bool& isFresh) const
+void VTCPMarwenRequestPoller::vchangeShare (const juce::String& ipAddress, int inFlightChange, int waitingChange)
+{
+    auto& share = shares[ipAddress];
+    share.inFlight += inFlightChange;
+    share.waiting += waitingChange;
+    if (share.inFlight <= 0 && share.waiting <= 0)
+        shares.erase (ipAddress);
+}
+
+VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::String& key, const juce::String& ipAddress,
+                                                                juce::int64 now, bool& isFresh, Place& place) const
 {
     const auto found = records.find (key);
     isFresh = found == records.end() || found->second.failures == 0;
+    place = {};
     if (stopped)
         return Added::stopped;
     if (found != records.end() && found->second.pending)
         return Added::pending;
     if (! isFresh && now < found->second.dueAt)
         return Added::backingOff;
-    // A request of an address never asked may take the place of a waiting retry.
-    if ((int) (fresh.size() + retries.size()) >= options.maximumWaiting && (! isFresh || retries.empty()))
-        return Added::full;
-    return Added::queued;
+    if ((int) (fresh.size() + retries.size()) < options.maximumWaiting)
+        return Added::queued;
+
+    // Full. An address that holds nothing takes the place of the newest waiting
+    // request of the address that holds the most (when that holds more than one), so
+    // that no address, whatever its ports, keeps the others out.
+    if (shares.find (ipAddress) == shares.end())
+    {
+        const juce::String* most = nullptr;
+        int held = 1;
+        for (auto& [address, share] : shares)
+            if (share.waiting > 0 && share.inFlight + share.waiting > held)
+            {
+                most = &address;
+                held = share.inFlight + share.waiting;
+            }
+        if (most != nullptr)
+        {
+            juce::int64 newest = -1;
+            for (auto* queue : { &fresh, &retries })
+                for (size_t i = queue->size(); i-- > 0;)
+                    if ((*queue)[i].request.ipAddress == *most)
+                    {
+                        if ((*queue)[i].order > newest)
+                        {
+                            newest = (*queue)[i].order;
+                            place = { queue == &fresh, i };
+                        }
+                        break;
+                    }
+            if (newest >= 0)
+            {
+                place.displaces = true;
+                return Added::queued;
+            }
+        }
+    }
+    // A request of an address never asked may take the place of the retry that came last.
+    if (isFresh && ! retries.empty())
+    {
+        place = { false, retries.size() - 1, true };
+        return Added::queued;
+    }
+    return Added::full;
 }
 
 VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::VwouldTake (const juce::String& ipAddress, int port) const
 {
     const juce::ScopedLock sl (lock);
     bool isFresh = false;
-    return vcheck (vkey (ipAddress, port), vnow(), isFresh);
+    Place place;
+    return vcheck (vkey (ipAddress, port), ipAddress, vnow(), isFresh, place);
 }
 
 VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
@@ -271,21 +297,25 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
         const juce::ScopedLock sl (lock);
         const auto key = vkey (request.ipAddress, request.port);
         bool isFresh = false;
-        const auto verdict = vcheck (key, vnow(), isFresh);
+        Place place;
+        const auto verdict = vcheck (key, request.ipAddress, vnow(), isFresh, place);
         if (verdict != Added::queued)
             return verdict;
-        if ((int) (fresh.size() + retries.size()) >= options.maximumWaiting)
+        if (place.displaces)
         {
-            // The retry that came last goes; its device asks again with a later announcement.
-            displaced = std::move (retries.back());
-            retries.pop_back();
+            // It goes; its device asks again with a later announcement.
+            auto& queue = place.fresh ? fresh : retries;
+            displaced = std::move (queue[place.index].request);
+            queue.erase (queue.begin() + (std::ptrdiff_t) place.index);
             hasDisplaced = true;
+            vchangeShare (displaced.ipAddress, 0, -1);
             const auto other = records.find (vkey (displaced.ipAddress, displaced.port));
             if (other != records.end())
                 other->second.pending = false;
         }
         vrecordFor (key).pending = true;
-        (isFresh ? fresh : retries).push_back (std::move (request));
+        vchangeShare (request.ipAddress, 0, 1);
+        (isFresh ? fresh : retries).push_back ({ std::move (request), nextOrder++ });
     }
     if (hasDisplaced && displaced.dropped)
     {
@@ -298,18 +328,23 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
             VUtility::VlogMessage (1, "VTCPMarwenRequestPoller::Vadd: A displaced request's handler failed");
         }
     }
-    vwake();
+    wake.Vwake();
     return Added::queued;
 }
 
 void VTCPMarwenRequestPoller::Vstop()
 {
-    std::deque<Request> forgotten, forgottenRetries;
+    std::deque<Waiting> forgotten, forgottenRetries;
     {
         const juce::ScopedLock sl (lock);
         stopped = true;
         forgotten.swap (fresh);
         forgottenRetries.swap (retries);
+        for (auto it = shares.begin(); it != shares.end();)
+        {
+            it->second.waiting = 0;
+            it = it->second.inFlight > 0 ? std::next (it) : shares.erase (it);
+        }
     }
     stopSignal.Vsignal();
     signalThreadShouldExit();
@@ -336,6 +371,19 @@ VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCounts() const
     return counts;
 }
 
+VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCountsOf (const juce::String& ipAddress) const
+{
+    Counts counts;
+    const juce::ScopedLock sl (lock);
+    const auto found = shares.find (ipAddress);
+    if (found != shares.end())
+    {
+        counts.inFlight = found->second.inFlight;
+        counts.waiting = found->second.waiting;
+    }
+    return counts;
+}
+
 int VTCPMarwenRequestPoller::VgetAskedCount (const juce::String& ipAddress, int port) const
 {
     const juce::ScopedLock sl (lock);
@@ -351,12 +399,30 @@ void VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
     std::vector<std::unique_ptr<Exchange>> started;
     {
         const juce::ScopedLock sl (lock);
-        while (inFlightCount < options.maximumInFlight && ! stopped && ! (fresh.empty() && retries.empty()))
+        // The first waiting request whose address has room (new addresses first).
+        auto next = [&] (std::deque<Waiting>*& queue, size_t& index)
         {
-            auto& queue = fresh.empty() ? retries : fresh;
+            for (auto* candidates : { &fresh, &retries })
+                for (size_t i = 0; i < candidates->size(); ++i)
+                {
+                    const auto share = shares.find ((*candidates)[i].request.ipAddress);
+                    if (share == shares.end() || share->second.inFlight < options.maximumInFlightPerAddress)
+                    {
+                        queue = candidates;
+                        index = i;
+                        return true;
+                    }
+                }
+            return false;
+        };
+        std::deque<Waiting>* queue = nullptr;
+        size_t index = 0;
+        while (inFlightCount < options.maximumInFlight && ! stopped && next (queue, index))
+        {
             auto exchange = std::make_unique<Exchange>();
-            exchange->request = std::move (queue.front());
-            queue.pop_front();
+            exchange->request = std::move ((*queue)[index].request);
+            queue->erase (queue->begin() + (std::ptrdiff_t) index);
+            vchangeShare (exchange->request.ipAddress, 1, -1);
             exchange->key = vkey (exchange->request.ipAddress, exchange->request.port);
             ++vrecordFor (exchange->key).asked;
             ++asked;
@@ -370,6 +436,7 @@ void VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
     for (auto& exchange : started)
     {
         exchange->deadline = now + options.replyIdleLimitMs;
+        exchange->endsAt = now + options.exchangeLimitMs;
         exchange->reader = std::make_unique<ReplyReader> (options.timings, options.maximumReplyBytes);
 
         in_addr address {};
@@ -392,10 +459,7 @@ void VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
         }
         if (exchange->handle < 0)
         {
-            VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
-                                                + exchange->vdescribe());
-            VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :"
-                                                + exchange->vdescribe());
+            vlogNoConnection (*exchange);
             exchange->phase = Exchange::Phase::ended;
         }
         inFlight.push_back (std::move (exchange));
@@ -405,9 +469,9 @@ void VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
 void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int64 now)
 {
     using Phase = Exchange::Phase;
-    auto fail = [&] (const juce::String& line)
+    auto fail = [&] (VRepeatedLogLine& kind, const juce::String& line)
     {
-        VUtility::VlogMessageString (1, line);
+        kind.Vlog (line);
         exchange.phase = Phase::ended;
         exchange.replyLength = 0;
     };
@@ -418,9 +482,9 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
             return;
         if (VSocketUtil::VgetPendingError (exchange.handle) != 0 || (events & (POLLERR | POLLHUP)) != 0)
         {
-            VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
-                                                + exchange.vdescribe());
-            fail ("VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :" + exchange.vdescribe());
+            vlogNoConnection (exchange);
+            exchange.phase = Phase::ended;
+            exchange.replyLength = 0;
             return;
         }
         exchange.phase = Phase::writing;
@@ -441,7 +505,7 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
             }
             if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
                 return;   // the rest when the socket has room again
-            fail ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!");
+            fail (lines.sendFailure, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!");
             return;
         }
         if (VNetworkTrace::VisOn())
@@ -462,7 +526,7 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
         const auto read = ::recv (exchange.handle, chunk, sizeof (chunk), MSG_DONTWAIT);
         if (read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
         {
-            fail ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!");
+            fail (lines.timeout, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!");
             return;
         }
         if (read > 0)
@@ -479,7 +543,7 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
         return;
     if (step == ReplyReader::Step::tooLong)
     {
-        fail ("VTCPMarwenRequestPoller: No reply end within " + juce::String (options.maximumReplyBytes) + " bytes from "
+        fail (lines.tooLong, "VTCPMarwenRequestPoller: No reply end within " + juce::String (options.maximumReplyBytes) + " bytes from "
               + juce::String (exchange.request.deviceID) + "@" + exchange.vdescribe() + ". Dropping the connection.");
         return;
     }
@@ -489,14 +553,21 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
                                 exchange.reader->VgetReply(), length);
     if (step == ReplyReader::Step::busy)
     {
-        VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Detect device busy and temperory not accepting command. IP:"
-                                            + exchange.vdescribe());
+        lines.busy.Vlog ("VTCPMarwenClient->VsendMessageAndGetReply: Detect device busy and temperory not accepting command. IP:"
+                         + exchange.vdescribe());
         exchange.phase = Phase::busyPause;
         exchange.deadline = now + options.timings.busyRetryDelayMs;
         return;
     }
     exchange.replyLength = length;
     exchange.phase = Phase::ended;
+}
+
+void VTCPMarwenRequestPoller::vlogNoConnection (const Exchange& exchange)
+{
+    lines.cannotConnect.Vlog ("VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
+                              + exchange.vdescribe());
+    lines.noConnection.Vlog ("VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :" + exchange.vdescribe());
 }
 
 void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
@@ -526,6 +597,7 @@ void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
     // neither in flight nor waiting has had its answer taken.
     const juce::ScopedLock sl (lock);
     --inFlightCount;
+    vchangeShare (exchange->request.ipAddress, -1, 0);
     auto found = records.find (exchange->key);
     if (found == records.end())
         return;
@@ -591,12 +663,14 @@ void VTCPMarwenRequestPoller::run()
         polled.clear();
         polledExchanges.clear();
         polled.push_back ({ stopSignal.VgetHandle(), POLLIN, 0 });
-        polled.push_back ({ wakeHandle, POLLIN, 0 });
+        polled.push_back ({ wake.VgetHandle(), POLLIN, 0 });
         juce::int64 nearest = std::numeric_limits<juce::int64>::max();
         for (size_t k = 0; k < inFlight.size(); ++k)
         {
             auto& exchange = *inFlight[k];
             nearest = std::min (nearest, exchange.deadline);
+            if (exchange.phase != Phase::busyPause)
+                nearest = std::min (nearest, exchange.endsAt);
             short events = 0;
             if (exchange.phase == Phase::connecting || exchange.phase == Phase::writing)
                 events = POLLOUT;
@@ -613,7 +687,7 @@ void VTCPMarwenRequestPoller::run()
             timeout = (int) juce::jlimit ((juce::int64) 0, (juce::int64) std::numeric_limits<int>::max(), nearest - before);
         // A clock of its own may jump at any time, and without event descriptors (the
         // system gave none) nothing else would end the wait: then look again after a step.
-        const bool withoutDescriptors = stopSignal.VgetHandle() < 0 || wakeHandle < 0;
+        const bool withoutDescriptors = stopSignal.VgetHandle() < 0 || wake.VgetHandle() < 0;
         if (withoutDescriptors || (! vonSystemClock() && ! inFlight.empty()))
         {
             const int step = std::max (1, options.timings.stepMs);
@@ -626,7 +700,7 @@ void VTCPMarwenRequestPoller::run()
         if (threadShouldExit() || stopSignal.VisSignalled())
             break;
         if ((polled[1].revents & POLLIN) != 0)
-            drain (wakeHandle);
+            wake.Vdrain();
 
         const auto now = vnow();
         std::vector<bool> moved (inFlight.size(), false);
@@ -645,34 +719,38 @@ void VTCPMarwenRequestPoller::run()
                        || exchange.received != receivedBefore;
         }
 
-        // A bound ends only an exchange that brought nothing since before the wait, so
-        // that what was on its way before the bound passed is still taken.
+        // The idle bound ends only an exchange that brought nothing since before the
+        // wait, so that what was on its way before the bound passed is still taken; the
+        // whole-life bound ends one that passed it before the wait, however its bytes
+        // trickle.
         for (size_t k = 0; k < inFlight.size(); ++k)
         {
             auto& exchange = *inFlight[k];
-            if (moved[k] || exchange.phase == Phase::ended || before < exchange.deadline)
+            if (exchange.phase == Phase::ended)
+                continue;
+            const bool lifeOver = exchange.phase != Phase::busyPause && before >= exchange.endsAt;
+            if (! lifeOver && (moved[k] || before < exchange.deadline))
                 continue;
             switch (exchange.phase)
             {
                 case Phase::busyPause:
+                    // The repeated request starts the whole-life bound once more.
                     exchange.phase = Phase::writing;
                     exchange.written = 0;
                     exchange.deadline = now + options.replyIdleLimitMs;
+                    exchange.endsAt = now + options.exchangeLimitMs;
                     vstep (exchange, POLLOUT, now);
                     break;
                 case Phase::connecting:
-                    VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
-                                                        + exchange.vdescribe());
-                    VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :"
-                                                        + exchange.vdescribe());
+                    vlogNoConnection (exchange);
                     exchange.phase = Phase::ended;
                     break;
                 case Phase::writing:
-                    VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!");
+                    lines.sendFailure.Vlog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!");
                     exchange.phase = Phase::ended;
                     break;
                 case Phase::reading:
-                    VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!");
+                    lines.timeout.Vlog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!");
                     exchange.phase = Phase::ended;
                     break;
                 case Phase::ended:
@@ -683,9 +761,10 @@ void VTCPMarwenRequestPoller::run()
     }
 
     // Stopped: what runs ends without a word, its connections closed.
-    const auto ended = (int) inFlight.size();
-    inFlight.clear();
     const juce::ScopedLock sl (lock);
-    inFlightCount -= ended;
+    for (auto& exchange : inFlight)
+        vchangeShare (exchange->request.ipAddress, -1, 0);
+    inFlightCount -= (int) inFlight.size();
     connectingCount = 0;
+    inFlight.clear();
 }

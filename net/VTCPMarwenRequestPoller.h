@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/VRepeatedLogLine.h"
 #include "net/VAbortSignal.h"
+#include "net/VMarwenFrameReader.h"
 #include "net/VTCPMarwenTimings.h"
+#include "net/VWakeEvent.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,19 +30,28 @@
       test moves by hand it looks again after a step).
     - An exchange ends when no byte came for `replyIdleLimitMs`: the bound starts with
       the connect, so the connect and the write are within the first one, and each
-      received chunk starts it again. A reply saying the device is busy is followed,
-      after the busy pause, by the same request once more on the same connection, as
-      the control client does; its reply is taken as it is. A reply longer than
-      `maximumReplyBytes` ends the exchange.
-    - At most `maximumInFlight` exchanges run; up to `maximumWaiting` requests wait for
-      a place, one per address and port. Requests of addresses never asked go first;
-      a retry waits behind them and gives its place up to one when the waiting places
-      are full.
+      received chunk starts it again. Whatever comes, it ends `exchangeLimitMs` after
+      its connect began, as a time-out: a device that drips its reply holds its place
+      no longer. A reply saying the device is busy is followed, after the busy pause,
+      by the same request once more on the same connection, as the control client
+      does; its reply is taken as it is, and the whole-life bound starts again when it
+      is written (so a busy device holds a place for at most the bound, the pause and
+      the bound again). A reply longer than `maximumReplyBytes` ends the exchange.
+    - At most `maximumInFlight` exchanges run, at most `maximumInFlightPerAddress` of
+      them with one address whatever its ports; up to `maximumWaiting` requests wait
+      for a place, one per address and port. Requests of addresses never asked go
+      first. When the waiting places are full, a request of an address that has
+      nothing running or waiting takes the place of the newest waiting request of the
+      address that holds the most (running and waiting, more than one); otherwise a
+      request of an address never asked takes the place of the retry that came last.
     - An address and port that did not answer is asked again only after a back-off
       that starts at `firstBackOffMs` and doubles with each further failure up to
       `longestBackOffMs`; an answer ends it. The records are kept per address and port
       (at most `maximumAddresses`, the one used longest ago going first), so devices of
       any number claiming one address cost one exchange per back-off step.
+
+    Its failure lines, which a stranger can make at every request, are written as
+    repeated lines (`VRepeatedLogLine`).
 
     The request's bytes are recorded in the network capture as "Send" and each reply
     as "Recv", as the control connection records them.
@@ -61,9 +73,11 @@ public:
     {
         juce::String threadName = "Marwen DevInfo";   ///< at most 15 characters, as the system keeps it
         int maximumInFlight = 256;
+        int maximumInFlightPerAddress = 16;
         int maximumWaiting = 256;
         int maximumAddresses = 16384;
         int replyIdleLimitMs = 5000;
+        int exchangeLimitMs = 10000;
         int firstBackOffMs = 10000;
         int longestBackOffMs = 60000;
         int maximumReplyBytes = 64 * 1024;
@@ -84,8 +98,8 @@ public:
         int port = 0;
         juce::MemoryBlock message;  ///< the request's bytes
         Finish finish;
-        /** Its waiting place went to a request of an address never asked: it will not
-            be sent, and no `finish` follows. */
+        /** Its waiting place went to a request of an address that held nothing, or of
+            an address never asked: it will not be sent, and no `finish` follows. */
         std::function<void()> dropped;
     };
 
@@ -128,8 +142,10 @@ public:
         int VgetReplyLength() const noexcept        { return replyLength; }
 
     private:
-        class Feed;
-        std::unique_ptr<Feed> feed;
+        class Chunk;
+        const VTCPMarwenTimings timings;
+        VMarwenFrameReader framing;
+        juce::MemoryBlock held;     ///< bytes received that the framing had no room for yet
         juce::MemoryBlock reply;
         int replyLength = 0;
         const int maximumBytes;
@@ -164,6 +180,8 @@ public:
         int addresses = 0;      ///< addresses and ports with a record
     };
     Counts VgetCounts() const;
+    /** The exchanges running and the requests waiting of one address, all its ports. */
+    Counts VgetCountsOf (const juce::String& ipAddress) const;
     /** Exchanges begun with the address and port while its record was kept. */
     int VgetAskedCount (const juce::String& ipAddress, int port) const;
 
@@ -178,25 +196,58 @@ private:
         std::list<juce::String>::iterator used;
     };
 
+    /** A waiting request and when it came, the newest the highest. */
+    struct Waiting
+    {
+        Request request;
+        juce::int64 order = 0;
+    };
+    /** What a request takes when the waiting places are full. */
+    struct Place
+    {
+        bool fresh = false;         ///< the queue of the request it displaces
+        size_t index = 0;
+        bool displaces = false;
+    };
+    /** What one address holds. */
+    struct Share
+    {
+        int inFlight = 0;
+        int waiting = 0;
+    };
+
     void run() override;
     /** Record of the key, made (and the one used longest ago dropped) when missing; under `lock`. */
     Record& vrecordFor (const juce::String& key);
-    Added vcheck (const juce::String& key, juce::int64 now, bool& fresh) const;
+    Added vcheck (const juce::String& key, const juce::String& ipAddress, juce::int64 now, bool& fresh, Place& place) const;
+    /** Under `lock`; an address that holds nothing loses its entry. */
+    void vchangeShare (const juce::String& ipAddress, int inFlightChange, int waitingChange);
     void vstartWaiting (std::vector<std::unique_ptr<Exchange>>& inFlight);
     void vstep (Exchange& exchange, short events, juce::int64 now);
     void vfinish (std::unique_ptr<Exchange> exchange);
+    /** The two lines of a connection that could not be made. */
+    void vlogNoConnection (const Exchange& exchange);
     juce::int64 vnow() const;
     bool vonSystemClock() const noexcept;
-    void vwake();
 
     static juce::String vkey (const juce::String& ipAddress, int port);
 
     const Options options;
+    /** The failure lines of an exchange, which strangers can make at every request:
+        written as repeated lines, on the poller's clock. */
+    struct Lines
+    {
+        explicit Lines (const VRepeatedLogLine::Clock& clock);
+        VRepeatedLogLine cannotConnect, noConnection, sendFailure, timeout, busy, tooLong;
+    };
+    Lines lines { [this] { return vnow(); } };
     VAbortSignal stopSignal;
-    int wakeHandle = -1;
+    VWakeEvent wake;
 
     mutable juce::CriticalSection lock;   // everything below
-    std::deque<Request> fresh, retries;
+    std::deque<Waiting> fresh, retries;
+    juce::int64 nextOrder = 0;
+    std::map<juce::String, Share> shares;   ///< by address: those that hold a place
     std::map<juce::String, Record> records;
     std::list<juce::String> recordUse;    ///< keys, the one used longest ago first
     bool stopped = false;

@@ -13,6 +13,10 @@ struct VTCPMarwenTimings
     int connectTimeoutMs = 3000;        ///< connect, and reconnect after a dropped socket
     int writeWaitMs = 3000;             ///< wait for the socket to become writable, per write
     int replyIdleLimitMs = 55000;       ///< reply wait without received data (client requests)
+    /** A reply's whole wait, however its bytes trickle: the largest message accepted
+        (`maximumMessageSize`) at 1 Mbit/s, so that no reply a unit sends on a working
+        network reaches it while a peer that drips holds the connection no longer. */
+    int replyWholeLimitMs = 300000;
     int periodicIntervalMs = 5000;      ///< the periodic (KeepAlive) message
     int periodicReplyIdleMs = 3000;     ///< reply wait for the periodic message
     int busyRetryDelayMs = 5000;        ///< pause before repeating a request the device was busy for

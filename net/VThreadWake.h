@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/VWakeEvent.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -23,11 +25,11 @@ public:
     ~VThreadWake() override;
 
     /** Wakes the thread's next or current wait. */
-    void Vsignal() noexcept;
+    void Vsignal() noexcept             { event.Vwake(); }
     /** Takes every signal given so far back (the waiting thread, before its flags). */
-    void Vconsume() noexcept;
+    void Vconsume() noexcept            { event.Vdrain(); }
     /** Readable while a signal is pending; -1 when the system gave none. */
-    int VgetHandle() const noexcept     { return handle; }
+    int VgetHandle() const noexcept     { return event.VgetHandle(); }
 
     VThreadWake (const VThreadWake&) = delete;
     VThreadWake& operator= (const VThreadWake&) = delete;
@@ -36,5 +38,5 @@ private:
     void exitSignalSent() override      { Vsignal(); }
 
     juce::Thread& thread;
-    const int handle;
+    VWakeEvent event;
 };

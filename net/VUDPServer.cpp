@@ -12,7 +12,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,7 +28,6 @@ VUDPServer::VUDPServer (int portToBind, bool& success)
     , port (portToBind)
 {
     const juce::ScopedLock sl (poolLock);
-    wakeHandle = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     addListener (&exitWake);
     socket = std::make_unique<juce::DatagramSocket> (false);
     const int handle = socket->getRawSocketHandle();
@@ -58,18 +56,11 @@ VUDPServer::~VUDPServer()
     removeListener (&exitWake);
     vreleasePool();
     socket.reset();
-    if (wakeHandle >= 0)
-        ::close (wakeHandle);
 }
 
 void VUDPServer::vwake()
 {
-    if (wakeHandle >= 0)
-    {
-        const uint64_t one = 1;
-        // Can only fail when the counter is already far from zero: the loop wakes anyway.
-        [[maybe_unused]] const auto written = ::write (wakeHandle, &one, sizeof (one));
-    }
+    wake.Vwake();
     notify();
 }
 
@@ -423,9 +414,9 @@ int VUDPServer::vwaitForDatagram (int timeoutMs)
     if (socket == nullptr)
         return -1;
     const int handle = socket->getRawSocketHandle();
-    if (wakeHandle < 0)
+    if (wake.VgetHandle() < 0)
         return VSocketUtil::VwaitForSocket (handle, true, timeoutMs < 0 ? 20 : timeoutMs);
-    pollfd handles[2] = { { handle, POLLIN, 0 }, { wakeHandle, POLLIN, 0 } };
+    pollfd handles[2] = { { handle, POLLIN, 0 }, { wake.VgetHandle(), POLLIN, 0 } };
     int result = 0;
     for (;;)
     {
@@ -439,8 +430,7 @@ int VUDPServer::vwaitForDatagram (int timeoutMs)
     {
         // A stop: the caller looks at its flags. Drained, so that a loop that goes on
         // (a stop of the server alone, before a restart) waits again.
-        uint64_t count = 0;
-        [[maybe_unused]] const auto read = ::read (wakeHandle, &count, sizeof (count));
+        wake.Vdrain();
         return 0;
     }
     const auto events = handles[0].revents;

@@ -4,6 +4,7 @@
 #include "net/VServerListener.h"
 #include "net/VUDPProcessor.h"
 #include "net/VUDPWaitingQueue.h"
+#include "net/VWakeEvent.h"
 
 #include <juce_core/juce_core.h>
 #include <atomic>
@@ -208,7 +209,7 @@ private:
     std::unique_ptr<juce::DatagramSocket> socket;
     // An event the receive loop polls beside the socket: a stop is seen at once,
     // without the loop waking on a time-out to look at its flags.
-    int wakeHandle = -1;
+    VWakeEvent wake;
     ExitWake exitWake { *this };
     std::atomic<bool> stopped { true };
     bool filterEnabled = false;

@@ -40,10 +40,12 @@ list (APPEND PELORA_SOURCES
     net/VUDPProcessor.cpp
     net/VUDPServer.cpp
     net/VUDPWaitingQueue.cpp
+    net/VWakeEvent.cpp
     net/VURLClientConnection.cpp
     net/VURLCurlClientConnection.cpp
     net/VSerialPort.cpp
     net/VSerialPortStreams.cpp
+    net/VMarwenFrameReader.cpp
     net/VMarwenMessage.cpp
     net/VMarwenTextMessage.cpp
     net/VMarwenNumericMessage.cpp

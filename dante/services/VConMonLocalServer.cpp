@@ -6,7 +6,6 @@
 #include "dante/library/conmon/conmon_message.h"
 #include "dante/services/VDanteServiceSocket.h"
 
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,8 +64,6 @@ VConMonLocalServer::~VConMonLocalServer()
     Vstop();
     if (choiceListener > 0)
         choice.VremoveChangeListener (choiceListener);
-    if (wakeFd >= 0)
-        ::close (wakeFd);
 }
 
 juce::String VConMonLocalServer::VgetHostDeviceName()
@@ -85,13 +82,11 @@ bool VConMonLocalServer::Vstart()
     if (socketFd < 0)
         return false;
     boundAddress = VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
-    if (wakeFd < 0)
-        wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     directory = std::make_unique<VDanteDeviceDirectory> (options.dnssd);
     directory->onPresence = [this] (const VDanteKnownDevice& device, bool present) { vpresenceChanged (device, present); };
     directory->onAddress = [this] (const VDanteKnownDevice& device) { vaddressKnown (device); };
     if (choiceListener < 0)
-        choiceListener = choice.VaddChangeListener ([this] { VDanteServiceSocket::Vwake (wakeFd); });
+        choiceListener = choice.VaddChangeListener ([this] { wake.Vwake(); });
     stopping = false;
     thread = std::thread ([this] { run(); });
     return true;
@@ -100,7 +95,7 @@ bool VConMonLocalServer::Vstart()
 void VConMonLocalServer::Vstop()
 {
     stopping = true;
-    VDanteServiceSocket::Vwake (wakeFd);
+    wake.Vwake();
     if (thread.joinable())
         thread.join();
     directory.reset();
@@ -135,7 +130,7 @@ void VConMonLocalServer::run()
     VDanteServiceSocket::Batch batch (batchSize, CONMON_LOCAL_BUFFER_SIZE);
     while (! stopping)
     {
-        std::vector<int> sockets { socketFd, wakeFd };
+        std::vector<int> sockets { socketFd, wake.VgetHandle() };
         const auto dnsSockets = directory->VgetSockets();
         sockets.insert (sockets.end(), dnsSockets.begin(), dnsSockets.end());
         if (sockets.size() > 64)
@@ -145,7 +140,7 @@ void VConMonLocalServer::run()
         if (stopping)
             break;
         if (ready[1])
-            VDanteServiceSocket::VclearWake (wakeFd);
+            wake.Vdrain();
         // A flood is read in full batches, several to a turn, so that it costs few waits.
         for (int got = ready[0] ? batchSize : 0, turns = 0; got == batchSize && turns < batchesPerTurn; ++turns)
         {

@@ -5,6 +5,7 @@
 #include "dante/services/VDanteServiceSocket.h"
 #include "dante/services/VLocalSocketOwner.h"
 #include "net/VNetworkClock.h"
+#include "net/VWakeEvent.h"
 
 #include <netinet/in.h>
 
@@ -151,7 +152,7 @@ private:
     Options options;
     int socketFd = -1;
     sockaddr_in boundAddress {};     ///< the socket's address while it is open
-    int wakeFd = -1;
+    VWakeEvent wake;
     int choiceListener = -1;
     std::atomic<bool> stopping { false };
     std::atomic<int> knownDevices { 0 };

@@ -7,7 +7,6 @@
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -112,7 +111,7 @@ bool VConMonManagerService::Vstart()
     if (socketFd < 0)
         return false;
     boundAddress = VDanteServiceSocket::VboundOrLoopback (socketFd, options.port);
-    wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wake.Vopen();
     if (options.watchNetlink)
         netlinkFd = cmmServiceOpenNetlink();
     vreadInterfaces();
@@ -126,15 +125,16 @@ bool VConMonManagerService::Vstart()
 void VConMonManagerService::Vstop()
 {
     stopping = true;
-    VDanteServiceSocket::Vwake (wakeFd);
+    wake.Vwake();
     if (thread.joinable())
         thread.join();
-    for (int* fd : { &socketFd, &netlinkFd, &wakeFd })
+    for (int* fd : { &socketFd, &netlinkFd })
         if (*fd >= 0)
         {
             ::close (*fd);
             *fd = -1;
         }
+    wake.Vclose();
     std::lock_guard<std::mutex> guard (clientLock);
     clients.clear();
 }
@@ -153,7 +153,7 @@ int VConMonManagerService::VgetNumberOfClients() const
 void VConMonManagerService::VreadInterfacesAgain()
 {
     rereadWanted = true;
-    VDanteServiceSocket::Vwake (wakeFd);
+    wake.Vwake();
 }
 
 juce::int64 VConMonManagerService::vnow() const
@@ -166,13 +166,13 @@ void VConMonManagerService::run()
     VDanteServiceSocket::Batch batch (batchSize, DGCP2_MESSAGE_MAX);
     while (! stopping)
     {
-        const int fds[3] = { socketFd, netlinkFd, wakeFd };
+        const int fds[3] = { socketFd, netlinkFd, wake.VgetHandle() };
         bool ready[3] = {};
         VDanteServiceSocket::Vwait (fds, ready, 3, 250);
         if (stopping)
             break;
         if (ready[2])
-            VDanteServiceSocket::VclearWake (wakeFd);
+            wake.Vdrain();
         if (ready[1])
         {
             // Only the fact of a change counts: drain the reports, then read the interfaces.

@@ -4,6 +4,7 @@
 #include "dante/services/VDanteServiceSocket.h"
 #include "dante/services/VLocalSocketOwner.h"
 #include "net/VNetworkClock.h"
+#include "net/VWakeEvent.h"
 
 #include <netinet/in.h>
 
@@ -124,7 +125,7 @@ private:
     int socketFd = -1;
     sockaddr_in boundAddress {};     ///< the socket's address while it is open
     int netlinkFd = -1;
-    int wakeFd = -1;
+    VWakeEvent wake;
     std::atomic<bool> stopping { false };
     std::atomic<bool> rereadWanted { false };
     std::thread thread;

@@ -87,20 +87,6 @@ bool VsameAddress (const sockaddr_in& a, const sockaddr_in& b)
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
-void Vwake (int eventFd)
-{
-    if (eventFd < 0)
-        return;
-    const uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write (eventFd, &one, sizeof (one));
-}
-
-void VclearWake (int eventFd)
-{
-    uint64_t count = 0;
-    [[maybe_unused]] const auto read = ::read (eventFd, &count, sizeof (count));
-}
-
 Batch::Batch (size_t capacity, size_t size)
     : stride (size + 1), buffer (capacity * (size + 1)), sizes (capacity, 0), senders (capacity, sockaddr_in {}),
       parts (capacity), messages (capacity)

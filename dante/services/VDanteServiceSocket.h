@@ -34,10 +34,6 @@ namespace VDanteServiceSocket
         `ready` gets a flag per socket. */
     void Vwait (const int* sockets, bool* ready, int count, int milliseconds);
     bool VsameAddress (const sockaddr_in& a, const sockaddr_in& b);
-    /** Makes an eventfd readable (wakes the thread that waits on it); nothing for -1. */
-    void Vwake (int eventFd);
-    /** Takes the wake-ups of an eventfd. */
-    void VclearWake (int eventFd);
 
     /** The datagrams waiting at a service's socket, read at once (recvmmsg), at most
         `capacity` of at most `size` bytes each; its buffers are taken once. A datagram

@@ -8,7 +8,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -470,11 +469,11 @@ bool VLocalDanteServices::OwnerMark::Vhold (const std::string& markFolder, uint1
     socketFd = fd;
     recordPath = path;
     name = markName;
-    wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wake.Vopen();
     thread = std::thread ([this] {
         for (;;)
         {
-            const int fds[2] = { socketFd, wakeFd };
+            const int fds[2] = { socketFd, wake.VgetHandle() };
             bool ready[2] = {};
             VDanteServiceSocket::Vwait (fds, ready, 2, 1000);
             if (ready[1])
@@ -490,7 +489,7 @@ bool VLocalDanteServices::OwnerMark::Vhold (const std::string& markFolder, uint1
 
 void VLocalDanteServices::OwnerMark::Vrelease()
 {
-    VDanteServiceSocket::Vwake (wakeFd);
+    wake.Vwake();
     if (thread.joinable())
         thread.join();
     if (socketFd >= 0)
@@ -504,11 +503,7 @@ void VLocalDanteServices::OwnerMark::Vrelease()
         ::close (socketFd);
         socketFd = -1;
     }
-    if (wakeFd >= 0)
-    {
-        ::close (wakeFd);
-        wakeFd = -1;
-    }
+    wake.Vclose();
     name.clear();
     recordPath.clear();
 }

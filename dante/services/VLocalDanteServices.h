@@ -5,6 +5,7 @@
 #include "core/VNetworkInterfaces.h"
 #include "dante/services/VDanteInterfaceChoice.h"
 #include "net/VNetworkClock.h"
+#include "net/VWakeEvent.h"
 
 #include <juce_core/juce_core.h>
 
@@ -154,7 +155,7 @@ public:
 
     private:
         int socketFd = -1;
-        int wakeFd = -1;
+        VWakeEvent wake;
         std::string recordPath;
         std::string name;
         std::thread thread;

@@ -599,17 +599,16 @@ uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int 
             VBorelineCPUDeviceInfoMessage info;
             if (! info.VinitializeMessage (frame, (uint32_t) length))
             {
-                VUtility::VlogMessageString (1, "VBorelineService->vhandleUDPCPUMessage: Device Info Message too short ("
-                                                    + juce::String (length) + " bytes). Skipping Device Info");
+                infoTooShortLine.Vlog ("VBorelineService->vhandleUDPCPUMessage: Device Info Message too short ("
+                                       + juce::String (length) + " bytes). Skipping Device Info");
                 return resultInvalidDeviceInfo;
             }
             VBorelineDeviceID identity;
             info.VreadDeviceInfo (identity);
             if ((juce::int64) identity.VgetID() != deviceID)
             {
-                VUtility::VlogMessageString (1, "VBorelineService->vhandleUDPCPUMessage: Received invalid Device Info Message : id="
-                                                    + juce::String (deviceID)
-                                                    + " Not match with Device Info Data! Skipping Device Info");
+                infoMismatchLine.Vlog ("VBorelineService->vhandleUDPCPUMessage: Received invalid Device Info Message : id="
+                                       + juce::String (deviceID) + " Not match with Device Info Data! Skipping Device Info");
                 return resultInvalidDeviceInfo;
             }
             vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceInfoReceived (deviceID, identity, true, sender); });
@@ -625,8 +624,8 @@ uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int 
             return resultHandled;
 
         default:
-            VUtility::VlogMessageString (1, "VBorelineService->vhandleUDPCPUMessage: Unexpected CPU command received :"
-                                                + juce::String::formatted ("0x%4x", (unsigned) command));
+            unexpectedCommandLine.Vlog ("VBorelineService->vhandleUDPCPUMessage: Unexpected CPU command received :"
+                                        + juce::String::formatted ("0x%4x", (unsigned) command));
             return resultUnknownCommand;
     }
 }
@@ -696,8 +695,8 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
                                                                  replyBuffer, (int) replyBufferSize, true, false, 0);
         if (received < 1)
         {
-            VUtility::VlogMessageString (1, prefix + (clipLength ? "Error writing TCP message to remote"
-                                                                 : "Error writing TCP message to remote. Checking whether need to retry..."));
+            exchangeWriteLine.Vlog (prefix + (clipLength ? "Error writing TCP message to remote"
+                                                         : "Error writing TCP message to remote. Checking whether need to retry..."));
             return false;
         }
 
@@ -709,9 +708,9 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
         if (received < VBorelineMessage::headerLength || (checkReplyBuffer && replyBufferSize < (uint32_t) VBorelineMessage::frameOverhead)
             || declared > (int) replyBufferSize - 2 || declared + 2 > received || ! reply.VvalidateMessageCRC())
         {
-            VUtility::VlogMessageString (1, prefix + "Error in message length:" + juce::String (declared)
-                                                + " Larger than available buffer:" + juce::String ((int) replyBufferSize)
-                                                + " Or wrong CRC code");
+            exchangeLengthLine.Vlog (prefix + "Error in message length:" + juce::String (declared)
+                                     + " Larger than available buffer:" + juce::String ((int) replyBufferSize)
+                                     + " Or wrong CRC code");
             return false;
         }
 
@@ -720,15 +719,15 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
             return true;
         if (code != VBorelineMessage::resultBusy)
         {
-            VUtility::VlogMessageString (1, prefix + "Error in reply result code :" + juce::String ((int) code));
+            exchangeResultLine.Vlog (prefix + "Error in reply result code :" + juce::String ((int) code));
             return false;
         }
 
-        VUtility::VlogMessageString (2, prefix + "Device Busy waiting to retry");
+        exchangeBusyLine.Vlog (prefix + "Device Busy waiting to retry");
         clock.Vsleep (options.busyRetryDelayMs);
         if (--attemptsLeft < 0)
         {
-            VUtility::VlogMessageString (2, prefix + "Failed after all retry");
+            exchangeRetriesLine.Vlog (prefix + "Failed after all retry");
             return false;
         }
     }

@@ -446,6 +446,16 @@ private:
     VRepeatedLogLine genericFailedLine { 1, vlogClock() };
     VRepeatedLogLine interfaceFailedLine { 1, vlogClock() };
     VRepeatedLogLine specificFailedLine { 1, vlogClock() };
+    /** Datagrams any stranger can send, and the failures of requests to devices that
+        answer wrongly or not at all: each kind once per 10 s with its count too. */
+    VRepeatedLogLine infoTooShortLine { 1, vlogClock() };
+    VRepeatedLogLine infoMismatchLine { 1, vlogClock() };
+    VRepeatedLogLine unexpectedCommandLine { 1, vlogClock() };
+    VRepeatedLogLine exchangeWriteLine { 1, vlogClock() };
+    VRepeatedLogLine exchangeLengthLine { 1, vlogClock() };
+    VRepeatedLogLine exchangeResultLine { 1, vlogClock() };
+    VRepeatedLogLine exchangeBusyLine { 2, vlogClock() };
+    VRepeatedLogLine exchangeRetriesLine { 2, vlogClock() };
     /** The broadcasts that answer a datagram (this PC's device information to a
         discovery request, the answer to a UDP test): each kind at most once a second,
         whoever asks. */

@@ -174,8 +174,10 @@ void VIdentityAdmission::vdrop (uint64_t id)
 void VIdentityAdmission::vtouch (uint64_t id, uint32_t address, int64_t now)
 {
     auto& place = places[id];
-    // A device heard from another address has moved there (a sender of 0 tells none).
-    const uint32_t newAddress = address != 0 ? address : place.address;
+    // A device heard from another address has moved there (a sender of 0 tells none),
+    // when that address has room: a held place never swells a sender past its bound.
+    const bool room = rules.perAddress == 0 || held.VgetCount (address) < rules.perAddress;
+    const uint32_t newAddress = address != 0 && room ? address : place.address;
     const int64_t heard = std::max (place.heard, now);
     if (newAddress != place.address)
     {

@@ -25,7 +25,8 @@
     again. The place given up is the quiet one heard longest ago of the address
     holding the most places among those with a quiet holder. With `perAddress`, an
     address holds at most that many places; past it a newcomer from that address may
-    only take the place of one of the address's own quiet holders.
+    only take the place of one of the address's own quiet holders, and a holder heard
+    from it stays counted where it was.
 
     An exempt identity (`Exempt`: one a project device is bound to) never counts and
     never loses its place: it is admitted without a place, and a holder found exempt

@@ -332,7 +332,7 @@ void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length, uint
     const int command = VMarwenMessage::VextractMessageCommand (bytes, length);
     if (command == VMarwenMessage::commandNone)
     {
-        VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Invalid command. Skipping message");
+        invalidDatagramLine.Vlog ("VMarwenService->VudpMessageHandler: Invalid command. Skipping message");
         return;
     }
 
@@ -361,11 +361,17 @@ void VMarwenDiscovery::vhandleUdpMessage (const uint8_t* bytes, int length, uint
             other = VMarwenRequestTransport::vmakeMessage (command);
         VMarwenMessage& message = other != nullptr ? *other : static_cast<VMarwenMessage&> (text);
         if (! message.VinterpretMessageBuffer (bytes, length) || ! (this->*handler.handle) (message, sender))
-            VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Error processing " + juce::String (handler.what));
+        {
+            const auto line = "VMarwenService->VudpMessageHandler: Error processing " + juce::String (handler.what);
+            // Anyone can send heartbeats that fail: theirs is a repeated line.
+            if (handler.command == VMarwenMessage::commandHeartBeat)
+                heartBeatFailedLine.Vlog (line);
+            else
+                VUtility::VlogMessageString (1, line);
+        }
         return;
     }
-    VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:"
-                                        + juce::String (command));
+    unexpectedDatagramLine.Vlog ("VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:" + juce::String (command));
 }
 
 void VMarwenDiscovery::vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
@@ -530,13 +536,13 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
                              && message.VinterpretMessageBuffer (reply, length);
         if (! replied)
         {
-            VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
+            infoFailedLine.Vlog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceInfoRequestFailed (id, ipAddress, gateway, subnetMask, dhcp); });
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceStatusReceived (id, status); });
             // The heartbeat's handling failed, as it would have had it waited.
-            VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing heartbeat message");
+            heartBeatFailedLine.Vlog ("VMarwenService->VudpMessageHandler: Error processing heartbeat message");
             return false;
         }
 
@@ -565,7 +571,7 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
     }
     catch (...)
     {
-        VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
+        infoFailedLine.Vlog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
     }
     return answered;
 }

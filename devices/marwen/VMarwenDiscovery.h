@@ -241,6 +241,12 @@ private:
         at most once a second, at most 10 different ones a second. */
     VBroadcastAnswerLimit testAnswers { "VMarwenService::vsendUdpTestResponse: Too many UDP tests to answer, answer not sent",
                                         transport.vlogClock() };
+    /** A heartbeat that fails or whose information request fails, and datagrams that
+        are no command of this port, which any stranger can repeat. */
+    VRepeatedLogLine infoFailedLine { 1, transport.vlogClock() };
+    VRepeatedLogLine heartBeatFailedLine { 1, transport.vlogClock() };
+    VRepeatedLogLine invalidDatagramLine { 1, transport.vlogClock() };
+    VRepeatedLogLine unexpectedDatagramLine { 1, transport.vlogClock() };
 
     mutable juce::SpinLock requestLock;        // the device information request, for a copy
     juce::MemoryBlock deviceInfoRequest;

@@ -107,6 +107,22 @@ TEST_F (VBorelineServiceTest, HandlerResults)
     }
 }
 
+// A stranger repeating refused datagrams makes each kind of line once (then once per
+// 10 s with its count), however many it sends.
+TEST_F (VBorelineServiceTest, AFloodOfRefusedDatagramsWritesEachLineOnce)
+{
+    auto shortInfo = F::standard (F::Header { 1, 2, simulatedDeviceID, 0, 0 }, F::Payload().cpu (0x800E).zeros (40));
+    const F::Bytes frames[] = { cpuFrame (0x8123), deviceInfoFrame (0x112233445566ULL), shortInfo };
+    // The lines' gap is read on a clock that stands still.
+    BorelineServiceRig rig (0, 10001, std::make_shared<VManualClock>());
+    for (int round = 0; round < 100; ++round)
+        for (const auto& frame : frames)
+            rig.handle (frame);
+    EXPECT_EQ (VcountInLog ("VBorelineService->vhandleUDPCPUMessage: Unexpected CPU command received :"), 1);
+    EXPECT_EQ (VcountInLog ("VBorelineService->vhandleUDPCPUMessage: Received invalid Device Info Message"), 1);
+    EXPECT_EQ (VcountInLog ("VBorelineService->vhandleUDPCPUMessage: Device Info Message too short"), 1);
+}
+
 TEST_F (VBorelineServiceTest, DatagramsCutBeforeAFieldAreRefusedWithoutReadingPastTheirEnd)
 {
     struct Case { size_t size; uint8_t result; const char* logLine; };

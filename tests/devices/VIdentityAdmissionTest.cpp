@@ -116,6 +116,48 @@ TEST (VIdentityAdmissionTest, AnAddressAtItsOwnBoundTakesOnlyItsOwnQuietPlaces)
         EXPECT_EQ (admission.VadmitRemembered (id, now), VIdentityAdmission::Outcome::held);
 }
 
+// A holder heard again from another sender moves there only while that sender has
+// room under its bound; heard from an unknown sender (0) it stays where it was.
+TEST (VIdentityAdmissionTest, AHolderHeardFromAnotherSenderMovesOnlyToOneWithRoom)
+{
+    struct Case
+    {
+        const char* what;
+        int perAddress;
+        uint32_t firstFrom;     // where identity 2 was admitted (identity 1 holds a place of A)
+        uint32_t heardFrom;     // where identity 2 is heard again
+        bool throughAdmit;      // heard again as an announcement, not as a plain hearing
+        int heldByA;
+        int heldByFirst;
+    };
+    const Case cases[] = {
+        { "from the unknown sender to a full one", 1, 0, addressA, false, 1, 1 },
+        { "the same through an announcement", 1, 0, addressA, true, 1, 1 },
+        { "from another sender to a full one", 1, addressB, addressA, false, 1, 1 },
+        { "to a sender with room", 2, addressB, addressA, false, 2, 0 },
+        { "without a bound", 0, addressB, addressA, true, 2, 0 },
+        { "to the unknown sender: stays", 1, addressB, 0, false, 1, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VIdentityAdmission admission;
+        admission.VsetRules (smallRules (8, c.perAddress));
+        ASSERT_TRUE (admission.Vadmit (1, addressA, 0).VisAdmitted());
+        ASSERT_TRUE (admission.Vadmit (2, c.firstFrom, 0).VisAdmitted());
+        ASSERT_EQ (admission.VgetHeldBy (addressA), 1);
+
+        if (c.throughAdmit)
+            EXPECT_EQ (admission.Vadmit (2, c.heardFrom, 10).outcome, VIdentityAdmission::Outcome::held);
+        else
+            admission.Vheard (2, c.heardFrom, 10);
+        EXPECT_TRUE (admission.VisHeld (2));
+        EXPECT_EQ (admission.VgetHeldBy (addressA), c.heldByA);
+        EXPECT_EQ (admission.VgetHeldBy (c.firstFrom), c.heldByFirst);
+        EXPECT_EQ (admission.VgetHeldCount(), 2);
+    }
+}
+
 // Exempt identities (bound to a project device) never count: one asking is admitted
 // without a place even when all are held, and a holder found exempt leaves the count
 // instead of its place going to a newcomer.

@@ -504,21 +504,28 @@ juce::String inventedID (int n)
 
 // Units whose control service accepts the connection and never answers hold a place
 // each until their bound passes; a heartbeat hands its request over and returns, and
-// a unit that answers is asked at once, not after them.
+// a unit that answers is asked at once, not after them. (Sixteen units to an address:
+// one address runs no more at once.)
 TEST_F (VMarwenServiceAnnouncementTest, ANewUnitIsAskedAtOnceWhileSixtyFourUnitsLeaveTheirRequestsUnanswered)
 {
     Rig rig;
     ASSERT_TRUE (rig.listening && rig.started);
-    VSilentListeners hung (64);
-    ASSERT_TRUE (hung.ok);
+    std::vector<std::unique_ptr<VSilentListeners>> hung;
+    for (int group = 0; group < 4; ++group)
+    {
+        hung.push_back (std::make_unique<VSilentListeners> (16, ("127.0.0." + std::to_string (3 + group)).c_str()));
+        ASSERT_TRUE (hung.back()->ok);
+    }
+    auto addressOf = [] (int n) { return "127.0.0." + std::to_string (3 + n / 16); };
+    auto portOf = [&] (int n) { return std::to_string (hung[(size_t) n / 16]->ports[(size_t) n % 16]); };
 
     for (int n = 0; n < 64; ++n)
-        rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", "127.0.0.3", std::to_string (hung.ports[(size_t) n])));
+        rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", addressOf (n), portOf (n)));
     ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().inFlight == 64; }));
     EXPECT_TRUE (rig.recorder.get ("status").isEmpty());
 
     // One of them again: its address is asked already, so its status comes at once.
-    rig.udp (heartBeatFrom (inventedMac (0), "00-00-00-00-00-00", "127.0.0.3", std::to_string (hung.ports[0])));
+    rig.udp (heartBeatFrom (inventedMac (0), "00-00-00-00-00-00", addressOf (0), portOf (0)));
     EXPECT_EQ (rig.recorder.get ("status"), lines ({ "status " + inventedID (0) + " 0" }));
 
     ASSERT_TRUE (rig.device.VsendHeartBeat());
@@ -542,7 +549,7 @@ TEST_F (VMarwenServiceAnnouncementTest, ANewUnitIsAskedAtOnceWhileSixtyFourUnits
     const auto events = rig.recorder.get();
     for (int n : { 0, 63 })
     {
-        const auto failed = events.indexOf ("failed " + inventedID (n) + " 127.0.0.3");
+        const auto failed = events.indexOf ("failed " + inventedID (n) + " " + addressOf (n));
         ASSERT_GE (failed, 0);
         EXPECT_EQ (events[failed + 1], "status " + inventedID (n) + " 0");
     }
@@ -551,7 +558,10 @@ TEST_F (VMarwenServiceAnnouncementTest, ANewUnitIsAskedAtOnceWhileSixtyFourUnits
         counts = rig.service->VgetDeviceInfoRequestCounts();
         return counts.inFlight + counts.waiting == 0;
     })) << counts.inFlight << " in flight, " << counts.waiting << " waiting";
-    EXPECT_EQ (VcountInLog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device"), 64);
+    // The 64 failures came within one repeat gap: each of their lines is written once.
+    EXPECT_EQ (VcountInLog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device"), 1);
+    EXPECT_EQ (VcountInLog ("VMarwenService->VudpMessageHandler: Error processing heartbeat message"), 1);
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!"), 1);
 }
 
 // Devices of any number claiming one address cost one request per step of its
@@ -686,8 +696,13 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
     VUtility::VraiseOpenFileLimit();
     const int places = VProxyAdmission::defaultHeardOnlyCap;
     static_assert (VProxyAdmission::defaultHeardOnlyCap == VMarwenDiscovery::maximumDeviceInfoRequestsInFlight);
-    VSilentListeners fakes (places);
-    ASSERT_TRUE (fakes.ok);
+    // Sixteen to an address, as one address runs no more requests at once.
+    std::vector<std::unique_ptr<VSilentListeners>> fakes;
+    for (int group = 0; group < places / 16; ++group)
+    {
+        fakes.push_back (std::make_unique<VSilentListeners> (16, ("127.0.1." + std::to_string (1 + group)).c_str()));
+        ASSERT_TRUE (fakes.back()->ok);
+    }
     Rig rig;
     ASSERT_TRUE (rig.listening && rig.started);
     auto me = rig.device.VgetIdentity();
@@ -704,8 +719,8 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
         {
             Device::Identity fake;
             fake.mac = inventedMac (n);
-            fake.ip = "127.0.0.3";
-            fake.controlPort = fakes.ports[(size_t) n];
+            fake.ip = "127.0.1." + std::to_string (1 + n / 16);
+            fake.controlPort = fakes[(size_t) n / 16]->ports[(size_t) n % 16];
             fake.model = proxyTestModel;
             rig.udp (Device::VheartBeatFrame (fake));
         }

@@ -1,5 +1,6 @@
 #include "VNetTestSupport.h"
 
+#include "core/VOpenFileLimit.h"
 #include "net/VTCPMarwenRequestPoller.h"
 #include "peers/VSimulatedMarwenDevice.h"
 
@@ -212,8 +213,9 @@ TEST_F (VTCPMarwenRequestPollerTest, AConnectThatHangsEndsAtTheBound)
 
 // The exchange as the control client makes it: the request, a busy reply answered by
 // the same request after the busy pause, and a reply that trickles in, awaited as long
-// as each piece comes within the bound; each message captured as the control
-// connection captures it.
+// as each piece comes within the idle bound and the whole comes within the bound of
+// the exchange's life, which starts again with the repeated request; each message
+// captured as the control connection captures it.
 TEST_F (VTCPMarwenRequestPollerTest, EachReceivedChunkRestartsTheBoundAndABusyDeviceIsAskedOnceMore)
 {
     juce::StreamingSocket listener;
@@ -232,11 +234,12 @@ TEST_F (VTCPMarwenRequestPollerTest, EachReceivedChunkRestartsTheBoundAndABusyDe
     rig.clock->Vadvance (5000);
     EXPECT_EQ (readRequestFrom (*peer, pollerRequest.size()), pollerRequest);
 
-    // Four pieces 4 s apart: 16 s in all, never 5 s without a byte.
+    // Four pieces 2.4 s apart: 9.6 s after the repeated request (14.6 s after the
+    // connect), never 5 s without a byte.
     const std::string pieces[] = { "junk", pollerOkReply.substr (0, 3), pollerOkReply.substr (3, 5), pollerOkReply.substr (8) };
     for (auto& piece : pieces)
     {
-        rig.clock->Vadvance (4000);
+        rig.clock->Vadvance (2400);
         ASSERT_EQ (peer->write (piece.data(), (int) piece.size()), (int) piece.size());
         ASSERT_TRUE (VwaitUntil ([&] { return allDelivered (*peer); }));
     }
@@ -317,4 +320,109 @@ TEST_F (VTCPMarwenRequestPollerTest, TheStopEndsEveryExchangeAtOnceWithoutACallb
     EXPECT_TRUE (rig.get().empty());
     // A joined thread's system thread may take a moment more to leave the task list.
     EXPECT_TRUE (VwaitUntil ([] { return VcountThreadsNamed ("Test Info Poll") == 0; }));
+}
+
+// A device that drips its reply, a byte every 4 s, never 5 s silent, holds its place no
+// longer than 10 s from the connect: the exchange ends then as a time-out.
+TEST_F (VTCPMarwenRequestPollerTest, AReplyThatDripsEndsTenSecondsAfterTheConnect)
+{
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    const int port = listener.getBoundPort();
+    PollerRig rig;
+    ASSERT_EQ (rig.ask ("127.0.0.1", port), Added::queued);
+    std::unique_ptr<juce::StreamingSocket> peer (listener.waitForNextConnection());
+    ASSERT_NE (peer, nullptr);
+    EXPECT_EQ (readRequestFrom (*peer, pollerRequest.size()), pollerRequest);
+
+    const std::string drip = "\x1b" "Ok";
+    for (const char byte : drip.substr (0, 2))
+    {
+        rig.clock->Vadvance (4000);
+        ASSERT_EQ (peer->write (&byte, 1), 1);
+        ASSERT_TRUE (VwaitUntil ([&] { return allDelivered (*peer); }));
+    }
+    // 8 s in, its last byte 0 s ago: still running.
+    EXPECT_EQ (rig.poller->VgetCounts().inFlight, 1);
+    EXPECT_TRUE (rig.get().empty());
+
+    rig.clock->Vadvance (2000);
+    ASSERT_TRUE (rig.waitEnded (1));
+    EXPECT_EQ (rig.get()[0], endedLine (port, "none"));
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!"), 1);
+    EXPECT_EQ (rig.poller->VgetCountsOf ("127.0.0.1").inFlight, 0);
+}
+
+// One address runs at most 16 exchanges whatever its ports; when the waiting places
+// are full, an address that holds nothing takes the place of the newest waiting
+// request of the address that holds the most, and one that holds something does not.
+TEST_F (VTCPMarwenRequestPollerTest, AnAddressRunsSixteenAndOneHoldingNothingTakesTheLargestHoldersNewestPlace)
+{
+    VUtility::VraiseOpenFileLimit();
+    VSilentListeners crowd (21, "127.0.0.1");
+    VSilentListeners second (2, "127.0.0.2");
+    VSilentListeners third (1, "127.0.0.3");
+    ASSERT_TRUE (crowd.ok && second.ok && third.ok);
+    PollerRig rig (256, 4);
+
+    // Each waits to be taken in before the next comes: the waiting places are four.
+    for (int n = 0; n < 16; ++n)
+    {
+        ASSERT_EQ (rig.ask ("127.0.0.1", crowd.ports[(size_t) n]), Added::queued);
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.poller->VgetCountsOf ("127.0.0.1").inFlight == n + 1; }));
+    }
+    for (int n = 16; n < 20; ++n)
+        ASSERT_EQ (rig.ask ("127.0.0.1", crowd.ports[(size_t) n]), Added::queued);
+    auto crowded = rig.poller->VgetCountsOf ("127.0.0.1");
+    EXPECT_EQ (crowded.inFlight, 16);
+    EXPECT_EQ (crowded.waiting, 4);
+    EXPECT_EQ (rig.ask ("127.0.0.1", crowd.ports[20]), Added::full);
+
+    // A newcomer address: the crowd's newest waiting request goes.
+    EXPECT_EQ (rig.get().size(), 0u);
+    ASSERT_EQ (rig.ask ("127.0.0.2", second.ports[0]), Added::queued);
+    EXPECT_EQ (rig.get(), (std::vector<std::string> { "127.0.0.1:" + std::to_string (crowd.ports[19]) + " dropped" }));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.poller->VgetCountsOf ("127.0.0.2").inFlight == 1; }));
+    crowded = rig.poller->VgetCountsOf ("127.0.0.1");
+    EXPECT_EQ (crowded.inFlight, 16);
+    EXPECT_EQ (crowded.waiting, 3);
+
+    // The places fill again with the crowd; the second address holds one, so its next
+    // port finds none, while a third address takes the crowd's newest again.
+    ASSERT_EQ (rig.ask ("127.0.0.1", crowd.ports[20]), Added::queued);
+    EXPECT_EQ (rig.poller->VgetCounts().waiting, 4);
+    EXPECT_EQ (rig.ask ("127.0.0.2", second.ports[1]), Added::full);
+    EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.3", third.ports[0]), Added::queued);
+    ASSERT_EQ (rig.ask ("127.0.0.3", third.ports[0]), Added::queued);
+    EXPECT_EQ (rig.get().back(), "127.0.0.1:" + std::to_string (crowd.ports[20]) + " dropped");
+    EXPECT_EQ (rig.poller->VgetCountsOf ("127.0.0.1").waiting, 3);
+    EXPECT_EQ (rig.poller->VgetCountsOf ("127.0.0.1").inFlight, 16);
+}
+
+// A failure that a stranger can make at every request writes each of its lines once,
+// then once per repeat gap with the count of what it held back.
+TEST_F (VTCPMarwenRequestPollerTest, AFloodOfFailedRequestsWritesEachLineOnce)
+{
+    std::vector<std::unique_ptr<VRefusingPort>> refused;
+    for (int n = 0; n < 8; ++n)
+    {
+        refused.push_back (std::make_unique<VRefusingPort>());
+        ASSERT_TRUE (refused.back()->ok);
+    }
+    PollerRig rig;
+    for (auto& port : refused)
+        ASSERT_EQ (rig.ask ("127.0.0.1", port->port), Added::queued);
+    ASSERT_TRUE (rig.waitEnded (refused.size()));
+
+    const juce::String failedLine ("VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :127.0.0.1:");
+    const juce::String cannotLine ("Cannot form connection to remore host 127.0.0.1:");
+    EXPECT_EQ (VcountInLog (failedLine), 1);
+    EXPECT_EQ (VcountInLog (cannotLine), 1);
+
+    // After the gap (and the back-off) the next failure says how many were held back.
+    rig.clock->Vadvance (10000);
+    ASSERT_EQ (rig.ask ("127.0.0.1", refused[0]->port), Added::queued);
+    ASSERT_TRUE (rig.waitEnded (refused.size() + 1));
+    EXPECT_EQ (VcountInLog (failedLine), 2);
+    EXPECT_EQ (VcountInLog ("(repeated 8 times)"), 2);
 }

@@ -8,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/net/VTCPFramedClientTest.cpp
     tests/net/VTCPMarwenClientTest.cpp
     tests/net/VTCPMarwenRequestPollerTest.cpp
+    tests/net/VMarwenFrameReaderTest.cpp
     tests/net/VTCPServerTest.cpp
     tests/net/VUDPClientTest.cpp
     tests/net/VUDPGenericServerTest.cpp

@@ -1,12 +1,12 @@
 // The first-line TCP reply framing: what a device sends arrives in segments, with
-// pauses between them, and the connection cuts it into messages (0x1B up to the first
-// 0x0D). No socket: the connection's reads return the input's segments in turn.
+// pauses between them, and the reader cuts it into messages (0x1B up to the first
+// 0x0D). No socket: the reader's reads return the input's segments in turn.
 //
 // Every message handed out starts with 0x1B, ends with its only 0x0D and is no longer
 // than the size limit. A background read (which keeps a frame whose end has not come)
 // hands out the messages of the whole stream in order, as a plain parse of the stream
-// finds them: all of them while the connection stays up, a first part of them when a
-// message or junk outgrew the limit and the connection was dropped.
+// finds them: all of them while the stream stays up, a first part of them when a
+// message or junk outgrew the limit and the stream was dropped.
 //
 // Input: a mode byte (bit 0: background read; bits 1-3: the reply block's size, 16 <<
 // n bytes), a size-limit byte (1024 + 32 n bytes, never below the receive buffer's
@@ -15,7 +15,7 @@
 // idle limit).
 #include "fuzz/VFuzzTarget.h"
 
-#include "net/VTCPMarwenClientConnection.h"
+#include "net/VMarwenFrameReader.h"
 
 #include <cstring>
 #include <vector>
@@ -24,18 +24,18 @@ namespace
 {
 constexpr int framingStepMs = 20;
 
-class SegmentedConnection : public VTCPMarwenClientConnection
+class SegmentedSource : public VMarwenFrameReader::Source
 {
 public:
-    SegmentedConnection (const VTCPMarwenTimings& timings, std::vector<std::vector<uint8_t>> segmentsToSend)
-        : VTCPMarwenClientConnection (WithoutSocket {}, true, timings), segments (std::move (segmentsToSend))
-    {
-    }
+    explicit SegmentedSource (std::vector<std::vector<uint8_t>> segmentsToSend) : segments (std::move (segmentsToSend)) {}
 
     bool VisExhausted() const { return next >= segments.size(); }
 
-protected:
-    int vreceive (void* buffer, int maximum, int) override
+    bool VshouldStop() override { return false; }
+    // No stream to wait on: a read that brings nothing ends the wait.
+    bool VisConnected() override { return false; }
+
+    int VreceiveInto (void* buffer, int maximum, int) override
     {
         if (next >= segments.size() || maximum <= 0)
             return 0;
@@ -83,9 +83,7 @@ VFUZZ_TARGET (marwen_tcp_framing) (const uint8_t* data, size_t size)
         return 0;
     const bool background = (data[0] & 1) != 0;
     const size_t blockSize = (size_t) 16 << ((data[0] >> 1) & 7);
-    VTCPMarwenTimings timings;
-    timings.stepMs = framingStepMs;
-    timings.maximumMessageSize = 1024 + 32 * data[1];
+    const juce::int64 maximumMessageSize = 1024 + 32 * data[1];
 
     std::vector<std::vector<uint8_t>> segments;
     std::vector<uint8_t> stream;
@@ -100,15 +98,23 @@ VFUZZ_TARGET (marwen_tcp_framing) (const uint8_t* data, size_t size)
         at += length;
     }
 
-    SegmentedConnection connection (timings, segments);
+    SegmentedSource source (segments);
+    VMarwenFrameReader reader;
+    VMarwenFrameReader::Settings settings;
+    settings.maximumMessageSize = maximumMessageSize;
+    settings.idleLimitMs = 5 * framingStepMs;
+    settings.stepWaitMs = framingStepMs;
+    settings.keepPartialFrame = background;
     juce::MemoryBlock block (blockSize);
-    const juce::int64 limit = juce::jmax ((juce::int64) timings.maximumMessageSize, (juce::int64) blockSize);
+    const juce::int64 limit = juce::jmax ((juce::int64) maximumMessageSize, (juce::int64) blockSize);
+    bool dropped = false;
     std::vector<std::vector<uint8_t>> received;
     // Each call ends after five reads that bring nothing; the reads run out at last.
     for (int calls = 0; calls < 4096; ++calls)
     {
         int length = 0;
-        const int result = connection.vreadNextStartStopFramingMessage (block, length, 5 * framingStepMs, background);
+        const auto outcome = reader.Vread (source, VNetworkClock::VgetSystemClock(), settings, block, length);
+        const int result = outcome == VMarwenFrameReader::Outcome::message ? length : -1;
         if (result > 0)
         {
             VFUZZ_CHECK (result == length && (size_t) length <= block.getSize() && length <= limit);
@@ -119,11 +125,12 @@ VFUZZ_TARGET (marwen_tcp_framing) (const uint8_t* data, size_t size)
         }
         else
         {
-            VFUZZ_CHECK (result == -1 && length == 0);
-            if (connection.VisExhausted() || ! connection.VisConnectionActive())
+            VFUZZ_CHECK (length == 0);
+            dropped = outcome == VMarwenFrameReader::Outcome::oversized;
+            if (source.VisExhausted() || dropped)
                 break;
         }
-        VFUZZ_CHECK (connection.VgetReceiveCapacity() <= juce::jmax ((juce::int64) 1024, limit));
+        VFUZZ_CHECK (reader.VgetCapacity() <= juce::jmax ((juce::int64) 1024, limit));
     }
 
     if (background)
@@ -132,7 +139,7 @@ VFUZZ_TARGET (marwen_tcp_framing) (const uint8_t* data, size_t size)
         VFUZZ_CHECK (received.size() <= expected.size());
         for (size_t i = 0; i < received.size(); ++i)
             VFUZZ_CHECK (received[i] == expected[i]);
-        if (connection.VisConnectionActive())
+        if (! dropped)
             VFUZZ_CHECK (received.size() == expected.size());
     }
     return 0;

@@ -1,0 +1,52 @@
+#include "net/VWakeEvent.h"
+
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+VWakeEvent::VWakeEvent() noexcept
+{
+    Vopen();
+}
+
+VWakeEvent::~VWakeEvent()
+{
+    Vclose();
+}
+
+void VWakeEvent::Vopen() noexcept
+{
+    if (handle.load() >= 0)
+    {
+        Vdrain();
+        return;
+    }
+    handle = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+void VWakeEvent::Vclose() noexcept
+{
+    const int old = handle.exchange (-1);
+    if (old >= 0)
+        ::close (old);
+}
+
+void VWakeEvent::Vwake() const noexcept
+{
+    const int h = handle.load();
+    if (h < 0)
+        return;
+    // Fails only when the counter is already far from zero: the waiter wakes anyway.
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write (h, &one, sizeof (one));
+}
+
+void VWakeEvent::Vdrain() const noexcept
+{
+    const int h = handle.load();
+    if (h < 0)
+        return;
+    // One read takes the whole counter back.
+    uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read (h, &count, sizeof (count));
+}
