@@ -47,6 +47,17 @@ void VshowAt (const juce::PopupMenu& menu, const juce::MouseEvent& event, std::f
     juce::PopupMenu (menu).showMenuAsync (options, std::move (done));
 }
 
+juce::Component* VwindowToOpenIn (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+    juce::Component* inWindow = options.getTargetComponent();
+    if (inWindow == nullptr && ! options.getTargetScreenArea().isEmpty())
+        inWindow = juce::Desktop::getInstance().findComponentAt (options.getTargetScreenArea().getCentre());
+    auto* window = inWindow != nullptr ? inWindow->getTopLevelComponent() : nullptr;
+    return window != nullptr && window->isShowing() && window->isOnDesktop() ? window : nullptr;
+}
+
 Shower Vinstall (Shower shower)
 {
     auto previous = std::move (installedShower());
