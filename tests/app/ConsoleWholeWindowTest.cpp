@@ -278,6 +278,99 @@ protected:
             input.Vclick (VScreenInput::VcentreOf (*done));
     }
 
+    /** The console's window, opened at the display's size with the log captured
+        from this level on, and given the focus as a window manager gives a new main
+        window the focus (a menu closes at once in an application without it). */
+    void openWindow (int logLevel)
+    {
+        VSystemSettings::get().displayStartup = false;
+        window = std::make_unique<ConsoleWindow> (options());
+        VSystemSettings::get().skipDante = true;
+        auto* console = window->VgetConsole();
+        console->timerCallback();
+        console->timerCallback();
+        capture = std::make_unique<VLogCapture> (logLevel);
+        ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+        window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+        window->toFront (true);
+        window->getPeer()->grabFocus();
+        ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+    }
+
+    /** File > New Project, chosen from the menu bar, as a user chooses it. */
+    void newProjectFromMenu()
+    {
+        auto* menuBar = window->getMenuBarComponent();
+        ASSERT_NE (menuBar, nullptr);
+        input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
+        juce::Component* item = nullptr;
+        ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
+        chooseMenuItem (*item);
+        auto* console = window->VgetConsole();
+        ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
+        ASSERT_NE (console->VgetProjectPanel()->VgetEditor(), nullptr);
+    }
+
+    /** The processor dragged from the palette into the project's drawing, its card
+        configuration (asked on the drop) taken as offered. */
+    void dropProcessor (VMarwenDSPDevice*& processor)
+    {
+        auto* console = window->VgetConsole();
+        auto* project = console->VgetProject();
+        auto* projectEditor = console->VgetProjectPanel()->VgetEditor();
+        dragFromPalette ("MDSP-816", "MDSP-816", projectEditor->localPointToGlobal (juce::Point<int> (260, 180)));
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE (waitFor ([&] {
+            for (int i = 0; i < project->VgetChildCount() && processor == nullptr; ++i)
+                processor = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i));
+            return processor != nullptr;
+        }, 3000)) << logText();
+        clickDialogButton ("Ok");
+        if (HasFatalFailure())
+            return;
+        endSearch();
+    }
+
+    /** The processor's schematic, opened by a double-click on its block. */
+    void openSchematic (VMarwenDSPDevice& processor, VEditorPanel*& schematicPanel)
+    {
+        auto* projectPanel = window->VgetConsole()->VgetProjectPanel();
+        auto* block = viewOf (*projectPanel->VgetEditor(), &processor);
+        ASSERT_NE (block, nullptr);
+        input.VdoubleClick (headOf (*block));
+        ASSERT_TRUE (waitFor ([&] {
+            schematicPanel = projectPanel->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (processor.VgetObjectID(), 0));
+            return schematicPanel != nullptr && schematicPanel->isShowing();
+        }, 3000)) << logText();
+        ASSERT_NE (schematicPanel->VgetEditor(), nullptr);
+    }
+
+    /** The go-online dialog's Ok, once the dialog shows. */
+    void confirmGoOnline()
+    {
+        VConsoleGoOnlineDialog* dialog = nullptr;
+        ASSERT_TRUE (waitFor ([&] {
+            for (auto* w : desktopWindows())
+                if (auto* found = findFirst<VConsoleGoOnlineDialog> (*w))
+                    dialog = found;
+            return dialog != nullptr;
+        }, 5000)) << logText();
+        input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
+    }
+
+    /** Load Design to Device(s): the online button, the save question answered, the
+        project saved to `file`, the dialog's Ok. */
+    void loadDesign (const juce::File& file)
+    {
+        prompts.service.VqueueAlertAnswer (0);
+        prompts.service.VqueueFileAnswer (file);
+        auto* online = window->VgetConsole()->VgetProjectPanel()->VgetProjectTitleBar()->VgetOnlineButton();
+        ASSERT_NE (online, nullptr);
+        input.Vclick (VScreenInput::VcentreOf (*online));
+        confirmGoOnline();
+    }
+
     /** A site that left `units` confirmed first-line units in "Devices.xml", all
         offline after a restart: the console started on it at the display's size, the
         window given the focus as a window manager gives it, the view's tiles shown. */
@@ -300,18 +393,10 @@ protected:
             ASSERT_TRUE (out.openedOk());
             out.write (xml.getData(), xml.getDataSize());
         }
-        VSystemSettings::get().displayStartup = false;
-        window = std::make_unique<ConsoleWindow> (options());
-        VSystemSettings::get().skipDante = true;
+        openWindow (2);
+        if (HasFatalFailure())
+            return;
         auto* console = window->VgetConsole();
-        console->timerCallback();
-        console->timerCallback();
-        capture = std::make_unique<VLogCapture> (2);
-        ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-        window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-        window->toFront (true);
-        window->getPeer()->grabFocus();
-        ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
         auto* networkView = console->VgetNetworkViewPanel();
         ASSERT_NE (networkView, nullptr);
         auto* display = networkView->VgetNetworkViewDisplay();
@@ -345,20 +430,10 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
         VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
 
     makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    openWindow (4);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    // As a window manager gives a new main window the focus (a menu closes at once in
-    // an application without it).
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     unit.VsetServicePort (marwenService.VgetUDPServerPort());
     startBeating();
@@ -368,51 +443,27 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     }));
 
     // File > New Project.
-    auto* menuBar = window->getMenuBarComponent();
-    ASSERT_NE (menuBar, nullptr);
-    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
-    juce::Component* item = nullptr;
-    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
-    chooseMenuItem (*item);
-    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
-    auto* project = console->VgetProject();
+    newProjectFromMenu();
+    if (HasFatalFailure())
+        return;
     auto* projectPanel = console->VgetProjectPanel();
     auto* projectEditor = projectPanel->VgetEditor();
-    ASSERT_NE (projectEditor, nullptr);
+    juce::Component* item = nullptr;
 
     // The processor from the palette into the project.
-    dragFromPalette ("MDSP-816", "MDSP-816", projectEditor->localPointToGlobal (juce::Point<int> (260, 180)));
-    if (HasFatalFailure())
-        return;
     VMarwenDSPDevice* processor = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (int i = 0; i < project->VgetChildCount() && processor == nullptr; ++i)
-            processor = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i));
-        return processor != nullptr;
-    }, 3000)) << logText();
-    // Its card configuration, asked on the drop, taken as offered.
-    clickDialogButton ("Ok");
+    dropProcessor (processor);
     if (HasFatalFailure())
         return;
-    endSearch();
 
     // Its schematic, by a double-click on its block.
     auto* block = viewOf (*projectEditor, processor);
     ASSERT_NE (block, nullptr);
     VEditorPanel* schematicPanel = nullptr;
-    VBaseEditor* schematicEditor = nullptr;
-    const auto openSchematic = [&] {
-        input.VdoubleClick (headOf (*block));
-        ASSERT_TRUE (waitFor ([&] {
-            schematicPanel = projectPanel->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (processor->VgetObjectID(), 0));
-            return schematicPanel != nullptr && schematicPanel->isShowing();
-        }, 3000)) << logText();
-        schematicEditor = schematicPanel->VgetEditor();
-    };
-    openSchematic();
+    openSchematic (*processor, schematicPanel);
     if (HasFatalFailure())
         return;
-    ASSERT_NE (schematicEditor, nullptr);
+    VBaseEditor* schematicEditor = schematicPanel->VgetEditor();
     auto* schematic = processor->VgetSchematic();
     ASSERT_NE (schematic, nullptr);
     // Its window made as large as the project's, by its title bar's button.
@@ -481,20 +532,10 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     unit.VsetBlock ("/Dev/CurrentValue", (gainPath + ":-6000;").toStdString());
 
     // Load Design to Device(s): the online button, the save question, the dialog's Ok.
-    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml");
-    prompts.service.VqueueAlertAnswer (0);
-    prompts.service.VqueueFileAnswer (file);
+    loadDesign (VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml"));
+    if (HasFatalFailure())
+        return;
     auto* online = projectPanel->VgetProjectTitleBar()->VgetOnlineButton();
-    ASSERT_NE (online, nullptr);
-    input.Vclick (VScreenInput::VcentreOf (*online));
-    VConsoleGoOnlineDialog* dialog = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (auto* w : desktopWindows())
-            if (auto* found = findFirst<VConsoleGoOnlineDialog> (*w))
-                dialog = found;
-        return dialog != nullptr;
-    }, 5000)) << logText();
-    input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
     ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); }, 30000))
         << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
     ASSERT_TRUE (VunitCommands (unit).contains ("Upload /Dev/Netlist")) << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
@@ -505,9 +546,10 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
 
     // The gain's panel, opened online by a double-click on the module in the schematic
     // opened again: the unit's value.
-    openSchematic();
+    openSchematic (*processor, schematicPanel);
     if (HasFatalFailure())
         return;
+    schematicEditor = schematicPanel->VgetEditor();
     auto* gainView = viewOf (*schematicEditor, gain);
     ASSERT_NE (gainView, nullptr);
     input.VdoubleClick (VScreenInput::VcentreOf (*gainView));
@@ -583,14 +625,9 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     const auto promptsBeforeFailure = prompts.service.prompts.size();
     prompts.service.VqueueAlertAnswer (0);
     input.Vclick (VScreenInput::VcentreOf (*online));
-    dialog = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (auto* w : desktopWindows())
-            if (auto* found = findFirst<VConsoleGoOnlineDialog> (*w))
-                dialog = found;
-        return dialog != nullptr;
-    }, 5000)) << logText();
-    input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
+    confirmGoOnline();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE (waitFor ([&] { return ! projectPanel->VisOnline(); }, 30000))
         << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
     EXPECT_FALSE (projectPanel->VisCoverShown());
@@ -618,18 +655,10 @@ TEST_F (ConsoleWholeWindowTest, SecondLineUnitsBecomeAProjectWhoseAWModulesOpenT
         VSKIP_UNLESS_CI ("no loopback port for the simulated second-line units");
 
     makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    openWindow (4);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     // Each unit beats and announces itself, as on the network.
     struct Unit
@@ -815,30 +844,17 @@ TEST_F (ConsoleWholeWindowTest, AThirdPartyDialShowsItsValueInTheDecimalsJustCho
     if (ranInChild)
         return;
     makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    openWindow (4);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     // File > New Project.
-    auto* menuBar = window->getMenuBarComponent();
-    ASSERT_NE (menuBar, nullptr);
-    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
-    juce::Component* item = nullptr;
-    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
-    chooseMenuItem (*item);
-    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
+    newProjectFromMenu();
+    if (HasFatalFailure())
+        return;
     auto* project = console->VgetProject();
     auto* projectEditor = console->VgetProjectPanel()->VgetEditor();
-    ASSERT_NE (projectEditor, nullptr);
 
     // The controller from the palette, its page opened by a double-click on its block.
     dragFromPalette ("MTC-10", "MTC-10", projectEditor->localPointToGlobal (juce::Point<int> (260, 180)));
@@ -1034,61 +1050,26 @@ TEST_F (ConsoleWholeWindowTest, ThePropertyPanelTakesEditsAgainAfterGoingBackToD
     startWithRememberedUnits (1);
     if (HasFatalFailure())
         return;
-    auto* console = window->VgetConsole();
 
-    // File > New Project, a processor from the palette, its card configuration as offered.
-    auto* menuBar = window->getMenuBarComponent();
-    ASSERT_NE (menuBar, nullptr);
-    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
-    juce::Component* item = nullptr;
-    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
-    chooseMenuItem (*item);
-    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
-    auto* project = console->VgetProject();
-    auto* projectPanel = console->VgetProjectPanel();
-    auto* projectEditor = projectPanel->VgetEditor();
-    ASSERT_NE (projectEditor, nullptr);
-    dragFromPalette ("MDSP-816", "MDSP-816", projectEditor->localPointToGlobal (juce::Point<int> (260, 180)));
+    // A new project, a processor from the palette, its schematic open.
+    newProjectFromMenu();
     if (HasFatalFailure())
         return;
     VMarwenDSPDevice* processor = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (int i = 0; i < project->VgetChildCount() && processor == nullptr; ++i)
-            processor = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i));
-        return processor != nullptr;
-    }, 3000)) << logText();
-    clickDialogButton ("Ok");
+    dropProcessor (processor);
     if (HasFatalFailure())
         return;
-    endSearch();
-
-    // Its schematic, opened by a double-click on its block.
-    auto* block = viewOf (*projectEditor, processor);
-    ASSERT_NE (block, nullptr);
-    input.VdoubleClick (headOf (*block));
     VEditorPanel* schematicPanel = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        schematicPanel = projectPanel->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (processor->VgetObjectID(), 0));
-        return schematicPanel != nullptr && schematicPanel->isShowing();
-    }, 3000)) << logText();
+    openSchematic (*processor, schematicPanel);
+    if (HasFatalFailure())
+        return;
     auto* schematicEditor = schematicPanel->VgetEditor();
-    ASSERT_NE (schematicEditor, nullptr);
 
-    // Online: the save question answered, the file named, the dialog's Ok (the
-    // processor mapped to no unit, nothing is loaded).
-    prompts.service.VqueueAlertAnswer (0);
-    prompts.service.VqueueFileAnswer (VAppDataFolder::VgetDataFolder().getChildFile ("Rows.pjxml"));
-    auto* online = projectPanel->VgetProjectTitleBar()->VgetOnlineButton();
-    ASSERT_NE (online, nullptr);
-    input.Vclick (VScreenInput::VcentreOf (*online));
-    VConsoleGoOnlineDialog* dialog = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (auto* w : desktopWindows())
-            if (auto* found = findFirst<VConsoleGoOnlineDialog> (*w))
-                dialog = found;
-        return dialog != nullptr;
-    }, 5000)) << logText();
-    input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
+    // Online (the processor is mapped to no unit: nothing is loaded).
+    auto* projectPanel = window->VgetConsole()->VgetProjectPanel();
+    loadDesign (VAppDataFolder::VgetDataFolder().getChildFile ("Rows.pjxml"));
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); })) << logText();
 
     // A module selected online: its rows are read-only.
@@ -1102,7 +1083,7 @@ TEST_F (ConsoleWholeWindowTest, ThePropertyPanelTakesEditsAgainAfterGoingBackToD
 
     // Back to design mode, the run-time values discarded: the rows take edits again.
     prompts.service.VqueueAlertAnswer (1);
-    input.Vclick (VScreenInput::VcentreOf (*online));
+    input.Vclick (VScreenInput::VcentreOf (*projectPanel->VgetProjectTitleBar()->VgetOnlineButton()));
     ASSERT_TRUE (waitFor ([&] { return ! projectPanel->VisOnline(); }, 3000));
     EXPECT_TRUE (waitFor ([&] { return enabledPropertyRows() > 0; }, 3000));
 }
@@ -1184,13 +1165,10 @@ TEST_F (ConsoleWholeWindowTest, TheTilesAndTheProjectTitleShowTheirCaptionsWhole
     }
 
     // File > New Project: its title bar.
-    auto* menuBar = window->getMenuBarComponent();
-    ASSERT_NE (menuBar, nullptr);
-    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
-    juce::Component* item = nullptr;
-    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
-    chooseMenuItem (*item);
-    ASSERT_TRUE (waitFor ([&] { return console->VgetProjectPanel() != nullptr && console->VgetProjectPanel()->isShowing(); }, 3000));
+    newProjectFromMenu();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitFor ([&] { return console->VgetProjectPanel()->isShowing(); }, 3000));
     auto* bar = console->VgetProjectPanel()->VgetProjectTitleBar();
     ASSERT_NE (bar, nullptr);
     const auto caption = bar->VgetProjectCaptionBounds();
