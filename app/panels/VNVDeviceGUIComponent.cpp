@@ -585,9 +585,13 @@ void VNVDeviceGUIComponent::resized()
 
     place (dataStateLabel, 6, 19, 61, 13);
     place (progressBar, 37, 2, w - 40, 15);
-    // As wide as its caption needs, at the right of the button row.
-    const int identifyWidth = juce::jmax (40, identifyButton.getBestWidthForHeight (20));
-    identifyButton.setBounds (w - 10 - identifyWidth, VgetButtonRowTop(), identifyWidth, 20);
+    // As wide as its caption needs (the look-and-feel keeps a margin of the smaller of
+    // 0.6 font heights and 2 + a quarter of the height at each side), at the right.
+    const int buttonHeight = 20;
+    const auto font = identifyButton.getLookAndFeel().getTextButtonFont (identifyButton, buttonHeight);
+    const int margin = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + buttonHeight / 4);
+    const int identifyWidth = juce::jmax (40, (int) std::ceil (font.getStringWidthFloat (identifyButton.getButtonText())) + 2 * margin);
+    identifyButton.setBounds (w - 10 - identifyWidth, VgetButtonRowTop(), identifyWidth, buttonHeight);
 }
 
 juce::Rectangle<int> VNVDeviceGUIComponent::vgetWideButtonBounds() const
