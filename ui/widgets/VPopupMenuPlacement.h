@@ -37,7 +37,7 @@ Shower Vinstall (Shower shower);
 
 /** The window a menu opens inside: the parent the options name, else the window of
     their target component, else the window under their target area; null when
-    none shows (the menu then gets a window of its own).
+    none shows or it is a temporary window (the menu then gets a window of its own).
 
     A menu in a window of its own is lost to the first click that reaches a window
     without the focus: the toolkit asks the window manager to activate the window at
