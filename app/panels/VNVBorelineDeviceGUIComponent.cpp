@@ -645,5 +645,5 @@ void VNVBorelineDSPDeviceGUIComponent::buttonClicked (juce::Button* button)
 void VNVBorelineDSPDeviceGUIComponent::resized()
 {
     VNVBorelineDeviceGUIComponent::resized();
-    configButton.setBounds (70, getHeight() - 30, getWidth() - 140, 20);
+    configButton.setBounds (vgetWideButtonBounds());
 }

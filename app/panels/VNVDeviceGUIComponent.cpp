@@ -464,10 +464,55 @@ juce::Image VNVDeviceGUIComponent::VgetDanteBadge() const
                                                                                : TileImages::danteIconImage);
 }
 
+namespace
+{
+constexpr int identityLineCount = 5;
+constexpr int identityLineHeight = 15;
+constexpr int captionColumnLeft = 3;
+constexpr int narrowestCaptionColumn = 90;
+constexpr int valueGap = 5;
+} // namespace
+
+juce::String VNVDeviceGUIComponent::VgetIdentityCaption (int line)
+{
+    static constexpr int captionNumbers[identityLineCount] = { 21, 22, 23, 24, 381 };
+    return juce::isPositiveAndBelow (line, identityLineCount) ? VUtility::VgetCaptionText (captionNumbers[line]) : juce::String();
+}
+
+juce::Font VNVDeviceGUIComponent::VgetIdentityFont()
+{
+    return juce::Font ((float) identityLineHeight);
+}
+
+std::pair<int, int> VNVDeviceGUIComponent::vlayDetails() const
+{
+    // The picture sits 3 below the header and the lines 6 below the picture; a tall
+    // picture is drawn smaller rather than push the last line under the buttons.
+    const int top = VgetPaintCursor();
+    if (! deviceImage.isValid())
+        return { top, 0 };
+    const int room = VgetButtonRowTop() - 1 - identityLineCount * identityLineHeight - 6 - top;
+    const int imageHeight = juce::jlimit (0, deviceImage.getHeight(), room);
+    return { top + imageHeight + 6, imageHeight };
+}
+
+juce::Rectangle<int> VNVDeviceGUIComponent::VgetIdentityLineBounds (int line, bool caption) const
+{
+    const auto font = VgetIdentityFont();
+    int captionWidth = narrowestCaptionColumn;
+    for (int i = 0; i < identityLineCount; ++i)
+        captionWidth = juce::jmax (captionWidth, (int) std::ceil (font.getStringWidthFloat (VgetIdentityCaption (i))) + 1);
+    const int y = vlayDetails().first + line * identityLineHeight;
+    if (caption)
+        return { captionColumnLeft, y, captionWidth, identityLineHeight };
+    const int valueLeft = captionColumnLeft + captionWidth + valueGap;
+    return { valueLeft, y, juce::jmax (0, getWidth() - valueLeft + 1), identityLineHeight };
+}
+
 void VNVDeviceGUIComponent::paint (juce::Graphics& g)
 {
     VGUINamedComponent::paint (g);
-    auto top = VgetPaintCursor();
+    const auto top = VgetPaintCursor();
     const auto w = getWidth();
     const auto h = getHeight();
 
@@ -476,25 +521,24 @@ void VNVDeviceGUIComponent::paint (juce::Graphics& g)
 
     if (deviceImage.isValid())
     {
-        g.drawImageAt (deviceImage, (w - deviceImage.getWidth() - 6) / 2, top + 3);
+        const int imageHeight = vlayDetails().second;
+        const int imageWidth = deviceImage.getHeight() > 0 ? deviceImage.getWidth() * imageHeight / deviceImage.getHeight() : 0;
+        g.drawImage (deviceImage, juce::Rectangle<int> ((w - imageWidth - 6) / 2, top + 3, imageWidth, imageHeight).toFloat());
         const auto badge = VgetDanteBadge();
         if (badge.isValid())
             g.drawImageAt (badge, w - badge.getWidth() - 3, top + 3);
-        top += deviceImage.getHeight() + 6;
     }
 
     if (showDetails && device != nullptr)
     {
         const auto values = VgetIdentityLines();
-        const int captionNumbers[] = { 21, 22, 23, 24, 381 };
-        g.setFont (15.0f);
-        for (int i = 0; i < 5; ++i)
+        g.setFont (VgetIdentityFont());
+        for (int i = 0; i < identityLineCount; ++i)
         {
-            const auto lineY = top + i * 15;
             g.setColour (juce::Colour (0xffd3d3d3));
-            g.drawText (VUtility::VgetCaptionText (captionNumbers[i]), 3, lineY, 90, 15, juce::Justification::centredRight);
+            g.drawText (VgetIdentityCaption (i), VgetIdentityLineBounds (i, true), juce::Justification::centredRight);
             g.setColour (juce::Colours::white);
-            g.drawText (values[i], 98, lineY, w - 97, 15, juce::Justification::centredLeft);
+            g.drawText (values[i], VgetIdentityLineBounds (i, false), juce::Justification::centredLeft);
         }
     }
 
@@ -541,5 +585,17 @@ void VNVDeviceGUIComponent::resized()
 
     place (dataStateLabel, 6, 19, 61, 13);
     place (progressBar, 37, 2, w - 40, 15);
-    identifyButton.setBounds (w - 50, h - 30, 40, 20);
+    // As wide as its caption needs (the look-and-feel keeps a margin of the smaller of
+    // 0.6 font heights and 2 + a quarter of the height at each side), at the right.
+    const int buttonHeight = 20;
+    const auto font = identifyButton.getLookAndFeel().getTextButtonFont (identifyButton, buttonHeight);
+    const int margin = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + buttonHeight / 4);
+    const int identifyWidth = juce::jmax (40, (int) std::ceil (font.getStringWidthFloat (identifyButton.getButtonText())) + 2 * margin);
+    identifyButton.setBounds (w - 10 - identifyWidth, VgetButtonRowTop(), identifyWidth, buttonHeight);
+}
+
+juce::Rectangle<int> VNVDeviceGUIComponent::vgetWideButtonBounds() const
+{
+    const int right = juce::jmin (getWidth() - 70, identifyButton.getX() - 4);
+    return { 70, VgetButtonRowTop(), juce::jmax (0, right - 70), 20 };
 }

@@ -4,6 +4,7 @@
 #include "ui/views/core/VGUINamedComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <utility>
 
 class VPhysicalDevice;
 class VNVDeviceGUIComponent;
@@ -135,6 +136,19 @@ public:
     /** The Dante badge image painted now (invalid when none). */
     juce::Image VgetDanteBadge() const;
 
+    /** Where the five identity lines are painted, line 0 to 4 (MAC, IP, model,
+        manufacturer, version): the caption's box or the value's box. The caption
+        column is as wide as the widest caption, and the lines end above the row of
+        buttons at the tile's foot, the device picture drawn smaller when it leaves
+        them no room. */
+    juce::Rectangle<int> VgetIdentityLineBounds (int line, bool caption) const;
+    /** The caption of an identity line (caption 21, 22, 23, 24 or 381). */
+    static juce::String VgetIdentityCaption (int line);
+    /** The font of the identity lines. */
+    static juce::Font VgetIdentityFont();
+    /** The top of the row of buttons at the tile's foot. */
+    int VgetButtonRowTop() const noexcept { return getHeight() - 30; }
+
     /** true when some interface address shares the device's subnet: (mask & interface)
         equals (mask & device) in all four octets. Addresses first octet highest;
         unreadable interface texts match nothing. */
@@ -155,6 +169,10 @@ public:
     void resized() override;
 
 protected:
+    /** The bounds of a family tile's wide button at the foot (its configuration
+        button): centred, and clear of the Identify button. */
+    juce::Rectangle<int> vgetWideButtonBounds() const;
+
     template <typename Call>
     void vcallNVListeners (Call&& call)
     {
@@ -181,6 +199,8 @@ protected:
 
 private:
     bool vdeviceIsOnline() const;
+    /** The top of the identity lines and the height the picture is drawn at. */
+    std::pair<int, int> vlayDetails() const;
     void vupdateIdentifyButton();
     void vupdateConfigurationLabel();
     void vapplyStatusWord();

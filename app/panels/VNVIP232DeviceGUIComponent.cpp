@@ -124,5 +124,5 @@ void VNVGrenmoorDSPDeviceGUIComponent::buttonClicked (juce::Button* button)
 void VNVGrenmoorDSPDeviceGUIComponent::resized()
 {
     VNVDeviceGUIComponent::resized();
-    configButton.setBounds (70, getHeight() - 30, getWidth() - 140, 20);
+    configButton.setBounds (vgetWideButtonBounds());
 }

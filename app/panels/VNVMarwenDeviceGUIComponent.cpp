@@ -156,7 +156,7 @@ void VNVMarwenDSPDeviceGUIComponent::vconfigButtonClicked()
 void VNVMarwenDSPDeviceGUIComponent::resized()
 {
     VNVMarwenDeviceGUIComponent::resized();
-    configButton.setBounds (70, getHeight() - 30, getWidth() - 140, 20);
+    configButton.setBounds (vgetWideButtonBounds());
 }
 
 //==============================================================================

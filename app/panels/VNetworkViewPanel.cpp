@@ -71,6 +71,7 @@ VNetworkViewPanel::VNetworkViewPanel()
 {
     // The main component gives the network view its whole area.
     keptInParentArea = false;
+    contentInsetY = buttonRowHeight;
     struct Setup { juce::TextButton* button; int caption, tooltip; };
     for (const auto& setup : { Setup { &createProjectButton, 172, 5 }, Setup { &removeOfflineButton, 347, 6 },
                                Setup { &syncClockButton, 764, 42 }, Setup { &remoteSearchButton, 929, 218 } })
@@ -155,7 +156,7 @@ void VNetworkViewPanel::resized()
     VBaseTitleBarPanel::resized();
     const int w = getWidth();
     if (display != nullptr)
-        display->VsetViewSize (w, getHeight());
+        display->VsetViewSize (w, getHeight() - buttonRowHeight);
     createProjectButton.setBounds (w - 462, 2, 130, 30);
     syncClockButton.setBounds (w - 332, 2, 100, 30);
     remoteSearchButton.setBounds (w - 232, 2, 100, 30);

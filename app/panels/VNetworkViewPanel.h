@@ -28,9 +28,10 @@ public:
 
 /**
     The workspace panel of the network view: the display (owned by the panel's
-    scroll window once set) with five buttons on its top row (create a project from
-    the selected devices, sync clocks, search for a remote device, remove offline
-    devices, refresh), and the floating panels the tiles ask for: the design loaded
+    scroll window once set) below a row of five buttons (create a project from the
+    selected devices, sync clocks, search for a remote device, remove offline
+    devices, refresh), which the scroll window leaves free so that no tile scrolls
+    under them, and the floating panels the tiles ask for: the design loaded
     in a DSP device and a device's own control panel, at most one of each per device.
 
     Floating panels are owned through per-device maps. A floating panel asks to close
@@ -48,6 +49,8 @@ public:
     static constexpr int designPanelWidth = 500;
     static constexpr int designPanelHeight = 400;
     static constexpr float designPanelZoom = 0.7f;
+    /** The height of the buttons' row above the scroll window. */
+    static constexpr int buttonRowHeight = 34;
 
     /** What a control-panel opener hands back: the floating panel (a child of the
         network view panel, which takes ownership) and what it shows, all owned by

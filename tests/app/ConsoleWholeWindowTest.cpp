@@ -11,6 +11,7 @@
 #include "app/VSimulatedUnitSupport.h"
 #include "app/panels/VControlPanel.h"
 #include "app/panels/VEditorPanel.h"
+#include "app/panels/VObjectPropertyPanel.h"
 #include "app/panels/VNVBorelineDeviceGUIComponent.h"
 #include "app/panels/VNVDeviceGUIComponent.h"
 #include "app/panels/VNetworkViewDisplay.h"
@@ -34,12 +35,15 @@
 #include "model/devices/frame/VBaseDevice.h"
 #include "peers/VSimulatedBorelineDevice.h"
 #include "project/VProjectContainer.h"
+#include "support/VLayoutChecks.h"
 #include "support/VLogCapture.h"
 #include "support/VPrivateDisplay.h"
 #include "support/VScreenInput.h"
 #include "support/VSkipUnlessCI.h"
+#include "support/VWindowSystemInput.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleGoOnlineDialog.h"
+#include "ui/setup/VDeviceSetupGeneralScreen.h"
 #include "ui/editors/VControlPanelEditor.h"
 #include "ui/panels/VComponentSelectionDisplay.h"
 #include "ui/panels/VObjectPropertyDisplay.h"
@@ -52,6 +56,7 @@
 #include "ui/widgets/VPropertyInputBox.h"
 #include "ui/widgets/VProjectTitleBar.h"
 #include "ui/widgets/VTitleBar.h"
+#include "ui/widgets/VLookAndFeel.h"
 #include "net/VNetTestSupport.h"
 #include "net/VNetworkTimerManager.h"
 
@@ -99,18 +104,25 @@ std::vector<juce::Component*> desktopWindows()
     return windows;
 }
 
+/** The open popup menus, in their own windows or inside the window they opened from. */
+std::vector<juce::Component*> openMenus()
+{
+    std::vector<juce::Component*> menus;
+    for (auto* window : desktopWindows())
+        for (auto* component : findAll<juce::Component> (*window))
+            if (juce::String (typeid (*component).name()).contains ("MenuWindow"))
+                menus.push_back (component);
+    return menus;
+}
+
 /** The item of an open popup menu whose text contains `text`, as the screen shows it. */
 juce::Component* menuItem (const juce::String& text)
 {
-    for (auto* window : desktopWindows())
-    {
-        if (! juce::String (typeid (*window).name()).contains ("MenuWindow"))
-            continue;
-        for (auto* item : findAll<juce::Component> (*window))
+    for (auto* menu : openMenus())
+        for (auto* item : findAll<juce::Component> (*menu))
             if (auto* handler = item->getAccessibilityHandler();
-                handler != nullptr && item != window && handler->getTitle().contains (text))
+                handler != nullptr && item != menu && handler->getTitle().contains (text))
                 return item;
-    }
     return nullptr;
 }
 
@@ -266,6 +278,135 @@ protected:
             input.Vclick (VScreenInput::VcentreOf (*done));
     }
 
+    /** The console's window, opened at the display's size with the log captured
+        from this level on, and given the focus as a window manager gives a new main
+        window the focus (a menu closes at once in an application without it). */
+    void openWindow (int logLevel)
+    {
+        VSystemSettings::get().displayStartup = false;
+        window = std::make_unique<ConsoleWindow> (options());
+        VSystemSettings::get().skipDante = true;
+        auto* console = window->VgetConsole();
+        console->timerCallback();
+        console->timerCallback();
+        capture = std::make_unique<VLogCapture> (logLevel);
+        ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+        window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+        window->toFront (true);
+        window->getPeer()->grabFocus();
+        ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+    }
+
+    /** File > New Project, chosen from the menu bar, as a user chooses it. */
+    void newProjectFromMenu()
+    {
+        auto* menuBar = window->getMenuBarComponent();
+        ASSERT_NE (menuBar, nullptr);
+        input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
+        juce::Component* item = nullptr;
+        ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
+        chooseMenuItem (*item);
+        auto* console = window->VgetConsole();
+        ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
+        ASSERT_NE (console->VgetProjectPanel()->VgetEditor(), nullptr);
+    }
+
+    /** The processor dragged from the palette into the project's drawing, its card
+        configuration (asked on the drop) taken as offered. */
+    void dropProcessor (VMarwenDSPDevice*& processor)
+    {
+        auto* console = window->VgetConsole();
+        auto* project = console->VgetProject();
+        auto* projectEditor = console->VgetProjectPanel()->VgetEditor();
+        dragFromPalette ("MDSP-816", "MDSP-816", projectEditor->localPointToGlobal (juce::Point<int> (260, 180)));
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE (waitFor ([&] {
+            for (int i = 0; i < project->VgetChildCount() && processor == nullptr; ++i)
+                processor = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i));
+            return processor != nullptr;
+        }, 3000)) << logText();
+        clickDialogButton ("Ok");
+        if (HasFatalFailure())
+            return;
+        endSearch();
+    }
+
+    /** The processor's schematic, opened by a double-click on its block. */
+    void openSchematic (VMarwenDSPDevice& processor, VEditorPanel*& schematicPanel)
+    {
+        auto* projectPanel = window->VgetConsole()->VgetProjectPanel();
+        auto* block = viewOf (*projectPanel->VgetEditor(), &processor);
+        ASSERT_NE (block, nullptr);
+        input.VdoubleClick (headOf (*block));
+        ASSERT_TRUE (waitFor ([&] {
+            schematicPanel = projectPanel->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (processor.VgetObjectID(), 0));
+            return schematicPanel != nullptr && schematicPanel->isShowing();
+        }, 3000)) << logText();
+        ASSERT_NE (schematicPanel->VgetEditor(), nullptr);
+    }
+
+    /** The go-online dialog's Ok, once the dialog shows. */
+    void confirmGoOnline()
+    {
+        VConsoleGoOnlineDialog* dialog = nullptr;
+        ASSERT_TRUE (waitFor ([&] {
+            for (auto* w : desktopWindows())
+                if (auto* found = findFirst<VConsoleGoOnlineDialog> (*w))
+                    dialog = found;
+            return dialog != nullptr;
+        }, 5000)) << logText();
+        input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
+    }
+
+    /** Load Design to Device(s): the online button, the save question answered, the
+        project saved to `file`, the dialog's Ok. */
+    void loadDesign (const juce::File& file)
+    {
+        prompts.service.VqueueAlertAnswer (0);
+        prompts.service.VqueueFileAnswer (file);
+        auto* online = window->VgetConsole()->VgetProjectPanel()->VgetProjectTitleBar()->VgetOnlineButton();
+        ASSERT_NE (online, nullptr);
+        input.Vclick (VScreenInput::VcentreOf (*online));
+        confirmGoOnline();
+    }
+
+    /** A site that left `units` confirmed first-line units in "Devices.xml", all
+        offline after a restart: the console started on it at the display's size, the
+        window given the focus as a window manager gives it, the view's tiles shown. */
+    void startWithRememberedUnits (int units)
+    {
+        makeNotFirstRun();
+        {
+            juce::MemoryOutputStream xml;
+            VUtility::VwriteXMLHeader (xml, VPhysicalDeviceManager::deviceListXMLType);
+            xml << "\n<DEVICES>";
+            for (int n = 0; n < units; ++n)
+                xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (firstRememberedID + n)) << "\" NAME=\"Unit " << n
+                    << "\" MODEL_NAME=\"MDSP-816\" IP=\"127.0.0.2\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\" CONFIRMED=\"TRUE\">"
+                    << "</DEVICE_MARWEN>";
+            xml << "\n</DEVICES>";
+            VUtility::VwriteXMLFooter (xml);
+            const auto list = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
+            list.deleteFile();
+            juce::FileOutputStream out (list);
+            ASSERT_TRUE (out.openedOk());
+            out.write (xml.getData(), xml.getDataSize());
+        }
+        openWindow (2);
+        if (HasFatalFailure())
+            return;
+        auto* console = window->VgetConsole();
+        auto* networkView = console->VgetNetworkViewPanel();
+        ASSERT_NE (networkView, nullptr);
+        auto* display = networkView->VgetNetworkViewDisplay();
+        ASSERT_NE (display, nullptr);
+        ASSERT_TRUE (waitFor ([&] { return display->VgetTileCount() == units && display->isShowing(); }))
+            << display->VgetTileCount();
+    }
+
+    static constexpr juce::int64 firstRememberedID = 0x0050C2C00000LL;
+
     VSimulatedMarwenDevice unit { "127.0.0.2", 120000 };
     std::atomic<bool> unitRunning { true };
     std::atomic<bool> stopBeating { false };
@@ -289,20 +430,10 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
         VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
 
     makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    openWindow (4);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    // As a window manager gives a new main window the focus (a menu closes at once in
-    // an application without it).
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     unit.VsetServicePort (marwenService.VgetUDPServerPort());
     startBeating();
@@ -312,51 +443,27 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     }));
 
     // File > New Project.
-    auto* menuBar = window->getMenuBarComponent();
-    ASSERT_NE (menuBar, nullptr);
-    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
-    juce::Component* item = nullptr;
-    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
-    chooseMenuItem (*item);
-    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
-    auto* project = console->VgetProject();
+    newProjectFromMenu();
+    if (HasFatalFailure())
+        return;
     auto* projectPanel = console->VgetProjectPanel();
     auto* projectEditor = projectPanel->VgetEditor();
-    ASSERT_NE (projectEditor, nullptr);
+    juce::Component* item = nullptr;
 
     // The processor from the palette into the project.
-    dragFromPalette ("MDSP-816", "MDSP-816", projectEditor->localPointToGlobal (juce::Point<int> (260, 180)));
-    if (HasFatalFailure())
-        return;
     VMarwenDSPDevice* processor = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (int i = 0; i < project->VgetChildCount() && processor == nullptr; ++i)
-            processor = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i));
-        return processor != nullptr;
-    }, 3000)) << logText();
-    // Its card configuration, asked on the drop, taken as offered.
-    clickDialogButton ("Ok");
+    dropProcessor (processor);
     if (HasFatalFailure())
         return;
-    endSearch();
 
     // Its schematic, by a double-click on its block.
     auto* block = viewOf (*projectEditor, processor);
     ASSERT_NE (block, nullptr);
     VEditorPanel* schematicPanel = nullptr;
-    VBaseEditor* schematicEditor = nullptr;
-    const auto openSchematic = [&] {
-        input.VdoubleClick (headOf (*block));
-        ASSERT_TRUE (waitFor ([&] {
-            schematicPanel = projectPanel->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (processor->VgetObjectID(), 0));
-            return schematicPanel != nullptr && schematicPanel->isShowing();
-        }, 3000)) << logText();
-        schematicEditor = schematicPanel->VgetEditor();
-    };
-    openSchematic();
+    openSchematic (*processor, schematicPanel);
     if (HasFatalFailure())
         return;
-    ASSERT_NE (schematicEditor, nullptr);
+    VBaseEditor* schematicEditor = schematicPanel->VgetEditor();
     auto* schematic = processor->VgetSchematic();
     ASSERT_NE (schematic, nullptr);
     // Its window made as large as the project's, by its title bar's button.
@@ -425,20 +532,10 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     unit.VsetBlock ("/Dev/CurrentValue", (gainPath + ":-6000;").toStdString());
 
     // Load Design to Device(s): the online button, the save question, the dialog's Ok.
-    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml");
-    prompts.service.VqueueAlertAnswer (0);
-    prompts.service.VqueueFileAnswer (file);
+    loadDesign (VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml"));
+    if (HasFatalFailure())
+        return;
     auto* online = projectPanel->VgetProjectTitleBar()->VgetOnlineButton();
-    ASSERT_NE (online, nullptr);
-    input.Vclick (VScreenInput::VcentreOf (*online));
-    VConsoleGoOnlineDialog* dialog = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (auto* w : desktopWindows())
-            if (auto* found = findFirst<VConsoleGoOnlineDialog> (*w))
-                dialog = found;
-        return dialog != nullptr;
-    }, 5000)) << logText();
-    input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
     ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); }, 30000))
         << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
     ASSERT_TRUE (VunitCommands (unit).contains ("Upload /Dev/Netlist")) << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
@@ -449,9 +546,10 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
 
     // The gain's panel, opened online by a double-click on the module in the schematic
     // opened again: the unit's value.
-    openSchematic();
+    openSchematic (*processor, schematicPanel);
     if (HasFatalFailure())
         return;
+    schematicEditor = schematicPanel->VgetEditor();
     auto* gainView = viewOf (*schematicEditor, gain);
     ASSERT_NE (gainView, nullptr);
     input.VdoubleClick (VScreenInput::VcentreOf (*gainView));
@@ -527,14 +625,9 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     const auto promptsBeforeFailure = prompts.service.prompts.size();
     prompts.service.VqueueAlertAnswer (0);
     input.Vclick (VScreenInput::VcentreOf (*online));
-    dialog = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (auto* w : desktopWindows())
-            if (auto* found = findFirst<VConsoleGoOnlineDialog> (*w))
-                dialog = found;
-        return dialog != nullptr;
-    }, 5000)) << logText();
-    input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
+    confirmGoOnline();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE (waitFor ([&] { return ! projectPanel->VisOnline(); }, 30000))
         << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
     EXPECT_FALSE (projectPanel->VisCoverShown());
@@ -562,18 +655,10 @@ TEST_F (ConsoleWholeWindowTest, SecondLineUnitsBecomeAProjectWhoseAWModulesOpenT
         VSKIP_UNLESS_CI ("no loopback port for the simulated second-line units");
 
     makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    openWindow (4);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     // Each unit beats and announces itself, as on the network.
     struct Unit
@@ -759,30 +844,17 @@ TEST_F (ConsoleWholeWindowTest, AThirdPartyDialShowsItsValueInTheDecimalsJustCho
     if (ranInChild)
         return;
     makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    openWindow (4);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     // File > New Project.
-    auto* menuBar = window->getMenuBarComponent();
-    ASSERT_NE (menuBar, nullptr);
-    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
-    juce::Component* item = nullptr;
-    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
-    chooseMenuItem (*item);
-    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
+    newProjectFromMenu();
+    if (HasFatalFailure())
+        return;
     auto* project = console->VgetProject();
     auto* projectEditor = console->VgetProjectPanel()->VgetEditor();
-    ASSERT_NE (projectEditor, nullptr);
 
     // The controller from the palette, its page opened by a double-click on its block.
     dragFromPalette ("MTC-10", "MTC-10", projectEditor->localPointToGlobal (juce::Point<int> (260, 180)));
@@ -886,42 +958,12 @@ TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesEmptiesAViewOfManyRemembe
 {
     if (ranInChild)
         return;
-    makeNotFirstRun();
     const int units = 300;
-    {
-        juce::MemoryOutputStream xml;
-        VUtility::VwriteXMLHeader (xml, VPhysicalDeviceManager::deviceListXMLType);
-        xml << "\n<DEVICES>";
-        for (int n = 0; n < units; ++n)
-            xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (0x0050C2C00000LL + n)) << "\" NAME=\"Unit " << n
-                << "\" MODEL_NAME=\"MDSP-816\" IP=\"127.0.0.2\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\" CONFIRMED=\"TRUE\">"
-                << "</DEVICE_MARWEN>";
-        xml << "\n</DEVICES>";
-        VUtility::VwriteXMLFooter (xml);
-        const auto list = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
-        list.deleteFile();
-        juce::FileOutputStream out (list);
-        ASSERT_TRUE (out.openedOk());
-        out.write (xml.getData(), xml.getDataSize());
-    }
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
-    auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (2);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
-
-    auto* networkView = console->VgetNetworkViewPanel();
-    ASSERT_NE (networkView, nullptr);
+    startWithRememberedUnits (units);
+    if (HasFatalFailure())
+        return;
+    auto* networkView = window->VgetConsole()->VgetNetworkViewPanel();
     auto* display = networkView->VgetNetworkViewDisplay();
-    ASSERT_NE (display, nullptr);
-    ASSERT_TRUE (waitFor ([&] { return display->VgetTileCount() == units; })) << display->VgetTileCount();
     auto& remove = networkView->VgetRemoveOfflineButton();
     ASSERT_TRUE (waitFor ([&] { return remove.isShowing(); }, 3000));
     EXPECT_EQ (remove.getButtonText(), VUtility::VgetCaptionText (347));
@@ -939,4 +981,199 @@ TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesEmptiesAViewOfManyRemembe
     const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
     EXPECT_TRUE (waitFor ([&] { return ! file.loadFileAsString().contains ("<DEVICE_MARWEN"); }, 5000));
     EXPECT_FALSE (logText().contains ("Error removing device"));
+}
+
+// The toolkit asks the window manager to activate the window at every press, and a
+// window manager answers with a configure notice of the window where it already is,
+// after the press has opened the menu: the tile's menu, opened by the first right
+// press on a tile not selected, stays open through that answer, and its "Device
+// Setup..." opens the device's setup.
+TEST_F (ConsoleWholeWindowTest, TheFirstRightPressOnATileGivesItsMenuThroughTheWindowManagersAnswer)
+{
+    if (ranInChild)
+        return;
+    startWithRememberedUnits (3);
+    if (HasFatalFailure())
+        return;
+    auto* tile = VcardOf (screen(), (uint64_t) firstRememberedID + 1);
+    ASSERT_NE (tile, nullptr);
+    ASSERT_FALSE (tile->VisThumbVisible());
+
+    const auto at = tile->localPointToGlobal (juce::Point<int> (tile->getWidth() / 2, 60));
+    input.Vmove (at);
+    VWindowSystemInput::Vbutton (3, true);
+    juce::Component* item = nullptr;
+    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (29))) != nullptr; }, 5000)) << logText();
+    EXPECT_TRUE (tile->VisThumbVisible());
+    const auto itemAt = VScreenInput::VcentreOf (*item);
+    VWindowSystemInput::VanswerActivation (window->getPeer()->getNativeHandle());
+    VWindowSystemInput::Vbutton (3, false);
+
+    // Once the menu takes a click, as a user chooses the entry.
+    VScreenInput::Vpump (300);
+    input.Vmove (itemAt + juce::Point<int> (3, 0));
+    input.Vmove (itemAt);
+    input.Vpress (itemAt);
+    input.Vrelease (itemAt);
+    juce::Component* setup = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        for (auto* w : desktopWindows())
+            if (w != window.get())
+                if (auto* found = findFirst<VDeviceSetupGeneralScreen> (*w))
+                    setup = found;
+        return setup != nullptr;
+    }, 5000)) << logText();
+    clickDialogButton ("Done");
+}
+
+namespace
+{
+/** The rows of the property panel that take an edit: its shown combo boxes that are enabled. */
+int enabledPropertyRows()
+{
+    auto* panel = VObjectPropertyPanel::VgetExistingInstance();
+    if (panel == nullptr)
+        return 0;
+    int enabled = 0;
+    for (auto* box : findAll<juce::ComboBox> (*panel))
+        enabled += box->isEnabled() ? 1 : 0;
+    return enabled;
+}
+} // namespace
+
+// A module of a processor's schematic selected while online shows read-only rows;
+// "Go Back to Design Mode" gives them back enabled, without a click on the schematic.
+TEST_F (ConsoleWholeWindowTest, ThePropertyPanelTakesEditsAgainAfterGoingBackToDesignMode)
+{
+    if (ranInChild)
+        return;
+    startWithRememberedUnits (1);
+    if (HasFatalFailure())
+        return;
+
+    // A new project, a processor from the palette, its schematic open.
+    newProjectFromMenu();
+    if (HasFatalFailure())
+        return;
+    VMarwenDSPDevice* processor = nullptr;
+    dropProcessor (processor);
+    if (HasFatalFailure())
+        return;
+    VEditorPanel* schematicPanel = nullptr;
+    openSchematic (*processor, schematicPanel);
+    if (HasFatalFailure())
+        return;
+    auto* schematicEditor = schematicPanel->VgetEditor();
+
+    // Online (the processor is mapped to no unit: nothing is loaded).
+    auto* projectPanel = window->VgetConsole()->VgetProjectPanel();
+    loadDesign (VAppDataFolder::VgetDataFolder().getChildFile ("Rows.pjxml"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); })) << logText();
+
+    // A module selected online: its rows are read-only.
+    auto* module = findFirst<VGUIConnectivityComponent> (*schematicEditor);
+    ASSERT_NE (module, nullptr);
+    input.Vclick (headOf (*module));
+    ASSERT_TRUE (waitFor ([&] {
+        auto* panel = VObjectPropertyPanel::VgetExistingInstance();
+        return panel != nullptr && ! findAll<juce::ComboBox> (*panel).empty() && enabledPropertyRows() == 0;
+    }, 3000)) << enabledPropertyRows();
+
+    // Back to design mode, the run-time values discarded: the rows take edits again.
+    prompts.service.VqueueAlertAnswer (1);
+    input.Vclick (VScreenInput::VcentreOf (*projectPanel->VgetProjectTitleBar()->VgetOnlineButton()));
+    ASSERT_TRUE (waitFor ([&] { return ! projectPanel->VisOnline(); }, 3000));
+    EXPECT_TRUE (waitFor ([&] { return enabledPropertyRows() > 0; }, 3000));
+}
+
+// The view scrolled to every position: no tile shows under one of the view's buttons.
+TEST_F (ConsoleWholeWindowTest, NoViewButtonMeetsATileAtAnyScrollPosition)
+{
+    if (ranInChild)
+        return;
+    startWithRememberedUnits (40);
+    if (HasFatalFailure())
+        return;
+    auto* networkView = window->VgetConsole()->VgetNetworkViewPanel();
+    auto* display = networkView->VgetNetworkViewDisplay();
+    auto* viewport = networkView->VgetScrollWindow();
+    ASSERT_NE (viewport, nullptr);
+    std::vector<juce::Button*> buttons;
+    for (auto* child : networkView->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isShowing())
+            buttons.push_back (button);
+    ASSERT_EQ (buttons.size(), 5u);
+    const auto tiles = findAll<VNVDeviceGUIComponent> (*display);
+    ASSERT_EQ (tiles.size(), 40u);
+
+    const int lastY = display->getHeight() - viewport->getViewHeight();
+    ASSERT_GT (lastY, 0);
+    int meetings = 0;
+    juce::String first;
+    for (int y = 0; y <= lastY; ++y)
+    {
+        viewport->setViewPosition (0, y);
+        const auto shown = display->localAreaToGlobal (viewport->getViewArea());
+        for (auto* tile : tiles)
+        {
+            const auto visible = tile->getScreenBounds().getIntersection (shown);
+            for (auto* button : buttons)
+                if (visible.intersects (button->getScreenBounds()))
+                {
+                    if (meetings++ == 0)
+                        first << "at " << y << ": '" << button->getButtonText() << "' " << button->getScreenBounds().toString()
+                              << " meets " << visible.toString();
+                }
+        }
+    }
+    EXPECT_EQ (meetings, 0) << first;
+}
+
+// At the window's default size, the captions of a tile's lines, its buttons and the
+// project title bar's "Project: " are whole, and no button of a tile covers its lines.
+TEST_F (ConsoleWholeWindowTest, TheTilesAndTheProjectTitleShowTheirCaptionsWhole)
+{
+    if (ranInChild)
+        return;
+    startWithRememberedUnits (2);
+    if (HasFatalFailure())
+        return;
+    auto* console = window->VgetConsole();
+    const auto font = VNVDeviceGUIComponent::VgetIdentityFont();
+    for (auto* tile : findAll<VNVDeviceGUIComponent> (*console->VgetNetworkViewPanel()->VgetNetworkViewDisplay()))
+    {
+        // The lines are laid below the header the tile last painted.
+        tile->createComponentSnapshot (tile->getLocalBounds());
+        for (int line = 0; line < 5; ++line)
+        {
+            const auto caption = VNVDeviceGUIComponent::VgetIdentityCaption (line);
+            const auto box = tile->VgetIdentityLineBounds (line, true);
+            EXPECT_LE (font.getStringWidthFloat (caption), (float) box.getWidth()) << caption;
+            EXPECT_LE (box.getRight(), tile->VgetIdentityLineBounds (line, false).getX()) << caption;
+            for (auto* child : tile->getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
+                {
+                    const auto lineArea = box.getUnion (tile->VgetIdentityLineBounds (line, false));
+                    EXPECT_FALSE (lineArea.intersects (button->getBounds()))
+                        << caption << " under '" << button->getButtonText() << "' " << button->getBounds().toString();
+                }
+        }
+        for (const auto& fault : VlayoutFaults (*tile))
+            ADD_FAILURE() << fault;
+    }
+
+    // File > New Project: its title bar.
+    newProjectFromMenu();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitFor ([&] { return console->VgetProjectPanel()->isShowing(); }, 3000));
+    auto* bar = console->VgetProjectPanel()->VgetProjectTitleBar();
+    ASSERT_NE (bar, nullptr);
+    const auto caption = bar->VgetProjectCaptionBounds();
+    EXPECT_LE (juce::Font (gUIFontHeight15).getStringWidthFloat (VUtility::VgetCaptionText (298)), (float) caption.getWidth());
+    EXPECT_LE (caption.getRight(), bar->VgetProjectNameBounds().getX());
+    EXPECT_GT (bar->VgetProjectNameBounds().getWidth(),
+               juce::Font (gUIFontHeight15).getStringWidthFloat (bar->VgetDisplayedProjectName()));
 }

@@ -9,6 +9,7 @@
 // The X event name, not the toolkit's class.
 #undef KeyPress
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -133,4 +134,32 @@ bool VWindowSystemInput::Vkey (const juce::KeyPress& key)
         fakeKey (display, *it, false);
     XSync (display, False);
     return true;
+}
+
+void VWindowSystemInput::VanswerActivation (void* nativeWindow)
+{
+    auto* display = inputDisplay();
+    const auto window = (::Window) (uintptr_t) nativeWindow;
+    XWindowAttributes attributes;
+    if (display == nullptr || window == 0 || XGetWindowAttributes (display, window, &attributes) == 0)
+        return;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, window, attributes.root, 0, 0, &x, &y, &child);
+
+    XEvent event {};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.send_event = True;
+    event.xconfigure.display = display;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.x = x;
+    event.xconfigure.y = y;
+    event.xconfigure.width = attributes.width;
+    event.xconfigure.height = attributes.height;
+    event.xconfigure.border_width = 0;
+    event.xconfigure.above = 0;
+    event.xconfigure.override_redirect = False;
+    XSendEvent (display, window, False, StructureNotifyMask, &event);
+    XSync (display, False);
 }

@@ -30,4 +30,11 @@ namespace VWindowSystemInput
     /** Presses and releases a key with the modifiers it names (shift added for a
         character typed with it); false when the keyboard has no key for it. */
     bool Vkey (const juce::KeyPress& key);
+
+    /** What a window manager sends a window it was asked to activate when the window
+        stays where it is (one did at every press that reached a window of the
+        application): a synthetic configure notice of the window's own place and
+        size. Sent on the same connection as the pointer events, so it reaches the
+        window after the events made before it. */
+    void VanswerActivation (void* nativeWindow);
 }

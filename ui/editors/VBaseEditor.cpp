@@ -101,8 +101,13 @@ void VBaseEditor::updateGrid()
 
 void VBaseEditor::VsetEditable (bool newEditable)
 {
+    const bool changed = editable != newEditable;
     editable = newEditable;
     updateGrid();
+    // The property panel holds what this editor last gave it, filled for the old
+    // mode (read-only after a selection made online): it is filled again for the new.
+    if (changed && VisShowingProperties())
+        VupdatePropertyPanel (editable);
 }
 
 void VBaseEditor::VsetSuperUserMode (bool superUser)

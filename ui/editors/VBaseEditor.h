@@ -62,7 +62,8 @@ public:
     //==============================================================================
     // Virtual operations, in slot order after those of the display
 
-    /** Stores the flag; the grid is shown exactly when editable and super-user. */
+    /** Stores the flag; the grid is shown exactly when editable and super-user. A
+        change refills the property panel when it shows this editor's objects. */
     virtual void VsetEditable (bool editable);
     /** Adds a dropped or pasted model object to the container where the caller put
         it; false (logged) without a container. */

@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "ui/widgets/VLookAndFeel.h"
+#include "ui/widgets/VPopupMenuPlacement.h"
 
 namespace
 {
@@ -156,4 +157,9 @@ void QuenbyLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
     const int h = box.getHeight();
     label.setBounds (h, 0, box.getWidth() - 2 * h, h);
     label.setFont (getComboBoxFont (box));
+}
+
+juce::Component* QuenbyLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    return VPopupMenuPlacement::VwindowToOpenIn (options);
 }

@@ -43,6 +43,8 @@ public:
                             const juce::Colour* textColour) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    /** Menus open inside their window, as with the application's look-and-feel. */
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
     juce::Font getLabelFont (juce::Label&) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;

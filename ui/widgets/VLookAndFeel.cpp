@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "ui/widgets/VPopupMenuPlacement.h"
 
 //==============================================================================
 float gUIFontScale = 1.0f;
@@ -186,4 +187,9 @@ juce::Label* VLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
     auto* label = juce::LookAndFeel_V3::createComboBoxTextBox (box);
     label->setMinimumHorizontalScale (0.5f);
     return label;
+}
+
+juce::Component* VLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    return VPopupMenuPlacement::VwindowToOpenIn (options);
 }

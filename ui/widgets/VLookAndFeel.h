@@ -92,6 +92,9 @@ public:
     /** A combo box's text squeezes to half its width before it is cut: the narrow
         value column of the property panel shows a whole card name. */
     juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
+    /** Every menu opens inside the window it was opened from
+        (`VPopupMenuPlacement::VwindowToOpenIn`). */
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
 
 private:
     void vuseTypefaceName (const juce::String& name);

@@ -47,6 +47,22 @@ void VshowAt (const juce::PopupMenu& menu, const juce::MouseEvent& event, std::f
     juce::PopupMenu (menu).showMenuAsync (options, std::move (done));
 }
 
+juce::Component* VwindowToOpenIn (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+    juce::Component* inWindow = options.getTargetComponent();
+    if (inWindow == nullptr && ! options.getTargetScreenArea().isEmpty())
+        inWindow = juce::Desktop::getInstance().findComponentAt (options.getTargetScreenArea().getCentre());
+    auto* window = inWindow != nullptr ? inWindow->getTopLevelComponent() : nullptr;
+    auto* peer = window != nullptr && window->isShowing() ? window->getPeer() : nullptr;
+    // A menu over a temporary window (another menu, a call-out) keeps a window of its
+    // own: such windows have no title bar, and are often smaller than the menu.
+    if (peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+        return nullptr;
+    return window;
+}
+
 Shower Vinstall (Shower shower)
 {
     auto previous = std::move (installedShower());

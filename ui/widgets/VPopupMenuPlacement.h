@@ -34,4 +34,17 @@ void VshowAt (const juce::PopupMenu& menu, const juce::MouseEvent& event, std::f
 
 /** Installs a shower (empty: back to the real menu); returns the one it replaces. */
 Shower Vinstall (Shower shower);
+
+/** The window a menu opens inside: the parent the options name, else the window of
+    their target component, else the window under their target area; null when
+    none shows or it is a temporary window (the menu then gets a window of its own).
+
+    A menu in a window of its own is lost to the first click that reaches a window
+    without the focus: the toolkit asks the window manager to activate the window at
+    every press, the window manager answers with a configure notice of the unchanged
+    window, and the toolkit takes any configure notice of a window with a native
+    title bar for a drag of that title bar, which closes every menu of its own window
+    over it. A menu inside the window is part of it, and stays open. The
+    look-and-feels give every menu, combo box list and menu bar menu this parent. */
+juce::Component* VwindowToOpenIn (const juce::PopupMenu::Options& options);
 } // namespace VPopupMenuPlacement

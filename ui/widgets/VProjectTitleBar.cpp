@@ -206,6 +206,20 @@ juce::String VProjectTitleBar::VgetDisplayedProjectName() const
     return VgetTitle() + (VSystemSettings::get().superUser ? " (Super User Mode)" : "");
 }
 
+juce::Rectangle<int> VProjectTitleBar::VgetProjectCaptionBounds() const
+{
+    const auto width = juce::Font (gUIFontHeight15).getStringWidthFloat (VUtility::VgetCaptionText (298));
+    return { VgetSideMargin() + 10, 2, juce::jmax (50, (int) std::ceil (width) + 1), 25 };
+}
+
+juce::Rectangle<int> VProjectTitleBar::VgetProjectNameBounds() const
+{
+    const auto caption = VgetProjectCaptionBounds();
+    const int half = (getWidth() - VgetSideMargin() - 130) / 2;
+    const int nameWidth = half < caption.getWidth() + 1 ? 0 : half - caption.getWidth();
+    return { caption.getRight(), 2, nameWidth, 25 };
+}
+
 void VProjectTitleBar::resized()
 {
     const int w = getWidth();
@@ -258,14 +272,10 @@ void VProjectTitleBar::paint (juce::Graphics& g)
 
     g.setFont (juce::Font (gUIFontHeight15));
     g.setColour (juce::Colour (0xff808080));
-    g.drawText (VUtility::VgetCaptionText (298), juce::Rectangle<int> (f + 10, 2, 50, 25),
-                juce::Justification::centredRight, true);
+    g.drawText (VUtility::VgetCaptionText (298), VgetProjectCaptionBounds(), juce::Justification::centredRight, true);
 
-    const int half = (w - f - 130) / 2;
-    const int nameWidth = half < 51 ? 0 : half - 50;
     g.setColour (juce::Colour (0xff555555));
-    g.drawText (VgetDisplayedProjectName(), juce::Rectangle<int> (f + 60, 2, nameWidth, 25),
-                juce::Justification::centredLeft, true);
+    g.drawText (VgetDisplayedProjectName(), VgetProjectNameBounds(), juce::Justification::centredLeft, true);
 
     g.drawText (VgetActivePresetCaption(),
                 juce::Rectangle<int> ((w + 120) / 2, (h - 20) / 2, juce::jmax (0, (w - 120) / 2 - f - 170), 20),

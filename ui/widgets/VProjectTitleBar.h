@@ -50,6 +50,11 @@ public:
     juce::String VgetActivePresetCaption() const;
     /** The project name as painted. */
     juce::String VgetDisplayedProjectName() const;
+    /** Where the caption "Project: " is painted: as wide as the caption needs, and
+        the project's name follows it. */
+    juce::Rectangle<int> VgetProjectCaptionBounds() const;
+    /** Where the project's name is painted. */
+    juce::Rectangle<int> VgetProjectNameBounds() const;
 
     // For the panel's layout checks and tests.
     juce::ComboBox& VgetPresetComboBox() noexcept       { return presetComboBox; }
