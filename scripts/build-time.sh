@@ -40,14 +40,10 @@ printf 'processor time of the build: %dm%02ds (%dm%02ds per job)\n' \
     $((cpu / 60)) $((cpu % 60)) $((cpu / JOBS / 60)) $((cpu / JOBS % 60))
 
 if [ "${PELORA_TIME_TESTS:-1}" = "1" ]; then
-    run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*')
+    run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*' --own-display)
     tests_start=$(date +%s)
     status=0
-    if [ -z "${DISPLAY:-}" ]; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" > "$BUILD_DIR/test-time.log" 2>&1 || status=$?
-    else
-        "${run[@]}" > "$BUILD_DIR/test-time.log" 2>&1 || status=$?
-    fi
+    "${run[@]}" > "$BUILD_DIR/test-time.log" 2>&1 || status=$?
     tests_end=$(date +%s)
     total=$((tests_end - start))
     printf 'suite wall: %d s with %s processes (exit %d; %s)\n' $((tests_end - tests_start)) "$JOBS" "$status" \

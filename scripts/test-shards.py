@@ -4,6 +4,7 @@
     python3 scripts/test-shards.py BUILD_DIR/pelora_tests [--jobs N] [--timeout S]
                                    [--filter PATTERN] [--logs FOLDER]
                                    [--slowest N] [--slow-limit S] [--load-factor L]
+                                   [--own-display]
 
 The tests are split with GoogleTest's own sharding (GTEST_TOTAL_SHARDS and
 GTEST_SHARD_INDEX) into a few shards per job, and `--jobs` processes (default: the
@@ -25,6 +26,10 @@ it waited: when its processor time is under half of its wall time divided by
 workers per core run beside it (scripts/test-under-load.sh passes its LOAD_FACTOR;
 default 0, an idle machine). A slow test that worked for at least that is listed with
 both figures and does not fail the run; nor does one without a processor figure pass.
+With `--own-display` every process gets a virtual display of its own (an `Xvfb` the
+script starts for it and ends after it): windows of tests running at once in other
+processes then cannot take the keyboard focus or the pointer from each other.
+
 The exit status is 0 only when every test ran and passed (and none waited past the
 limit).
 """
@@ -133,7 +138,54 @@ def excerpt(lines, limit=80):
     return lines[-limit:]
 
 
+OWN_DISPLAY = False
+
+
+class VirtualDisplay:
+    """An Xvfb of one process's own; the server picks a free display number itself
+    (-displayfd), so processes started at once never race for one."""
+
+    def __init__(self):
+        self.proc = None
+        self.name = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"], pass_fds=(write_end,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip().isdigit():
+            self.proc.kill()
+            self.proc.wait()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.strip().decode()
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
 def run_process(binary, env, timeout, log_path):
+    if OWN_DISPLAY:
+        with VirtualDisplay() as display:
+            return run_process_on(binary, dict(env, DISPLAY=display.name), timeout, log_path)
+    return run_process_on(binary, env, timeout, log_path)
+
+
+def run_process_on(binary, env, timeout, log_path):
     with open(log_path, "w") as log:
         proc = subprocess.Popen([binary, "--gtest_color=no"], env=env, stdout=log,
                                 stderr=subprocess.STDOUT)
@@ -210,7 +262,11 @@ def main():
                         help="seconds: a test that took longer and waited fails the run")
     parser.add_argument("--load-factor", type=float, default=0.0,
                         help="busy workers per core running beside the suite (for --slow-limit)")
+    parser.add_argument("--own-display", action="store_true",
+                        help="give every process a virtual display of its own")
     args = parser.parse_args()
+    global OWN_DISPLAY
+    OWN_DISPLAY = args.own_display
 
     binary = os.path.abspath(args.binary)
     logs = args.logs or os.path.join(os.path.dirname(binary), "test-logs")

@@ -58,13 +58,9 @@ sleep "${LOAD_WARMUP:-30}"
 sampler_pid=$!
 
 run=(python3 scripts/test-shards.py "$binary" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*'
-     --slowest 15 --slow-limit "$SLOW_LIMIT" --load-factor "$LOAD_FACTOR")
+     --slowest 15 --slow-limit "$SLOW_LIMIT" --load-factor "$LOAD_FACTOR" --own-display)
 status=0
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" || status=$?
-else
-    "${run[@]}" || status=$?
-fi
+"${run[@]}" || status=$?
 stop_load
 
 awk '{ sum += $1; if ($1 > max) max = $1; if (min == "" || $1 < min) min = $1 }

@@ -31,14 +31,11 @@ fi
 JOBS="${JOBS:-$(nproc)}"
 # The whole-application Dante test needs the daemon of its own namespace: it runs
 # below, inside scripts/test-avahi.sh, and not among the shards.
-run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*')
+# Whole-window tests need a display: every process gets a virtual one of its own, so
+# that windows of tests running at once never take each other's focus.
 status=0
-# Whole-window tests need a display: use a virtual one when there is none.
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" || status=$?
-else
-    "${run[@]}" || status=$?
-fi
+python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*' \
+    --own-display || status=$?
 # The DNS-SD layer against a real avahi-daemon, in namespaces of its own.
 echo "DNS-SD integration test (scripts/test-avahi.sh):"
 bash scripts/test-avahi.sh "$BUILD_DIR/pelora_avahi_tests" || status=1

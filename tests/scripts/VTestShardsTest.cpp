@@ -238,3 +238,48 @@ TEST_F (VTestShardsRuleTest, AFailingParameterisedTestIsReportedWithItsFailure)
     EXPECT_NE (run.output.find ("2 of 4 tests passed"), std::string::npos) << run.output;
     EXPECT_EQ (run.output.find ("did not run"), std::string::npos) << run.output;
 }
+
+// Tests running at once in two processes each get a display of their own, live while
+// the process runs and gone after it, so that one's window never takes the other's focus.
+TEST_F (VTestShardsRuleTest, EveryProcessHasADisplayOfItsOwn)
+{
+    const auto binary = makeFakeBinary ("First|(5 ms) [processor 1 ms]\n"
+                                        "Second|(5 ms) [processor 1 ms]\n");
+    // Each process writes the display it was given and whether its server answers.
+    const auto wrapper = binary.getSiblingFile ("display_tests");
+    VTestFiles::VwriteText (wrapper,
+                            "#!/bin/sh\n"
+                            "if [ \"$1\" != --gtest_list_tests ]; then\n"
+                            "    live=no\n"
+                            "    [ -S \"/tmp/.X11-unix/X${DISPLAY#:}\" ] && live=yes\n"
+                            "    list=\"$(dirname \"$0\")/displays.txt\"\n"
+                            "    echo \"$DISPLAY $live\" >> \"$list\"\n"
+                            // Both run at once: each waits for the other's line.
+                            "    tries=0\n"
+                            "    while [ \"$(wc -l < \"$list\")\" -lt 2 ] && [ $tries -lt 6000 ]; do sleep 0.05; tries=$((tries + 1)); done\n"
+                            "fi\n"
+                            "exec \"$(dirname \"$0\")/fake_tests\" \"$@\"\n",
+                            "\n");
+    wrapper.setExecutePermission (true);
+
+    const auto run = runShards (wrapper, { "--jobs", "2", "--own-display" });
+    ASSERT_TRUE (run.started);
+    EXPECT_EQ (run.exitCode, 0) << run.output << run.errors;
+    EXPECT_NE (run.output.find ("2 of 2 tests passed"), std::string::npos) << run.output;
+
+    juce::StringArray lines;
+    lines.addLines (binary.getSiblingFile ("displays.txt").loadFileAsString().trim());
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    std::set<juce::String> displays;
+    for (const auto& line : lines)
+    {
+        const auto display = line.upToFirstOccurrenceOf (" ", false, false);
+        EXPECT_TRUE (display.startsWith (":")) << line;
+        EXPECT_TRUE (line.endsWith (" yes")) << line;
+        EXPECT_NE (display, juce::String (std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "")) << line;
+        displays.insert (display);
+        // Its server was ended, and waited for, with its process.
+        EXPECT_FALSE (juce::File ("/tmp/.X11-unix/X" + display.substring (1)).exists()) << line;
+    }
+    EXPECT_EQ (displays.size(), 2u);
+}
