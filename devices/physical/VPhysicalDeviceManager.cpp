@@ -8,6 +8,7 @@
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
 #include "devices/dante/VDanteDeviceProxy.h"
 #include "devices/frame/VDeviceFamilies.h"
 #include "devices/frame/VDeviceProxyManager.h"
@@ -268,7 +269,10 @@ void VPhysicalDeviceManager::vaddDevice (VPhysicalDevice* device, VDeviceProxy* 
     }
     // While the list is read, the read itself tells which entry became the device.
     if (added && ! loadingList.load())
+    {
+        vtakeRememberedPassword (*proxy);
         vforgetKeptEntry (key);
+    }
 
     if (! added)
     {
@@ -293,7 +297,8 @@ void VPhysicalDeviceManager::vbindDante (VPhysicalDevice* device, VDanteDevicePr
 {
     device->VsetDanteDeviceProxy (dante);
     dante->addActionListener (this);
-    // A bound Dante interface is part of its device, as one found on the network is.
+    // A bound Dante interface is part of its device, as one found on the network is
+    // (the read of the list lets go of their entries once it has read them all).
     if (! loadingList.load())
         vforgetKeptEntry (dante->VgetDeviceID());
 }
@@ -345,6 +350,27 @@ void VPhysicalDeviceManager::vkeepRemovedIdentity (const VDeviceProxy& proxy)
     entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const KeptEntry& entry) { return ! entry.twin; }),
                    entries.end());
     entries.insert (entries.begin(), { identity->VgetElementTag(), text.toString().trimStart(), false, -1 });
+}
+
+void VPhysicalDeviceManager::vtakeRememberedPassword (VDeviceProxy& proxy)
+{
+    auto* line = dynamic_cast<VBorelineDeviceProxy*> (&proxy);
+    const auto* identity = proxy.VgetIdentity();
+    if (line == nullptr || identity == nullptr || line->VgetLocalPassword().isNotEmpty())
+        return;
+    juce::String text;
+    {
+        const juce::ScopedLock sl (mapLock);
+        const auto found = keptEntries.find (proxy.VgetDeviceID());
+        if (found == keptEntries.end())
+            return;
+        for (auto& entry : found->second)
+            if (! entry.twin && entry.tag == identity->VgetElementTag())
+                text = entry.text;
+    }
+    if (const auto element = text.isNotEmpty() ? juce::parseXML (text) : nullptr)
+        if (const auto password = element->getStringAttribute ("LOCAL_PASS"); password.isNotEmpty())
+            line->VsetLocalPassword (password, true);
 }
 
 bool VPhysicalDeviceManager::vrestoreKeptDevice (uint64_t deviceID)
@@ -954,6 +980,15 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
         leftOutCount += refused;
     }
     loadingList = false;
+    std::vector<uint64_t> boundDante;
+    {
+        const juce::ScopedLock sl (mapLock);
+        for (auto& device : devices)
+            if (auto* dante = device.second->VgetDanteDeviceProxy())
+                boundDante.push_back (dante->VgetDeviceID());
+    }
+    for (const auto id : boundDante)
+        vforgetKeptEntry (id);
 
     juce::StringArray twinLines;
     int twinCount = 0;

@@ -82,6 +82,8 @@ public:
     void actionListenerCallback (const juce::String& message) override;
 
     VPhysicalDevice* VgetPhysicalDevice (uint64_t deviceID) const;
+    /** The look-up of a project device that binds: a device the list keeps without a
+        device of its own comes back, offline, to be bound. */
     VPhysicalDeviceFace* VfindPhysicalDevice (uint64_t deviceID) override;
     bool VgetDeviceIDsByModelName (const juce::String& modelName, juce::Array<uint64_t>& ids) const;
     bool VgetDanteDeviceIDsByChannelCount (int32_t inputs, int32_t outputs, juce::Array<uint64_t>& ids) const;
@@ -174,6 +176,9 @@ private:
     /** Hands the kept entry of a device a project binds to its family; true when it
         was handed on. */
     bool vrestoreKeptDevice (uint64_t deviceID);
+    /** A device left out at start and heard now keeps the password the user entered
+        for it (its kept entry's `LOCAL_PASS`), which no announcement carries. */
+    void vtakeRememberedPassword (VDeviceProxy& proxy);
     /** A remembered device's proxy goes without the user asking: its identity goes
         back to the kept entries. */
     void vkeepRemovedIdentity (const VDeviceProxy& proxy);

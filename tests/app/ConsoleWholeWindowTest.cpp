@@ -9,6 +9,7 @@
 #include "app/ConsoleWindow.h"
 #include "app/VConsoleTestRig.h"
 #include "app/VSimulatedUnitSupport.h"
+#include "app/VRememberedUnitsSupport.h"
 #include "app/panels/VControlPanel.h"
 #include "app/panels/VEditorPanel.h"
 #include "app/panels/VNVBorelineDeviceGUIComponent.h"
@@ -939,4 +940,68 @@ TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesEmptiesAViewOfManyRemembe
     const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
     EXPECT_TRUE (waitFor ([&] { return ! file.loadFileAsString().contains ("<DEVICE_MARWEN"); }, 5000));
     EXPECT_FALSE (logText().contains ("Error removing device"));
+}
+
+// A site's "Devices.xml" lists 300 units without marks, more than a start brings back,
+// and a project is bound to two units past the 256th. Opened with File > Open, clicked
+// as a user clicks it, the project shows both processors mapped, and the network view,
+// chosen with its button, shows the two units' tiles.
+TEST_F (ConsoleWholeWindowTest, AProjectOpenedWithFileOpenBringsBackItsUnitsLeftOutAtStart)
+{
+    if (ranInChild)
+        return;
+    makeNotFirstRun();
+    VwriteUnmarkedUnitList (300);
+    VSystemSettings::get().displayStartup = false;
+    window = std::make_unique<ConsoleWindow> (options());
+    VSystemSettings::get().skipDante = true;
+    auto* console = window->VgetConsole();
+    console->timerCallback();
+    console->timerCallback();
+    capture = std::make_unique<VLogCapture> (2);
+    const std::vector<uint64_t> bound { firstListedUnitID + 280, firstListedUnitID + 290 };
+    const auto projectFile = VAppDataFolder::VgetDataFolder().getChildFile ("Site.pjxml");
+    VwriteProjectBoundTo (*console, prompts.service, projectFile, bound);
+    if (HasFatalFailure())
+        return;
+    for (const auto id : bound)
+        ASSERT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (id), nullptr);
+
+    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+    window->toFront (true);
+    window->getPeer()->grabFocus();
+    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+
+    // File > Open Project..., the file chosen in the file dialog.
+    auto* menuBar = window->getMenuBarComponent();
+    ASSERT_NE (menuBar, nullptr);
+    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
+    juce::Component* item = nullptr;
+    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (9))) != nullptr; }, 3000));
+    prompts.service.VqueueFileAnswer (projectFile);
+    chooseMenuItem (*item);
+    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 5000))
+        << logText();
+    auto* project = console->VgetProject();
+    EXPECT_EQ (VboundUnitsOf (*project), bound);
+    for (int i = 0; i < project->VgetChildCount(); ++i)
+        if (auto* dsp = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i)))
+        {
+            auto* shown = viewOf (screen(), dsp);
+            ASSERT_NE (shown, nullptr);
+            EXPECT_TRUE (shown->isShowing());
+        }
+
+    // The network view shows the two units.
+    auto* networkButton = findFirst<juce::TextButton> (*menuBar, [] (juce::TextButton& b) { return b.getButtonText() == VUtility::VgetCaptionText (0); });
+    ASSERT_NE (networkButton, nullptr);
+    input.Vclick (VScreenInput::VcentreOf (*networkButton));
+    auto* display = console->VgetNetworkViewPanel()->VgetNetworkViewDisplay();
+    ASSERT_TRUE (waitFor ([&] {
+        auto* first = display->VfindTile (bound[0]);
+        auto* second = display->VfindTile (bound[1]);
+        return first != nullptr && second != nullptr && first->isShowing() && second->isShowing();
+    }, 5000));
+    EXPECT_EQ (display->VgetTileCount(), 258);
 }

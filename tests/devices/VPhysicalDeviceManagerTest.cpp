@@ -829,7 +829,7 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListOfFiveThousandKeepsEveryEntryT
     juce::MemoryOutputStream entries;
     for (int n = 1; n <= units; ++n)
         entries << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) idOf (n)) << "\" NAME=\"Unit " << n
-                << "\" MODEL_NAME=\"MTC-10\" PASSWORD0=\"pw-" << n << "\"></DEVICE_MARWEN>";
+                << "\" MODEL_NAME=\"MTC-10\" PASSWORD0=\"pw-" << n << "\" LOCAL_PASS=\"lp-" << n << "\"></DEVICE_MARWEN>";
     writeDeviceList (entries.toString());
 
     auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
@@ -851,10 +851,12 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListOfFiveThousandKeepsEveryEntryT
         if (manager->VgetPhysicalDevice (idOf (n)) == nullptr)
             EXPECT_TRUE (text.contains ("NAME=\"Unit " + juce::String (n) + "\" MODEL_NAME=\"MTC-10\"")) << n;
 
-    // A unit past the cap is heard later: it comes back as a device.
+    // A unit past the cap is heard later: it comes back as a device, with the
+    // password the user entered for it.
     now += VDeviceProxyManager::heardOnlyReplaceGapMs;
     proxies->VDeviceNetworkInfoReceived ((juce::int64) idOf (4000), "MTC-10", "127.0.0.3", "", "255.0.0.0", false);
     EXPECT_NE (manager->VgetPhysicalDevice (idOf (4000)), nullptr);
+    EXPECT_TRUE (deviceList().contains ("LOCAL_PASS=\"lp-4000\""));
 
     // The user removes one: only its entry goes.
     uint64_t removedID = 0;
@@ -878,7 +880,7 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListOfFiveThousandKeepsEveryEntryT
     std::set<uint64_t> distinct (ids.begin(), ids.end());
     EXPECT_EQ (distinct.size(), ids.size());
     EXPECT_EQ (distinct.count (newcomerID), 1u);
-    EXPECT_TRUE (text.contains ("NAME=\"Unit 5000\" MODEL_NAME=\"MTC-10\" PASSWORD0=\"pw-5000\""));
+    EXPECT_TRUE (text.contains ("NAME=\"Unit 5000\" MODEL_NAME=\"MTC-10\" PASSWORD0=\"pw-5000\" LOCAL_PASS=\"lp-5000\""));
 }
 
 // A device a project binds comes back when the project looks it up, also past the
