@@ -368,7 +368,7 @@ void VPhysicalDeviceManager::vtakeRememberedPassword (VDeviceProxy& proxy)
             if (! entry.twin && entry.tag == identity->VgetElementTag())
                 text = entry.text;
     }
-    if (const auto element = text.isNotEmpty() ? juce::parseXML (text) : nullptr)
+    if (const auto element = text.isNotEmpty() ? VUtility::VparseXml (text) : nullptr)
         if (const auto password = element->getStringAttribute ("LOCAL_PASS"); password.isNotEmpty())
             line->VsetLocalPassword (password, true);
 }
@@ -395,7 +395,7 @@ bool VPhysicalDeviceManager::vrestoreKeptDevice (uint64_t deviceID)
     for (auto* family : VDeviceFamilies::VgetFamilies())
         if (auto* manager = family->VfindProxyManager(); manager != nullptr && manager->VfindDeviceProxy (deviceID) != nullptr)
             return false;
-    const auto element = juce::parseXML (text);
+    const auto element = VUtility::VparseXml (text);
     if (element == nullptr)
         return false;
     for (auto* family : VDeviceFamilies::VgetFamilies())

@@ -10,6 +10,7 @@
 #include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
 #include "support/VScriptedPromptService.h"
+#include "support/VTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -78,7 +79,7 @@ inline void VwriteProjectBoundTo (Console& started, VScriptedPromptService& prom
         ASSERT_TRUE (text.contains (from));
         text = text.replace (from, "MAPPED_DEVICE_ID=\"" + juce::String ((juce::int64) bound[n - 1]) + "\"");
     }
-    ASSERT_TRUE (file.replaceWithText (text));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, text, "\n"));
 }
 
 /** The IDs of the physical devices the project's processors are bound to, in order. */
