@@ -3,7 +3,7 @@
 // A site's "Devices.xml" of first-line MDSP-816 units without confirmed marks, more
 // than a start brings back, and a project whose processors are bound to units of it.
 #include "app/Console.h"
-#include "compiler/VSchematicContainer.h"
+#include "app/VSimulatedUnitSupport.h"
 #include "core/VAppDataFolder.h"
 #include "core/VXmlEnvelope.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
@@ -54,19 +54,10 @@ inline void VwriteProjectBoundTo (Console& started, VScriptedPromptService& prom
                                   const std::vector<uint64_t>& bound)
 {
     ASSERT_TRUE (started.VnewEmptyProject());
-    auto* project = started.VgetProject();
     for (size_t n = 1; n <= bound.size(); ++n)
     {
-        auto* dsp = dynamic_cast<VMarwenDSPDevice*> (VBaseObject::VcreateObject (701008, project, nullptr));
+        auto* dsp = VaddEmptyProcessor (*started.VgetProject());
         ASSERT_NE (dsp, nullptr);
-        dsp->VobjectInitialize();
-        dsp->VreConstructIOPointsFromDefinition();
-        project->VaddChild (dsp);
-        auto* schematic = VBaseObject::VcreateObject (VMarwenDSPDevice::schematicTypeID, dsp, nullptr);
-        ASSERT_NE (dynamic_cast<VSchematicContainer*> (schematic), nullptr);
-        schematic->VobjectInitialize();
-        dsp->VaddChild (schematic);
-        dsp->VapplyDefinitionToSchematics();
         ASSERT_TRUE (dsp->VattachPhysicalDevice (firstListedUnitID + n));
     }
     prompts.VqueueFileAnswer (file);
