@@ -15,7 +15,7 @@ TEST_F (ConsoleRig, AProjectBoundToUnitsLeftOutAtStartFindsThemMappedOnEitherRoa
     constexpr int listed = 300;
     const std::vector<uint64_t> bound { firstListedUnitID + 280, firstListedUnitID + 290 };
     makeNotFirstRun();
-    VwriteUnmarkedUnitList (listed);
+    VwriteUnitList (listed);
     const auto projectFile = VAppDataFolder::VgetDataFolder().getChildFile ("Site.pjxml");
     VwriteProjectBoundTo (startedConsole(), prompts.service, projectFile, bound);
     if (HasFatalFailure())
@@ -27,7 +27,7 @@ TEST_F (ConsoleRig, AProjectBoundToUnitsLeftOutAtStartFindsThemMappedOnEitherRoa
         SCOPED_TRACE (throughStartUpChoice ? "the start-up choice" : "File > Open");
         VTestEnvironment::VresetProcessState();
         makeNotFirstRun();
-        VwriteUnmarkedUnitList (listed);
+        VwriteUnitList (listed);
         prompts.service.VqueueFileAnswer (projectFile);
         if (throughStartUpChoice)
         {

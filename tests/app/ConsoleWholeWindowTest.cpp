@@ -201,6 +201,25 @@ protected:
     juce::Component& screen() { return *window; }
 
 
+    /** The main window through start-up without the start-up dialog, brought to the
+        front with the focus as a window manager gives a new main window (a menu closes
+        at once in an application without it); the log read from then on at `logLevel`. */
+    void showStartedWindow (int logLevel)
+    {
+        makeNotFirstRun();
+        VSystemSettings::get().displayStartup = false;
+        window = std::make_unique<ConsoleWindow> (options());
+        VSystemSettings::get().skipDante = true;
+        window->VgetConsole()->timerCallback();
+        window->VgetConsole()->timerCallback();
+        capture = std::make_unique<VLogCapture> (logLevel);
+        ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+        window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+        window->toFront (true);
+        window->getPeer()->grabFocus();
+        ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+    }
+
     /** A click on a menu item, once the menu has been open long enough to take one. */
     void chooseMenuItem (juce::Component& item)
     {
@@ -289,21 +308,10 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
         VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
 
-    makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    showStartedWindow (4);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    // As a window manager gives a new main window the focus (a menu closes at once in
-    // an application without it).
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     unit.VsetServicePort (marwenService.VgetUDPServerPort());
     startBeating();
@@ -562,19 +570,10 @@ TEST_F (ConsoleWholeWindowTest, SecondLineUnitsBecomeAProjectWhoseAWModulesOpenT
     if (units.VgetPort() == 0)
         VSKIP_UNLESS_CI ("no loopback port for the simulated second-line units");
 
-    makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    showStartedWindow (4);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     // Each unit beats and announces itself, as on the network.
     struct Unit
@@ -759,19 +758,10 @@ TEST_F (ConsoleWholeWindowTest, AThirdPartyDialShowsItsValueInTheDecimalsJustCho
 {
     if (ranInChild)
         return;
-    makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    showStartedWindow (4);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     // File > New Project.
     auto* menuBar = window->getMenuBarComponent();
@@ -889,34 +879,11 @@ TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesEmptiesAViewOfManyRemembe
         return;
     makeNotFirstRun();
     const int units = 300;
-    {
-        juce::MemoryOutputStream xml;
-        VUtility::VwriteXMLHeader (xml, VPhysicalDeviceManager::deviceListXMLType);
-        xml << "\n<DEVICES>";
-        for (int n = 0; n < units; ++n)
-            xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (0x0050C2C00000LL + n)) << "\" NAME=\"Unit " << n
-                << "\" MODEL_NAME=\"MDSP-816\" IP=\"127.0.0.2\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\" CONFIRMED=\"TRUE\">"
-                << "</DEVICE_MARWEN>";
-        xml << "\n</DEVICES>";
-        VUtility::VwriteXMLFooter (xml);
-        const auto list = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
-        list.deleteFile();
-        juce::FileOutputStream out (list);
-        ASSERT_TRUE (out.openedOk());
-        out.write (xml.getData(), xml.getDataSize());
-    }
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    VwriteUnitList (units, "CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\" CONFIRMED=\"TRUE\"");
+    showStartedWindow (2);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (2);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     auto* networkView = console->VgetNetworkViewPanel();
     ASSERT_NE (networkView, nullptr);
@@ -951,14 +918,11 @@ TEST_F (ConsoleWholeWindowTest, AProjectOpenedWithFileOpenBringsBackItsUnitsLeft
     if (ranInChild)
         return;
     makeNotFirstRun();
-    VwriteUnmarkedUnitList (300);
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
+    VwriteUnitList (300);
+    showStartedWindow (2);
+    if (HasFatalFailure())
+        return;
     auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (2);
     const std::vector<uint64_t> bound { firstListedUnitID + 280, firstListedUnitID + 290 };
     const auto projectFile = VAppDataFolder::VgetDataFolder().getChildFile ("Site.pjxml");
     VwriteProjectBoundTo (*console, prompts.service, projectFile, bound);
@@ -966,12 +930,6 @@ TEST_F (ConsoleWholeWindowTest, AProjectOpenedWithFileOpenBringsBackItsUnitsLeft
         return;
     for (const auto id : bound)
         ASSERT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (id), nullptr);
-
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     // File > Open Project..., the file chosen in the file dialog.
     auto* menuBar = window->getMenuBarComponent();

@@ -20,20 +20,22 @@ namespace VConsoleTesting
 constexpr uint64_t firstListedUnitID = 0x0050C2C00000ull;
 
 /** Writes the data folder's "Devices.xml": units 1 to `count` (IDs from
-    `firstListedUnitID` + 1), unmarked, as an older build wrote them. */
-inline void VwriteUnmarkedUnitList (int count)
+    `firstListedUnitID` + 1), each with `attributes` after its address; without any,
+    unmarked, as an older build wrote them. */
+inline void VwriteUnitList (int count, const juce::String& attributes = {})
 {
     juce::MemoryOutputStream xml;
     VUtility::VwriteXMLHeader (xml, VPhysicalDeviceManager::deviceListXMLType);
     xml << "\n<DEVICES>";
     for (int n = 1; n <= count; ++n)
         xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (firstListedUnitID + (uint64_t) n)) << "\" NAME=\"Unit " << n
-            << "\" MODEL_NAME=\"MDSP-816\" IP=\"127.0.0.2\"></DEVICE_MARWEN>";
+            << "\" MODEL_NAME=\"MDSP-816\" IP=\"127.0.0.2\"" << (attributes.isEmpty() ? "" : " ") << attributes << "></DEVICE_MARWEN>";
     xml << "\n</DEVICES>";
     VUtility::VwriteXMLFooter (xml);
     const auto list = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
     list.deleteFile();
     juce::FileOutputStream out (list);
+    ASSERT_TRUE (out.openedOk());
     out.write (xml.getData(), xml.getDataSize());
 }
 
