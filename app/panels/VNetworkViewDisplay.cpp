@@ -402,6 +402,9 @@ void VNetworkViewDisplay::VremoveAllOfflineDevices()
 {
     if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (115)))
         return;
+    // The remembered devices without a tile (left out at start, or listed twice) are
+    // offline too: the list lets them go with the tiles.
+    VPhysicalDeviceManager::VgetInstance()->VforgetKeptEntries();
     // Every removal would lay thousands of tiles out again and move each: the batch
     // lays them out once, when it ends, and writes the device list once.
     if (offlineRemoval == nullptr)

@@ -8,6 +8,7 @@
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/boreline/VBorelineDeviceProxy.h"
 #include "devices/dante/VDanteDeviceProxy.h"
 #include "devices/frame/VDeviceFamilies.h"
 #include "devices/frame/VDeviceProxyManager.h"
@@ -17,8 +18,10 @@
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "devices/marwen/VQDPDorinDeviceProxy.h"
+#include "model/devices/frame/VBoundDeviceIDs.h"
 #include "model/object/VXmlAttribute.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -47,6 +50,9 @@ void physicalManagerCall (juce::Array<VPhysicalDeviceListener*>& list, Call&& ca
         if (list.contains (snapshot.getUnchecked (i)))
             call (*snapshot.getUnchecked (i));
 }
+
+/** Lines naming IDs listed twice, at most, in one read of the list. */
+constexpr int maximumTwinLines = 16;
 
 /** The element names of "Devices.xml" entries. */
 bool physicalManagerIsEntry (const juce::XmlElement& element)
@@ -258,9 +264,14 @@ void VPhysicalDeviceManager::vaddDevice (VPhysicalDevice* device, VDeviceProxy* 
         {
             devices[key] = device;
             newDevices.add (device);
-            keptEntries.erase (key);
             added = true;
         }
+    }
+    // While the list is read, the read itself tells which entry became the device.
+    if (added && ! loadingList.load())
+    {
+        vtakeRememberedPassword (*proxy);
+        vforgetKeptEntry (key);
     }
 
     if (! added)
@@ -286,20 +297,121 @@ void VPhysicalDeviceManager::vbindDante (VPhysicalDevice* device, VDanteDevicePr
 {
     device->VsetDanteDeviceProxy (dante);
     dante->addActionListener (this);
-    // A bound Dante interface is part of its device, as one found on the network is.
-    vforgetKeptEntry (dante->VgetDeviceID());
+    // A bound Dante interface is part of its device, as one found on the network is
+    // (the read of the list lets go of their entries once it has read them all).
+    if (! loadingList.load())
+        vforgetKeptEntry (dante->VgetDeviceID());
 }
 
-void VPhysicalDeviceManager::vforgetKeptEntry (uint64_t deviceID)
+void VPhysicalDeviceManager::vforgetKeptEntry (uint64_t deviceID, bool twinsToo)
 {
     const juce::ScopedLock sl (mapLock);
-    keptEntries.erase (deviceID);
+    auto found = keptEntries.find (deviceID);
+    if (found == keptEntries.end())
+        return;
+    auto& entries = found->second;
+    entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                   [twinsToo] (const KeptEntry& entry) { return twinsToo || ! entry.twin; }),
+                   entries.end());
+    if (entries.empty())
+        keptEntries.erase (found);
 }
 
 int VPhysicalDeviceManager::VgetKeptEntryCount() const
 {
     const juce::ScopedLock sl (mapLock);
-    return (int) keptEntries.size();
+    size_t count = 0;
+    for (auto& entry : keptEntries)
+        count += entry.second.size();
+    return (int) count;
+}
+
+void VPhysicalDeviceManager::VforgetKeptEntries()
+{
+    {
+        const juce::ScopedLock sl (mapLock);
+        if (keptEntries.empty())
+            return;
+        keptEntries.clear();
+    }
+    vdeviceListChanged();
+}
+
+void VPhysicalDeviceManager::vkeepRemovedIdentity (const VDeviceProxy& proxy)
+{
+    const auto* identity = proxy.VgetIdentity();
+    if (identity == nullptr)
+        return;
+    juce::MemoryOutputStream text;
+    if (! proxy.VwriteIdentityXML (text))
+        return;
+    const juce::ScopedLock sl (mapLock);
+    auto& entries = keptEntries[proxy.VgetDeviceID()];
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const KeptEntry& entry) { return ! entry.twin; }),
+                   entries.end());
+    entries.insert (entries.begin(), { identity->VgetElementTag(), text.toString().trimStart(), false, -1 });
+}
+
+void VPhysicalDeviceManager::vtakeRememberedPassword (VDeviceProxy& proxy)
+{
+    auto* line = dynamic_cast<VBorelineDeviceProxy*> (&proxy);
+    const auto* identity = proxy.VgetIdentity();
+    if (line == nullptr || identity == nullptr || line->VgetLocalPassword().isNotEmpty())
+        return;
+    juce::String text;
+    {
+        const juce::ScopedLock sl (mapLock);
+        const auto found = keptEntries.find (proxy.VgetDeviceID());
+        if (found == keptEntries.end())
+            return;
+        for (auto& entry : found->second)
+            if (! entry.twin && entry.tag == identity->VgetElementTag())
+                text = entry.text;
+    }
+    if (const auto element = text.isNotEmpty() ? VUtility::VparseXml (text) : nullptr)
+        if (const auto password = element->getStringAttribute ("LOCAL_PASS"); password.isNotEmpty())
+            line->VsetLocalPassword (password, true);
+}
+
+bool VPhysicalDeviceManager::vrestoreKeptDevice (uint64_t deviceID)
+{
+    juce::String tag, text;
+    {
+        const juce::ScopedLock sl (mapLock);
+        const auto found = keptEntries.find (deviceID);
+        if (found == keptEntries.end())
+            return false;
+        for (auto& entry : found->second)
+            if (! entry.twin)
+            {
+                tag = entry.tag;
+                text = entry.text;
+                break;
+            }
+    }
+    if (text.isEmpty())
+        return false;
+    // A proxy of the ID without a device (its kind has none) makes no second one.
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+        if (auto* manager = family->VfindProxyManager(); manager != nullptr && manager->VfindDeviceProxy (deviceID) != nullptr)
+            return false;
+    const auto element = VUtility::VparseXml (text);
+    if (element == nullptr)
+        return false;
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+    {
+        if (tag != family->VnewIdentity()->VgetElementTag())
+            continue;
+        // Bound while it is handed on: a device a project uses never waits for a place
+        // among the devices known only from datagrams.
+        VBoundDeviceIDs::Vadd (deviceID);
+        uint64_t read = 0;
+        const bool handed = family->VaddKnownDevice (*element, read);
+        VBoundDeviceIDs::Vremove (deviceID);
+        family->VobtainProxyManager().VgetAdmission().VtakeRefusedKnownDevice (read);
+        return handed;
+    }
+    return false;
 }
 
 void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
@@ -432,8 +544,23 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
     // A Dante proxy about to be deleted leaves nothing behind that points at it.
     if (proxy->VgetFamily() == VDeviceFamily::dante)
         vforgetDanteProxy (proxy);
-    // A device removed is no longer remembered, also when only its entry was kept.
-    vforgetKeptEntry (proxy->VgetDeviceID());
+    // A device the user removes is no longer remembered, also where only its entry was
+    // kept. One remembered from the list whose proxy goes otherwise (a newcomer took its
+    // place) goes back to its entry; one only heard of in this run is forgotten, or a
+    // flood of invented devices would grow the list without end.
+    const auto deviceID = proxy->VgetDeviceID();
+    bool byUser = false, remembered = false;
+    {
+        const juce::ScopedLock sl (mapLock);
+        byUser = userRemovals.count (deviceID) != 0;
+        if (byUser)
+            rememberedIDs.erase (deviceID);
+        remembered = rememberedIDs.count (deviceID) != 0;
+    }
+    if (byUser)
+        vforgetKeptEntry (deviceID, true);
+    else if (remembered)
+        vkeepRemovedIdentity (*proxy);
 
     VPhysicalDevice* device = nullptr;
     {
@@ -504,7 +631,10 @@ VPhysicalDevice* VPhysicalDeviceManager::VgetPhysicalDevice (uint64_t deviceID) 
 
 VPhysicalDeviceFace* VPhysicalDeviceManager::VfindPhysicalDevice (uint64_t deviceID)
 {
-    return VgetPhysicalDevice (deviceID);
+    // A project binds the device: one the list keeps without a device comes back now.
+    if (auto* device = VgetPhysicalDevice (deviceID))
+        return device;
+    return vrestoreKeptDevice (deviceID) ? VgetPhysicalDevice (deviceID) : nullptr;
 }
 
 bool VPhysicalDeviceManager::VgetDeviceIDsByModelName (const juce::String& modelName, juce::Array<uint64_t>& ids) const
@@ -576,12 +706,22 @@ bool VPhysicalDeviceManager::VisDeviceNameUnique (const juce::String& name) cons
 
 bool VPhysicalDeviceManager::VremoveOfflineProxy (uint64_t deviceID)
 {
+    {
+        const juce::ScopedLock sl (mapLock);
+        userRemovals.insert (deviceID);
+    }
+    bool removed = false;
     // A manager not made yet holds no device.
     for (auto* family : VDeviceFamilies::VgetFamilies())
         if (auto* manager = family->VfindProxyManager())
             if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
-                return true;
-    return false;
+            {
+                removed = true;
+                break;
+            }
+    const juce::ScopedLock sl (mapLock);
+    userRemovals.erase (deviceID);
+    return removed;
 }
 
 int VPhysicalDeviceManager::VgetDeviceCount() const
@@ -703,6 +843,7 @@ bool VPhysicalDeviceManager::vupdateDeviceListXML()
         {
             // The known devices and the kept entries of the file, together in ID order.
             const juce::ScopedLock sl (mapLock);
+            // An ID's kept entries follow its device's own one.
             auto device = devices.begin();
             auto kept = keptEntries.begin();
             while (device != devices.end() || kept != keptEntries.end())
@@ -712,14 +853,21 @@ bool VPhysicalDeviceManager::vupdateDeviceListXML()
                     if (auto* proxy = device->second->VgetDeviceProxy())
                         if (proxy->VgetIdentity() != nullptr && ! proxy->VwriteIdentityXML (stream))
                             return false;
+                    // Beside a known device: the other entries of its ID.
                     if (kept != keptEntries.end() && kept->first == device->first)
+                    {
+                        for (auto& entry : kept->second)
+                            if (! VUtility::VwriteToStream (stream, "\n" + entry.text))
+                                return false;
                         ++kept;
+                    }
                     ++device;
                 }
                 else
                 {
-                    if (! VUtility::VwriteToStream (stream, "\n" + physicalManagerKeptEntryText (*kept->second)))
-                        return false;
+                    for (auto& entry : kept->second)
+                        if (! VUtility::VwriteToStream (stream, "\n" + entry.text))
+                            return false;
                     ++kept;
                 }
             }
@@ -758,46 +906,111 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
         return true;
     }
 
-    // Every entry is kept as read until a device of its ID is known: one that becomes
-    // a device leaves the kept entries as it is added, the others are written back.
+    // Every entry is kept as its text until a device of its ID is known; the others
+    // are written back.
+    std::map<const juce::XmlElement*, int> orderOf;
     {
         const juce::ScopedLock sl (mapLock);
+        int order = 0;
         for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
             for (auto* element : list->getChildIterator())
-                if (physicalManagerIsEntry (*element))
-                    if (const auto id = VXmlAttribute::VreadUInt64 (*element, "ID"); id != 0 && keptEntries.count (id) == 0)
-                        keptEntries.emplace (id, std::make_unique<juce::XmlElement> (*element));
+            {
+                if (! physicalManagerIsEntry (*element))
+                    continue;
+                const auto id = VXmlAttribute::VreadUInt64 (*element, "ID");
+                if (id == 0)
+                    continue;
+                keptEntries[id].push_back ({ element->getTagName(), physicalManagerKeptEntryText (*element), false, order });
+                orderOf[element] = order++;
+                rememberedIDs.insert (id);
+            }
     }
 
     // Family by family, in the table's order: a remembered Dante interface finds the
-    // device it belongs to.
+    // device it belongs to. One ID is one device: the first entry that brings it back
+    // becomes the device's own, any other entry of the ID (under another family, or
+    // again under the same) is kept beside it and not brought back.
+    loadingList = true;
+    std::map<uint64_t, juce::String> broughtBack;
     juce::StringArray leftOut;
     int leftOutCount = 0;
     for (auto* family : VDeviceFamilies::VgetFamilies())
     {
         const auto tagged = family->VnewIdentity();
+        auto& manager = family->VobtainProxyManager();
         int refused = 0;
         for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
             for (auto* element : list->getChildWithTagNameIterator (tagged->VgetElementTag()))
             {
+                const auto order = orderOf.find (element);
+                if (order == orderOf.end() || broughtBack.count (VXmlAttribute::VreadUInt64 (*element, "ID")) != 0)
+                    continue;
                 uint64_t deviceID = 0;
+                if (! family->VaddKnownDevice (*element, deviceID))
+                    continue;
                 // A device known only from datagrams, past the cap of such devices,
-                // is not kept for later either.
-                if (family->VaddKnownDevice (*element, deviceID)
-                    && family->VobtainProxyManager().VgetAdmission().VtakeRefusedKnownDevice (deviceID))
+                // stays an entry of the list until it is heard or bound.
+                if (manager.VgetAdmission().VtakeRefusedKnownDevice (deviceID))
                 {
-                    vforgetKeptEntry (deviceID);
                     ++refused;
+                    continue;
                 }
+                if (manager.VfindDeviceProxy (deviceID) == nullptr)
+                    continue;
+                broughtBack[deviceID] = element->getTagName();
+                const juce::ScopedLock sl (mapLock);
+                const auto kept = keptEntries.find (deviceID);
+                if (kept == keptEntries.end())
+                    continue;
+                // The entry is the device's own once a device writes it; a proxy of a
+                // kind without one keeps its entry.
+                auto& entries = kept->second;
+                const bool ownEntryWritten = devices.count (deviceID) != 0;
+                for (auto& entry : entries)
+                    entry.twin = entry.order != order->second;
+                if (ownEntryWritten)
+                    entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const KeptEntry& entry) { return ! entry.twin; }),
+                                   entries.end());
+                if (entries.empty())
+                    keptEntries.erase (kept);
             }
         if (refused > 0)
             leftOut.add (juce::String (family->VgetName()) + " " + juce::String (refused) + " past "
-                         + juce::String (family->VobtainProxyManager().VgetAdmission().VgetHeardOnlyCap()));
+                         + juce::String (manager.VgetAdmission().VgetHeardOnlyCap()));
         leftOutCount += refused;
     }
+    loadingList = false;
+    std::vector<uint64_t> boundDante;
+    {
+        const juce::ScopedLock sl (mapLock);
+        for (auto& device : devices)
+            if (auto* dante = device.second->VgetDanteDeviceProxy())
+                boundDante.push_back (dante->VgetDeviceID());
+    }
+    for (const auto id : boundDante)
+        vforgetKeptEntry (id);
+
+    juce::StringArray twinLines;
+    int twinCount = 0;
+    {
+        const juce::ScopedLock sl (mapLock);
+        for (auto& device : broughtBack)
+            if (const auto kept = keptEntries.find (device.first); kept != keptEntries.end())
+                for (auto& entry : kept->second)
+                    if (entry.twin && ++twinCount <= maximumTwinLines)
+                        twinLines.add ("device ID " + juce::String (device.first) + " is listed again as " + entry.tag
+                                       + " beside " + device.second);
+    }
+    for (const auto& line : twinLines)
+        VUtility::VlogMessageString (1, "VPhysicalDeviceManager::vloadDeviceListXML: " + line
+                                            + "; that entry is kept in the list but not brought back");
+    if (twinCount > twinLines.size())
+        VUtility::VlogMessageString (1, "VPhysicalDeviceManager::vloadDeviceListXML: " + juce::String (twinCount - twinLines.size())
+                                            + " further entries of IDs listed again are kept but not brought back");
     if (leftOutCount > 0)
         VUtility::VlogMessageString (1, "VPhysicalDeviceManager::vloadDeviceListXML: " + juce::String (leftOutCount)
                                             + " remembered devices never confirmed were left out ("
-                                            + leftOut.joinIntoString (", ") + ")");
+                                            + leftOut.joinIntoString (", ")
+                                            + "); the list keeps them, and each comes back when heard or bound");
     return true;
 }

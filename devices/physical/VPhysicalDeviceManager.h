@@ -11,6 +11,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 class VPhysicalDevice;
 class VDanteDeviceProxy;
@@ -26,9 +28,18 @@ class VDeviceProxy;
     "Devices.xml" in the data folder, which remembers every device seen and is read
     once at registration to recreate the remembered devices offline. An entry of the
     file that does not become a physical device (a kind this build has no proxy or
-    device for, a model it does not know) is kept as read and written back in its
-    place until a device of that ID is known again, so nothing the file remembers,
-    stored passwords included, is lost by a rewrite.
+    device for, a model it does not know, a device never confirmed past its family's
+    cap at start) is kept as its text and written back in its place until a device
+    of that ID is known again, so nothing the file remembers, stored passwords
+    included, is lost by a rewrite. A remembered device whose proxy goes without the
+    user asking (a newcomer took its place) goes back to its entry. Only the user's
+    removal, of one device or of all offline ones, forgets an entry.
+
+    A device a project binds comes back when the project looks it up
+    (`VfindPhysicalDevice`): its kept entry is handed to its family as bound, so it
+    never counts against the cap. An ID the file lists twice (under two families, or
+    twice under one) comes back from one entry, the first in the families' order; the
+    other is kept as its text beside it and named in a log line.
 
     "Devices.xml" holds device passwords: it is written owner-only through a
     temporary file that is renamed into place. Changes of the devices are written
@@ -71,6 +82,8 @@ public:
     void actionListenerCallback (const juce::String& message) override;
 
     VPhysicalDevice* VgetPhysicalDevice (uint64_t deviceID) const;
+    /** The look-up of a project device that binds: a device the list keeps without a
+        device of its own comes back, offline, to be bound. */
     VPhysicalDeviceFace* VfindPhysicalDevice (uint64_t deviceID) override;
     bool VgetDeviceIDsByModelName (const juce::String& modelName, juce::Array<uint64_t>& ids) const;
     bool VgetDanteDeviceIDsByChannelCount (int32_t inputs, int32_t outputs, juce::Array<uint64_t>& ids) const;
@@ -81,8 +94,12 @@ public:
     /** Appends the IDs of every Dante device; true when any was found. */
     bool VgetAllDanteDeviceIDs (juce::Array<uint64_t>& ids) const;
     bool VisDeviceNameUnique (const juce::String& name) const;
-    /** Removes an offline device's proxy through whichever manager holds it. */
+    /** Removes an offline device's proxy through whichever manager holds it; the
+        user's choice, so its entries leave the device list too. */
     bool VremoveOfflineProxy (uint64_t deviceID);
+    /** The user removes every offline device: the entries kept without a device go
+        as well. */
+    void VforgetKeptEntries();
     int VgetDeviceCount() const;
     /** Dante proxies waiting for their device (tests). */
     int VgetPendingDanteCount() const;
@@ -129,7 +146,8 @@ public:
     /** Reads "Devices.xml", keeps every entry and hands each remembered device to its
         proxy manager. */
     bool vloadDeviceListXML();
-    /** Entries of the file kept because no device of their ID is known (tests). */
+    /** Entries of the file kept as their text: no device of their ID is known, or
+        their ID is listed again (tests). */
     int VgetKeptEntryCount() const;
     juce::File VgetDeviceListFile() const;
 
@@ -152,8 +170,18 @@ private:
     /** Notes a change of what "Devices.xml" holds; the write timer writes it (any thread). */
     void vdeviceListChanged();
     bool vwriteChangedDeviceList();
-    /** A device of that ID is known again: its kept file entry goes. */
-    void vforgetKeptEntry (uint64_t deviceID);
+    /** A device of that ID is known again: its kept file entry goes (`twinsToo`: also
+        the later entries of the ID, as a removal by the user does). */
+    void vforgetKeptEntry (uint64_t deviceID, bool twinsToo = false);
+    /** Hands the kept entry of a device a project binds to its family; true when it
+        was handed on. */
+    bool vrestoreKeptDevice (uint64_t deviceID);
+    /** A device left out at start and heard now keeps the password the user entered
+        for it (its kept entry's `LOCAL_PASS`), which no announcement carries. */
+    void vtakeRememberedPassword (VDeviceProxy& proxy);
+    /** A remembered device's proxy goes without the user asking: its identity goes
+        back to the kept entries. */
+    void vkeepRemovedIdentity (const VDeviceProxy& proxy);
 
     static int64_t vtextKey (const juce::String& text);
     static juce::String vmacText (uint64_t mac);
@@ -166,7 +194,21 @@ private:
     std::map<int64_t, VDanteDeviceProxy*> pendingDanteByName;
     std::map<int64_t, VDanteDeviceProxy*> pendingDanteByMac;
     juce::Array<VPhysicalDevice*> newDevices;
-    std::map<uint64_t, std::unique_ptr<juce::XmlElement>> keptEntries;
+    /** An entry of the file held as its text (one line, as it was read). */
+    struct KeptEntry
+    {
+        juce::String tag;
+        juce::String text;
+        bool twin = false;   ///< another entry of an ID brought back from one entry: never brought back
+        int order = -1;      ///< its place in the file read at start (-1: not from it)
+    };
+    std::map<uint64_t, std::vector<KeptEntry>> keptEntries;
+    /** The IDs the file listed at start: their devices stay remembered. */
+    std::set<uint64_t> rememberedIDs;
+    /** IDs whose removal the user asked for, while it runs. */
+    std::set<uint64_t> userRemovals;
+    /** While the list is read, which tells itself which entry became a device. */
+    std::atomic<bool> loadingList { false };
 
     /** Steps the coalesced writes on the message thread while a change waits. */
     struct WriteTimer : juce::Timer

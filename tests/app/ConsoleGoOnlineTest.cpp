@@ -96,18 +96,8 @@ void writeMappedProject (Console& started, VScriptedPromptService& prompts, cons
 {
     ASSERT_TRUE (started.VnewEmptyProject());
     auto* project = started.VgetProject();
-    auto* object = VBaseObject::VcreateObject (701008, project, nullptr);
-    auto* dsp = dynamic_cast<VMarwenDSPDevice*> (object);
+    auto* dsp = VaddEmptyProcessor (*project);
     ASSERT_NE (dsp, nullptr);
-    dsp->VobjectInitialize();
-    dsp->VreConstructIOPointsFromDefinition();
-    project->VaddChild (dsp);
-    // The built-in definition names no schematic template: an empty schematic.
-    auto* schematic = VBaseObject::VcreateObject (VMarwenDSPDevice::schematicTypeID, dsp, nullptr);
-    ASSERT_NE (dynamic_cast<VSchematicContainer*> (schematic), nullptr);
-    schematic->VobjectInitialize();
-    dsp->VaddChild (schematic);
-    dsp->VapplyDefinitionToSchematics();
     ASSERT_TRUE (dsp->VattachPhysicalDevice (unitID));
     ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (1, "Evening", false));
     prompts.VqueueFileAnswer (file);

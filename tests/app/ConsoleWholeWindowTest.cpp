@@ -9,6 +9,7 @@
 #include "app/ConsoleWindow.h"
 #include "app/VConsoleTestRig.h"
 #include "app/VSimulatedUnitSupport.h"
+#include "app/VRememberedUnitsSupport.h"
 #include "app/panels/VControlPanel.h"
 #include "app/panels/VEditorPanel.h"
 #include "app/panels/VObjectPropertyPanel.h"
@@ -212,6 +213,25 @@ protected:
     juce::Component& screen() { return *window; }
 
 
+    /** The main window through start-up without the start-up dialog, brought to the
+        front with the focus as a window manager gives a new main window (a menu closes
+        at once in an application without it); the log read from then on at `logLevel`. */
+    void showStartedWindow (int logLevel)
+    {
+        makeNotFirstRun();
+        VSystemSettings::get().displayStartup = false;
+        window = std::make_unique<ConsoleWindow> (options());
+        VSystemSettings::get().skipDante = true;
+        window->VgetConsole()->timerCallback();
+        window->VgetConsole()->timerCallback();
+        capture = std::make_unique<VLogCapture> (logLevel);
+        ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+        window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+        window->toFront (true);
+        window->getPeer()->grabFocus();
+        ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+    }
+
     /** A click on a menu item, once the menu has been open long enough to take one. */
     void chooseMenuItem (juce::Component& item)
     {
@@ -276,25 +296,6 @@ protected:
         auto* done = findFirst<juce::TextButton> (*palette, [] (juce::TextButton& b) { return b.getButtonText() == VUtility::VgetCaptionText (219); });
         if (done != nullptr)
             input.Vclick (VScreenInput::VcentreOf (*done));
-    }
-
-    /** The console's window, opened at the display's size with the log captured
-        from this level on, and given the focus as a window manager gives a new main
-        window the focus (a menu closes at once in an application without it). */
-    void openWindow (int logLevel)
-    {
-        VSystemSettings::get().displayStartup = false;
-        window = std::make_unique<ConsoleWindow> (options());
-        VSystemSettings::get().skipDante = true;
-        auto* console = window->VgetConsole();
-        console->timerCallback();
-        console->timerCallback();
-        capture = std::make_unique<VLogCapture> (logLevel);
-        ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-        window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-        window->toFront (true);
-        window->getPeer()->grabFocus();
-        ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
     }
 
     /** File > New Project, chosen from the menu bar, as a user chooses it. */
@@ -377,23 +378,10 @@ protected:
     void startWithRememberedUnits (int units)
     {
         makeNotFirstRun();
-        {
-            juce::MemoryOutputStream xml;
-            VUtility::VwriteXMLHeader (xml, VPhysicalDeviceManager::deviceListXMLType);
-            xml << "\n<DEVICES>";
-            for (int n = 0; n < units; ++n)
-                xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (firstRememberedID + n)) << "\" NAME=\"Unit " << n
-                    << "\" MODEL_NAME=\"MDSP-816\" IP=\"127.0.0.2\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\" CONFIRMED=\"TRUE\">"
-                    << "</DEVICE_MARWEN>";
-            xml << "\n</DEVICES>";
-            VUtility::VwriteXMLFooter (xml);
-            const auto list = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
-            list.deleteFile();
-            juce::FileOutputStream out (list);
-            ASSERT_TRUE (out.openedOk());
-            out.write (xml.getData(), xml.getDataSize());
-        }
-        openWindow (2);
+        VwriteUnitList (units, "CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\" CONFIRMED=\"TRUE\"");
+        if (HasFatalFailure())
+            return;
+        showStartedWindow (2);
         if (HasFatalFailure())
             return;
         auto* console = window->VgetConsole();
@@ -404,8 +392,6 @@ protected:
         ASSERT_TRUE (waitFor ([&] { return display->VgetTileCount() == units && display->isShowing(); }))
             << display->VgetTileCount();
     }
-
-    static constexpr juce::int64 firstRememberedID = 0x0050C2C00000LL;
 
     VSimulatedMarwenDevice unit { "127.0.0.2", 120000 };
     std::atomic<bool> unitRunning { true };
@@ -429,8 +415,7 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
         VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
 
-    makeNotFirstRun();
-    openWindow (4);
+    showStartedWindow (4);
     if (HasFatalFailure())
         return;
     auto* console = window->VgetConsole();
@@ -654,8 +639,7 @@ TEST_F (ConsoleWholeWindowTest, SecondLineUnitsBecomeAProjectWhoseAWModulesOpenT
     if (units.VgetPort() == 0)
         VSKIP_UNLESS_CI ("no loopback port for the simulated second-line units");
 
-    makeNotFirstRun();
-    openWindow (4);
+    showStartedWindow (4);
     if (HasFatalFailure())
         return;
     auto* console = window->VgetConsole();
@@ -843,8 +827,7 @@ TEST_F (ConsoleWholeWindowTest, AThirdPartyDialShowsItsValueInTheDecimalsJustCho
 {
     if (ranInChild)
         return;
-    makeNotFirstRun();
-    openWindow (4);
+    showStartedWindow (4);
     if (HasFatalFailure())
         return;
     auto* console = window->VgetConsole();
@@ -995,7 +978,7 @@ TEST_F (ConsoleWholeWindowTest, TheFirstRightPressOnATileGivesItsMenuThroughTheW
     startWithRememberedUnits (3);
     if (HasFatalFailure())
         return;
-    auto* tile = VcardOf (screen(), (uint64_t) firstRememberedID + 1);
+    auto* tile = VcardOf (screen(), firstListedUnitID + 1);
     ASSERT_NE (tile, nullptr);
     ASSERT_FALSE (tile->VisThumbVisible());
 
@@ -1176,4 +1159,58 @@ TEST_F (ConsoleWholeWindowTest, TheTilesAndTheProjectTitleShowTheirCaptionsWhole
     EXPECT_LE (caption.getRight(), bar->VgetProjectNameBounds().getX());
     EXPECT_GT (bar->VgetProjectNameBounds().getWidth(),
                juce::Font (gUIFontHeight15).getStringWidthFloat (bar->VgetDisplayedProjectName()));
+
+// A site's "Devices.xml" lists 300 units without marks, more than a start brings back,
+// and a project is bound to two units past the 256th. Opened with File > Open, clicked
+// as a user clicks it, the project shows both processors mapped, and the network view,
+// chosen with its button, shows the two units' tiles.
+TEST_F (ConsoleWholeWindowTest, AProjectOpenedWithFileOpenBringsBackItsUnitsLeftOutAtStart)
+{
+    if (ranInChild)
+        return;
+    makeNotFirstRun();
+    VwriteUnitList (300);
+    showStartedWindow (2);
+    if (HasFatalFailure())
+        return;
+    auto* console = window->VgetConsole();
+    const std::vector<uint64_t> bound { firstListedUnitID + 280, firstListedUnitID + 290 };
+    const auto projectFile = VAppDataFolder::VgetDataFolder().getChildFile ("Site.pjxml");
+    VwriteProjectBoundTo (*console, prompts.service, projectFile, bound);
+    if (HasFatalFailure())
+        return;
+    for (const auto id : bound)
+        ASSERT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (id), nullptr);
+
+    // File > Open Project..., the file chosen in the file dialog.
+    auto* menuBar = window->getMenuBarComponent();
+    ASSERT_NE (menuBar, nullptr);
+    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
+    juce::Component* item = nullptr;
+    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (9))) != nullptr; }, 3000));
+    prompts.service.VqueueFileAnswer (projectFile);
+    chooseMenuItem (*item);
+    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 5000))
+        << logText();
+    auto* project = console->VgetProject();
+    EXPECT_EQ (VboundUnitsOf (*project), bound);
+    for (int i = 0; i < project->VgetChildCount(); ++i)
+        if (auto* dsp = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i)))
+        {
+            auto* shown = viewOf (screen(), dsp);
+            ASSERT_NE (shown, nullptr);
+            EXPECT_TRUE (shown->isShowing());
+        }
+
+    // The network view shows the two units.
+    auto* networkButton = findFirst<juce::TextButton> (*menuBar, [] (juce::TextButton& b) { return b.getButtonText() == VUtility::VgetCaptionText (0); });
+    ASSERT_NE (networkButton, nullptr);
+    input.Vclick (VScreenInput::VcentreOf (*networkButton));
+    auto* display = console->VgetNetworkViewPanel()->VgetNetworkViewDisplay();
+    ASSERT_TRUE (waitFor ([&] {
+        auto* first = display->VfindTile (bound[0]);
+        auto* second = display->VfindTile (bound[1]);
+        return first != nullptr && second != nullptr && first->isShowing() && second->isShowing();
+    }, 5000));
+    EXPECT_EQ (display->VgetTileCount(), 258);
 }

@@ -6,14 +6,17 @@
 #include "app/panels/VBaseTitleBarPanel.h"
 #include "app/panels/VControlPanel.h"
 #include "app/panels/VNVDeviceGUIComponent.h"
+#include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/panel/VControlBaseComponent.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/params/VDSPParameterID.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "peers/VSimulatedMarwenDevice.h"
+#include "project/VProjectContainer.h"
 #include "ui/editors/VSelectableDisplay.h"
 #include "ui/views/controls/VControlSelectThumb.h"
 #include "ui/views/controls/VGUIControlComponent.h"
@@ -25,6 +28,25 @@
 namespace VConsoleTesting
 {
 constexpr uint64_t hallUnitID = 0x001c910a0b1eull;
+
+/** Adds an MDSP-816 processor to the project with an empty schematic (the built-in
+    definition names no schematic template); null when it cannot be made. */
+inline VMarwenDSPDevice* VaddEmptyProcessor (VProjectContainer& project)
+{
+    auto* dsp = dynamic_cast<VMarwenDSPDevice*> (VBaseObject::VcreateObject (701008, &project, nullptr));
+    if (dsp == nullptr)
+        return nullptr;
+    dsp->VobjectInitialize();
+    dsp->VreConstructIOPointsFromDefinition();
+    project.VaddChild (dsp);
+    auto* schematic = VBaseObject::VcreateObject (VMarwenDSPDevice::schematicTypeID, dsp, nullptr);
+    if (dynamic_cast<VSchematicContainer*> (schematic) == nullptr)
+        return nullptr;
+    schematic->VobjectInitialize();
+    dsp->VaddChild (schematic);
+    dsp->VapplyDefinitionToSchematics();
+    return dsp;
+}
 
 /** Sets the unit up as the built-in MDSP-816 definition expects it: its identity and
     the firmware the definition names. It answers the control connection's keep-alive

@@ -15,6 +15,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleWholeWindowTest.cpp
     tests/app/ConsoleProjectDialogsTest.cpp
     tests/app/ConsoleProjectFromDevicesTest.cpp
+    tests/app/ConsoleRememberedDevicesTest.cpp
     tests/app/ConsoleRecoveryTest.cpp
     tests/app/ConsoleShutDownTest.cpp
     tests/app/ConsoleQuitSignalTest.cpp

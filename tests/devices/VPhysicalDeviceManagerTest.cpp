@@ -17,7 +17,10 @@
 #include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
 #include "support/VLogCapture.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <vector>
 #include <sys/stat.h>
 
 namespace
@@ -623,7 +626,7 @@ TEST_F (VPhysicalDeviceManagerTest, AManagerDeletedWhileRegisteredLeavesNoListen
     EXPECT_EQ (VPhysicalDeviceManager::VfindInstance(), nullptr);
 }
 
-TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfAreRememberedWithinTheirCapAndAFloodedListShrinksToIt)
+TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfComeBackWithinTheirCapAndAFloodKeepsTheList)
 {
     // A list left by a flood: ten first-line devices that never answered, and one that
     // did (its mark).
@@ -648,12 +651,12 @@ TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfAreRememberedWithinTheirCa
     proxies->VgetAdmission().VsetHeardOnlyCap (3);
     auto* manager = registerManager();
     EXPECT_EQ (manager->VgetDeviceCount(), 4);
-    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 7);
     EXPECT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
     int entries = 0;
     for (const auto& line : juce::StringArray::fromLines (deviceList()))
         entries += line.startsWith ("<DEVICE_MARWEN") ? 1 : 0;
-    EXPECT_EQ (entries, 4);
+    EXPECT_EQ (entries, 11);
 
     // Heard devices that come and go never take more than the cap either.
     int64_t now = 5000000;
@@ -669,7 +672,7 @@ TEST_F (VPhysicalDeviceManagerTest, DevicesOnlyHeardOfAreRememberedWithinTheirCa
     entries = 0;
     for (const auto& line : juce::StringArray::fromLines (deviceList()))
         entries += line.startsWith ("<DEVICE_MARWEN") ? 1 : 0;
-    EXPECT_EQ (entries, 4);
+    EXPECT_EQ (entries, 11);
 }
 
 namespace
@@ -752,8 +755,8 @@ TEST_F (VPhysicalDeviceManagerTest, TheListMarksConfirmedDevicesAndTheyComeBackC
 }
 
 // A list from a flood, or from a build that wrote no marks: 300 unmarked entries per
-// family. Each family keeps the first 256 in file order, and beside them the devices a
-// project binds; the rest are left out, said in one line, and not written back.
+// family. Each family brings back the first 256 in file order, and beside them the
+// devices a project binds; the rest are left out, said in one line, and written back.
 TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListKeepsTheCapPerFamilyInFileOrderAndTheBoundDevices)
 {
     constexpr int perFamily = 300;
@@ -779,7 +782,7 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListKeepsTheCapPerFamilyInFileOrde
         VBoundDeviceIDs::Vremove (id);
 
     EXPECT_EQ (manager->VgetDeviceCount(), 3 * 256 + 2);
-    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 3 * (perFamily - 256) - 2);
     for (const auto& family : families)
     {
         SCOPED_TRACE (family.tag);
@@ -787,7 +790,7 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListKeepsTheCapPerFamilyInFileOrde
         EXPECT_NE (manager->VgetPhysicalDevice (family.base + 256), nullptr);
         EXPECT_EQ (manager->VgetPhysicalDevice (family.base + 257), nullptr);
         EXPECT_EQ (manager->VgetPhysicalDevice (family.base + 298), nullptr);
-        EXPECT_EQ (confirmedMarks (deviceList(), family.tag).size(), family.base == families[0].base ? 258u : 256u);
+        EXPECT_EQ (confirmedMarks (deviceList(), family.tag).size(), (size_t) perFamily);
     }
     for (const auto id : bound)
         EXPECT_NE (manager->VgetPhysicalDevice (id), nullptr);
@@ -796,4 +799,171 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListKeepsTheCapPerFamilyInFileOrde
     EXPECT_EQ (VIP232DeviceProxyManager::VgetInstance()->VgetAdmission().VgetHeardOnlyCount(), 256);
     EXPECT_EQ (log.count ("remembered devices never confirmed were left out"), 1);
     EXPECT_EQ (log.count ("vloadDeviceListXML: 130 remembered devices never confirmed were left out"), 1);
+}
+
+namespace
+{
+/** The IDs of a device list's entries of one element name, in file order, repeats kept. */
+std::vector<uint64_t> entryIDs (const juce::String& text, const juce::String& tag)
+{
+    std::vector<uint64_t> ids;
+    if (auto root = juce::parseXML (text))
+        for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
+            for (auto* entry : list->getChildWithTagNameIterator (tag))
+                ids.push_back ((uint64_t) entry->getStringAttribute ("ID").getLargeIntValue());
+    return ids;
+}
+} // namespace
+
+// A site of 5,000 first-line units that all answered, listed by a build that wrote no
+// marks: a start brings back 256 of them, yet every rewrite of the list (a unit heard,
+// pushing a remembered one out of its place; another removed by the user; the quit)
+// keeps the 5,000 as they were, the removed one gone and the heard one added. A unit
+// left out at start comes back when heard.
+TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListOfFiveThousandKeepsEveryEntryThroughEveryRewrite)
+{
+    constexpr int units = 5000;
+    constexpr uint64_t base = 0x00EE00000000ull, newcomerID = 0x00EF00000001ull;
+    const auto idOf = [] (int n) { return base + (uint64_t) n; };
+    juce::MemoryOutputStream entries;
+    for (int n = 1; n <= units; ++n)
+        entries << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) idOf (n)) << "\" NAME=\"Unit " << n
+                << "\" MODEL_NAME=\"MTC-10\" PASSWORD0=\"pw-" << n << "\" LOCAL_PASS=\"lp-" << n << "\"></DEVICE_MARWEN>";
+    writeDeviceList (entries.toString());
+
+    auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 5000000;
+    proxies->VsetClock ([&] { return now; });
+    auto* manager = registerManager();
+    EXPECT_EQ (manager->VgetDeviceCount(), 256);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), units - 256);
+    EXPECT_EQ (entryIDs (deviceList(), "DEVICE_MARWEN").size(), (size_t) units);
+
+    // A unit never seen before is heard: it takes a remembered unit's place, and that
+    // unit's entry stays, as it was.
+    proxies->VDeviceNetworkInfoReceived ((juce::int64) newcomerID, "MTC-10", "127.0.0.3", "", "255.0.0.0", false);
+    ASSERT_NE (manager->VgetPhysicalDevice (newcomerID), nullptr);
+    EXPECT_EQ (manager->VgetDeviceCount(), 256);
+    auto text = deviceList();
+    EXPECT_EQ (entryIDs (text, "DEVICE_MARWEN").size(), (size_t) units + 1);
+    for (int n = 1; n <= 256; ++n)
+        if (manager->VgetPhysicalDevice (idOf (n)) == nullptr)
+            EXPECT_TRUE (text.contains ("NAME=\"Unit " + juce::String (n) + "\" MODEL_NAME=\"MTC-10\"")) << n;
+
+    // A unit past the cap is heard later: it comes back as a device, with the
+    // password the user entered for it.
+    now += VDeviceProxyManager::heardOnlyReplaceGapMs;
+    proxies->VDeviceNetworkInfoReceived ((juce::int64) idOf (4000), "MTC-10", "127.0.0.3", "", "255.0.0.0", false);
+    EXPECT_NE (manager->VgetPhysicalDevice (idOf (4000)), nullptr);
+    EXPECT_TRUE (deviceList().contains ("LOCAL_PASS=\"lp-4000\""));
+
+    // The user removes one: only its entry goes.
+    uint64_t removedID = 0;
+    for (int n = 1; n <= 256 && removedID == 0; ++n)
+        if (manager->VgetPhysicalDevice (idOf (n)) != nullptr)
+            removedID = idOf (n);
+    ASSERT_NE (removedID, 0u);
+    ASSERT_TRUE (manager->VremoveOfflineProxy (removedID));
+    text = deviceList();
+    auto ids = entryIDs (text, "DEVICE_MARWEN");
+    EXPECT_EQ (ids.size(), (size_t) units);
+    EXPECT_EQ (std::count (ids.begin(), ids.end(), removedID), 0);
+
+    // The quit writes the same 5,000, each once, passwords included.
+    manager->VunregisterFromProxyManagers();
+    VPhysicalDeviceManager::VdeleteInstance();
+    VMarwenDeviceProxyManager::VdeleteInstance();
+    text = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml").loadFileAsString();
+    ids = entryIDs (text, "DEVICE_MARWEN");
+    EXPECT_EQ (ids.size(), (size_t) units);
+    std::set<uint64_t> distinct (ids.begin(), ids.end());
+    EXPECT_EQ (distinct.size(), ids.size());
+    EXPECT_EQ (distinct.count (newcomerID), 1u);
+    EXPECT_TRUE (text.contains ("NAME=\"Unit 5000\" MODEL_NAME=\"MTC-10\" PASSWORD0=\"pw-5000\" LOCAL_PASS=\"lp-5000\""));
+}
+
+// A device a project binds comes back when the project looks it up, also past the
+// cap of its family and after start-up: it takes no place among the devices known
+// only from datagrams, and its entry becomes the device's own.
+TEST_F (VPhysicalDeviceManagerTest, ADeviceLeftOutAtStartComesBackWhenAProjectBindsIt)
+{
+    constexpr uint64_t base = 0x00EE00000000ull;
+    juce::MemoryOutputStream entries;
+    for (int n = 1; n <= 300; ++n)
+        entries << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (base + (uint64_t) n)) << "\" NAME=\"Unit " << n
+                << "\" MODEL_NAME=\"MTC-10\" IP=\"10.0.0.7\"></DEVICE_MARWEN>";
+    writeDeviceList (entries.toString());
+    auto* manager = registerManager();
+    ASSERT_EQ (manager->VgetPhysicalDevice (base + 290), nullptr);
+    const auto keptBefore = manager->VgetKeptEntryCount();
+
+    auto* found = VPhysicalDeviceLookup::VgetPhysicalDevice (base + 290);
+    ASSERT_NE (found, nullptr);
+    auto* device = manager->VgetPhysicalDevice (base + 290);
+    EXPECT_EQ (found, device);
+    EXPECT_EQ (device->VgetDeviceName(), "Unit 290");
+    EXPECT_EQ (device->VgetDeviceProxy()->VgetDeviceIPText(), "10.0.0.7");
+    EXPECT_FALSE (device->VisDeviceOnline());
+    EXPECT_EQ (VMarwenDeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), keptBefore - 1);
+    EXPECT_EQ (entryIDs (deviceList(), "DEVICE_MARWEN").size(), 300u);
+    // An ID the list does not know finds nothing.
+    EXPECT_EQ (VPhysicalDeviceLookup::VgetPhysicalDevice (base + 301), nullptr);
+
+    // "Remove All Offline Devices" lets the entries without a device go too.
+    manager->VforgetKeptEntries();
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+    EXPECT_EQ (entryIDs (deviceList(), "DEVICE_MARWEN").size(), 257u);
+}
+
+// An ID listed under two families (or twice under one) is one device, brought back
+// from one entry; the others are each named in a log line and written back beside it,
+// through every rewrite, until the user removes the device.
+TEST_F (VPhysicalDeviceManagerTest, AnIDListedTwiceKeepsEveryEntryAndTheOthersAreNamedInTheLog)
+{
+    constexpr uint64_t twinID = 0x00AB00000500ull;
+    const auto id = juce::String ((juce::int64) twinID);
+    writeDeviceList ("\n<DEVICE_MARWEN ID=\"" + id + "\" NAME=\"Lobby\" MODEL_NAME=\"MTC-10\"></DEVICE_MARWEN>"
+                     "\n<DEVICE_BORELINE ID=\"" + id + "\" NAME=\"Rack\" MODEL_NAME=\"BSM-100\" PASSWORD0=\"rack-pw\"></DEVICE_BORELINE>"
+                     "\n<DEVICE_MARWEN ID=\"" + id + "\" NAME=\"Lobby again\" MODEL_NAME=\"MTC-10\"></DEVICE_MARWEN>");
+    VLogCapture log;
+    auto* manager = registerManager();
+    auto* device = manager->VgetPhysicalDevice (twinID);
+    ASSERT_NE (device, nullptr);
+    const auto shown = device->VgetDeviceName();
+    EXPECT_TRUE (shown == "Lobby" || shown == "Rack") << shown;
+    EXPECT_EQ ((VMarwenDeviceProxyManager::VgetInstance()->VfindDeviceProxy (twinID) != nullptr ? 1 : 0)
+                   + (VBorelineDeviceProxyManager::VgetInstance()->VfindDeviceProxy (twinID) != nullptr ? 1 : 0),
+               1);
+    EXPECT_EQ (log.count ("device ID " + id + " is listed again as "), 2);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 2);
+
+    // A rewrite for another device and the quit keep all three.
+    announceHall (false);
+    const auto expectThree = [&] (const juce::String& text)
+    {
+        auto marwen = entryIDs (text, "DEVICE_MARWEN");
+        EXPECT_EQ (std::count (marwen.begin(), marwen.end(), twinID), 2);
+        EXPECT_EQ (std::count (marwen.begin(), marwen.end(), hallID), 1);
+        EXPECT_EQ (entryIDs (text, "DEVICE_BORELINE"), std::vector<uint64_t> { twinID });
+        EXPECT_TRUE (text.contains ("PASSWORD0=\"rack-pw\""));
+        EXPECT_TRUE (text.contains ("NAME=\"Lobby again\""));
+        EXPECT_TRUE (text.contains ("NAME=\"Lobby\" MODEL_NAME"));
+    };
+    expectThree (deviceList());
+    manager->VunregisterFromProxyManagers();
+    VPhysicalDeviceManager::VdeleteInstance();
+    VMarwenDeviceProxyManager::VdeleteInstance();
+    VBorelineDeviceProxyManager::VdeleteInstance();
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
+    expectThree (file.loadFileAsString());
+
+    // The next start brings back the same one device; the user's removal forgets the ID.
+    manager = registerManager();
+    ASSERT_NE (manager->VgetPhysicalDevice (twinID), nullptr);
+    EXPECT_EQ (manager->VgetPhysicalDevice (twinID)->VgetDeviceName(), shown);
+    ASSERT_TRUE (manager->VremoveOfflineProxy (twinID));
+    const auto text = deviceList();
+    EXPECT_TRUE (entryIDs (text, "DEVICE_BORELINE").empty());
+    EXPECT_EQ (entryIDs (text, "DEVICE_MARWEN"), std::vector<uint64_t> { hallID });
 }

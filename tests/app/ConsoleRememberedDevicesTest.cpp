@@ -1,0 +1,61 @@
+// A site whose "Devices.xml" lists more first-line units without marks than a start
+// brings back, and a project bound to two of those left out: whichever road opens the
+// project (the start-up choice, or File > Open once the application runs), the
+// project finds both units mapped and the network view shows them; the quit keeps
+// every entry of the list.
+#include "app/VConsoleTestRig.h"
+#include "app/VRememberedUnitsSupport.h"
+#include "app/panels/VNetworkViewDisplay.h"
+#include "app/panels/VNetworkViewPanel.h"
+
+using namespace VConsoleTesting;
+
+TEST_F (ConsoleRig, AProjectBoundToUnitsLeftOutAtStartFindsThemMappedOnEitherRoad)
+{
+    constexpr int listed = 300;
+    const std::vector<uint64_t> bound { firstListedUnitID + 280, firstListedUnitID + 290 };
+    makeNotFirstRun();
+    VwriteUnitList (listed);
+    const auto projectFile = VAppDataFolder::VgetDataFolder().getChildFile ("Site.pjxml");
+    VwriteProjectBoundTo (startedConsole(), prompts.service, projectFile, bound);
+    if (HasFatalFailure())
+        return;
+    console.reset();
+
+    for (const bool throughStartUpChoice : { true, false })
+    {
+        SCOPED_TRACE (throughStartUpChoice ? "the start-up choice" : "File > Open");
+        VTestEnvironment::VresetProcessState();
+        makeNotFirstRun();
+        VwriteUnitList (listed);
+        prompts.service.VqueueFileAnswer (projectFile);
+        if (throughStartUpChoice)
+        {
+            dialogs.launcher.launches.clear();
+            makeConsole();
+            tick();
+            ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+            dialogs.launcher.VcloseDialog (2);
+            tick();
+        }
+        else
+        {
+            startedConsole();
+            for (const auto id : bound)
+                ASSERT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (id), nullptr);
+            EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2001)));
+        }
+
+        auto* project = console->VgetProject();
+        ASSERT_NE (project, nullptr);
+        EXPECT_EQ (VboundUnitsOf (*project), bound);
+        auto* display = console->VgetNetworkViewPanel()->VgetNetworkViewDisplay();
+        EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] {
+            return display->VfindTile (bound[0]) != nullptr && display->VfindTile (bound[1]) != nullptr;
+        }, 5000));
+
+        ASSERT_TRUE (console->VcloseProject());
+        console.reset();
+        EXPECT_EQ (VcountListedUnits(), listed);
+    }
+}
