@@ -66,6 +66,11 @@ bool VBorelineService::VstopClients()
     return true;
 }
 
+bool VBorelineService::VhasClients() const
+{
+    return vgetTCPClient() != nullptr && vgetUDPClient() != nullptr;
+}
+
 std::shared_ptr<VTCPClient> VBorelineService::vgetTCPClient() const
 {
     const juce::ScopedLock sl (serviceLock);

@@ -123,6 +123,8 @@ public:
     //==============================================================================
     bool VstartClients();
     bool VstopClients();
+    /** Whether the clients are there to send requests (between the two above). */
+    bool VhasClients() const;
     /** Binds the three servers (each that cannot be bound goes to `failedPorts`; false
         then) and keeps the own device record (not owned). Announcing stays off. */
     bool VstartService (VDeviceID* ownDevice, int, int, juce::Array<int>& failedPorts);

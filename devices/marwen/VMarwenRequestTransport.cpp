@@ -104,6 +104,11 @@ bool VMarwenRequestTransport::VstopClients()
     return true;
 }
 
+bool VMarwenRequestTransport::VhasClients() const
+{
+    return vgetControlClient() != nullptr && vgetUDPClient() != nullptr;
+}
+
 std::shared_ptr<VTCPMarwenClient> VMarwenRequestTransport::vgetControlClient() const
 {
     const juce::SpinLock::ScopedLockType sl (stateLock);

@@ -53,6 +53,8 @@ public:
     /** Leaves the clients' listener lists, stops the clients (every connection asked to
         end before any is waited for, all under one bound) and deletes them. */
     bool VstopClients();
+    /** Whether the clients are there to send requests (between the two above). */
+    bool VhasClients() const;
 
     //==============================================================================
     // Request primitives and builders (any thread; true when the device answered "Ok",
