@@ -43,7 +43,7 @@ public:
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
     /** A second-line identity (the first-line proxies: a first-line one). */
     bool VholdsIdentityOfItsKind() const noexcept override { return secondLineIdentity != nullptr; }
-    /** That identity, and a service whose clients are started. */
+    /** That identity, and a service that was not stopped. */
     bool VcanReachDevice() const override;
     /** Sends "c" when the flag changed. */
     bool VsetProxyOnlineFlag (bool online) override;

@@ -32,7 +32,7 @@ bool VBorelineDeviceProxy::vreadHeldBlocks (const VDeviceID* target, HeldBlocks&
 
 bool VBorelineDeviceProxy::VcanReachDevice() const
 {
-    return VholdsIdentityOfItsKind() && vborelineService().VhasClients();
+    return VholdsIdentityOfItsKind() && ! vborelineService().VisStopped();
 }
 
 std::unique_ptr<VBorelineDeviceID> VBorelineDeviceProxy::vsecondLineTarget (const char* caller) const

@@ -47,11 +47,13 @@ bool VBorelineService::VstartClients()
     const juce::ScopedLock sl (serviceLock);
     tcpClient = std::move (tcp);
     udpClient = std::move (udp);
+    clientsStopped = false;
     return true;
 }
 
 bool VBorelineService::VstopClients()
 {
+    clientsStopped = true;
     std::shared_ptr<VTCPClient> tcp;
     std::shared_ptr<VUDPClient> udp;
     {
@@ -64,11 +66,6 @@ bool VBorelineService::VstopClients()
     if (udp != nullptr)
         udp->VstopClient();
     return true;
-}
-
-bool VBorelineService::VhasClients() const
-{
-    return vgetTCPClient() != nullptr && vgetUDPClient() != nullptr;
 }
 
 std::shared_ptr<VTCPClient> VBorelineService::vgetTCPClient() const

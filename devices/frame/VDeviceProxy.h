@@ -151,10 +151,11 @@ public:
     // Reach
 
     /** Whether the identity is of the kind the class sends its requests with (a line
-        proxy given another line's identity could send nothing); here any identity. */
-    virtual bool VholdsIdentityOfItsKind() const noexcept { return identity != nullptr; }
+        proxy given another line's identity could send nothing); the base class sends
+        nothing of its own and takes any. */
+    virtual bool VholdsIdentityOfItsKind() const noexcept { return true; }
     /** Whether a request can go to the device at all: an identity of the proxy's kind
-        and a service that can send. */
+        and a service that was not stopped. */
     virtual bool VcanReachDevice() const { return VholdsIdentityOfItsKind(); }
     /** Whether the command is answered without the device (the online check, the
         offline action, clearing the test results, the loads over a USB port). */

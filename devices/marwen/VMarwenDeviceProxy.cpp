@@ -26,7 +26,7 @@ VMarwenService& VMarwenDeviceProxy::vservice() const
 
 bool VMarwenDeviceProxy::VcanReachDevice() const
 {
-    return VholdsIdentityOfItsKind() && vservice().VhasClients();
+    return VholdsIdentityOfItsKind() && ! vservice().VisStopped();
 }
 
 bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)

@@ -67,11 +67,13 @@ bool VMarwenRequestTransport::VstartClients()
     updateClient = std::move (update);
     groupClient = std::move (group);
     udpClient = std::move (udp);
+    clientsStopped = false;
     return true;
 }
 
 bool VMarwenRequestTransport::VstopClients()
 {
+    clientsStopped = true;
     std::shared_ptr<VTCPMarwenClient> tcpClients[3];
     std::shared_ptr<VUDPClient> udp;
     {
@@ -102,11 +104,6 @@ bool VMarwenRequestTransport::VstopClients()
     if (udp != nullptr)
         udp->VstopClient();
     return true;
-}
-
-bool VMarwenRequestTransport::VhasClients() const
-{
-    return vgetControlClient() != nullptr && vgetUDPClient() != nullptr;
 }
 
 std::shared_ptr<VTCPMarwenClient> VMarwenRequestTransport::vgetControlClient() const

@@ -607,15 +607,18 @@ TEST_F (DeviceSetupNetworkTabWire, ClockRowShowsWhatTheDeviceReported)
 
 // A network change given to a proxy that cannot reach its unit at all (a control
 // device proxy, which sends with a second-line identity, holding a first-line one;
-// a touch controller proxy whose service has no clients) is refused when it is
-// given: the tab shows message 55 and the unit receives nothing. A change the proxy
-// takes keeps message 54 and reaches the unit.
+// a touch controller proxy whose service was stopped) is refused when it is given:
+// the tab shows message 55 and the unit receives nothing. A change the proxy takes
+// keeps message 54 and reaches the unit.
 TEST_F (DeviceSetupNetworkTabWire, ANetworkChangeNoProxyCanSendShowsTheFailureAndTheUnitGetsNothing)
 {
     VScriptedPromptService::Guard prompts;
     rig = std::make_unique<VMarwenServiceTesting::Rig>();
     ASSERT_TRUE (rig->listening);
-    VMarwenService idle; // never started
+    // A service that ran and was stopped (as at a shut-down or a restart of the services).
+    VMarwenService stopped;
+    stopped.VstartClients();
+    stopped.VstopClients();
     // A running second-line service aimed at the unit: the control proxy could use it
     // if it held a second-line identity.
     VBorelineService::Options secondOptions;
@@ -635,7 +638,7 @@ TEST_F (DeviceSetupNetworkTabWire, ANetworkChangeNoProxyCanSendShowsTheFailureAn
     };
     const Case cases[] = {
         { "control device proxy with a first-line identity", true, rig->service.get(), 55 },
-        { "touch controller proxy without a running service", false, &idle, 55 },
+        { "touch controller proxy whose service was stopped", false, &stopped, 55 },
         { "touch controller proxy with the running service", false, rig->service.get(), 54 },
     };
     const auto sentToUnit = [this]
