@@ -203,7 +203,9 @@ protected:
     juce::Component& screen() { return *window; }
 
     /** The main window, started through step 2, filling the display and in front with
-        the focus, as a window manager shows it; the log captured from there on. */
+        the focus, as a window manager gives a new main window the focus (a menu closes
+        at once in an application without it); the log captured from there on at
+        `logLevel`. Null when it did not show or take the focus. */
     Console* showMainWindow (int logLevel)
     {
         makeNotFirstRun();
@@ -311,21 +313,8 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
         VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
 
-    makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
-    auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    // As a window manager gives a new main window the focus (a menu closes at once in
-    // an application without it).
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+    auto* console = showMainWindow (4);
+    ASSERT_NE (console, nullptr);
 
     unit.VsetServicePort (marwenService.VgetUDPServerPort());
     startBeating();
@@ -584,19 +573,8 @@ TEST_F (ConsoleWholeWindowTest, SecondLineUnitsBecomeAProjectWhoseAWModulesOpenT
     if (units.VgetPort() == 0)
         VSKIP_UNLESS_CI ("no loopback port for the simulated second-line units");
 
-    makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
-    auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+    auto* console = showMainWindow (4);
+    ASSERT_NE (console, nullptr);
 
     // Each unit beats and announces itself, as on the network.
     struct Unit
@@ -781,19 +759,8 @@ TEST_F (ConsoleWholeWindowTest, AThirdPartyDialShowsItsValueInTheDecimalsJustCho
 {
     if (ranInChild)
         return;
-    makeNotFirstRun();
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
-    auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (4);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+    auto* console = showMainWindow (4);
+    ASSERT_NE (console, nullptr);
 
     // File > New Project.
     auto* menuBar = window->getMenuBarComponent();
@@ -927,18 +894,8 @@ TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesEmptiesAViewOfManyRemembe
         ASSERT_TRUE (out.openedOk());
         out.write (xml.getData(), xml.getDataSize());
     }
-    VSystemSettings::get().displayStartup = false;
-    window = std::make_unique<ConsoleWindow> (options());
-    VSystemSettings::get().skipDante = true;
-    auto* console = window->VgetConsole();
-    console->timerCallback();
-    console->timerCallback();
-    capture = std::make_unique<VLogCapture> (2);
-    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
-    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-    window->toFront (true);
-    window->getPeer()->grabFocus();
-    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+    auto* console = showMainWindow (2);
+    ASSERT_NE (console, nullptr);
 
     auto* networkView = console->VgetNetworkViewPanel();
     ASSERT_NE (networkView, nullptr);
