@@ -689,6 +689,8 @@ TEST_F (DeviceSetupNetworkTabWire, ANetworkChangeNoProxyCanSendShowsTheFailureAn
         press (screen, NetTab::networkApplyButton);
         ASSERT_FALSE (prompts.service.prompts.empty());
         EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (c.message));
+        if (c.message == 55) // the device's own values shown again
+            EXPECT_EQ (editorOf (screen, NetTab::ipField).getText(), "127.0.0.2");
 
         if (c.message == 54)
             EXPECT_TRUE (VwaitUntil ([&] { return sentToUnit().size() > before; }));
