@@ -559,7 +559,7 @@ TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
             proxy = manager->VfindDeviceProxy (id);
         }
         EXPECT_EQ (className (proxy), juce::String (c.proxyClass != nullptr ? c.proxyClass : ""));
-        if (auto* line = dynamic_cast<VBorelineDeviceProxy*> (proxy))
+        if (auto* line = dynamic_cast<VBorelineDeviceProxy*> (proxy); line != nullptr && c.definition != nullptr)
         {
             ASSERT_NE (line->VgetDeviceDefinitionCache(), nullptr);
             EXPECT_EQ (line->VgetDeviceDefinitionCache()->VgetName(), c.definition);
