@@ -223,7 +223,9 @@ void VBorelineDeviceProxy::vconfirmOnce()
     // record anyone could send.
     // An address that answers for its bound of confirmed devices is not asked for
     // another; it is tried when it goes online again after one of them went.
-    if (VisConfirmed() || ! VmayConfirm() || confirmationTried.exchange (true))
+    // A first-line device is confirmed by its own information answer, and the
+    // extended information is a second-line request.
+    if (secondLineIdentity == nullptr || VisConfirmed() || ! VmayConfirm() || confirmationTried.exchange (true))
         return;
     if (VreadDeviceExtendedInfo() && ! VmarkConfirmed())
         confirmationTried = false;

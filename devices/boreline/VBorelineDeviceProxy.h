@@ -41,6 +41,10 @@ public:
 
     void VobjectInitialize() override;
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
+    /** A second-line identity (the first-line proxies: a first-line one). */
+    bool VholdsIdentityOfItsKind() const noexcept override { return secondLineIdentity != nullptr; }
+    /** That identity, and a service that was not stopped. */
+    bool VcanReachDevice() const override;
     /** Sends "c" when the flag changed. */
     bool VsetProxyOnlineFlag (bool online) override;
     /** The base update, then the firmware check; "j" when `UPGRADING` changed. */

@@ -30,6 +30,11 @@ bool VBorelineDeviceProxy::vreadHeldBlocks (const VDeviceID* target, HeldBlocks&
            && service.VsendSchematicInfoRequest (target, held.schematicSize, held.schematicHash);
 }
 
+bool VBorelineDeviceProxy::VcanReachDevice() const
+{
+    return VholdsIdentityOfItsKind() && ! vborelineService().VisStopped();
+}
+
 std::unique_ptr<VBorelineDeviceID> VBorelineDeviceProxy::vsecondLineTarget (const char* caller) const
 {
     {

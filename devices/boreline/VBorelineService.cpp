@@ -47,11 +47,13 @@ bool VBorelineService::VstartClients()
     const juce::ScopedLock sl (serviceLock);
     tcpClient = std::move (tcp);
     udpClient = std::move (udp);
+    clientsStopped = false;
     return true;
 }
 
 bool VBorelineService::VstopClients()
 {
+    clientsStopped = true;
     std::shared_ptr<VTCPClient> tcp;
     std::shared_ptr<VUDPClient> udp;
     {

@@ -123,6 +123,10 @@ public:
     //==============================================================================
     bool VstartClients();
     bool VstopClients();
+    /** True once the clients were stopped, until they are started again: nothing can
+        be sent meanwhile. (A service never started is not stopped: its requests fail
+        one by one.) */
+    bool VisStopped() const noexcept { return clientsStopped.load(); }
     /** Binds the three servers (each that cannot be bound goes to `failedPorts`; false
         then) and keeps the own device record (not owned). Announcing stays off. */
     bool VstartService (VDeviceID* ownDevice, int, int, juce::Array<int>& failedPorts);
@@ -423,6 +427,7 @@ private:
     std::unique_ptr<VUDPBorelineServer> servers[3];
     std::shared_ptr<VTCPClient> tcpClient;
     std::shared_ptr<VUDPClient> udpClient;
+    std::atomic<bool> clientsStopped { false };
     juce::Array<VBorelineDeviceServiceListener*, juce::CriticalSection> deviceListeners;
     juce::Array<VBorelineDSPServiceListener*, juce::CriticalSection> dspListeners;
     std::unique_ptr<VTCPServer> deviceRoleServer;

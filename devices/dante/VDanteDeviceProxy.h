@@ -58,6 +58,12 @@ public:
     explicit VDanteDeviceProxy (VDeviceID* identity);
     ~VDanteDeviceProxy() override;
 
+    /** A Dante identity: a line's model that names this class makes none with its own. */
+    bool VholdsIdentityOfItsKind() const noexcept override
+    {
+        return identity != nullptr && identity->VasDanteIdentity() != nullptr;
+    }
+
     /** The identity when it is a Dante identity, else null. Its fields change on the
         Dante processing thread: read them through the getters below. */
     VDanteDeviceID* VgetDanteIdentity() const;

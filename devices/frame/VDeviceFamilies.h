@@ -22,6 +22,10 @@ struct VDeviceKindRow
     uint32_t capabilities;
     /** The proxy must hold its device definition before a device is made for it. */
     bool needsDefinition;
+    /** The kind the first line's manager makes in place of this one for a device it
+        hears itself, when this kind's class reaches its device through another line
+        (0: this kind). A model's definition names one class for both lines. */
+    int32_t heardByFirstLineAs = 0;
 
     /** A waiting Dante interface may belong to a device of this kind. */
     bool VtakesDante() const noexcept { return (capabilities & VDeviceCapability::danteInterface) != 0; }

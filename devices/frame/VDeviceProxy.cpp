@@ -26,6 +26,25 @@ void VDeviceProxy::VobjectInitialize()
     syncState = 0;
 }
 
+bool VDeviceProxy::VrunsWithoutDevice (int32_t command) noexcept
+{
+    return command == 6 || command == 7 || command == 12 || command == 24 || command == 30;
+}
+
+bool VDeviceProxy::VprocessRemoteCommand (int32_t mode, int32_t command, const VRemoteArguments& arguments)
+{
+    // A worker would only find out later, after whoever gave the command took its
+    // start for success.
+    if (mode == 0 && ! VrunsWithoutDevice (command) && ! VcanReachDevice())
+    {
+        VUtility::VlogMessageString (1, "VDeviceProxy->VprocessRemoteCommand: Device \"" + VgetDeviceName()
+                                            + "\" cannot be reached (no identity of its kind or no service). Command "
+                                            + juce::String (command) + " refused!");
+        return false;
+    }
+    return VBaseProxy::VprocessRemoteCommand (mode, command, arguments);
+}
+
 bool VDeviceProxy::VsetProxyOnlineFlag (bool newOnline)
 {
     return VBaseProxy::VsetProxyOnlineFlag (newOnline);

@@ -146,6 +146,25 @@ public:
     ~VDeviceProxy() override;
 
     void VobjectInitialize() override;
+
+    //==============================================================================
+    // Reach
+
+    /** Whether the identity is of the kind the class sends its requests with (a line
+        proxy given another line's identity could send nothing); the base class sends
+        nothing of its own and takes any. */
+    virtual bool VholdsIdentityOfItsKind() const noexcept { return true; }
+    /** Whether a request can go to the device at all: an identity of the proxy's kind
+        and a service that was not stopped. */
+    virtual bool VcanReachDevice() const { return VholdsIdentityOfItsKind(); }
+    /** Whether the command is answered without the device (the online check, the
+        offline action, clearing the test results, the loads over a USB port). */
+    static bool VrunsWithoutDevice (int32_t command) noexcept;
+    /** A command given for a worker (mode 0) that needs a device this proxy cannot
+        reach is refused at once (logged, false), so that whoever gave it reports a
+        failure instead of a command taken; otherwise as the base. */
+    bool VprocessRemoteCommand (int32_t mode, int32_t command, const VRemoteArguments& arguments) override;
+    using VBaseProxy::VprocessRemoteCommand;
     /** Stores the flag; true when it changed. */
     bool VsetProxyOnlineFlag (bool online) override;
 

@@ -623,15 +623,25 @@ VDeviceProxy* VDeviceProxyManager::vcreateLineProxy (const VDeviceID& identity, 
                                                      const std::function<void (VDeviceProxy&)>& equip)
 {
     const auto* definition = vdeviceDefinitionOf (shared, identity);
-    if (definition == nullptr || vrefusesPlatformProxy (definition->VgetProxyID(), identity))
+    if (definition == nullptr)
+        return nullptr;
+    const auto proxyType = vproxyTypeFor (definition->VgetProxyID());
+    if (vrefusesPlatformProxy (proxyType, identity))
         return nullptr;
 
     newIdentity->VcopyFrom (identity, false);
     if (prepare)
         prepare (*definition);
-    auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity.release());
+    auto* proxy = vcreateProxyObject (proxyType, newIdentity.release());
     if (proxy == nullptr)
         return nullptr;
+    if (! proxy->VholdsIdentityOfItsKind())
+    {
+        VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
+                                            + "\" is reached through another line. Proxy object NOT created!");
+        VBaseProxy::VreleaseProxy (proxy);
+        return nullptr;
+    }
     // Whatever the proxy needs before anything (the definition's cache load
     // included) can start a request goes in first.
     if (equip)

@@ -198,12 +198,17 @@ protected:
     /** True (logged) when a product line's model names the proxy type of the
         processor platform, which speaks HTTP and could not talk to such a device. */
     bool vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const;
+    /** The proxy type the manager makes for a model whose definition names
+        `definedType`: that type here; a line whose devices one class serves through
+        the other line makes its own kind instead. */
+    virtual int32_t vproxyTypeFor (int32_t definedType) const { return definedType; }
     /** The device definition held by `shared`, or null (logged as an unknown model). */
     const VMarwenDeviceDefinition* vdeviceDefinitionOf (const VSharedDefinition& shared, const VDeviceID& identity) const;
-    /** A product line's proxy: the class the definition names, made with
-        `newIdentity` (empty, of the family's class) as a copy of `identity`.
+    /** A product line's proxy: the class the definition names (`vproxyTypeFor`),
+        made with `newIdentity` (empty, of the family's class) as a copy of `identity`.
         `prepare` completes the new identity, `equip` the proxy before it takes its
-        definition. Null (logged) for an unknown model or a platform proxy class. */
+        definition. Null (logged) for an unknown model, a platform proxy class or a
+        class that sends with another line's identity, which could reach nothing. */
     VDeviceProxy* vcreateLineProxy (const VDeviceID& identity, const VSharedDefinition& shared,
                                     std::unique_ptr<VDeviceID> newIdentity,
                                     const std::function<void (const VMarwenDeviceDefinition&)>& prepare = {},

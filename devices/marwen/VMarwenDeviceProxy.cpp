@@ -24,6 +24,11 @@ VMarwenService& VMarwenDeviceProxy::vservice() const
     return service != nullptr ? *service : VMarwenService::VgetInstance();
 }
 
+bool VMarwenDeviceProxy::VcanReachDevice() const
+{
+    return VholdsIdentityOfItsKind() && ! vservice().VisStopped();
+}
+
 bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
 {
     if (arguments.isEmpty() && command == 6)

@@ -29,6 +29,8 @@ public:
     ~VMarwenDeviceProxy() override;
 
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
+    bool VholdsIdentityOfItsKind() const noexcept override { return firstLineIdentity != nullptr; }
+    bool VcanReachDevice() const override;
     /** "CPU (<VERSION>) Main Board (<MAIN_VER>)"; the base's version without a
         first-line identity. */
     juce::String VgetDeviceVersionText() const override;

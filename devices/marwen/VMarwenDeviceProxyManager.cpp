@@ -2,6 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
+#include "devices/frame/VDeviceFamilies.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "devices/marwen/VMarwenService.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -40,6 +41,12 @@ VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity
                                  proxy.VsetService (vchosenService());
                                  proxy.VsetWaitClock (vwaitClock());
                              });
+}
+
+int32_t VMarwenDeviceProxyManager::vproxyTypeFor (int32_t definedType) const
+{
+    const auto* kind = VDeviceFamilies::VfindKindByProxyType (definedType);
+    return kind != nullptr && kind->heardByFirstLineAs != 0 ? kind->heardByFirstLineAs : definedType;
 }
 
 void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online,

@@ -63,6 +63,9 @@ public:
 
 protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
+    /** The kind the family table gives for a device of that kind heard by this line
+        (`heardByFirstLineAs`), else the defined one. */
+    int32_t vproxyTypeFor (int32_t definedType) const override;
     /** The first line's log line names the ID of a second device of an existing name. */
     juce::String vduplicateNameText() const override;
 

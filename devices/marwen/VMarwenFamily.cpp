@@ -15,7 +15,9 @@ VDeviceFamilyEntry::Description firstLineDescription()
              {
                  { 300013, 320013, VDeviceFamily::firstLine, "Marwen QDP_IO", lineProtocol | firstLineProtocol | firstLineDSP | wallPanelIO | danteInterface, true },
                  { 300007, 320008, VDeviceFamily::firstLine, "Marwen DSP", lineProtocol | firstLineProtocol | firstLineDSP | danteInterface, true },
-                 { 300009, 320009, VDeviceFamily::firstLine, "Marwen Control", lineProtocol | controlDevice, true },
+                 // Reached through the second line; a touch-screen controller heard by
+                 // the first line is a touch controller of its own.
+                 { 300009, 320009, VDeviceFamily::firstLine, "Marwen Control", lineProtocol | controlDevice, true, 300011 },
                  { 300011, 320011, VDeviceFamily::firstLine, "Quenby", lineProtocol | firstLineProtocol | controller, true },
                  { 300015, 320014, VDeviceFamily::firstLine, "QDP Dorin", lineProtocol | firstLineProtocol | controller, true },
                  { 300012, 320012, VDeviceFamily::firstLine, "Pendrel", lineProtocol | firstLineProtocol | controller, true },

@@ -67,11 +67,13 @@ bool VMarwenRequestTransport::VstartClients()
     updateClient = std::move (update);
     groupClient = std::move (group);
     udpClient = std::move (udp);
+    clientsStopped = false;
     return true;
 }
 
 bool VMarwenRequestTransport::VstopClients()
 {
+    clientsStopped = true;
     std::shared_ptr<VTCPMarwenClient> tcpClients[3];
     std::shared_ptr<VUDPClient> udp;
     {

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 
 class VDeviceID;
@@ -53,6 +54,10 @@ public:
     /** Leaves the clients' listener lists, stops the clients (every connection asked to
         end before any is waited for, all under one bound) and deletes them. */
     bool VstopClients();
+    /** True once the clients were stopped, until they are started again: nothing can
+        be sent meanwhile. (A service never started is not stopped: its requests fail
+        one by one.) */
+    bool VisStopped() const noexcept { return clientsStopped.load(); }
 
     //==============================================================================
     // Request primitives and builders (any thread; true when the device answered "Ok",
@@ -153,6 +158,7 @@ private:
     mutable juce::SpinLock stateLock;          // the pointers and text below, for a copy
     std::shared_ptr<VTCPMarwenClient> controlClient, updateClient, groupClient;
     std::shared_ptr<VUDPClient> udpClient;
+    std::atomic<bool> clientsStopped { false };
     juce::String pcMacText;
     VMarwenNumericMessage keepAliveMessage;
 

@@ -25,6 +25,7 @@
 #include "control/panel/VControlBaseComponent.h"
 #include "devices/VBorelineTestFrames.h"
 #include "devices/frame/VDeviceProxy.h"
+#include "devices/marwen/VMarwenControllerProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
@@ -48,6 +49,8 @@
 #include "ui/editors/VControlPanelEditor.h"
 #include "ui/panels/VComponentSelectionDisplay.h"
 #include "ui/panels/VObjectPropertyDisplay.h"
+#include "ui/setup/VDeviceSetupDialogs.h"
+#include "ui/setup/VDeviceSetupNetworkScreen.h"
 #include "ui/views/controls/VGUIControlComponent.h"
 #include "ui/views/controls/VGUIControlDialComponent.h"
 #include "ui/views/core/VGUIComponent.h"
@@ -211,7 +214,6 @@ protected:
     }
 
     juce::Component& screen() { return *window; }
-
 
     /** The main window through start-up without the start-up dialog, brought to the
         front with the focus as a window manager gives a new main window (a menu closes
@@ -1213,4 +1215,89 @@ TEST_F (ConsoleWholeWindowTest, AProjectOpenedWithFileOpenBringsBackItsUnitsLeft
         return first != nullptr && second != nullptr && first->isShowing() && second->isShowing();
     }, 5000));
     EXPECT_EQ (display->VgetTileCount(), 258);
+
+// A touch-screen controller on the first line, set up as a user sets it up: its tile
+// shows the version it announced; a double-click on the tile opens its setup dialog,
+// whose network tab takes a new address with Change, typing and Apply; the unit
+// receives it and the tab says the device took it.
+TEST_F (ConsoleWholeWindowTest, ATouchScreenControllersNewAddressFromItsSetupDialogReachesTheUnit)
+{
+    if (ranInChild)
+        return;
+    VSimulatedMarwenDevice::Identity touch;
+    touch.mac = "00-1c-91-0a-0c-10";
+    touch.model = "MTC-10";
+    touch.name = "Lobby touch";
+    touch.version = "2.2.0";
+    unit.VsetIdentity (touch);
+    constexpr uint64_t touchID = 0x001c910a0c10ull;
+    if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
+        VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
+    showStartedWindow (2);
+    if (HasFatalFailure())
+        return;
+    auto* console = window->VgetConsole();
+    unit.VsetServicePort (marwenService.VgetUDPServerPort());
+    startBeating();
+
+    auto* display = console->VgetNetworkViewPanel()->VgetNetworkViewDisplay();
+    ASSERT_NE (display, nullptr);
+    VNVDeviceGUIComponent* tile = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        tile = display->VfindTile (touchID);
+        return tile != nullptr && tile->isShowing() && tile->VgetPhysicalDevice()->VisProxyOnline()
+               && tile->VgetPhysicalDevice()->VgetDeviceVersion() == "2.2.0";
+    })) << logText();
+    EXPECT_NE (dynamic_cast<VQuenbyDeviceProxy*> (tile->VgetPhysicalDevice()->VgetDeviceProxy()), nullptr);
+    EXPECT_TRUE (tile->VgetIdentityLines()[4].startsWith ("CPU (2.2.0)")) << tile->VgetIdentityLines()[4];
+
+    // The tile's double-click opens the setup dialog as a window of its own.
+    input.VdoubleClick (tile->localPointToGlobal (juce::Point<int> (tile->getWidth() / 2, 12)));
+    VDeviceSetupTabbedDialog* dialog = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        for (auto* w : desktopWindows())
+            if (w != window.get() && (dialog = findFirst<VDeviceSetupTabbedDialog> (*w)) != nullptr)
+                return true;
+        return false;
+    }, 5000)) << logText();
+    int networkTab = -1;
+    for (int tab = 0; tab < dialog->getNumTabs(); ++tab)
+        if (dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (tab)) != nullptr)
+            networkTab = tab;
+    ASSERT_GE (networkTab, 0);
+    auto* tabButton = dialog->getTabbedButtonBar().getTabButton (networkTab);
+    ASSERT_NE (tabButton, nullptr);
+    input.Vclick (VScreenInput::VcentreOf (*tabButton));
+    auto* screenTab = dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (networkTab));
+    using Net = VDeviceSetupNetworkScreen;
+    auto& change = screenTab->VgetWidget (Net::changeNetworkButton);
+    ASSERT_TRUE (waitFor ([&] { return change.isShowing() && change.isEnabled(); }, 5000));
+    input.Vclick (VScreenInput::VcentreOf (change));
+    // The unit reported no fixed address (DHCP): the switch goes off for one.
+    auto& dhcp = dynamic_cast<juce::Button&> (screenTab->VgetWidget (Net::dhcpSwitch));
+    ASSERT_TRUE (waitFor ([&] { return dhcp.isEnabled() && dhcp.isShowing(); }, 5000));
+    if (dhcp.getToggleState())
+        input.Vclick (VScreenInput::VcentreOf (dhcp));
+    auto& address = dynamic_cast<juce::TextEditor&> (screenTab->VgetWidget (Net::ipField));
+    ASSERT_TRUE (waitFor ([&] { return ! address.isReadOnly() && address.isShowing(); }, 5000));
+    input.Vclick (VScreenInput::VcentreOf (address));
+    input.Vkey (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+    input.Vtype ("127.0.0.7");
+    ASSERT_TRUE (waitFor ([&] { return address.getText() == "127.0.0.7"; }, 5000)) << address.getText();
+    const auto before = prompts.service.prompts.size();
+    prompts.service.VqueueAlertAnswer (0);
+    auto& apply = screenTab->VgetWidget (Net::networkApplyButton);
+    ASSERT_TRUE (apply.isShowing());
+    input.Vclick (VScreenInput::VcentreOf (apply));
+    ASSERT_TRUE (waitFor ([&] { return prompts.service.prompts.size() > before; }, 5000));
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (54));
+
+    // The unit received its new address over its control connection, in the network
+    // block it keeps.
+    EXPECT_TRUE (waitFor ([&] { return unit.VgetBlock ("/Sys/NetworkConfig").substr (0, 4) == std::string ("\x7f\x00\x00\x07", 4); }))
+        << logText();
+    input.Vclick (VScreenInput::VcentreOf (dialog->VgetDoneButton()));
+    EXPECT_TRUE (waitFor ([&] { return ! dialog->isShowing(); }, 5000));
+    // No request of the road went out as the second line's.
+    EXPECT_FALSE (logText().contains ("Invalid Device ID object")) << logText();
 }

@@ -5,6 +5,7 @@
 #include "devices/boreline/VBorelineMiniDeviceProxy.h"
 #include "devices/boreline/VBorelinePanelDeviceProxy.h"
 #include "devices/boreline/VBorelineSMDeviceProxy.h"
+#include "devices/grenmoor/VGrenmoorService.h"
 #include "devices/ip232/VIP232DeviceProxy.h"
 #include "devices/marwen/VMarwenControlDeviceProxy.h"
 #include "devices/marwen/VMarwenControllerProxy.h"
@@ -484,7 +485,9 @@ TEST_F (VDeviceProxyManagerTest, OnlyProxyTypesAreCreatedWithAnIdentityAsContext
 
 // Each model makes the proxy kind its definition names; a second-line device may
 // report the second line's own model name, which stands for the first line's
-// definition of the same device.
+// definition of the same device. A touch-screen controller the first line hears gets
+// the first line's own proxy, and a model whose class speaks the second line only
+// gets none from the first.
 TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
 {
     struct Case
@@ -507,7 +510,8 @@ TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
         { "BDP-2416", true, nullptr, nullptr },          // no first-line definition of that device
         { "BDP-9999", true, nullptr, nullptr },          // no definition of that model at all
         { "MWC-8", false, "VPendrelDeviceProxy", "MWC-8" },
-        { "MTC-10", false, "VMarwenControlDeviceProxy", "MTC-10" },
+        { "MTC-10", false, "VQuenbyDeviceProxy", "MTC-10" },  // its own touch controller on the first line
+        { "BDP-1208M", false, nullptr, nullptr },       // a second-line class could not reach a first-line unit
     };
     const auto className = [] (VDeviceProxy* proxy) -> juce::String
     {
@@ -520,6 +524,7 @@ TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
         if (dynamic_cast<VBorelineDSPDeviceProxy*> (proxy) != nullptr) return "VBorelineDSPDeviceProxy";
         if (dynamic_cast<VMarwenControlDeviceProxy*> (proxy) != nullptr) return "VMarwenControlDeviceProxy";
         if (dynamic_cast<VPendrelDeviceProxy*> (proxy) != nullptr) return "VPendrelDeviceProxy";
+        if (dynamic_cast<VQuenbyDeviceProxy*> (proxy) != nullptr) return "VQuenbyDeviceProxy";
         return "other";
     };
 
@@ -552,7 +557,7 @@ TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
             proxy = manager->VfindDeviceProxy (id);
         }
         EXPECT_EQ (className (proxy), juce::String (c.proxyClass != nullptr ? c.proxyClass : ""));
-        if (auto* line = dynamic_cast<VBorelineDeviceProxy*> (proxy))
+        if (auto* line = dynamic_cast<VBorelineDeviceProxy*> (proxy); line != nullptr && c.definition != nullptr)
         {
             ASSERT_NE (line->VgetDeviceDefinitionCache(), nullptr);
             EXPECT_EQ (line->VgetDeviceDefinitionCache()->VgetName(), c.definition);

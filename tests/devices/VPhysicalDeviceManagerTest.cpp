@@ -222,7 +222,8 @@ TEST_F (VPhysicalDeviceManagerTest, RememberedDevicesOfEveryKindSurviveAStartANe
     auto* manager = registerManager();
     ASSERT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
     EXPECT_NE (dynamic_cast<VBorelineDSPPhysicalDevice*> (manager->VgetPhysicalDevice (500)), nullptr);
-    EXPECT_NE (dynamic_cast<VMarwenControlPhysicalDevice*> (manager->VgetPhysicalDevice (600)), nullptr);
+    // A touch-screen controller of the first line is the first line's touch controller.
+    EXPECT_NE (dynamic_cast<VQuenbyPhysicalDevice*> (manager->VgetPhysicalDevice (600)), nullptr);
     EXPECT_EQ (manager->VgetDeviceCount(), 3);
     EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
     EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall" }));
@@ -265,7 +266,8 @@ TEST_F (VPhysicalDeviceManagerTest, RememberedPanelsAndControllersBecomeTheirOwn
         { "DEVICE_BORELINE", "BSM-100M", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelineSMPhysicalDevice*> (d) != nullptr; } },
         { "DEVICE_BORELINE", "BWP-K1S4", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelineMiniPhysicalDevice*> (d) != nullptr; } },
         { "DEVICE_MARWEN", "MWC-8", [] (VPhysicalDevice* d) { return dynamic_cast<VPendrelPhysicalDevice*> (d) != nullptr; } },
-        { "DEVICE_MARWEN", "MTC-10", [] (VPhysicalDevice* d) { return dynamic_cast<VMarwenControlPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_MARWEN", "MTC-10", [] (VPhysicalDevice* d) { return dynamic_cast<VQuenbyPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_BORELINE", "BCON-CTL", [] (VPhysicalDevice* d) { return dynamic_cast<VMarwenControlPhysicalDevice*> (d) != nullptr; } },
     };
     juce::MemoryOutputStream xml;
     VUtility::VwriteXMLHeader (xml, 4);

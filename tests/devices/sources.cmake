@@ -11,6 +11,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
     tests/devices/VDSPPhysicalDesignExportTest.cpp
+    tests/devices/VFirstLineModelsTest.cpp
     tests/devices/VMarwenControllerProxyTest.cpp
     tests/devices/VMarwen3rdPartyControlServiceTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp

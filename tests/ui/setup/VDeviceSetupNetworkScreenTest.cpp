@@ -12,7 +12,10 @@
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "devices/frame/VProxyProcessorPool.h"
 #include "devices/boreline/VBorelineDeviceProxy.h"
+#include "devices/boreline/VBorelineService.h"
 #include "devices/physical/VBorelinePhysicalDevice.h"
+#include "devices/marwen/VMarwenControlDeviceProxy.h"
+#include "devices/marwen/VMarwenControllerProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
@@ -600,4 +603,108 @@ TEST_F (DeviceSetupNetworkTabWire, ClockRowShowsWhatTheDeviceReported)
     EXPECT_TRUE (VwaitUntil ([&] { return screen.VgetClockRowText (red) == clock; }, 3000));
     EXPECT_FALSE (red);
     screen.VclearPhysicalDevice();
+}
+
+// A network change given to a proxy that cannot reach its unit at all (a control
+// device proxy, which sends with a second-line identity, holding a first-line one;
+// a touch controller proxy whose service was stopped) is refused when it is given:
+// the tab shows message 55 and the unit receives nothing. A change the proxy takes
+// keeps message 54 and reaches the unit.
+TEST_F (DeviceSetupNetworkTabWire, ANetworkChangeNoProxyCanSendShowsTheFailureAndTheUnitGetsNothing)
+{
+    VScriptedPromptService::Guard prompts;
+    rig = std::make_unique<VMarwenServiceTesting::Rig>();
+    ASSERT_TRUE (rig->listening);
+    // A service that ran and was stopped (as at a shut-down or a restart of the services).
+    VMarwenService stopped;
+    stopped.VstartClients();
+    stopped.VstopClients();
+    // A running second-line service aimed at the unit: the control proxy could use it
+    // if it held a second-line identity.
+    VBorelineService::Options secondOptions;
+    secondOptions.devicePort = rig->device.VgetPort();
+    secondOptions.destinationPort = rig->device.VgetUdpPort();
+    secondOptions.broadcastOverride = "127.0.0.2";
+    secondOptions.useInterfaces = false;
+    VBorelineService second (secondOptions);
+    ASSERT_TRUE (second.VstartClients());
+
+    struct Case
+    {
+        const char* name;
+        bool controlProxy;
+        VMarwenService* service;
+        int message;
+    };
+    const Case cases[] = {
+        { "control device proxy with a first-line identity", true, rig->service.get(), 55 },
+        { "touch controller proxy whose service was stopped", false, &stopped, 55 },
+        { "touch controller proxy with the running service", false, rig->service.get(), 54 },
+    };
+    const auto sentToUnit = [this]
+    {
+        std::vector<std::string> sent;
+        for (auto& message : rig->device.VgetReceived())
+            if (VSimulatedMarwenDevice::VgetWord (message.bytes) != "KeepAlive")
+                sent.push_back (message.bytes);
+        return sent;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto identity = std::make_unique<VMarwenDeviceID>();
+        identity->VcopyFrom (rig->target(), false);
+        VDeviceProxy* made = nullptr;
+        std::unique_ptr<VPhysicalDevice> physical;
+        if (c.controlProxy)
+        {
+            auto* control = new VMarwenControlDeviceProxy (identity.release());
+            control->VsetBorelineService (&second);
+            made = control;
+            physical = std::make_unique<VMarwenControlPhysicalDevice> (made);
+        }
+        else
+        {
+            auto* touch = new VQuenbyDeviceProxy (identity.release());
+            touch->VsetService (c.service);
+            made = touch;
+            physical = std::make_unique<VQuenbyPhysicalDevice> (made);
+        }
+        made->VobjectInitialize();
+        made->VsetDeviceDefinitionCache (netTabDefinition ("SET_NET=\"TRUE\""));
+        made->VsetProxyOnlineFlag (true);
+
+        NetTab screen;
+        screen.VsetPhysicalDevice (physical.get());
+        ASSERT_TRUE (buttonOf (screen, NetTab::changeNetworkButton).isEnabled());
+        const auto before = sentToUnit().size();
+        prompts.service.prompts.clear();
+        press (screen, NetTab::changeNetworkButton);
+        editorOf (screen, NetTab::ipField).setText ("127.0.0.9");
+        editorOf (screen, NetTab::maskField).setText ("255.0.0.0");
+        editorOf (screen, NetTab::gatewayField).setText ("127.0.0.254");
+        editorOf (screen, NetTab::networkDNSField).setText ("127.0.0.254");
+        prompts.service.VqueueAlertAnswer (0);
+        press (screen, NetTab::networkApplyButton);
+        ASSERT_FALSE (prompts.service.prompts.empty());
+        EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (c.message));
+        if (c.message == 55) // the device's own values shown again
+            EXPECT_EQ (editorOf (screen, NetTab::ipField).getText(), "127.0.0.2");
+
+        if (c.message == 54)
+            EXPECT_TRUE (VwaitUntil ([&] { return sentToUnit().size() > before; }));
+        // Whatever a worker took on has ended once the pool is gone.
+        VProxyProcessorPool::VdeleteInstance();
+        const auto sent = sentToUnit();
+        if (c.message == 55)
+            EXPECT_EQ (sent.size(), before);
+        else
+            ASSERT_GT (sent.size(), before) << "the unit received nothing";
+        if (sent.size() > before)
+            EXPECT_EQ (rig->device.VgetBlock ("/Sys/NetworkConfig").substr (0, 4), std::string ("\x7f\x00\x00\x09", 4));
+        screen.VclearPhysicalDevice();
+        physical.reset();
+        VBaseProxy::VreleaseProxy (made);
+    }
 }
