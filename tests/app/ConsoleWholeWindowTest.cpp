@@ -1161,6 +1161,7 @@ TEST_F (ConsoleWholeWindowTest, TheTilesAndTheProjectTitleShowTheirCaptionsWhole
     EXPECT_LE (caption.getRight(), bar->VgetProjectNameBounds().getX());
     EXPECT_GT (bar->VgetProjectNameBounds().getWidth(),
                juce::Font (gUIFontHeight15).getStringWidthFloat (bar->VgetDisplayedProjectName()));
+}
 
 // A site's "Devices.xml" lists 300 units without marks, more than a start brings back,
 // and a project is bound to two units past the 256th. Opened with File > Open, clicked
@@ -1215,6 +1216,7 @@ TEST_F (ConsoleWholeWindowTest, AProjectOpenedWithFileOpenBringsBackItsUnitsLeft
         return first != nullptr && second != nullptr && first->isShowing() && second->isShowing();
     }, 5000));
     EXPECT_EQ (display->VgetTileCount(), 258);
+}
 
 // A touch-screen controller on the first line, set up as a user sets it up: its tile
 // shows the version it announced; a double-click on the tile opens its setup dialog,

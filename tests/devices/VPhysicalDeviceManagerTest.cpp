@@ -843,7 +843,7 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListOfFiveThousandKeepsEveryEntryT
 
     // A unit never seen before is heard: it takes a remembered unit's place, and that
     // unit's entry stays, as it was.
-    proxies->VDeviceNetworkInfoReceived ((juce::int64) newcomerID, "MTC-10", "127.0.0.3", "", "255.0.0.0", false);
+    proxies->VcheckDeviceHeartBeat (firstLineHeartbeat (newcomerID, 0, "127.0.0.3", "MTC-10"));
     ASSERT_NE (manager->VgetPhysicalDevice (newcomerID), nullptr);
     EXPECT_EQ (manager->VgetDeviceCount(), 256);
     auto text = deviceList();
@@ -854,8 +854,8 @@ TEST_F (VPhysicalDeviceManagerTest, AnUnmarkedListOfFiveThousandKeepsEveryEntryT
 
     // A unit past the cap is heard later: it comes back as a device, with the
     // password the user entered for it.
-    now += VDeviceProxyManager::heardOnlyReplaceGapMs;
-    proxies->VDeviceNetworkInfoReceived ((juce::int64) idOf (4000), "MTC-10", "127.0.0.3", "", "255.0.0.0", false);
+    now += VProxyAdmission::heardOnlyReplaceGapMs;
+    proxies->VcheckDeviceHeartBeat (firstLineHeartbeat (idOf (4000), 0, "127.0.0.3", "MTC-10"));
     EXPECT_NE (manager->VgetPhysicalDevice (idOf (4000)), nullptr);
     EXPECT_TRUE (deviceList().contains ("LOCAL_PASS=\"lp-4000\""));
 
@@ -906,7 +906,7 @@ TEST_F (VPhysicalDeviceManagerTest, ADeviceLeftOutAtStartComesBackWhenAProjectBi
     EXPECT_EQ (device->VgetDeviceName(), "Unit 290");
     EXPECT_EQ (device->VgetDeviceProxy()->VgetDeviceIPText(), "10.0.0.7");
     EXPECT_FALSE (device->VisDeviceOnline());
-    EXPECT_EQ (VMarwenDeviceProxyManager::VgetInstance()->VgetHeardOnlyCount(), 256);
+    EXPECT_EQ (VMarwenDeviceProxyManager::VgetInstance()->VgetAdmission().VgetHeardOnlyCount(), 256);
     EXPECT_EQ (manager->VgetKeptEntryCount(), keptBefore - 1);
     EXPECT_EQ (entryIDs (deviceList(), "DEVICE_MARWEN").size(), 300u);
     // An ID the list does not know finds nothing.
