@@ -22,6 +22,7 @@
 #include "net/VNetworkClock.h"
 
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -40,7 +41,22 @@ VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
     : VMarwenDeviceProxy (newIdentity)
 {
     vsetClassKind (300007, VDeviceFamily::none, VDeviceCapability::firstLineDSP | VDeviceCapability::danteInterface);
+}
+
+void VMarwenDSPDeviceProxy::vmakeCachedDesign()
+{
+    // Thousands of remembered devices may never come online: their copies of the
+    // design (some 160 KB each, filled or not) are made only when something reads
+    // or fills them, and the cache files are read then.
+    if (designMade.load (std::memory_order_acquire))
+        return;
+    const juce::ScopedLock dl (designOperationLock);
+    if (designMade.load (std::memory_order_acquire))
+        return;
     VDeviceDesignSteps::VmakeCaches (VgetDeviceID(), cachedNetlist, cachedSchematic, cachedPresets, cachedThirdParty);
+    designMade.store (true, std::memory_order_release);
+    if (const auto cores = std::exchange (pendingDesignCores, 0u); cores > 0)
+        VloadCachedDesign (cores);
 }
 
 void VMarwenDSPDeviceProxy::VnetworkTimerCallback()
@@ -98,6 +114,14 @@ bool VMarwenDSPDeviceProxy::vwait (int milliseconds)
 
 bool VMarwenDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)
 {
+    if (! VhasCachedDesign())
+    {
+        // Made here, unless a design operation holds the lock: a reader never waits.
+        const juce::ScopedTryLock sl (designOperationLock);
+        if (! sl.isLocked())
+            return false;
+        vmakeCachedDesign();
+    }
     return VDeviceDesignSteps::VcopySchematicUnlessBusy (designOperationLock, *cachedSchematic, data, text);
 }
 
@@ -105,7 +129,10 @@ bool VMarwenDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)
 {
     copy = {};
     const juce::ScopedTryLock sl (designOperationLock);
-    if (! sl.isLocked() || ! VDeviceDesignSteps::VcopySchematic (*cachedSchematic, copy.schematic, copy.schematicText))
+    if (! sl.isLocked())
+        return false;
+    vmakeCachedDesign();
+    if (! VDeviceDesignSteps::VcopySchematic (*cachedSchematic, copy.schematic, copy.schematicText))
         return false;
 
     // Each segment moves the position forward inside a bounded block; the cap only
@@ -297,7 +324,7 @@ bool VMarwenDSPDeviceProxy::VclearDeviceData()
     if (! VMarwenDeviceProxy::VclearDeviceData())
         return false;
     const juce::ScopedLock sl (designOperationLock);
-    cachedPresets->VclearAllPresets();
+    VgetCachedPresets().VclearAllPresets();
     return true;
 }
 
@@ -363,6 +390,9 @@ bool VMarwenDSPDeviceProxy::vfetchNetlist (VMarwenDeviceID& first, int32_t size,
 
 bool VMarwenDSPDeviceProxy::vrunOnlineCheck (const std::function<bool()>& check)
 {
+    // The cache files are read before the identity's hashes are compared: a stale
+    // cache has emptied them by then.
+    vmakeCachedDesign();
     return VDeviceDesignSteps::VrunOnlineCheck (*this, &lastCheckSkipped, check);
 }
 
@@ -611,7 +641,12 @@ void VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefi
     VMarwenDeviceProxy::VsetDeviceDefinitionCache (std::move (newDefinition));
     if (! given)
         return;
-    VloadCachedDesign (VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), std::numeric_limits<int>::max()));
+    const auto cores = VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), std::numeric_limits<int>::max());
+    const juce::ScopedLock dl (designOperationLock);
+    if (VhasCachedDesign())
+        VloadCachedDesign (cores);
+    else
+        pendingDesignCores = cores;
 }
 
 void VMarwenDSPDeviceProxy::VcheckDeviceFirmwareVersion()
@@ -640,6 +675,8 @@ void VMarwenDSPDeviceProxy::VloadCachedDesign (uint32_t coreCount)
 {
     // The caches are replaced in place: a copy taken meanwhile must wait.
     const juce::ScopedLock dl (designOperationLock);
+    vmakeCachedDesign();
+    pendingDesignCores = 0;
     auto* first = vfirstLine();
     if (first == nullptr)
         return;
