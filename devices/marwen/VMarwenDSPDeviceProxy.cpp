@@ -56,7 +56,14 @@ void VMarwenDSPDeviceProxy::vmakeCachedDesign()
     VDeviceDesignSteps::VmakeCaches (VgetDeviceID(), cachedNetlist, cachedSchematic, cachedPresets, cachedThirdParty);
     designMade.store (true, std::memory_order_release);
     if (const auto cores = std::exchange (pendingDesignCores, 0u); cores > 0)
-        VloadCachedDesign (cores);
+    {
+        // Without cache files the definition's load found nothing and said so then:
+        // the empty copy only takes the definition's core count.
+        if (VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
+            VloadCachedDesign (cores);
+        else
+            cachedNetlist->VinitializeNetlistHeader (VgetDeviceID(), cores);
+    }
 }
 
 void VMarwenDSPDeviceProxy::VnetworkTimerCallback()
@@ -643,10 +650,35 @@ void VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefi
         return;
     const auto cores = VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), std::numeric_limits<int>::max());
     const juce::ScopedLock dl (designOperationLock);
-    if (VhasCachedDesign())
+    if (VhasCachedDesign() || VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
+    {
         VloadCachedDesign (cores);
-    else
-        pendingDesignCores = cores;
+        return;
+    }
+    // No cache file: the load would find nothing and forget the identity's hashes,
+    // which is done now; the empty copy is made when something needs it.
+    pendingDesignCores = cores;
+    if (vfirstLine() == nullptr)
+        return;
+    vforgetDesignHash (true);
+    vforgetDesignHash (false);
+    VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: Error loading preset local cache");
+}
+
+void VMarwenDSPDeviceProxy::vforgetDesignHash (bool netlist)
+{
+    const auto name = VgetDeviceName();
+    const juce::String what (netlist ? "netlist" : "schematic");
+    VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: " + what + " local cache and hash mismatch. Device : " + name);
+    VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID " + what + " hash value");
+    const juce::ScopedLock sl (identityLock);
+    if (auto* first = vfirstLine())
+    {
+        if (netlist)
+            first->VsetNetlistHash ({});
+        else
+            first->VsetSchematicHash ({});
+    }
 }
 
 void VMarwenDSPDeviceProxy::VcheckDeviceFirmwareVersion()
@@ -675,35 +707,24 @@ void VMarwenDSPDeviceProxy::VloadCachedDesign (uint32_t coreCount)
 {
     // The caches are replaced in place: a copy taken meanwhile must wait.
     const juce::ScopedLock dl (designOperationLock);
-    vmakeCachedDesign();
     pendingDesignCores = 0;
+    vmakeCachedDesign();
     auto* first = vfirstLine();
     if (first == nullptr)
         return;
     const auto id = VgetDeviceID();
-    const auto name = VgetDeviceName();
 
     cachedNetlist->VinitializeNetlistHeader (id, coreCount > 0 ? coreCount : 1);
     const bool netlistLoaded = cachedNetlist->VloadFromCacheFile();
     if (netlistLoaded)
         cachedNetlist->VbuildParameterIndex (cachedNetlist->VgetUsedSize());
     if (! netlistLoaded || cachedNetlist->VgenerateHash() != first->VgetNetlistHash())
-    {
-        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch. Device : " + name);
-        VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID netlist hash value");
-        const juce::ScopedLock sl (identityLock);
-        first->VsetNetlistHash ({});
-    }
+        vforgetDesignHash (true);
 
     cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
     if (! cachedSchematic->VloadFromCacheFile() || cachedSchematic->VgenerateHash() != first->VgetSchematicHash()
         || cachedSchematic->VgetDataSize() != first->VgetSchematicSize())
-    {
-        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch. Device : " + name);
-        VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
-        const juce::ScopedLock sl (identityLock);
-        first->VsetSchematicHash ({});
-    }
+        vforgetDesignHash (false);
 
     cachedPresets->VinitializePresets (id);
     if (! cachedPresets->VloadFromCacheFile())

@@ -379,8 +379,10 @@ public:
     bool VclearDeviceData() override;
     /** The base's, then (a definition given) the cache files into the cached design
         with the core count of the definition's processor (`VloadCachedDesign`): at
-        once when the cached design is made already, otherwise when it is first
-        needed (a remembered device that never comes online holds none of it). */
+        once when the cached design is made already or the device has cache files,
+        otherwise (the identity's hashes forgotten now, as such a load forgets them)
+        when it is first needed: a remembered device that never comes online holds
+        none of it. */
     void VsetDeviceDefinitionCache (VSharedDefinition definition) override;
     /** The base's check, then status flag 0x20 while the device's main-board version
         is older than the model's (its `ANALOG_FW`, the first line's main board being
@@ -528,6 +530,9 @@ private:
     /** Makes the cached design when it is not made yet, and fills it from the cache
         files when a definition came meanwhile. Takes the design operation lock. */
     void vmakeCachedDesign();
+    /** Logs that the cached netlist (or schematic) disagrees with the identity and
+        empties the identity's hash, so that the next online check fetches it. */
+    void vforgetDesignHash (bool netlist);
 
     juce::CriticalSection designOperationLock;
     juce::CriticalSection valueReadLock;
