@@ -372,6 +372,7 @@ bool VMarwenDSPDeviceProxy::vreadDeviceFilePresence (bool& changedHashes)
 bool VMarwenDSPDeviceProxy::vfetchNetlist (VMarwenDeviceID& first, int32_t size, bool writeCache, bool& changed,
                                            const juce::String& origin)
 {
+    vmakeCachedDesign();
     // The capacity alone: the cache holds what the read brings, not the whole layout.
     if (size <= 0 || (uint32_t) size > cachedNetlist->VgetCapacity())
         return false;
@@ -397,9 +398,6 @@ bool VMarwenDSPDeviceProxy::vfetchNetlist (VMarwenDeviceID& first, int32_t size,
 
 bool VMarwenDSPDeviceProxy::vrunOnlineCheck (const std::function<bool()>& check)
 {
-    // The cache files are read before the identity's hashes are compared: a stale
-    // cache has emptied them by then.
-    vmakeCachedDesign();
     return VDeviceDesignSteps::VrunOnlineCheck (*this, &lastCheckSkipped, check);
 }
 
@@ -449,6 +447,10 @@ bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writ
         mark();
         return false;
     }
+    // The device told what it holds: the copy is needed from here on. (The identity's
+    // hashes already agree with the cache files: they were loaded, or the hashes
+    // forgotten, when the definition came.)
+    vmakeCachedDesign();
 
     // Scheduler and controller files.
     bool scheduler = false, controller = false;
