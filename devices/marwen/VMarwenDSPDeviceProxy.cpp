@@ -447,10 +447,6 @@ bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writ
         mark();
         return false;
     }
-    // The device told what it holds: the copy is needed from here on. (The identity's
-    // hashes already agree with the cache files: they were loaded, or the hashes
-    // forgotten, when the definition came.)
-    vmakeCachedDesign();
 
     // Scheduler and controller files.
     bool scheduler = false, controller = false;
@@ -490,6 +486,7 @@ bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writ
     {
         if ((uint32_t) schematicSize > (uint32_t) VMarwenReplyReader::maximumFileSize)
             return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!");
+        vmakeCachedDesign();
         auto* data = cachedSchematic->VallocateDataBuffer ((uint32_t) schematicSize);
         if (! svc.VreadDeviceSchematic (first, data, (uint32_t) schematicSize)
             || (writeCache && ! cachedSchematic->VwriteToCacheFile()))
@@ -516,15 +513,27 @@ bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writ
     if (netlistSize == 0 || schematicSize == 0 || netlistHash.isEmpty() || schematicHash.isEmpty())
     {
         VUtility::VlogMessage (4, "VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!");
-        cachedPresets->VclearAllPresets();
-        if (writeCache)
-            cachedPresets->VwriteToCacheFile();
+        // A device that holds nothing needs no copy: without one, only the emptied
+        // preset cache file is written, as the emptied copy would write it.
+        if (VhasCachedDesign())
+        {
+            cachedPresets->VclearAllPresets();
+            if (writeCache)
+                cachedPresets->VwriteToCacheFile();
+        }
+        else if (writeCache)
+        {
+            auto none = std::make_unique<VDSPMarwenPreset>();
+            none->VinitializePresets (VgetDeviceID());
+            none->VwriteToCacheFile();
+        }
         VsetSyncState (3);
         mark();
         return false;
     }
 
     // Presets.
+    vmakeCachedDesign();
     VMarwenReplyReader::PresetDirectory directory;
     if (! svc.VreadDevicePresetInfo (first, directory))
         return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading preset info!");
