@@ -7,6 +7,7 @@
 // an application that has not ended within a bounded wait is killed and its quit
 // counted as failed.
 #include "bench/VBenchApplication.h"
+#include "support/VTestFiles.h"
 
 #include <juce_core/juce_core.h>
 
@@ -873,7 +874,7 @@ bool benchWriteRememberedList (const juce::File& root, const std::string& shape,
                 << (shape == "first" ? " CONFIRMED=\"TRUE\"" : "") << "></DEVICE_MARWEN>";
     }
     xml << "\n</DEVICES>\n</PELORA>\n";
-    return file.replaceWithData (xml.getData(), xml.getDataSize());
+    return VTestFiles::Vwrite (file, xml.getData(), xml.getDataSize());
 }
 
 /** The application started over remembered devices and nothing on the network: an
@@ -987,7 +988,7 @@ void BM_ApplicationRemembered (benchmark::State& state)
             const double quitMs = application.VwaitForEnd (30) ? benchSecondsSince (term) * 1000.0 : -1;
             application.Vkill();
             state.counters[key ("quit_ms")] = quitMs;
-            say (text + "; quit " + (quitMs >= 0 ? juce::String (quitMs, 0).toStdString() + " ms after SIGTERM" : "failed, killed"));
+            say (text + "; quit " + (quitMs >= 0 ? std::to_string (std::lround (quitMs)) + " ms after SIGTERM" : "failed, killed"));
         }
         state.counters["devices"] = devices;
     }
