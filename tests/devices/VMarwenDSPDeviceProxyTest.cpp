@@ -171,6 +171,28 @@ protected:
     {
         return (int) std::count (list.begin(), list.end(), item);
     }
+    /** What the identity told of the design a load left on the device. */
+    struct HeldDesign
+    {
+        juce::String netlistHash, schematicHash;
+        uint32_t schematicSize = 0;
+    };
+    /** Loads the design, then lets the proxy go as a restart does; what the identity
+        held of it, for the next proxy's identity (`remember`). */
+    HeldDesign loadThenRestart (const Design& design)
+    {
+        EXPECT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+        const HeldDesign held { identity().VgetNetlistHash(), identity().VgetSchematicHash(), identity().VgetSchematicSize() };
+        proxy.reset();
+        VDSPProxyManager::VdeleteInstance();
+        return held;
+    }
+    static void remember (VMarwenDeviceID& id, const HeldDesign& held)
+    {
+        id.VsetNetlistHash (held.netlistHash);
+        id.VsetSchematicHash (held.schematicHash);
+        id.VsetSchematicSize (held.schematicSize);
+    }
     juce::File cacheFile (const juce::String& suffix) const
     {
         return VSystemSettings::get().VgetApplicationDataFolder().getChildFile (juce::String ((uint64_t) deviceID) + suffix);
@@ -862,18 +884,15 @@ TEST_F (VMarwenDSPDeviceProxyTest, ClockReadAndLogCopies)
 TEST_F (VMarwenDSPDeviceProxyTest, DefinitionLoadsTheCachedDesignAndDropsStaleHashes)
 {
     Design design ("<SCHEMATIC C/>", { 2 });
-    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
-    const auto netlistHash = identity().VgetNetlistHash();
-    const auto schematicHash = identity().VgetSchematicHash();
-    const auto schematicSize = identity().VgetSchematicSize();
-    proxy.reset();
-    VDSPProxyManager::VdeleteInstance();
+    const auto held = loadThenRestart (design);
+    if (HasFailure())
+        return;
+    const auto& netlistHash = held.netlistHash;
+    const auto& schematicHash = held.schematicHash;
 
     auto fresh = makeProxy();
     auto& id = *dynamic_cast<VMarwenDeviceID*> (fresh->VgetIdentity());
-    id.VsetNetlistHash (netlistHash);
-    id.VsetSchematicHash (schematicHash);
-    id.VsetSchematicSize (schematicSize);
+    remember (id, held);
     fresh->VsetDeviceDefinitionCache (std::make_shared<VMarwenDeviceDefinition>());
     EXPECT_EQ (fresh->VgetCachedNetlist().VgetHash(), design.netlist->VgetHash());
     EXPECT_EQ (fresh->VgetCachedSchematic().VgetHash(), design.schematic->VgetHash());
@@ -893,12 +912,9 @@ TEST_F (VMarwenDSPDeviceProxyTest, DefinitionLoadsTheCachedDesignAndDropsStaleHa
 TEST_F (VMarwenDSPDeviceProxyTest, AUnitThatComesBackIsAskedTheSameWhenItsDesignIsMadeLate)
 {
     Design design ("<SCHEMATIC R/>", { 1 });
-    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
-    const auto netlistHash = identity().VgetNetlistHash();
-    const auto schematicHash = identity().VgetSchematicHash();
-    const auto schematicSize = identity().VgetSchematicSize();
-    proxy.reset();
-    VDSPProxyManager::VdeleteInstance();
+    const auto held = loadThenRestart (design);
+    if (HasFailure())
+        return;
     const auto removeCacheFiles = [this]
     {
         for (const char* suffix : { "_Netlist.dat", "_Schematic.xml", "_Preset.dat", "_3rdParty.dat" })
@@ -913,9 +929,7 @@ TEST_F (VMarwenDSPDeviceProxyTest, AUnitThatComesBackIsAskedTheSameWhenItsDesign
         for (const bool early : { true, false })
         {
             proxy = makeProxy();
-            identity().VsetNetlistHash (netlistHash);
-            identity().VsetSchematicHash (schematicHash);
-            identity().VsetSchematicSize (schematicSize);
+            remember (identity(), held);
             const int made = VDeviceDesignSteps::VgetMadeCacheCount();
             proxy->VsetDeviceDefinitionCache (std::make_shared<VMarwenDeviceDefinition>());
             EXPECT_EQ (identity().VgetNetlistHash().isEmpty(), ! withCacheFiles);
