@@ -27,7 +27,10 @@ namespace VBenchApplication
         network view lists> alerts <alerts shown> boreline <the second-line service's
         announcement port> adapters <the serial-bridge service's port> watched <the
         monotonic time in ms at which the watched device's tile was first seen, 0 while
-        none> online <1 while the watched device is online>". */
+        none> online <1 while the watched device is online> complete <the monotonic time in
+        ms at which the view first listed the awaited tiles, 0 before> removing <1 while a
+        removal of all offline devices runs>". A line "remove" on its standard input
+        starts "Remove All Offline Devices", answered "Yes". */
     constexpr const char* reportPrefix = "bench-application";
 
     /** The devices of the application cases:
@@ -90,6 +93,7 @@ namespace VBenchApplication
         std::string adapterAddress;    ///< "adapters-to": the serial bridge's discovery goes here
         int adapterPort = 0;           ///< ... to this port (0: the bench's sink, as before)
         uint64_t watchedDevice = 0;    ///< "watch": the device whose tile is reported
+        int expectedTiles = 0;         ///< "expect": the tile count whose first showing is reported
 
         std::vector<std::string> VtoArguments() const;
         static ApplicationOptions VfromArguments (int argc, char** argv, int first);
@@ -107,6 +111,9 @@ namespace VBenchApplication
     constexpr double growthTargetPercent = 5;     ///< resident memory over the last 60 s
     constexpr double quitTargetMs = 5000;
     constexpr double quitGrowthTarget = 1.5;      ///< the quit at 2,000 answering units against 1,000
+    constexpr double rememberedResidentTargetMB = 200;  ///< 5,000 remembered devices, none online
+    constexpr double rememberedShownTargetSeconds = 5;  ///< from the start to the view listing them all
+    constexpr double removedResidentTarget = 1.5;       ///< after their removal, against an empty list's start
     constexpr double askedTargetSeconds = 10;     ///< from the real unit's first announcement
     constexpr double listedTargetSeconds = 15;
     /** The most devices known only from their heartbeats that "Devices.xml" may hold

@@ -7,6 +7,7 @@
 // an application that has not ended within a bounded wait is killed and its quit
 // counted as failed.
 #include "bench/VBenchApplication.h"
+#include "support/VTestFiles.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,6 +26,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <functional>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -339,6 +341,14 @@ void benchDeviceList (const juce::File& root, double& bytes, double& entries, st
                 }
 }
 
+/** A folder of its own for one run of the application, removed when it goes. */
+struct VBenchScratchFolder
+{
+    VBenchScratchFolder() { folder.createDirectory(); }
+    ~VBenchScratchFolder() { folder.deleteRecursively(); }
+    juce::File folder = juce::File::createTempFile ("pelora_bench_application");
+};
+
 /** What a case runs: the devices' kind and count, and the real unit started among them. */
 struct VBenchApplicationCase
 {
@@ -394,12 +404,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
     {
         // The application's data folder, removed once the children are gone (they are
         // made after it, and so end before it goes).
-        const struct VBenchScratchFolder
-        {
-            VBenchScratchFolder() { folder.createDirectory(); }
-            ~VBenchScratchFolder() { folder.deleteRecursively(); }
-            juce::File folder = juce::File::createTempFile ("pelora_bench_application");
-        } scratch;
+        const VBenchScratchFolder scratch;
         const auto& root = scratch.folder;
         const int controlPort = benchFreeTcpPort();
         int updatePort = benchFreeTcpPort();
@@ -747,6 +752,9 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         for (const auto& [tag, count] : byTag)
             largestFamily = std::max (largestFamily, count);
         state.counters["devices"] = devices;
+        // What each device adds to an idle application's resident memory.
+        if (! samples.empty() && devices > 0)
+            state.counters["rss_per_device_kb"] = (samples.back().residentMB - idle.residentMB) * 1024.0 / devices;
         state.counters["flood_s"] = samples.empty() ? 0 : samples.back().seconds;
         state.counters["ended_early"] = endedEarly ? 1 : 0;
         state.counters["threads_idle"] = idle.threads;
@@ -844,6 +852,155 @@ void BM_ApplicationHeldUnitBurst (benchmark::State& state)
     benchApplicationCase (state, { "hanging", 50000, "first", -1, 60, "first", false });
 }
 
+/** A "Devices.xml" of `count` remembered devices below the configuration root `root`,
+    as a site leaves it (each with its own ID, MAC and loopback address, none heard
+    this time): "first" confirmed first-line units, "second" confirmed second-line
+    units, "unmarked" first-line entries without the confirmed mark; none for "empty". */
+bool benchWriteRememberedList (const juce::File& root, const std::string& shape, int count)
+{
+    const auto folder = root.getChildFile ("Marwen (Razoz)");
+    if (! folder.createDirectory())
+        return false;
+    const auto file = folder.getChildFile ("Devices.xml");
+    if (shape == "empty")
+        return true;
+    juce::MemoryOutputStream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"MarwenConsole\""
+        << " XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"0\">\n</PELORA_HEADER>\n<DEVICES>";
+    for (int n = 0; n < count; ++n)
+    {
+        char mac[24], ip[24];
+        std::snprintf (mac, sizeof (mac), "00:50:C2:%02X:%02X:%02X", (n >> 16) & 255, (n >> 8) & 255, n & 255);
+        std::snprintf (ip, sizeof (ip), "127.0.%d.%d", 40 + n / 250, 2 + n % 250);
+        if (shape == "second")
+            xml << "\n<DEVICE_BORELINE ID=\"" << (juce::int64) (0x0050C2D00000LL + n) << "\" NAME=\"Unit " << n
+                << "\" MODEL_NAME=\"BDP-1208M\" MAC=\"" << mac << "\" IP=\"" << ip << "\" CONFIRMED=\"TRUE\"></DEVICE_BORELINE>";
+        else
+            xml << "\n<DEVICE_MARWEN ID=\"" << (juce::int64) (0x0050C2B00000LL + n) << "\" NAME=\"Unit " << n
+                << "\" MODEL_NAME=\"MDSP-816\" MAC=\"" << mac << "\" IP=\"" << ip << "\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\""
+                << (shape == "first" ? " CONFIRMED=\"TRUE\"" : "") << "></DEVICE_MARWEN>";
+    }
+    xml << "\n</DEVICES>\n</PELORA>\n";
+    return VTestFiles::Vwrite (file, xml.getData(), xml.getDataSize());
+}
+
+/** The application started over remembered devices and nothing on the network: an
+    empty "Devices.xml" first (the resident memory 10 s after the view shows), then
+    5,000 confirmed first-line units, 5,000 confirmed second-line units and 5,000
+    unmarked first-line entries (PELORA_BENCH_APP_DEVICES; of these, the cap of
+    devices never confirmed become tiles): for each, the time from the start to the
+    view listing every tile, the resident memory 10 s later, "Remove
+    All Offline Devices" timed until the view is empty, the resident memory 10 s after
+    it, and the quit. */
+void BM_ApplicationRemembered (benchmark::State& state)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return state.SkipWithError ("no display (run under xvfb-run)");
+    const int devices = benchFromEnvironment ("PELORA_BENCH_APP_DEVICES", 5000);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto say = [] (const std::string& text) { std::printf ("application remembered: %s\n", text.c_str()); std::fflush (stdout); };
+    using VBenchApplication::VmonotonicMs;
+    constexpr double idleSeconds = 10, waitSeconds = 120;
+
+    for (auto _ : state)
+    {
+        for (const std::string shape : { "empty", "first", "second", "unmarked" })
+        {
+            const VBenchScratchFolder scratch;
+            const auto& root = scratch.folder;
+            // Entries never confirmed become tiles up to the cap of such devices; the
+            // rest stay in the file.
+            const int written = shape == "empty" ? 0 : devices;
+            const int expected = shape == "unmarked" ? std::min (devices, VBenchApplication::heardOnlyDevicesCap) : written;
+            if (! benchWriteRememberedList (root, shape, written))
+            {
+                state.SkipWithError ("\"Devices.xml\" could not be written");
+                return;
+            }
+            VBenchApplication::ApplicationOptions options;
+            options.expectedTiles = expected;
+            std::vector<std::string> arguments { self, VBenchApplication::applicationArgument, root.getFullPathName().toStdString(),
+                                                 std::to_string (benchFreeTcpPort()) };
+            for (const auto& option : options.VtoArguments())
+                arguments.push_back (option);
+            VBenchChild application;
+            const double startMs = VmonotonicMs();
+            if (! application.Vstart (arguments, root.getChildFile ("application-stderr.txt"), true))
+            {
+                state.SkipWithError ("the application did not start");
+                return;
+            }
+            int listed = -1, removing = 0;
+            double completeMs = 0;
+            const auto readReports = [&]
+            {
+                for (const auto& line : application.VreadLines())
+                {
+                    const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+                    if (words.size() < 7 || words[0] != VBenchApplication::reportPrefix)
+                        continue;
+                    listed = words[4].getIntValue();
+                    removing = (int) benchAppWordValue (words, "removing");
+                    if (const auto at = benchAppWordValue (words, "complete"); at > 0 && completeMs == 0)
+                        completeMs = at;
+                }
+            };
+            const auto waitUntil = [&] (const std::function<bool()>& done, double seconds)
+            {
+                for (const auto from = BenchClock::now(); ! done() && ! application.VhasEnded() && benchSecondsSince (from) < seconds;)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                    readReports();
+                }
+                return done();
+            };
+            const auto residentAfterIdle = [&]
+            {
+                const auto from = BenchClock::now();
+                waitUntil ([&] { return benchSecondsSince (from) >= idleSeconds; }, idleSeconds + 1);
+                VBenchSample sample;
+                return benchSampleProcess (application.pid, sample) ? sample.residentMB : -1.0;
+            };
+            const auto key = [&shape] (const char* name) { return shape + "_" + name; };
+
+            if (! waitUntil ([&] { return listed >= 0 && (expected == 0 || completeMs > 0); }, waitSeconds))
+            {
+                say (shape + ": the view never listed " + std::to_string (expected) + " tiles (" + std::to_string (listed)
+                     + " listed; " + application.VdescribeEnd() + ")");
+                state.counters[key ("shown_s")] = -1;
+                continue;
+            }
+            const double shownS = expected == 0 ? 0 : (completeMs - startMs) / 1000.0;
+            const double resident = residentAfterIdle();
+            state.counters[key ("shown_s")] = shownS;
+            state.counters[key ("rss_mb")] = resident;
+            std::string text = shape + ": " + std::to_string (listed) + " tiles " + juce::String (shownS, 1).toStdString()
+                               + " s after the start, " + juce::String (resident, 1).toStdString() + " MB "
+                               + juce::String (idleSeconds, 0).toStdString() + " s later";
+            if (expected > 0)
+            {
+                const double removeStartMs = VmonotonicMs();
+                application.Vwrite ("remove");
+                const bool emptied = waitUntil ([&] { return listed == 0 && removing == 0; }, waitSeconds);
+                const double removedS = (VmonotonicMs() - removeStartMs) / 1000.0;
+                const double after = residentAfterIdle();
+                state.counters[key ("removed_s")] = emptied ? removedS : -1;
+                state.counters[key ("rss_after_removal_mb")] = after;
+                text += "; \"Remove All Offline Devices\" " + (emptied ? "emptied the view in " + juce::String (removedS, 1).toStdString() + " s"
+                                                                      : "did not empty the view (" + std::to_string (listed) + " left)")
+                        + ", " + juce::String (after, 1).toStdString() + " MB " + juce::String (idleSeconds, 0).toStdString() + " s later";
+            }
+            const auto term = BenchClock::now();
+            application.Vsignal (SIGTERM);
+            const double quitMs = application.VwaitForEnd (30) ? benchSecondsSince (term) * 1000.0 : -1;
+            application.Vkill();
+            state.counters[key ("quit_ms")] = quitMs;
+            say (text + "; quit " + (quitMs >= 0 ? std::to_string (std::lround (quitMs)) + " ms after SIGTERM" : "failed, killed"));
+        }
+        state.counters["devices"] = devices;
+    }
+}
+
 BENCHMARK (BM_ApplicationSilent)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHostile)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationAnswering)->Arg (1000)->Arg (2000)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
@@ -853,5 +1010,6 @@ BENCHMARK (BM_ApplicationRealUnitHanging)->Unit (benchmark::kSecond)->UseRealTim
 BENCHMARK (BM_ApplicationRealUnitMute)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitSilent)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitDrip)->Args ({ 300, 1 })->Args ({ 1000, 1 })->Args ({ 256, 256 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRemembered)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHeldUnitBurst)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace

@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -50,8 +52,10 @@ public:
         // Nothing has asked anything yet: the questions come with the start-up steps.
         dialogs = std::make_unique<VScriptedDialogLauncher::Guard>();
         prompts = std::make_unique<VScriptedPromptService::Guard>();
-        // Without a watched device, the report once a second is all.
-        checksPerReport = benchOptions.watchedDevice != 0 ? 1000 / checkMs : 1;
+        // Without a watched device or an awaited tile count, the report once a second is all.
+        checksPerReport = benchOptions.watchedDevice != 0 || benchOptions.expectedTiles > 0 ? 1000 / checkMs : 1;
+        // The bench's commands come on the standard input, read without waiting.
+        ::fcntl (0, F_SETFL, ::fcntl (0, F_GETFL) | O_NONBLOCK);
         startTimer (1000 / checksPerReport);
     }
 
@@ -87,16 +91,37 @@ private:
         at once when the tile first shows. */
     static constexpr int checkMs = 250;
 
+    /** "remove": "Remove All Offline Devices", answered "Yes", as the view's button asks it. */
+    void readCommands (VNetworkViewDisplay* display)
+    {
+        char buffer[256];
+        for (ssize_t n; (n = ::read (0, buffer, sizeof (buffer))) > 0;)
+            commands.append (buffer, (size_t) n);
+        for (auto end = commands.find ('\n'); end != std::string::npos; end = commands.find ('\n'))
+        {
+            const auto command = commands.substr (0, end);
+            commands.erase (0, end + 1);
+            if (command == "remove" && display != nullptr && prompts != nullptr)
+            {
+                prompts->service.VqueueAlertAnswer (0);
+                display->VremoveAllOfflineDevices();
+            }
+        }
+    }
+
     void timerCallback() override
     {
         int tiles = 0;
-        bool online = false, watchedShown = false;
+        bool online = false, watchedShown = false, removing = false;
+        VNetworkViewDisplay* shownDisplay = nullptr;
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* window = dynamic_cast<ConsoleWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
                 if (auto* console = window->VgetConsole())
                     if (auto* display = console->VgetNetworkViewDisplay())
                     {
+                        shownDisplay = display;
                         tiles = display->VgetTileCount();
+                        removing = display->VisRemovingOfflineDevices();
                         if (benchOptions.watchedDevice != 0)
                             if (auto* tile = display->VfindTile (benchOptions.watchedDevice))
                             {
@@ -105,25 +130,30 @@ private:
                                 online = device != nullptr && device->VisDeviceOnline();
                             }
                     }
+        readCommands (shownDisplay);
         const bool firstShown = watchedShown && watchedSinceMs == 0;
         if (firstShown)
             watchedSinceMs = VBenchApplication::VmonotonicMs();
-        if (++checks < checksPerReport && ! firstShown)
+        const bool allShown = benchOptions.expectedTiles > 0 && tiles >= benchOptions.expectedTiles && completeSinceMs == 0;
+        if (allShown)
+            completeSinceMs = VBenchApplication::VmonotonicMs();
+        if (++checks < checksPerReport && ! firstShown && ! allShown)
             return;
         checks = 0;
         int alerts = 0;
         if (prompts != nullptr)
             for (const auto& p : prompts->service.prompts)
                 alerts += p.kind == "alert" ? 1 : 0;
-        std::printf ("%s port %d devices %d alerts %d boreline %d adapters %d watched %.0f online %d\n",
+        std::printf ("%s port %d devices %d alerts %d boreline %d adapters %d watched %.0f online %d complete %.0f removing %d\n",
                      VBenchApplication::reportPrefix, services->marwenService.VgetUDPServerPort(), tiles, alerts,
                      services->borelineService.VgetServerPort (0), ip232Service->VgetUDPServerPort(), watchedSinceMs,
-                     online ? 1 : 0);
+                     online ? 1 : 0, completeSinceMs, removing ? 1 : 0);
         std::fflush (stdout);
     }
 
     int checks = 0, checksPerReport = 1;
-    double watchedSinceMs = 0;
+    double watchedSinceMs = 0, completeSinceMs = 0;
+    std::string commands;
 
     std::unique_ptr<VBenchConsoleServices> services;
     std::unique_ptr<VIP232Service> ip232Service;
@@ -170,6 +200,8 @@ std::vector<std::string> VBenchApplication::ApplicationOptions::VtoArguments() c
         arguments.push_back ("boreline-device-port=" + std::to_string (borelineDevicePort));
     if (! adapterAddress.empty() && adapterPort > 0)
         arguments.push_back ("adapters-to=" + adapterAddress + ":" + std::to_string (adapterPort));
+    if (expectedTiles > 0)
+        arguments.push_back ("expect=" + std::to_string (expectedTiles));
     if (watchedDevice != 0)
     {
         char text[32];
@@ -204,6 +236,8 @@ VBenchApplication::ApplicationOptions VBenchApplication::ApplicationOptions::Vfr
             options.borelineDevicePort = std::atoi (value.c_str());
         else if (name == "adapters-to")
             endpoint (value, options.adapterAddress, options.adapterPort);
+        else if (name == "expect")
+            options.expectedTiles = std::atoi (value.c_str());
         else if (name == "watch")
             options.watchedDevice = std::strtoull (value.c_str(), nullptr, 16);
     }

@@ -401,7 +401,8 @@ void VBenchRatios::printApplication() const
         l.line << "; remaining cost per unit: " << juce::String (l.counter ("wakeups_per_s_per_device"), 2)
                << " wake-ups a second (the application's voluntary context switches) and "
                << juce::String (l.counter ("keepalives_per_s_per_device"), 3) << " keepalives a second answered on the control connection and "
-               << juce::String (l.counter ("update_keepalives_per_s_per_device"), 3) << " received on the update connection (counted by the units)";
+               << juce::String (l.counter ("update_keepalives_per_s_per_device"), 3) << " received on the update connection (counted by the units), "
+               << juce::String (l.counter ("rss_per_device_kb"), 1) << " KB of resident memory";
         l.end();
         l.print (true);
     }
@@ -410,6 +411,37 @@ void VBenchRatios::printApplication() const
                      quitAt[1] / quitAt[0], quitGrowthTarget, quitAt[1], quitAt[0]);
     else
         std::printf ("ratio application, quit at 2000 answering units/quit at 1000: not measured (target <= %.1f)\n", quitGrowthTarget);
+
+    // Remembered devices that never answer: cheap to hold, quick to show, given back.
+    if (const auto* r = Vfind ("BM_ApplicationRemembered"))
+    {
+        const auto value = [r] (const std::string& name) { return r->counters.count (name) ? r->counters.at (name) : -1.0; };
+        const auto empty = value ("empty_rss_mb");
+        for (const auto& [shape, text] : { std::pair<std::string, const char*> { "first", "confirmed first-line units" },
+                                           { "second", "confirmed second-line units" },
+                                           { "unmarked", "unmarked first-line entries" } })
+        {
+            const auto shown = value (shape + "_shown_s"), resident = value (shape + "_rss_mb"),
+                       after = value (shape + "_rss_after_removal_mb");
+            juce::StringArray missed;
+            if (! (shown >= 0 && shown <= rememberedShownTargetSeconds))
+                missed.add ("shown");
+            if (! (resident >= 0 && resident < rememberedResidentTargetMB))
+                missed.add ("memory");
+            if (! (after >= 0 && empty > 0 && after <= empty * removedResidentTarget))
+                missed.add ("memory after the removal");
+            std::printf ("ratio application, %d remembered %s: every tile %.1f s after the start (target <= %.0f s); "
+                         "resident memory %.1f MB (target < %.0f MB, %.1f KB a device above an empty list's %.1f MB); "
+                         "\"Remove All Offline Devices\" %.1f s, then %.1f MB, %.2f times the empty list's (target <= %.1f); quit %.0f ms%s\n",
+                         (int) value ("devices"), text, shown, rememberedShownTargetSeconds, resident, rememberedResidentTargetMB,
+                         empty > 0 && value ("devices") > 0 ? (resident - empty) * 1024.0 / value ("devices") : -1.0, empty,
+                         value (shape + "_removed_s"), after, empty > 0 ? after / empty : -1.0, removedResidentTarget,
+                         value (shape + "_quit_ms"),
+                         missed.isEmpty() ? "" : (" [MISSED: " + missed.joinIntoString (", ") + "]").toRawUTF8());
+        }
+    }
+    else
+        notMeasured ("remembered devices");
 
     // One real unit among a flood of its family: asked and listed within seconds.
     struct RealUnit { const char* name; const char* unitText; const char* floodText; bool asked; bool confirmed; };

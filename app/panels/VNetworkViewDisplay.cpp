@@ -1,6 +1,7 @@
 #include "app/panels/VNetworkViewDisplay.h"
 
 #include "ui/dialogs/VAlertBoxes.h"
+#include "core/VAllocator.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "devices/boreline/VBorelineDeviceProxy.h"
@@ -443,6 +444,10 @@ void VNetworkViewDisplay::vremoveOfflineStep()
     // The layout, the repaint and the write of the device list happen here, once.
     offlineRemoval.reset();
     vannounceSelection();
+    // Thousands of devices freed on this thread leave the allocator holding their
+    // pages, scattered among the few still used: they go back to the system once the
+    // batch is over (and whatever the last step's deletions posted has run).
+    juce::Timer::callAfterDelay (trimDelayMs, [] { VUtility::VgiveFreedMemoryBack(); });
 }
 
 void VNetworkViewDisplay::VsyncClockOfAllDevices()

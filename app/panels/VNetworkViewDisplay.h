@@ -92,6 +92,8 @@ public:
     void VremoveAllOfflineDevices();
     static constexpr int removalsPerStep = 200;
     static constexpr double stepBudgetMs = 50.0;
+    /** After the last step, the freed memory goes back to the system this much later. */
+    static constexpr int trimDelayMs = 500;
     /** Whether a removal of all offline devices still has tiles to go (tests). */
     bool VisRemovingOfflineDevices() const noexcept { return offlineRemoval != nullptr; }
     /** Layout passes of the tiles so far (tests). */

@@ -27,13 +27,13 @@ class VBorelineDSPDeviceProxy::DesignLoad : public VDeviceDesignLoad
 {
 public:
     DesignLoad (VBorelineDSPDeviceProxy& proxyToLoad, const juce::String& name)
-        : VDeviceDesignLoad (proxyToLoad, designLoadOrigin, *proxyToLoad.cachedNetlist, *proxyToLoad.cachedThirdParty),
+        : VDeviceDesignLoad (proxyToLoad, designLoadOrigin, proxyToLoad.VgetCachedNetlist(), proxyToLoad.VgetCachedThirdPartyConfig()),
           dsp (proxyToLoad),
           service (proxyToLoad.vborelineService()),
           deviceName (name)
     {
-        cachedSchematic = dsp.cachedSchematic.get();
-        cachedPresets = dsp.cachedPresets.get();
+        cachedSchematic = &dsp.VgetCachedSchematic();
+        cachedPresets = &dsp.VgetCachedPresets();
         presetCount = numPresets;
         clearsLoadingOnRefusal = false;
         generatesMissingHashes = true;

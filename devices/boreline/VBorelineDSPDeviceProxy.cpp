@@ -17,6 +17,7 @@
 #include "net/VNetworkClock.h"
 
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -29,7 +30,57 @@ VBorelineDSPDeviceProxy::VBorelineDSPDeviceProxy (VDeviceID* newIdentity)
     : VBorelineDeviceProxy (newIdentity)
 {
     vsetClassKind (300002, VDeviceFamily::none, VDeviceCapability::secondLineDSP | VDeviceCapability::danteInterface);
+}
+
+void VBorelineDSPDeviceProxy::vmakeCachedDesign()
+{
+    // Thousands of remembered devices may never come online: their copies of the
+    // design (some 70 KB each, filled or not) are made only when something needs them.
+    if (designMade.load (std::memory_order_acquire))
+        return;
+    const juce::ScopedLock dl (designLock);
+    if (designMade.load (std::memory_order_acquire))
+        return;
     VDeviceDesignSteps::VmakeCaches (VgetDeviceID(), cachedNetlist, cachedSchematic, cachedPresets, cachedThirdParty);
+    designMade.store (true, std::memory_order_release);
+    if (const auto cores = std::exchange (pendingDesignCores, 0u); cores > 0)
+    {
+        // Without cache files the definition's load found nothing and said so then.
+        if (VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
+            vloadCachedDesign (cores);
+        else
+            vinitialiseNetlist (cores);
+    }
+}
+
+void VBorelineDSPDeviceProxy::vinitialiseNetlist (uint32_t coreCount)
+{
+    // The line's netlists have one core; a definition naming more keeps one.
+    const auto id = VgetDeviceID();
+    if (! cachedNetlist->VinitializeNetlistHeader (id, coreCount))
+        cachedNetlist->VinitializeNetlistHeader (id, 1);
+}
+
+void VBorelineDSPDeviceProxy::vforgetDesignHash (bool netlist)
+{
+    if (netlist)
+    {
+        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch");
+        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID hash value");
+    }
+    else
+    {
+        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch");
+        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
+    }
+    const juce::ScopedLock sl (identityLock);
+    if (auto* second = secondLineIdentity)
+    {
+        if (netlist)
+            second->VsetNetlistHash ({});
+        else
+            second->VsetSchematicHash ({});
+    }
 }
 
 VBorelineDSPDeviceProxy::~VBorelineDSPDeviceProxy()
@@ -132,6 +183,8 @@ bool VBorelineDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool read
     // The design lock comes first: the load that runs this check holds it already,
     // and a check on another worker waits for the load instead of skipping.
     const juce::ScopedLock dl (designLock);
+    // The cache files are read before the identity's hashes are compared.
+    vmakeCachedDesign();
     return VDeviceDesignSteps::VrunOnlineCheck (*this, nullptr, [&] { return vcheckDesign (force, readValues, writeCache); });
 }
 
@@ -320,6 +373,7 @@ bool VBorelineDSPDeviceProxy::vreadDeviceCurrentValue()
 
 bool VBorelineDSPDeviceProxy::vapplyDeviceCurrentValueToDSPProxy (const uint8_t* block, size_t size)
 {
+    vmakeCachedDesign();
     auto* manager = VDSPProxyManager::VgetInstance();
     if (manager == nullptr)
     {
@@ -377,12 +431,31 @@ void VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDe
     VBorelineDeviceProxy::VsetDeviceDefinitionCache (std::move (newDefinition));
     if (! given)
         return;
-    vloadCachedDesign (VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), std::numeric_limits<int>::max()));
+    const auto cores = VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), std::numeric_limits<int>::max());
+    const juce::ScopedLock dl (designLock);
+    if (VhasCachedDesign() || VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
+    {
+        vloadCachedDesign (cores);
+        return;
+    }
+    // No cache file: the load would find nothing and forget the identity's hashes,
+    // which is done now; the empty copy is made when something needs it.
+    {
+        const juce::ScopedLock sl (identityLock);
+        if (secondLineIdentity == nullptr)
+            return;
+    }
+    pendingDesignCores = cores;
+    vforgetDesignHash (true);
+    vforgetDesignHash (false);
+    logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: Error loading preset local cache");
 }
 
 void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
 {
     const juce::ScopedLock dl (designLock);
+    pendingDesignCores = 0;
+    vmakeCachedDesign();
     juce::String netlistHash, schematicHash;
     uint32_t schematicSize = 0;
     {
@@ -396,31 +469,17 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
     }
     const auto id = VgetDeviceID();
 
-    // The line's netlists have one core; a definition naming more keeps one.
-    if (! cachedNetlist->VinitializeNetlistHeader (id, coreCount))
-        cachedNetlist->VinitializeNetlistHeader (id, 1);
+    vinitialiseNetlist (coreCount);
     const bool netlistLoaded = cachedNetlist->VloadFromCacheFile();
     if (netlistLoaded)
         cachedNetlist->VbuildParameterIndex (cachedNetlist->VgetUsedSize());
     if (! netlistLoaded || cachedNetlist->VgenerateHash() != netlistHash)
-    {
-        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch");
-        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID hash value");
-        const juce::ScopedLock sl (identityLock);
-        if (auto* second = secondLineIdentity)
-            second->VsetNetlistHash ({});
-    }
+        vforgetDesignHash (true);
 
     cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
     if (! cachedSchematic->VloadFromCacheFile() || cachedSchematic->VgenerateHash() != schematicHash
         || cachedSchematic->VgetDataSize() != schematicSize)
-    {
-        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch");
-        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
-        const juce::ScopedLock sl (identityLock);
-        if (auto* second = secondLineIdentity)
-            second->VsetSchematicHash ({});
-    }
+        vforgetDesignHash (false);
 
     cachedPresets->VinitializePresets (id);
     if (! cachedPresets->VloadFromCacheFile())
@@ -440,6 +499,14 @@ void VBorelineDSPDeviceProxy::VgetDesignHashes (juce::String& netlistHash, juce:
 
 bool VBorelineDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)
 {
+    if (! VhasCachedDesign())
+    {
+        // Made here, unless a design operation holds the lock: a reader never waits.
+        const juce::ScopedTryLock sl (designLock);
+        if (! sl.isLocked())
+            return false;
+        vmakeCachedDesign();
+    }
     return VDeviceDesignSteps::VcopySchematicUnlessBusy (designLock, *cachedSchematic, data, text);
 }
 
@@ -447,6 +514,8 @@ bool VBorelineDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)
 {
     copy = {};
     const juce::ScopedTryLock sl (designLock);
+    if (sl.isLocked())
+        vmakeCachedDesign();
     if (! sl.isLocked() || cachedNetlist->VgetUsedSize() == 0
         || ! VDeviceDesignSteps::VcopySchematic (*cachedSchematic, copy.schematic, copy.schematicText))
         return false;

@@ -73,7 +73,9 @@ public:
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
     /** The base's, then (with a second-line identity) the cache files into the cached
         design; a cache that does not load or disagrees with the identity empties the
-        identity's hash, so that the next online check fetches it. */
+        identity's hash, so that the next online check fetches it. A device without
+        cache files has its hashes emptied now and its cached design made when first
+        needed: a remembered device that never comes online holds none of it. */
     void VsetDeviceDefinitionCache (VSharedDefinition definition) override;
     /** The base's tick, then the periodic value read: with `DSP_PERIODIC_READ` = P
         above 0 an online device starts command 15 every P + 2 ticks. */
@@ -118,10 +120,13 @@ public:
     //==============================================================================
     // Caches and state (tests and the views)
 
-    VDSPBorelineNetlist& VgetCachedNetlist() noexcept                       { return *cachedNetlist; }
-    VDSPPeloraSchematic& VgetCachedSchematic() noexcept                     { return *cachedSchematic; }
-    VDSPBorelinePreset& VgetCachedPresets() noexcept                        { return *cachedPresets; }
-    VDSPBoreline3rdPartyControlConfig& VgetCachedThirdPartyConfig() noexcept { return *cachedThirdParty; }
+    /** The cached objects, made (and filled from the cache files) when first asked for. */
+    VDSPBorelineNetlist& VgetCachedNetlist()                        { vmakeCachedDesign(); return *cachedNetlist; }
+    VDSPPeloraSchematic& VgetCachedSchematic()                      { vmakeCachedDesign(); return *cachedSchematic; }
+    VDSPBorelinePreset& VgetCachedPresets()                         { vmakeCachedDesign(); return *cachedPresets; }
+    VDSPBoreline3rdPartyControlConfig& VgetCachedThirdPartyConfig() { vmakeCachedDesign(); return *cachedThirdParty; }
+    /** Whether the cached design has been made. */
+    bool VhasCachedDesign() const noexcept { return designMade.load (std::memory_order_acquire); }
     int VgetAttachedProxyCount() const;
     /** The netlist and schematic hashes of the second-line identity, read under the
         identity lock; empty without one. */
@@ -139,6 +144,14 @@ private:
     bool vcheckDesign (bool force, bool readValues, bool writeCache);
     /** Loads the cache files into the cached objects (the definition cache's work). */
     void vloadCachedDesign (uint32_t coreCount);
+    /** Makes the cached design when it is not made yet, with the core count of a
+        definition given meanwhile. Takes the design lock. */
+    void vmakeCachedDesign();
+    /** The empty netlist's header for `coreCount` cores (one when the line refuses that many). */
+    void vinitialiseNetlist (uint32_t coreCount);
+    /** Logs that the cached netlist (or schematic) disagrees with the identity and
+        empties the identity's hash. */
+    void vforgetDesignHash (bool netlist);
     /** Stores a synchronisation state, "b" only when it changes. */
     void vsetState (int32_t state);
     /** The line's side of the shared design load. */
@@ -149,6 +162,10 @@ private:
     std::unique_ptr<VDSPPeloraSchematic> cachedSchematic;
     std::unique_ptr<VDSPBoreline3rdPartyControlConfig> cachedThirdParty;
     std::unique_ptr<VDSPBorelinePreset> cachedPresets;
+    /** Set once the four cached objects exist; they never go before the proxy. */
+    std::atomic<bool> designMade { false };
+    /** The core count of a definition given before the cached design was made, 0 for none. */
+    uint32_t pendingDesignCores = 0;
     std::atomic<int32_t> periodicCounter { VDeviceDesignSteps::VfirstPeriodicCount() };
     std::atomic<bool> valueReadBusy { false };
     VAttachedProxySet attachedProxies;

@@ -103,6 +103,16 @@ void VDeviceDesignSteps::VprepareCaches (uint64_t deviceID, VDSPPeloraNetlist& n
     thirdParty.VsetDeviceID ((uint32_t) (deviceID >> 32), (uint32_t) deviceID);
 }
 
+bool VDeviceDesignSteps::VhasCacheFiles (uint64_t deviceID)
+{
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    const auto stem = juce::String (deviceID);
+    for (const char* suffix : { "_Netlist.dat", "_Schematic.xml", "_Preset.dat", "_3rdParty.dat" })
+        if (folder.getChildFile (stem + suffix).exists())
+            return true;
+    return false;
+}
+
 int32_t VDeviceDesignSteps::VfirstPeriodicCount()
 {
     const int period = VSystemSettings::get().dspPeriodicRead;

@@ -36,12 +36,19 @@ struct VDeviceDesignSteps
     static void VmakeCaches (uint64_t deviceID, std::unique_ptr<Netlist>& netlist, std::unique_ptr<Schematic>& schematic,
                              std::unique_ptr<Presets>& presets, std::unique_ptr<ThirdParty>& thirdParty)
     {
+        ++vmadeCaches();
         netlist = std::make_unique<Netlist>();
         schematic = std::make_unique<Schematic>();
         presets = std::make_unique<Presets>();
         thirdParty = std::make_unique<ThirdParty>();
         VprepareCaches (deviceID, *netlist, *schematic, *presets, *thirdParty);
     }
+
+    /** How many sets of caches `VmakeCaches` has made in this process (tests). */
+    static int VgetMadeCacheCount() noexcept { return vmadeCaches().load(); }
+    /** Whether any of the device's four cache files is in the data folder: a device
+        with none has nothing to load, and its caches wait until something needs them. */
+    static bool VhasCacheFiles (uint64_t deviceID);
 
     /** The DSP core count of a model's processor, 1 to `most` (1 without a definition
         or processor). */
@@ -113,6 +120,13 @@ struct VDeviceDesignSteps
         stopping" instead. */
     static bool VcheckOnlineAttempt (VDeviceProxy& proxy, const char* className, int attempt, int attempts, int waitMs,
                                      std::shared_ptr<VNetworkClock> clock, std::function<bool()> check);
+
+private:
+    static std::atomic<int>& vmadeCaches() noexcept
+    {
+        static std::atomic<int> made { 0 };
+        return made;
+    }
 };
 
 /**

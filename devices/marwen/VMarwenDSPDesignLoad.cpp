@@ -86,14 +86,14 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
 //==============================================================================
 VMarwenDSPDeviceProxy::DesignLoad::DesignLoad (VMarwenDSPDeviceProxy& proxyToLoad, const juce::String& logOrigin,
                                                bool touch, const juce::String& name, const juce::String& marker)
-    : VDeviceDesignLoad (proxyToLoad, logOrigin, *proxyToLoad.cachedNetlist, *proxyToLoad.cachedThirdParty),
+    : VDeviceDesignLoad (proxyToLoad, logOrigin, proxyToLoad.VgetCachedNetlist(), proxyToLoad.VgetCachedThirdPartyConfig()),
       dsp (proxyToLoad),
       touchController (touch),
       deviceName (name),
       backupMarker (marker)
 {
-    cachedSchematic = dsp.cachedSchematic.get();
-    cachedPresets = dsp.cachedPresets.get();
+    cachedSchematic = &dsp.VgetCachedSchematic();
+    cachedPresets = &dsp.VgetCachedPresets();
     presetCount = VDSPPeloraPreset::maxPresets;
 }
 

@@ -22,6 +22,7 @@
 #include "net/VNetworkClock.h"
 
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -40,7 +41,29 @@ VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
     : VMarwenDeviceProxy (newIdentity)
 {
     vsetClassKind (300007, VDeviceFamily::none, VDeviceCapability::firstLineDSP | VDeviceCapability::danteInterface);
+}
+
+void VMarwenDSPDeviceProxy::vmakeCachedDesign()
+{
+    // Thousands of remembered devices may never come online: their copies of the
+    // design (some 160 KB each, filled or not) are made only when something reads
+    // or fills them, and the cache files are read then.
+    if (designMade.load (std::memory_order_acquire))
+        return;
+    const juce::ScopedLock dl (designOperationLock);
+    if (designMade.load (std::memory_order_acquire))
+        return;
     VDeviceDesignSteps::VmakeCaches (VgetDeviceID(), cachedNetlist, cachedSchematic, cachedPresets, cachedThirdParty);
+    designMade.store (true, std::memory_order_release);
+    if (const auto cores = std::exchange (pendingDesignCores, 0u); cores > 0)
+    {
+        // Without cache files the definition's load found nothing and said so then:
+        // the empty copy only takes the definition's core count.
+        if (VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
+            VloadCachedDesign (cores);
+        else
+            cachedNetlist->VinitializeNetlistHeader (VgetDeviceID(), cores);
+    }
 }
 
 void VMarwenDSPDeviceProxy::VnetworkTimerCallback()
@@ -98,6 +121,14 @@ bool VMarwenDSPDeviceProxy::vwait (int milliseconds)
 
 bool VMarwenDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)
 {
+    if (! VhasCachedDesign())
+    {
+        // Made here, unless a design operation holds the lock: a reader never waits.
+        const juce::ScopedTryLock sl (designOperationLock);
+        if (! sl.isLocked())
+            return false;
+        vmakeCachedDesign();
+    }
     return VDeviceDesignSteps::VcopySchematicUnlessBusy (designOperationLock, *cachedSchematic, data, text);
 }
 
@@ -105,7 +136,10 @@ bool VMarwenDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)
 {
     copy = {};
     const juce::ScopedTryLock sl (designOperationLock);
-    if (! sl.isLocked() || ! VDeviceDesignSteps::VcopySchematic (*cachedSchematic, copy.schematic, copy.schematicText))
+    if (! sl.isLocked())
+        return false;
+    vmakeCachedDesign();
+    if (! VDeviceDesignSteps::VcopySchematic (*cachedSchematic, copy.schematic, copy.schematicText))
         return false;
 
     // Each segment moves the position forward inside a bounded block; the cap only
@@ -297,7 +331,7 @@ bool VMarwenDSPDeviceProxy::VclearDeviceData()
     if (! VMarwenDeviceProxy::VclearDeviceData())
         return false;
     const juce::ScopedLock sl (designOperationLock);
-    cachedPresets->VclearAllPresets();
+    VgetCachedPresets().VclearAllPresets();
     return true;
 }
 
@@ -338,6 +372,7 @@ bool VMarwenDSPDeviceProxy::vreadDeviceFilePresence (bool& changedHashes)
 bool VMarwenDSPDeviceProxy::vfetchNetlist (VMarwenDeviceID& first, int32_t size, bool writeCache, bool& changed,
                                            const juce::String& origin)
 {
+    vmakeCachedDesign();
     // The capacity alone: the cache holds what the read brings, not the whole layout.
     if (size <= 0 || (uint32_t) size > cachedNetlist->VgetCapacity())
         return false;
@@ -451,6 +486,7 @@ bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writ
     {
         if ((uint32_t) schematicSize > (uint32_t) VMarwenReplyReader::maximumFileSize)
             return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!");
+        vmakeCachedDesign();
         auto* data = cachedSchematic->VallocateDataBuffer ((uint32_t) schematicSize);
         if (! svc.VreadDeviceSchematic (first, data, (uint32_t) schematicSize)
             || (writeCache && ! cachedSchematic->VwriteToCacheFile()))
@@ -477,15 +513,27 @@ bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writ
     if (netlistSize == 0 || schematicSize == 0 || netlistHash.isEmpty() || schematicHash.isEmpty())
     {
         VUtility::VlogMessage (4, "VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!");
-        cachedPresets->VclearAllPresets();
-        if (writeCache)
-            cachedPresets->VwriteToCacheFile();
+        // A device that holds nothing needs no copy: without one, only the emptied
+        // preset cache file is written, as the emptied copy would write it.
+        if (VhasCachedDesign())
+        {
+            cachedPresets->VclearAllPresets();
+            if (writeCache)
+                cachedPresets->VwriteToCacheFile();
+        }
+        else if (writeCache)
+        {
+            auto none = std::make_unique<VDSPMarwenPreset>();
+            none->VinitializePresets (VgetDeviceID());
+            none->VwriteToCacheFile();
+        }
         VsetSyncState (3);
         mark();
         return false;
     }
 
     // Presets.
+    vmakeCachedDesign();
     VMarwenReplyReader::PresetDirectory directory;
     if (! svc.VreadDevicePresetInfo (first, directory))
         return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading preset info!");
@@ -611,7 +659,37 @@ void VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefi
     VMarwenDeviceProxy::VsetDeviceDefinitionCache (std::move (newDefinition));
     if (! given)
         return;
-    VloadCachedDesign (VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), std::numeric_limits<int>::max()));
+    const auto cores = VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), std::numeric_limits<int>::max());
+    const juce::ScopedLock dl (designOperationLock);
+    if (VhasCachedDesign() || VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
+    {
+        VloadCachedDesign (cores);
+        return;
+    }
+    // No cache file: the load would find nothing and forget the identity's hashes,
+    // which is done now; the empty copy is made when something needs it.
+    pendingDesignCores = cores;
+    if (vfirstLine() == nullptr)
+        return;
+    vforgetDesignHash (true);
+    vforgetDesignHash (false);
+    VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: Error loading preset local cache");
+}
+
+void VMarwenDSPDeviceProxy::vforgetDesignHash (bool netlist)
+{
+    const auto name = VgetDeviceName();
+    const juce::String what (netlist ? "netlist" : "schematic");
+    VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: " + what + " local cache and hash mismatch. Device : " + name);
+    VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID " + what + " hash value");
+    const juce::ScopedLock sl (identityLock);
+    if (auto* first = vfirstLine())
+    {
+        if (netlist)
+            first->VsetNetlistHash ({});
+        else
+            first->VsetSchematicHash ({});
+    }
 }
 
 void VMarwenDSPDeviceProxy::VcheckDeviceFirmwareVersion()
@@ -640,33 +718,24 @@ void VMarwenDSPDeviceProxy::VloadCachedDesign (uint32_t coreCount)
 {
     // The caches are replaced in place: a copy taken meanwhile must wait.
     const juce::ScopedLock dl (designOperationLock);
+    pendingDesignCores = 0;
+    vmakeCachedDesign();
     auto* first = vfirstLine();
     if (first == nullptr)
         return;
     const auto id = VgetDeviceID();
-    const auto name = VgetDeviceName();
 
     cachedNetlist->VinitializeNetlistHeader (id, coreCount > 0 ? coreCount : 1);
     const bool netlistLoaded = cachedNetlist->VloadFromCacheFile();
     if (netlistLoaded)
         cachedNetlist->VbuildParameterIndex (cachedNetlist->VgetUsedSize());
     if (! netlistLoaded || cachedNetlist->VgenerateHash() != first->VgetNetlistHash())
-    {
-        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch. Device : " + name);
-        VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID netlist hash value");
-        const juce::ScopedLock sl (identityLock);
-        first->VsetNetlistHash ({});
-    }
+        vforgetDesignHash (true);
 
     cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
     if (! cachedSchematic->VloadFromCacheFile() || cachedSchematic->VgenerateHash() != first->VgetSchematicHash()
         || cachedSchematic->VgetDataSize() != first->VgetSchematicSize())
-    {
-        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch. Device : " + name);
-        VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
-        const juce::ScopedLock sl (identityLock);
-        first->VsetSchematicHash ({});
-    }
+        vforgetDesignHash (false);
 
     cachedPresets->VinitializePresets (id);
     if (! cachedPresets->VloadFromCacheFile())

@@ -380,7 +380,11 @@ public:
     /** The base's clearing; on success the cached presets are emptied. */
     bool VclearDeviceData() override;
     /** The base's, then (a definition given) the cache files into the cached design
-        with the core count of the definition's processor (`VloadCachedDesign`). */
+        with the core count of the definition's processor (`VloadCachedDesign`): at
+        once when the cached design is made already or the device has cache files,
+        otherwise (the identity's hashes forgotten now, as such a load forgets them)
+        when it is first needed: a remembered device that never comes online holds
+        none of it. */
     void VsetDeviceDefinitionCache (VSharedDefinition definition) override;
     /** The base's check, then status flag 0x20 while the device's main-board version
         is older than the model's (its `ANALOG_FW`, the first line's main board being
@@ -422,6 +426,9 @@ public:
         not load or whose hash disagrees with the identity empties the identity's
         hash, so that the next online check fetches it from the device. */
     void VloadCachedDesign (uint32_t coreCount);
+    /** Whether the cached design has been made (it is made when first needed: an
+        online check, a design load, a copy or an accessor below). */
+    bool VhasCachedDesign() const noexcept { return designMade.load (std::memory_order_acquire); }
 
     //==============================================================================
     // Caches and state (read by tests and the views)
@@ -434,10 +441,11 @@ public:
         cached presets hold, taken in one hold of the design operation lock; false
         while a design operation holds it, or without a cached schematic. Any thread. */
     bool VcopyCachedDesign (VCachedDesignCopy& copy);
-    VDSPMarwenNetlist& VgetCachedNetlist() noexcept                 { return *cachedNetlist; }
-    VDSPPeloraSchematic& VgetCachedSchematic() noexcept             { return *cachedSchematic; }
-    VDSPMarwenPreset& VgetCachedPresets() noexcept                  { return *cachedPresets; }
-    VDSPMarwen3rdPartyControlConfig& VgetCachedThirdPartyConfig() noexcept { return *cachedThirdParty; }
+    /** The cached objects, made (and filled from the cache files) when first asked for. */
+    VDSPMarwenNetlist& VgetCachedNetlist()                          { vmakeCachedDesign(); return *cachedNetlist; }
+    VDSPPeloraSchematic& VgetCachedSchematic()                      { vmakeCachedDesign(); return *cachedSchematic; }
+    VDSPMarwenPreset& VgetCachedPresets()                           { vmakeCachedDesign(); return *cachedPresets; }
+    VDSPMarwen3rdPartyControlConfig& VgetCachedThirdPartyConfig()   { vmakeCachedDesign(); return *cachedThirdParty; }
     bool VhasProjectBackupFile() const noexcept override            { return backupPresent.load(); }
     bool VhasTouchControllerFile() const noexcept                   { return touchConfigPresent.load(); }
     bool VhasReportFile() const noexcept override                   { return reportPresent.load(); }
@@ -521,6 +529,12 @@ private:
     /** The online check's work, inside the check process. */
     bool vcheckDesign (bool force, bool readValues, bool writeCache);
     bool vsendDesignFile (const juce::String& devicePath, const juce::File& localFile, const char* failureText);
+    /** Makes the cached design when it is not made yet, and fills it from the cache
+        files when a definition came meanwhile. Takes the design operation lock. */
+    void vmakeCachedDesign();
+    /** Logs that the cached netlist (or schematic) disagrees with the identity and
+        empties the identity's hash, so that the next online check fetches it. */
+    void vforgetDesignHash (bool netlist);
 
     juce::CriticalSection designOperationLock;
     juce::CriticalSection valueReadLock;
@@ -529,6 +543,11 @@ private:
     std::unique_ptr<VDSPPeloraSchematic> cachedSchematic;
     std::unique_ptr<VDSPMarwenPreset> cachedPresets;
     std::unique_ptr<VDSPMarwen3rdPartyControlConfig> cachedThirdParty;
+    /** Set once the four cached objects exist; they never go before the proxy. */
+    std::atomic<bool> designMade { false };
+    /** The core count of a definition given before the cached design was made, 0
+        for none: the cache files are loaded with it when the design is made. */
+    uint32_t pendingDesignCores = 0;
     VAttachedProxySet attachedProxies;
     std::atomic<bool> reportPresent { false }, backupPresent { false }, touchConfigPresent { false };
     std::shared_ptr<VNetworkClock> waitClock;

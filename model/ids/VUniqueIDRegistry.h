@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <set>
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 /**
     The shared core of the numeric ID registries: a map of IDs in use, a set of
@@ -72,7 +73,9 @@ public:
     void VreleaseID (IdType id)
     {
         used.erase (id);
-        freeIDs.insert (id);
+        const auto at = std::lower_bound (freeIDs.begin(), freeIDs.end(), id);
+        if (at == freeIDs.end() || *at != id)
+            freeIDs.insert (at, id);
     }
 
     /** Registers a given ID for the holder. Answers false, changing nothing, when
@@ -84,7 +87,8 @@ public:
             return found->second == holder;
 
         used[id] = holder;
-        freeIDs.erase (id);
+        if (const auto at = std::lower_bound (freeIDs.begin(), freeIDs.end(), id); at != freeIDs.end() && *at == id)
+            freeIDs.erase (at);
         if (id > largest)
             largest = id;
         return true;
@@ -105,7 +109,7 @@ public:
     void Vclear()
     {
         used.clear();
-        freeIDs.clear();
+        freeIDs = {};
         largest = firstID;
     }
 
@@ -121,8 +125,11 @@ public:
 private:
     std::unordered_map<IdType, HolderType> used;
     // Ordered, so that the lowest released ID is reused first: callers do not
-    // rely on the order, but it keeps numbering reproducible.
-    std::set<IdType> freeIDs;
+    // rely on the order, but it keeps numbering reproducible. One sorted block, not
+    // a node per ID: thousands of children removed at once would otherwise leave a
+    // node on nearly every page their objects freed, and the allocator could give
+    // none of those pages back.
+    std::vector<IdType> freeIDs;
     IdType largest = 1;
     IdType firstID = 1;
 };

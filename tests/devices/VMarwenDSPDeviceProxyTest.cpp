@@ -13,6 +13,7 @@
 #include "devices/frame/VProxyProcessorPool.h"
 #include "devices/values/VDSPProxyManager.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/frame/VDeviceDesignSteps.h"
 #include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "devices/physical/VBorelinePhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
@@ -167,6 +168,28 @@ protected:
     static int count (const std::vector<std::string>& list, const std::string& item)
     {
         return (int) std::count (list.begin(), list.end(), item);
+    }
+    /** What the identity told of the design a load left on the device. */
+    struct HeldDesign
+    {
+        juce::String netlistHash, schematicHash;
+        uint32_t schematicSize = 0;
+    };
+    /** Loads the design, then lets the proxy go as a restart does; what the identity
+        held of it, for the next proxy's identity (`remember`). */
+    HeldDesign loadThenRestart (const Design& design)
+    {
+        EXPECT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+        const HeldDesign held { identity().VgetNetlistHash(), identity().VgetSchematicHash(), identity().VgetSchematicSize() };
+        proxy.reset();
+        VDSPProxyManager::VdeleteInstance();
+        return held;
+    }
+    static void remember (VMarwenDeviceID& id, const HeldDesign& held)
+    {
+        id.VsetNetlistHash (held.netlistHash);
+        id.VsetSchematicHash (held.schematicHash);
+        id.VsetSchematicSize (held.schematicSize);
     }
     juce::File cacheFile (const juce::String& suffix) const
     {
@@ -859,18 +882,15 @@ TEST_F (VMarwenDSPDeviceProxyTest, ClockReadAndLogCopies)
 TEST_F (VMarwenDSPDeviceProxyTest, DefinitionLoadsTheCachedDesignAndDropsStaleHashes)
 {
     Design design ("<SCHEMATIC C/>", { 2 });
-    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
-    const auto netlistHash = identity().VgetNetlistHash();
-    const auto schematicHash = identity().VgetSchematicHash();
-    const auto schematicSize = identity().VgetSchematicSize();
-    proxy.reset();
-    VDSPProxyManager::VdeleteInstance();
+    const auto held = loadThenRestart (design);
+    if (HasFailure())
+        return;
+    const auto& netlistHash = held.netlistHash;
+    const auto& schematicHash = held.schematicHash;
 
     auto fresh = makeProxy();
     auto& id = *dynamic_cast<VMarwenDeviceID*> (fresh->VgetIdentity());
-    id.VsetNetlistHash (netlistHash);
-    id.VsetSchematicHash (schematicHash);
-    id.VsetSchematicSize (schematicSize);
+    remember (id, held);
     fresh->VsetDeviceDefinitionCache (std::make_shared<VMarwenDeviceDefinition>());
     EXPECT_EQ (fresh->VgetCachedNetlist().VgetHash(), design.netlist->VgetHash());
     EXPECT_EQ (fresh->VgetCachedSchematic().VgetHash(), design.schematic->VgetHash());
@@ -881,6 +901,58 @@ TEST_F (VMarwenDSPDeviceProxyTest, DefinitionLoadsTheCachedDesignAndDropsStaleHa
     fresh->VsetDeviceDefinitionCache (std::make_shared<VMarwenDeviceDefinition>());
     EXPECT_TRUE (id.VgetNetlistHash().isEmpty());
     EXPECT_EQ (id.VgetSchematicHash(), schematicHash);
+}
+
+// A remembered unit holds no copy of its design until it comes back; then it is
+// asked exactly what it was asked when the copy was made with the proxy: the same
+// requests in the same order, whether its cache files agree with the device or are
+// missing (its hashes forgotten at the definition either way).
+TEST_F (VMarwenDSPDeviceProxyTest, AUnitThatComesBackIsAskedTheSameWhenItsDesignIsMadeLate)
+{
+    Design design ("<SCHEMATIC R/>", { 1 });
+    const auto held = loadThenRestart (design);
+    if (HasFailure())
+        return;
+    const auto removeCacheFiles = [this]
+    {
+        for (const char* suffix : { "_Netlist.dat", "_Schematic.xml", "_Preset.dat", "_3rdParty.dat" })
+            cacheFile (suffix).deleteFile();
+    };
+
+    for (const bool withCacheFiles : { true, false })
+    {
+        if (! withCacheFiles)
+            removeCacheFiles();
+        std::vector<std::string> asked[2];
+        for (const bool early : { true, false })
+        {
+            proxy = makeProxy();
+            remember (identity(), held);
+            const int made = VDeviceDesignSteps::VgetMadeCacheCount();
+            proxy->VsetDeviceDefinitionCache (std::make_shared<VMarwenDeviceDefinition>());
+            EXPECT_EQ (identity().VgetNetlistHash().isEmpty(), ! withCacheFiles);
+            if (early)
+                proxy->VgetCachedNetlist();
+            else
+                EXPECT_EQ (proxy->VhasCachedDesign(), withCacheFiles) << "files to load, or none";
+            EXPECT_EQ (VDeviceDesignSteps::VgetMadeCacheCount() - made, early || withCacheFiles ? 1 : 0);
+
+            const auto from = mark();
+            ASSERT_TRUE (proxy->VperformRemoteCommand (6, {}));
+            asked[early ? 0 : 1] = sent (from);
+            EXPECT_EQ (proxy->VgetCachedNetlist().VgetHash(), design.netlist->VgetHash());
+            EXPECT_EQ (proxy->VgetCachedSchematic().VgetHash(), design.schematic->VgetHash());
+            proxy.reset();
+            VDSPProxyManager::VdeleteInstance();
+            if (! withCacheFiles)
+                removeCacheFiles();
+        }
+        EXPECT_FALSE (asked[0].empty());
+        EXPECT_EQ (asked[1], asked[0]) << (withCacheFiles ? "with" : "without") << " cache files";
+        const bool netlistRead = std::any_of (asked[0].begin(), asked[0].end(), [] (const std::string& m)
+                                              { return juce::String (m).endsWith (" /Dev/Netlist"); });
+        EXPECT_EQ (netlistRead, ! withCacheFiles);
+    }
 }
 
 // The design is copied in one hold of the design operation lock (the design export

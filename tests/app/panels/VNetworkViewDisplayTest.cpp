@@ -7,6 +7,9 @@
 #include "support/VTestEnvironment.h"
 #include "core/VSystemSettings.h"
 #include "devices/physical/VPhysicalDevice.h"
+#include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/frame/VDeviceDesignSteps.h"
+#include "devices/marwen/VMarwenDeviceProxy.h"
 #include "devices/dante/VDanteDeviceProxyManager.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "core/VXmlEnvelope.h"
@@ -381,9 +384,12 @@ private:
 
 constexpr uint64_t firstRememberedUnit = 0x0050C2B00000ull;
 
+constexpr uint64_t firstRememberedSecondLineUnit = 0x0050C2E00000ull;
+
 /** A "Devices.xml" of `count` confirmed first-line units (each answered once: ports
-    and the confirmed mark), as a site leaves it. */
-void writeRememberedUnits (int count)
+    and the confirmed mark), as a site leaves it, and `secondLine` confirmed second-line
+    processors. */
+void writeRememberedUnits (int count, int secondLine = 0)
 {
     juce::MemoryOutputStream xml;
     VUtility::VwriteXMLHeader (xml, VPhysicalDeviceManager::deviceListXMLType);
@@ -392,6 +398,9 @@ void writeRememberedUnits (int count)
         xml << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (firstRememberedUnit + (uint64_t) n)) << "\" NAME=\"Unit "
             << n << "\" MODEL_NAME=\"" << proxyTestModel << "\" IP=\"127.0.0.2\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\""
             << " CONFIRMED=\"TRUE\"></DEVICE_MARWEN>";
+    for (int n = 0; n < secondLine; ++n)
+        xml << "\n<DEVICE_BORELINE ID=\"" << juce::String ((juce::int64) (firstRememberedSecondLineUnit + (uint64_t) n))
+            << "\" NAME=\"Processor " << n << "\" MODEL_NAME=\"BDP-1208M\" IP=\"127.0.0.3\" CONFIRMED=\"TRUE\"></DEVICE_BORELINE>";
     xml << "\n</DEVICES>";
     VUtility::VwriteXMLFooter (xml);
     const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile (VPhysicalDeviceManager::deviceListName);
@@ -419,17 +428,18 @@ protected:
         VProxyTest::TearDown();
     }
 
-    /** The display and the manager with `count` remembered units shown. */
-    void showRememberedUnits (int count)
+    /** The display and the manager with `count` remembered units shown (and
+        `secondLine` second-line processors). */
+    void showRememberedUnits (int count, int secondLine = 0)
     {
-        writeRememberedUnits (count);
+        writeRememberedUnits (count, secondLine);
         manager = VPhysicalDeviceManager::VgetInstance();
         manager->VsetClock (std::make_shared<SecondPerReadingClock>());
         display = std::make_unique<VNetworkViewDisplay>();
         display->VsetViewSize (1200, 800);
         layoutsBeforeUnits = display->VgetLayoutCount();
         manager->VregisterWithProxyManagers();
-        ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return display->VgetTileCount() == count; }, 60000));
+        ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return display->VgetTileCount() == count + secondLine; }, 60000));
         manager->VflushDeviceList();
     }
 
@@ -460,6 +470,51 @@ TEST_F (NetworkViewRemoval, TilesAddedOneByOneGoWhereALayoutPutsThemWithoutOne)
     for (int i = 0; i < display->VgetTileCount(); ++i)
         EXPECT_EQ (display->VgetTile (i)->getBounds(), placed[(size_t) i]) << i;
     EXPECT_EQ (display->getBounds(), size);
+}
+
+// Units remembered from "Devices.xml" that never come online, of both product lines,
+// are listed whole (a tile, a physical device and a proxy with its definition each)
+// without a copy of their designs, which are only made when something needs them:
+// asked for its schematic, one unit makes its own copy, and no other unit does.
+TEST_F (NetworkViewRemoval, RememberedUnitsThatNeverComeOnlineHoldNoCopyOfTheirDesigns)
+{
+    const int units = 150;
+    const int madeBefore = VDeviceDesignSteps::VgetMadeCacheCount();
+    showRememberedUnits (units, units);
+    if (HasFatalFailure())
+        return;
+    VTestEnvironment::VrunMessageLoop (200);
+    EXPECT_EQ (VDeviceDesignSteps::VgetMadeCacheCount(), madeBefore);
+
+    int firstLine = 0, secondLine = 0;
+    for (int i = 0; i < display->VgetTileCount(); ++i)
+    {
+        auto* device = display->VgetTile (i)->VgetPhysicalDevice();
+        ASSERT_NE (device, nullptr);
+        auto* proxy = device->VgetDeviceProxy();
+        ASSERT_NE (proxy, nullptr);
+        EXPECT_NE (proxy->VgetDeviceDefinitionCache(), nullptr);
+        if (auto* first = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
+        {
+            ++firstLine;
+            EXPECT_FALSE (first->VhasCachedDesign()) << i;
+        }
+        else if (auto* second = dynamic_cast<VBorelineDSPDeviceProxy*> (proxy))
+        {
+            ++secondLine;
+            EXPECT_FALSE (second->VhasCachedDesign()) << i;
+        }
+    }
+    EXPECT_EQ (firstLine, units);
+    EXPECT_EQ (secondLine, units);
+
+    auto* asked = dynamic_cast<VMarwenDSPDeviceProxy*> (VMarwenDeviceProxyManager::VgetInstance()->VfindDeviceProxy (firstRememberedUnit));
+    ASSERT_NE (asked, nullptr);
+    juce::MemoryBlock data;
+    juce::String text;
+    EXPECT_FALSE (asked->VcopyCachedSchematic (data, text)) << "nothing is cached";
+    EXPECT_TRUE (asked->VhasCachedDesign());
+    EXPECT_EQ (VDeviceDesignSteps::VgetMadeCacheCount() - madeBefore, 1);
 }
 
 // 500 offline units and one online: "Yes" removes the 500 in steps, the message loop
