@@ -11,7 +11,8 @@
 #
 # The tests run in a few processes (scripts/test-shards.py), JOBS of them at a time
 # (default: the number of cores), under a virtual display when there is none. Then the
-# DNS-SD integration test runs against a real avahi-daemon (scripts/test-avahi.sh).
+# DNS-SD integration test runs against a real avahi-daemon (scripts/test-avahi.sh), and the
+# whole application on a link with no gateway (scripts/test-netns.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -29,9 +30,10 @@ else
     bash scripts/build.sh
 fi
 JOBS="${JOBS:-$(nproc)}"
-# The whole-application Dante test needs the daemon of its own namespace: it runs
-# below, inside scripts/test-avahi.sh, and not among the shards.
-run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*')
+# The whole-application Dante test needs the daemon of its own namespace, and the
+# tests of a link with no gateway namespaces of their own: they run below, inside
+# scripts/test-avahi.sh and scripts/test-netns.sh, and not among the shards.
+run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*:ConsoleNoGateway.*')
 status=0
 # Whole-window tests need a display: use a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ]; then
@@ -49,5 +51,13 @@ if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "${avahi_app[@]}" || status=1
 else
     "${avahi_app[@]}" || status=1
+fi
+# The whole application on a link with no default route, its units at the far end.
+echo "No-gateway link test of the whole application (scripts/test-netns.sh, ConsoleNoGateway):"
+netns_app=(bash scripts/test-netns.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleNoGateway.*')
+if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${netns_app[@]}" || status=1
+else
+    "${netns_app[@]}" || status=1
 fi
 exit "$status"
