@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <functional>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -126,6 +127,19 @@ bool directedBroadcastOf (const ifaddrs& entry, uint32_t& broadcast)
     return false;
 }
 
+/** Calls `visit` with each IPv4 address of the system's interfaces, in the system's
+    order, until it returns false. */
+void forEachIPv4Address (const std::function<bool (const ifaddrs&)>& visit)
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs (&list) != 0)
+        return;
+    for (auto* entry = list; entry != nullptr; entry = entry->ifa_next)
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET && ! visit (*entry))
+            break;
+    freeifaddrs (list);
+}
+
 juce::String textOf (uint32_t value)
 {
     in_addr address {};
@@ -145,22 +159,15 @@ juce::String VgetDirectedBroadcastAddress (const juce::String& interfaceAddress)
         return interfaceAddress;
 
     juce::String result (limitedBroadcastAddress);
-    ifaddrs* list = nullptr;
-    if (getifaddrs (&list) != 0)
-        return result;
-
-    for (auto* entry = list; entry != nullptr; entry = entry->ifa_next)
+    forEachIPv4Address ([&] (const ifaddrs& entry)
     {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        if (reinterpret_cast<const sockaddr_in*> (entry->ifa_addr)->sin_addr.s_addr != wanted.s_addr)
-            continue;
+        if (reinterpret_cast<const sockaddr_in*> (entry.ifa_addr)->sin_addr.s_addr != wanted.s_addr)
+            return true;
         uint32_t broadcast = 0;
-        if (directedBroadcastOf (*entry, broadcast))
+        if (directedBroadcastOf (entry, broadcast))
             result = textOf (broadcast);
-        break;
-    }
-    freeifaddrs (list);
+        return false;
+    });
     return result;
 }
 
@@ -206,23 +213,18 @@ bool isBoundToAnyAddress (juce::DatagramSocket* socket)
 std::vector<BroadcastInterface> VlistBroadcastInterfaces()
 {
     std::vector<BroadcastInterface> result;
-    ifaddrs* list = nullptr;
-    if (getifaddrs (&list) != 0)
-        return result;
-    for (auto* entry = list; entry != nullptr; entry = entry->ifa_next)
+    forEachIPv4Address ([&] (const ifaddrs& entry)
     {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        const auto flags = entry->ifa_flags;
+        const auto flags = entry.ifa_flags;
         if ((flags & IFF_UP) == 0 || (flags & IFF_BROADCAST) == 0 || (flags & IFF_LOOPBACK) != 0)
-            continue;
+            return true;
         BroadcastInterface found;
-        found.name = juce::String::fromUTF8 (entry->ifa_name);
-        found.address = valueOf (entry->ifa_addr);
-        if (directedBroadcastOf (*entry, found.broadcast))
+        found.name = juce::String::fromUTF8 (entry.ifa_name);
+        found.address = valueOf (entry.ifa_addr);
+        if (directedBroadcastOf (entry, found.broadcast))
             result.push_back (found);
-    }
-    freeifaddrs (list);
+        return true;
+    });
     return result;
 }
 

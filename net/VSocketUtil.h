@@ -37,10 +37,11 @@ namespace VSocketUtil
     /** The pending error of a socket (SO_ERROR), 0 when none. Reading it clears it. */
     int VgetPendingError (int handle);
 
-    /** The directed broadcast address of the local interface that holds `interfaceAddress`
-        ("192.168.1.255" for 192.168.1.20/24). An address on the loopback network gives
-        itself (loopback has no broadcast); an unknown or empty address gives the
-        limited broadcast "255.255.255.255". */
+    /** The directed broadcast address of the local interface that holds `interfaceAddress`:
+        its subnet's all-ones address ("192.168.1.255" for 192.168.1.20/24), whatever
+        broadcast attribute the address was given. An address on the loopback network
+        gives itself (loopback has no broadcast); an unknown or empty address, or one
+        of a /31 or /32 subnet, gives the limited broadcast "255.255.255.255". */
     juce::String VgetDirectedBroadcastAddress (const juce::String& interfaceAddress);
 
     /** Writes all bytes to address:port through the datagram socket (an empty block

@@ -35,29 +35,22 @@ JOBS="${JOBS:-$(nproc)}"
 # scripts/test-avahi.sh and scripts/test-netns.sh, and not among the shards.
 run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*:ConsoleNoGateway.*')
 status=0
-# Whole-window tests need a display: use a virtual one when there is none.
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" || status=$?
-else
-    "${run[@]}" || status=$?
-fi
+# Whole-window tests need a display: a virtual one when there is none.
+on_display() {
+    if [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    else
+        "$@"
+    fi
+}
+on_display "${run[@]}" || status=$?
 # The DNS-SD layer against a real avahi-daemon, in namespaces of its own.
 echo "DNS-SD integration test (scripts/test-avahi.sh):"
 bash scripts/test-avahi.sh "$BUILD_DIR/pelora_avahi_tests" || status=1
 # The whole application with Dante processing on, against that daemon, on a display.
 echo "Dante integration test of the whole application (scripts/test-avahi.sh, ConsoleDanteAvahi):"
-avahi_app=(bash scripts/test-avahi.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleDanteAvahi.*')
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${avahi_app[@]}" || status=1
-else
-    "${avahi_app[@]}" || status=1
-fi
+on_display bash scripts/test-avahi.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleDanteAvahi.*' || status=1
 # The whole application on a link with no default route, its units at the far end.
 echo "No-gateway link test of the whole application (scripts/test-netns.sh, ConsoleNoGateway):"
-netns_app=(bash scripts/test-netns.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleNoGateway.*')
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${netns_app[@]}" || status=1
-else
-    "${netns_app[@]}" || status=1
-fi
+on_display bash scripts/test-netns.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleNoGateway.*' || status=1
 exit "$status"
