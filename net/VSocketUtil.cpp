@@ -207,7 +207,6 @@ bool isBoundToAnyAddress (juce::DatagramSocket* socket)
         return false;
     return local.sin_addr.s_addr == htonl (INADDR_ANY);
 }
-
 } // namespace
 
 std::vector<BroadcastInterface> VlistBroadcastInterfaces()
