@@ -66,6 +66,7 @@ void VConsoleServices::InterfaceWatch::VnetworkTimerCallback()
         return;
     VUtility::VlogMessageString (3, "VConsoleServices: Network interfaces now: ["
                                         + settings.VgetLocalInterfaceAddresses().joinIntoString ("] [") + "]");
+    owner.services->VlocalInterfacesChanged();
     if (changed)
         changed();
 }

@@ -77,17 +77,20 @@ private:
 
     /** Reads the PC's interface addresses again on every network tick: an address
         set while the application runs (a cable plugged in, a static address given)
-        carries the broadcasts and shows in the network view within a tick or two. */
+        carries the broadcasts, is told to the families and shows in the network view
+        within a tick or two. */
     struct InterfaceWatch : VNetworkTimerListener
     {
+        explicit InterfaceWatch (VConsoleServices& o) : owner (o) {}
         void VnetworkTimerCallback() override;
+        VConsoleServices& owner;
         std::function<void()> changed;
     };
 
     Sources sources;
     std::unique_ptr<VDeviceServices> services;
     MemoryReturn memoryReturn;
-    InterfaceWatch interfaceWatch;
+    InterfaceWatch interfaceWatch { *this };
     bool started = false;
 
     JUCE_DECLARE_NON_COPYABLE (VConsoleServices)

@@ -28,6 +28,7 @@ public:
     void VfinishServiceStop() override;
     void VjoinService() override;
     void VleaveService() override;
+    void VlocalInterfacesChanged() override;
 
 protected:
     void vaddKnownDevice (VIP232DeviceProxyManager& manager, VIP232DeviceID& identity) override;
