@@ -308,14 +308,18 @@ void ConsoleNoGateway::everyFamilyReachesItsUnit()
     // request for its information, whose answer makes its tile.
     secondLineService.VsetAnnounceEnabled (true);
     EXPECT_TRUE (pumpUntil ([&] { return heardCommand (secondLineUnit, 0x8000); })) << "the PC's heartbeat";
-    EXPECT_TRUE (pumpUntil ([&]
+    // A unit answers only what it heard: no request, no record, no tile.
+    const bool asked = pumpUntil ([&]
     {
         secondLineUnit.send (10002, VBorelineTestFrames::unitHeartbeatFrame (ngSecondLineUnitID));
         return heardCommand (secondLineUnit, 0x000E);
-    })) << "the device-information request";
-    ASSERT_TRUE (secondLineUnit.send (10002, VBorelineTestFrames::unitInfoFrame (ngSecondLineUnitID, "BDP-1208", "Link DSP",
-                                                                               { 10, 99, 8, 2 })));
-    EXPECT_TRUE (pumpUntil ([&] { return tileOf (ngSecondLineUnitID) != nullptr; })) << "the second-line unit's tile";
+    });
+    EXPECT_TRUE (asked) << "the device-information request";
+    if (asked)
+        ASSERT_TRUE (secondLineUnit.send (10002, VBorelineTestFrames::unitInfoFrame (ngSecondLineUnitID, "BDP-1208", "Link DSP",
+                                                                                   { 10, 99, 8, 2 })));
+    EXPECT_TRUE (pumpUntil ([&] { return tileOf (ngSecondLineUnitID) != nullptr; }, asked ? 30000 : 0))
+        << "the second-line unit's tile";
     // A unit asking for the PC's information, and for a UDP test.
     VBorelineTestFrames::Header h;
     h.source = ngSecondLineUnitID;
@@ -332,12 +336,15 @@ void ConsoleNoGateway::everyFamilyReachesItsUnit()
     })) << "the UDP test's answer";
 
     // The serial bridge: its discovery, then the adapter's announcement makes its tile.
-    EXPECT_TRUE (pumpUntil ([&]
+    const bool discovered = pumpUntil ([&]
     {
         return heard (adapter, [] (const std::string& b) { return b == "0123456789012345678901234567890123456789"; });
-    })) << "the serial bridge's discovery";
-    ASSERT_TRUE (adapter.send (1500, ngAnnouncement()));
-    EXPECT_TRUE (pumpUntil ([&] { return tileOf (ngAdapterID) != nullptr; })) << "the serial adapter's tile";
+    });
+    EXPECT_TRUE (discovered) << "the serial bridge's discovery";
+    if (discovered)
+        ASSERT_TRUE (adapter.send (1500, ngAnnouncement()));
+    EXPECT_TRUE (pumpUntil ([&] { return tileOf (ngAdapterID) != nullptr; }, discovered ? 30000 : 0))
+        << "the serial adapter's tile";
 
     // The first line: a unit known only from its heartbeats takes new settings by the
     // broadcast that names it, and its UDP test is answered to the whole link.
