@@ -15,6 +15,7 @@
 #include "app/VConsoleWorkspaceViews.h"
 
 #include "app/panels/VLuaDriverEditorPanel.h"
+#include "app/panels/VNetworkViewDisplay.h"
 #include "app/panels/VProjectEditorPanel.h"
 #include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
@@ -307,6 +308,11 @@ void Console::vrunStep2()
         // The bridge joins between the services' start and the devices' registration:
         // the physical devices follow the proxy managers (and read "Devices.xml"), and
         // the DSP parameter proxies take the values the services report.
+        services->VsetInterfaceChangeHandler ([this]
+        {
+            if (auto* display = VgetNetworkViewDisplay())
+                display->VrefreshInterfaces();
+        });
         services->VstartServices();
         dante->VattachBridge();
         services->VregisterDevices();

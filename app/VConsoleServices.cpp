@@ -1,6 +1,9 @@
 #include "app/VConsoleServices.h"
 
 #include "core/VAllocator.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "net/VNetworkTimerManager.h"
 
 #include "texts/VTextTables.h"
 #include "devices/thirdparty/V3rdPartyService.h"
@@ -22,7 +25,11 @@ VConsoleServices::VConsoleServices (Sources s)
         services->VuseFamily (*family);
 }
 
-VConsoleServices::~VConsoleServices() = default;
+VConsoleServices::~VConsoleServices()
+{
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
+        timer->VremoveTimerListener (&interfaceWatch);
+}
 
 void VConsoleServices::VstartServices()
 {
@@ -33,6 +40,8 @@ void VConsoleServices::VstartServices()
         services->VsetGenericService (&sources.generic());
     services->VstartServices (VSystemDevice::VgetSystemDevice(), vwarnAboutPorts);
     memoryReturn.startTimer (memoryReturnIntervalMs);
+    if (auto* timer = VNetworkTimerManager::VgetInstance())
+        timer->VaddTimerListener (&interfaceWatch);
 }
 
 void VConsoleServices::VregisterDevices()
@@ -44,8 +53,22 @@ void VConsoleServices::VregisterDevices()
 void VConsoleServices::VstopServices()
 {
     memoryReturn.stopTimer();
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
+        timer->VremoveTimerListener (&interfaceWatch);
     if (started)
         services->VstopServices();
+}
+
+void VConsoleServices::InterfaceWatch::VnetworkTimerCallback()
+{
+    auto& settings = VSystemSettings::get();
+    if (! settings.VfillLocalInterfaceAddresses())
+        return;
+    VUtility::VlogMessageString (3, "VConsoleServices: Network interfaces now: ["
+                                        + settings.VgetLocalInterfaceAddresses().joinIntoString ("] [") + "]");
+    owner.services->VlocalInterfacesChanged();
+    if (changed)
+        changed();
 }
 
 void VConsoleServices::MemoryReturn::timerCallback()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/VNetworkTimerListener.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 #include <functional>
@@ -56,6 +58,10 @@ public:
         at start-up, and the network view's refresh. */
     void VsendDeviceInfoRequest();
 
+    /** Called on the message thread when the PC's list of interface addresses, read
+        again on every network tick while the services run, has changed. */
+    void VsetInterfaceChangeHandler (std::function<void()> handler) { interfaceWatch.changed = std::move (handler); }
+
     /** How often, while the services run, freed memory goes back to the system. */
     static constexpr int memoryReturnIntervalMs = 10000;
 
@@ -69,9 +75,22 @@ private:
         void timerCallback() override;
     };
 
+    /** Reads the PC's interface addresses again on every network tick: an address
+        set while the application runs (a cable plugged in, a static address given)
+        carries the broadcasts, is told to the families and shows in the network view
+        within a tick or two. */
+    struct InterfaceWatch : VNetworkTimerListener
+    {
+        explicit InterfaceWatch (VConsoleServices& o) : owner (o) {}
+        void VnetworkTimerCallback() override;
+        VConsoleServices& owner;
+        std::function<void()> changed;
+    };
+
     Sources sources;
     std::unique_ptr<VDeviceServices> services;
     MemoryReturn memoryReturn;
+    InterfaceWatch interfaceWatch { *this };
     bool started = false;
 
     JUCE_DECLARE_NON_COPYABLE (VConsoleServices)

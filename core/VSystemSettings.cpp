@@ -458,17 +458,20 @@ juce::Array<uint32_t> VSystemSettings::VgetLocalInterfaceValues() const
     return values;
 }
 
-void VSystemSettings::VfillLocalInterfaceAddresses()
+bool VSystemSettings::VfillLocalInterfaceAddresses()
 {
     juce::StringArray addresses;
     for (auto& adapter : VNetworkInterfaces::VlistAdapters())
         addresses.add (VUtility::VgetIPAddressString (adapter.address));
-    VsetLocalInterfaceAddresses (addresses);
+    return VsetLocalInterfaceAddresses (addresses);
 }
 
-void VSystemSettings::VsetLocalInterfaceAddresses (const juce::StringArray& addresses)
+bool VSystemSettings::VsetLocalInterfaceAddresses (const juce::StringArray& addresses)
 {
     const juce::ScopedLock sl (folderLock);
+    if (localInterfaces == addresses)
+        return false;
     localInterfaces = addresses;
+    return true;
 }
 

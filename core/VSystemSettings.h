@@ -75,17 +75,19 @@ public:
     static std::function<void (VSystemSettings&)>& VlookAndFeelHook();
 
     //==============================================================================
-    // Local network interfaces (filled at start-up; tests may set their own)
+    // Local network interfaces (filled at start-up and read again while the
+    // application runs; tests may set their own)
 
     /** The PC's IPv4 interface addresses as dotted texts, in adapter order; empty
         when the PC has no adapter. Safe from any thread. */
     juce::StringArray VgetLocalInterfaceAddresses() const;
     /** The same addresses as values, first octet in the high byte. */
     juce::Array<uint32_t> VgetLocalInterfaceValues() const;
-    /** Reads the adapters again (loopback and down adapters skipped). */
-    void VfillLocalInterfaceAddresses();
-    /** Replaces the list (tests point it at loopback addresses). */
-    void VsetLocalInterfaceAddresses (const juce::StringArray& addresses);
+    /** Reads the adapters again (loopback and down adapters skipped); true when the
+        list changed. */
+    bool VfillLocalInterfaceAddresses();
+    /** Replaces the list (tests point it at loopback addresses); true when it changed. */
+    bool VsetLocalInterfaceAddresses (const juce::StringArray& addresses);
 
     //==============================================================================
     // Log

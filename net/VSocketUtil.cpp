@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <functional>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace VSocketUtil
 {
@@ -93,6 +95,60 @@ bool VisConnectionLostError (int error)
            || error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH || error == EBADF;
 }
 
+namespace
+{
+uint32_t valueOf (const sockaddr* address)
+{
+    return ntohl (reinterpret_cast<const sockaddr_in*> (address)->sin_addr.s_addr);
+}
+
+/** The directed broadcast address of one IPv4 address of an interface: the subnet's
+    all-ones address, which the kernel routes as a broadcast whatever the address's
+    own broadcast attribute says. An address given without one ("ip addr add
+    10.99.8.1/24") is reported with the address itself in that field, which would
+    send the broadcast back to this PC. False for a /31 or /32 (no broadcast there). */
+bool directedBroadcastOf (const ifaddrs& entry, uint32_t& broadcast)
+{
+    const auto address = valueOf (entry.ifa_addr);
+    if (entry.ifa_netmask != nullptr && entry.ifa_netmask->sa_family == AF_INET)
+    {
+        const auto mask = valueOf (entry.ifa_netmask);
+        if ((~mask) <= 1u)
+            return false;
+        broadcast = address | ~mask;
+        return true;
+    }
+    if ((entry.ifa_flags & IFF_BROADCAST) != 0 && entry.ifa_broadaddr != nullptr
+        && entry.ifa_broadaddr->sa_family == AF_INET && valueOf (entry.ifa_broadaddr) != address)
+    {
+        broadcast = valueOf (entry.ifa_broadaddr);
+        return true;
+    }
+    return false;
+}
+
+/** Calls `visit` with each IPv4 address of the system's interfaces, in the system's
+    order, until it returns false. */
+void forEachIPv4Address (const std::function<bool (const ifaddrs&)>& visit)
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs (&list) != 0)
+        return;
+    for (auto* entry = list; entry != nullptr; entry = entry->ifa_next)
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET && ! visit (*entry))
+            break;
+    freeifaddrs (list);
+}
+
+juce::String textOf (uint32_t value)
+{
+    in_addr address {};
+    address.s_addr = htonl (value);
+    char text[INET_ADDRSTRLEN] = {};
+    return inet_ntop (AF_INET, &address, text, sizeof (text)) != nullptr ? juce::String (text) : juce::String();
+}
+} // namespace
+
 juce::String VgetDirectedBroadcastAddress (const juce::String& interfaceAddress)
 {
     in_addr wanted {};
@@ -103,38 +159,23 @@ juce::String VgetDirectedBroadcastAddress (const juce::String& interfaceAddress)
         return interfaceAddress;
 
     juce::String result (limitedBroadcastAddress);
-    ifaddrs* list = nullptr;
-    if (getifaddrs (&list) != 0)
-        return result;
-
-    for (auto* entry = list; entry != nullptr; entry = entry->ifa_next)
+    forEachIPv4Address ([&] (const ifaddrs& entry)
     {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        const auto* address = reinterpret_cast<const sockaddr_in*> (entry->ifa_addr);
-        if (address->sin_addr.s_addr != wanted.s_addr)
-            continue;
-
-        in_addr broadcast {};
-        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && entry->ifa_broadaddr != nullptr)
-            broadcast = reinterpret_cast<const sockaddr_in*> (entry->ifa_broadaddr)->sin_addr;
-        else if (entry->ifa_netmask != nullptr)
-            broadcast.s_addr = address->sin_addr.s_addr
-                               | ~reinterpret_cast<const sockaddr_in*> (entry->ifa_netmask)->sin_addr.s_addr;
-        else
-            break;
-
-        char text[INET_ADDRSTRLEN] = {};
-        if (inet_ntop (AF_INET, &broadcast, text, sizeof (text)) != nullptr)
-            result = text;
-        break;
-    }
-    freeifaddrs (list);
+        if (reinterpret_cast<const sockaddr_in*> (entry.ifa_addr)->sin_addr.s_addr != wanted.s_addr)
+            return true;
+        uint32_t broadcast = 0;
+        if (directedBroadcastOf (entry, broadcast))
+            result = textOf (broadcast);
+        return false;
+    });
     return result;
 }
 
-bool VsendDatagram (juce::DatagramSocket* socket, const juce::String& address, int port,
-                    const void* data, int size, int waitMs, int& lastResult)
+namespace
+{
+/** All bytes to one address (see `VsendDatagram`). */
+bool sendAll (juce::DatagramSocket* socket, const juce::String& address, int port, const void* data, int size,
+              int waitMs, int& lastResult)
 {
     // An empty block is one zero-length datagram, so the loop runs at least once.
     int remaining = juce::jmax (0, size);
@@ -153,5 +194,98 @@ bool VsendDatagram (juce::DatagramSocket* socket, const juce::String& address, i
     }
     while (remaining > 0);
     return true;
+}
+
+/** True for a socket bound to the any-address: its limited broadcasts follow the
+    routing table. One bound to an interface's address sends them by that interface. */
+bool isBoundToAnyAddress (juce::DatagramSocket* socket)
+{
+    const int handle = socket != nullptr ? socket->getRawSocketHandle() : -1;
+    sockaddr_in local {};
+    socklen_t length = sizeof (local);
+    if (handle < 0 || getsockname (handle, reinterpret_cast<sockaddr*> (&local), &length) != 0 || local.sin_family != AF_INET)
+        return false;
+    return local.sin_addr.s_addr == htonl (INADDR_ANY);
+}
+} // namespace
+
+std::vector<BroadcastInterface> VlistBroadcastInterfaces()
+{
+    std::vector<BroadcastInterface> result;
+    forEachIPv4Address ([&] (const ifaddrs& entry)
+    {
+        const auto flags = entry.ifa_flags;
+        if ((flags & IFF_UP) == 0 || (flags & IFF_BROADCAST) == 0 || (flags & IFF_LOOPBACK) != 0)
+            return true;
+        BroadcastInterface found;
+        found.name = juce::String::fromUTF8 (entry.ifa_name);
+        found.address = valueOf (entry.ifa_addr);
+        if (directedBroadcastOf (entry, found.broadcast))
+            result.push_back (found);
+        return true;
+    });
+    return result;
+}
+
+uint32_t VgetLimitedBroadcastSource()
+{
+    // Connecting a datagram socket sends nothing: it only asks the routing table for
+    // the route and the source address it gives.
+    const int handle = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (handle < 0)
+        return 0;
+    const int on = 1;
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (9);
+    to.sin_addr.s_addr = htonl (INADDR_BROADCAST);
+    sockaddr_in local {};
+    socklen_t length = sizeof (local);
+    uint32_t source = 0;
+    if (setsockopt (handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof (on)) == 0
+        && ::connect (handle, reinterpret_cast<const sockaddr*> (&to), sizeof (to)) == 0
+        && getsockname (handle, reinterpret_cast<sockaddr*> (&local), &length) == 0)
+        source = ntohl (local.sin_addr.s_addr);
+    ::close (handle);
+    return source;
+}
+
+juce::StringArray VgetBroadcastFanOut (const std::vector<BroadcastInterface>& interfaces, uint32_t routedSource)
+{
+    juce::String routedName;
+    for (const auto& entry : interfaces)
+        if (routedSource != 0 && entry.address == routedSource)
+            routedName = entry.name;
+
+    juce::StringArray targets;
+    for (const auto& entry : interfaces)
+        if (entry.name != routedName || routedName.isEmpty())
+            targets.addIfNotAlreadyThere (textOf (entry.broadcast));
+    targets.removeEmptyStrings();
+    return targets;
+}
+
+bool VsendDatagram (juce::DatagramSocket* socket, const juce::String& address, int port,
+                    const void* data, int size, int waitMs, int& lastResult)
+{
+    if (address != limitedBroadcastAddress || ! isBoundToAnyAddress (socket))
+        return sendAll (socket, address, port, data, size, waitMs, lastResult);
+
+    // Without a default route the limited broadcast has no way out at all; with one it
+    // leaves by that link only. The other links get their own directed broadcast.
+    const bool routed = sendAll (socket, address, port, data, size, waitMs, lastResult);
+    const auto targets = VgetBroadcastFanOut (VlistBroadcastInterfaces(), routed ? VgetLimitedBroadcastSource() : 0);
+    bool anySent = routed;
+    int failedResult = lastResult;
+    for (const auto& target : targets)
+    {
+        int result = 0;
+        if (sendAll (socket, target, port, data, size, waitMs, result))
+            anySent = true;
+        else
+            failedResult = result;
+    }
+    lastResult = anySent ? juce::jmax (0, size) : failedResult;
+    return anySent;
 }
 } // namespace VSocketUtil

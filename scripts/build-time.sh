@@ -40,7 +40,7 @@ printf 'processor time of the build: %dm%02ds (%dm%02ds per job)\n' \
     $((cpu / 60)) $((cpu % 60)) $((cpu / JOBS / 60)) $((cpu / JOBS % 60))
 
 if [ "${PELORA_TIME_TESTS:-1}" = "1" ]; then
-    run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*' --own-display)
+    run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*:ConsoleNoGateway.*' --own-display)
     tests_start=$(date +%s)
     status=0
     "${run[@]}" > "$BUILD_DIR/test-time.log" 2>&1 || status=$?

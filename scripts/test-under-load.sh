@@ -57,7 +57,7 @@ sleep "${LOAD_WARMUP:-30}"
 ( while :; do cut -d' ' -f1 /proc/loadavg >> "$samples"; sleep 10; done ) &
 sampler_pid=$!
 
-run=(python3 scripts/test-shards.py "$binary" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*'
+run=(python3 scripts/test-shards.py "$binary" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*:ConsoleNoGateway.*'
      --slowest 15 --slow-limit "$SLOW_LIMIT" --load-factor "$LOAD_FACTOR" --own-display)
 status=0
 "${run[@]}" || status=$?

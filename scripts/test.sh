@@ -11,7 +11,8 @@
 #
 # The tests run in a few processes (scripts/test-shards.py), JOBS of them at a time
 # (default: the number of cores), under a virtual display when there is none. Then the
-# DNS-SD integration test runs against a real avahi-daemon (scripts/test-avahi.sh).
+# DNS-SD integration test runs against a real avahi-daemon (scripts/test-avahi.sh), and the
+# whole application on a link with no gateway (scripts/test-netns.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -29,22 +30,29 @@ else
     bash scripts/build.sh
 fi
 JOBS="${JOBS:-$(nproc)}"
-# The whole-application Dante test needs the daemon of its own namespace: it runs
-# below, inside scripts/test-avahi.sh, and not among the shards.
-# Whole-window tests need a display: every process gets a virtual one of its own, so
-# that windows of tests running at once never take each other's focus.
+# The whole-application Dante test needs the daemon of its own namespace, and the
+# tests of a link with no gateway namespaces of their own: they run below, inside
+# scripts/test-avahi.sh and scripts/test-netns.sh, and not among the shards.
+# Whole-window tests need a display: every shard's process gets a virtual one of its
+# own, so that windows of tests running at once never take each other's focus.
 status=0
-python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*' \
+python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*:ConsoleNoGateway.*' \
     --own-display || status=$?
+# The namespace tests below: a virtual display when there is none.
+on_display() {
+    if [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    else
+        "$@"
+    fi
+}
 # The DNS-SD layer against a real avahi-daemon, in namespaces of its own.
 echo "DNS-SD integration test (scripts/test-avahi.sh):"
 bash scripts/test-avahi.sh "$BUILD_DIR/pelora_avahi_tests" || status=1
 # The whole application with Dante processing on, against that daemon, on a display.
 echo "Dante integration test of the whole application (scripts/test-avahi.sh, ConsoleDanteAvahi):"
-avahi_app=(bash scripts/test-avahi.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleDanteAvahi.*')
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${avahi_app[@]}" || status=1
-else
-    "${avahi_app[@]}" || status=1
-fi
+on_display bash scripts/test-avahi.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleDanteAvahi.*' || status=1
+# The whole application on a link with no default route, its units at the far end.
+echo "No-gateway link test of the whole application (scripts/test-netns.sh, ConsoleNoGateway):"
+on_display bash scripts/test-netns.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleNoGateway.*' || status=1
 exit "$status"

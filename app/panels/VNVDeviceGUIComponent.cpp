@@ -327,6 +327,7 @@ bool VNVDeviceGUIComponent::VisInInterfaceSubnet (uint32_t deviceAddress, uint32
 
 void VNVDeviceGUIComponent::vshowDataState (int32_t state)
 {
+    shownDataState = state;
     auto& label = vgetLabel (dataStateLabel);
     if (label.getText().isEmpty())
     {

@@ -109,6 +109,13 @@ public:
     virtual void VsetDeviceStatusBits (int bits);
     /** Applies a state word: the progress bar and the configuration load error. */
     virtual void VsetDeviceStateFlags (int flags);
+    /** Shows an out-of-sync data state again: its note (same subnet or another one)
+        follows the PC's interfaces as they are now. */
+    void VrefreshDataState()
+    {
+        if (shownDataState == 2)
+            vshowDataState (shownDataState);
+    }
 
     void VaddNVDeviceGUIComponentListener (VNVDeviceGUIComponentListener* listener);
     void VremoveNVDeviceGUIComponentListener (VNVDeviceGUIComponentListener* listener);
@@ -206,6 +213,7 @@ private:
     void vapplyStatusWord();
     void vapplyStateWord();
     void vshowDataState (int32_t state);
+    int32_t shownDataState = 0;
 
     VPhysicalDevice* device = nullptr;
     juce::Colour tileColour { 0xff57578e };

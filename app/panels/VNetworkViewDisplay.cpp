@@ -39,7 +39,9 @@ private:
     }
 };
 
-VNetworkViewDisplay::VNetworkViewDisplay()
+namespace
+{
+juce::String interfaceLabelText()
 {
     auto text = VUtility::VgetCaptionText (176);
     const auto interfaces = VSystemSettings::get().VgetLocalInterfaceAddresses();
@@ -47,7 +49,13 @@ VNetworkViewDisplay::VNetworkViewDisplay()
         text << "No interface detected.";
     for (const auto& address : interfaces)
         text << "  [" << address << "]";
-    interfaceLabel.setText (text, juce::dontSendNotification);
+    return text;
+}
+} // namespace
+
+VNetworkViewDisplay::VNetworkViewDisplay()
+{
+    interfaceLabel.setText (interfaceLabelText(), juce::dontSendNotification);
     interfaceLabel.setFont (juce::Font (15.0f));
     interfaceLabel.setColour (juce::Label::textColourId, juce::Colour (0xff808080));
     addAndMakeVisible (interfaceLabel);
@@ -76,6 +84,14 @@ VNetworkViewDisplay::~VNetworkViewDisplay()
         }
     selectedTiles.clear();
     tilesByDevice.clear();
+}
+
+void VNetworkViewDisplay::VrefreshInterfaces()
+{
+    interfaceLabel.setText (interfaceLabelText(), juce::dontSendNotification);
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* tile = VgetTile (i))
+            tile->VrefreshDataState();
 }
 
 VNVDeviceGUIComponent* VNetworkViewDisplay::VgetTile (int index) const

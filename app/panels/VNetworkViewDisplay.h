@@ -104,6 +104,9 @@ public:
     VNVDeviceGUIComponent* VgetTile (int index) const;
     int VgetTileCount() const noexcept { return VgetChildCount(); }
     juce::String VgetInterfaceText() const { return interfaceLabel.getText(); }
+    /** The interface label and the tiles' same-subnet notes follow the PC's list of
+        interface addresses as it is now. */
+    void VrefreshInterfaces();
 
     // VPhysicalDeviceListener
     void VphysicalDeviceAdded (VPhysicalDevice* device) override;

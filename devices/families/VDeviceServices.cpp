@@ -156,6 +156,12 @@ void VDeviceServices::VbroadcastDeviceInfoRequests()
         family->VbroadcastDeviceInfoRequest();
 }
 
+void VDeviceServices::VlocalInterfacesChanged()
+{
+    for (auto* family : VgetFamilies())
+        family->VlocalInterfacesChanged();
+}
+
 //==============================================================================
 void VDeviceServices::VdeleteProxyManagers()
 {

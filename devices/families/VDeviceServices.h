@@ -66,6 +66,8 @@ public:
         second line broadcasts its device-information request; the others' devices
         announce themselves). */
     void VbroadcastDeviceInfoRequests();
+    /** Tells each family that the PC's interface addresses changed. */
+    void VlocalInterfacesChanged();
 
     /** Deletes every family's manager with its proxies, in the managers' order. */
     static void VdeleteProxyManagers();

@@ -111,6 +111,10 @@ public:
         broadcast; false when the family sends none (its devices announce themselves)
         or it could not be sent. */
     virtual bool VbroadcastDeviceInfoRequest()              { return false; }
+    /** The PC's interface addresses changed (a cable plugged in, an address set): a
+        family whose own discovery runs on a slow rhythm sends it again soon, so that
+        its devices on a new link are found within a second or so. */
+    virtual void VlocalInterfacesChanged()                  {}
 
     //==============================================================================
     // The proxy manager

@@ -36,6 +36,11 @@ void VIP232Family::VleaveService()
         VgetService().VremoveDeviceServiceListener (manager);
 }
 
+void VIP232Family::VlocalInterfacesChanged()
+{
+    VgetService().VdiscoverAtNextPass();
+}
+
 void VIP232Family::vaddKnownDevice (VIP232DeviceProxyManager& manager, VIP232DeviceID& identity)
 {
     manager.VaddKnownDevice (identity.VgetID(), identity);

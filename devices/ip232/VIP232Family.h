@@ -25,6 +25,7 @@ public:
     void VstartService (VDeviceID* ownIdentity, juce::Array<int>& failedPorts) override;
     void VjoinService() override;
     void VleaveService() override;
+    void VlocalInterfacesChanged() override;
 
 protected:
     void vaddKnownDevice (VIP232DeviceProxyManager& manager, VIP232DeviceID& identity) override;

@@ -97,6 +97,9 @@ public:
     bool VsendIP232Config (const VIP232DeviceID* identity);
     /** The discovery datagram. */
     bool vsendDiscoveryMessage();
+    /** The next pass of the loop (within `passMs`) sends the discovery, whatever the
+        rhythm: the PC has a new link, whose adapters should not wait ten seconds. */
+    void VdiscoverAtNextPass()      { discoveryCounter = discoveryIntervalMs; }
 
     //==============================================================================
     // Listeners (null and duplicates ignored; called last added first)

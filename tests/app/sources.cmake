@@ -9,6 +9,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleCommandsTest.cpp
     tests/app/ConsoleDanteTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
+    tests/app/ConsoleNoGatewayTest.cpp
     tests/app/ConsoleEditorRequestsTest.cpp
     tests/app/ConsoleGoOnlineTest.cpp
     tests/app/ConsoleOnlineValuesTest.cpp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -129,7 +130,8 @@ inline Payload deviceInfoPayload (uint8_t dhcp, uint8_t firmwareUpgrade, uint8_t
 /** A unit's device information frame as a unit announces itself: the record above
     with the unit's model, MAC (its ID), loopback address and name written into it,
     not upgrading. */
-inline Bytes unitInfoFrame (uint64_t unitID, const std::string& model, const std::string& name)
+inline Bytes unitInfoFrame (uint64_t unitID, const std::string& model, const std::string& name,
+                            std::array<uint8_t, 4> address = { 127, 0, 0, 2 })
 {
     auto payload = deviceInfoPayload (1, 255, 0).bytes;
     const size_t modelAt = 8, macAt = 120, ipAt = 126, nameAt = 138;
@@ -142,10 +144,9 @@ inline Bytes unitInfoFrame (uint64_t unitID, const std::string& model, const std
     put (nameAt, name, 32);
     for (int i = 0; i < 6; ++i)
         payload[macAt + (size_t) i] = (uint8_t) (unitID >> (8 * (5 - i)));
-    // Whatever a proxy sends to the unit stays on loopback.
-    const uint8_t loopback[4] = { 127, 0, 0, 2 };
+    // Whatever a proxy sends to the unit stays on loopback unless another address is given.
     for (size_t i = 0; i < 4; ++i)
-        payload[ipAt + i] = loopback[i];
+        payload[ipAt + i] = address[i];
     Header h;
     h.source = unitID;
     h.linkType = 2;

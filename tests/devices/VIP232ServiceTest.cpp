@@ -114,6 +114,23 @@ TEST_F (VIP232ServiceTest, DiscoveryGoesOutAtOnceAndThenEveryTenSeconds)
     EXPECT_EQ (sentOnPass, (std::vector<int> { 1, 21, 41 }));
 }
 
+// A new link on the PC: the next pass sends the discovery, and the rhythm counts on
+// from there.
+TEST_F (VIP232ServiceTest, ANewInterfaceBringsTheNextDiscoveryToTheNextPass)
+{
+    auto& ip232 = start();
+    std::vector<int> sentOnPass;
+    for (int pass = 1; pass <= 26; ++pass)
+    {
+        if (pass == 6)
+            ip232.VdiscoverAtNextPass();
+        ip232.VrunPass();
+        for (auto datagram = sink.Vreceive (0); ! datagram.empty(); datagram = sink.Vreceive (0))
+            sentOnPass.push_back (pass);
+    }
+    EXPECT_EQ (sentOnPass, (std::vector<int> { 1, 6, 26 }));
+}
+
 TEST_F (VIP232ServiceTest, AnAnnouncementReportsTheAdapterToTheListenersAndItsProxyManager)
 {
     auto& ip232 = start();

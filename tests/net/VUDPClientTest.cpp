@@ -77,6 +77,37 @@ TEST_F (VUDPClientTest, BroadcastGoesOutOncePerInterface)
     EXPECT_EQ (VSocketUtil::VgetDirectedBroadcastAddress (""), "255.255.255.255");
 }
 
+// A limited broadcast from a socket bound to no address goes where the routing table
+// sends it; every other link gets its own directed broadcast, once.
+TEST (VSocketUtilBroadcast, EachLinkTheRoutingTableDoesNotCarryGetsItsDirectedBroadcastOnce)
+{
+    using VSocketUtil::BroadcastInterface;
+    const std::vector<BroadcastInterface> links {
+        { "eth0", 0xC0A80114, 0xC0A801FF },     // 192.168.1.20/24
+        { "eth0", 0xC0A80214, 0xC0A802FF },     // a second address on the same link, 192.168.2.20/24
+        { "eth1", 0x0A630801, 0x0A6308FF },     // 10.99.8.1/24
+        { "eth2", 0x0A630902, 0x0A6309FF },     // 10.99.9.2/24
+        { "eth3", 0x0A630903, 0x0A6309FF },     // the same subnet again on another link
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t routedSource;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { "no default route: every link", 0,
+          { "192.168.1.255", "192.168.2.255", "10.99.8.255", "10.99.9.255" } },
+        { "default route by eth0: none of eth0's addresses", 0xC0A80114, { "10.99.8.255", "10.99.9.255" } },
+        { "default route by eth1", 0x0A630801, { "192.168.1.255", "192.168.2.255", "10.99.9.255" } },
+        { "a route by a link that cannot broadcast (a tunnel)", 0x0AFF0001,
+          { "192.168.1.255", "192.168.2.255", "10.99.8.255", "10.99.9.255" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (VSocketUtil::VgetBroadcastFanOut (links, c.routedSource), c.expected) << c.name;
+    EXPECT_TRUE (VSocketUtil::VgetBroadcastFanOut ({}, 0).isEmpty());
+}
+
 TEST_F (VUDPClientTest, IdleConnectionClosesOnTheThirdTick)
 {
     Receiver receiver;

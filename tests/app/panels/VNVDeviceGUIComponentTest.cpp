@@ -209,6 +209,27 @@ TEST_F (NetworkViewTile, ConnectionErrorTellsTcpErrorFromAnotherSubnet)
     }
 }
 
+// The PC gets an address on the device's subnet while the error shows: the refresh
+// turns the note from "another subnet" to the TCP error; other states stay as they are.
+TEST_F (NetworkViewTile, ConnectionErrorFollowsTheInterfacesOnARefresh)
+{
+    lineTile();
+    const uint8_t ip[4] { 192, 168, 1, 20 }, mask[4] { 255, 255, 255, 0 };
+    proxy->VgetIdentity()->VsetIPAddress (ip);
+    proxy->VgetIdentity()->VsetSubnetMask (mask);
+    VSystemSettings::get().VsetLocalInterfaceAddresses ({});
+    tile->VphysicalDeviceSyncStateChanged (lineDevice, 2);
+    EXPECT_EQ (tile->VgetIndicatorText (Tile::dataStateLabel), cap (785));
+    VSystemSettings::get().VsetLocalInterfaceAddresses ({ "192.168.1.50" });
+    tile->VrefreshDataState();
+    EXPECT_EQ (tile->VgetIndicatorText (Tile::dataStateLabel), cap (782));
+    EXPECT_EQ (tile->VgetIndicatorTooltip (Tile::dataStateLabel), tip (174));
+
+    tile->VphysicalDeviceSyncStateChanged (lineDevice, 1);
+    tile->VrefreshDataState();
+    EXPECT_FALSE (shown (Tile::dataStateLabel));
+}
+
 TEST_F (NetworkViewTile, SubnetTestComparesEveryOctetUnderTheMask)
 {
     struct Case { const char* device; const char* mask; juce::StringArray interfaces; bool match; };

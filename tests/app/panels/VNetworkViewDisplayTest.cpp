@@ -97,6 +97,11 @@ TEST_F (NetworkViewDisplay, InterfaceLabelListsTheInterfacesOrSaysNone)
     VSystemSettings::get().VsetLocalInterfaceAddresses ({ "127.0.0.9", "10.1.2.3" });
     makeDisplay();
     EXPECT_EQ (display->VgetInterfaceText(), VUtility::VgetCaptionText (176) + "  [127.0.0.9]  [10.1.2.3]");
+
+    // An address set while the application runs: the refresh shows the list as it is now.
+    VSystemSettings::get().VsetLocalInterfaceAddresses ({ "10.99.8.1" });
+    display->VrefreshInterfaces();
+    EXPECT_EQ (display->VgetInterfaceText(), VUtility::VgetCaptionText (176) + "  [10.99.8.1]");
 }
 
 TEST_F (NetworkViewDisplay, TileOfAProxylessDeviceOffersRemoveAndHasIDZero)
