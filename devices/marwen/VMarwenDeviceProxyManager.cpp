@@ -128,6 +128,7 @@ void VMarwenDeviceProxyManager::VDeviceKeepAliveReplyReceived (juce::int64 devic
     const juce::int64 tickMs = VNetworkTimerManager::Options().tickPeriodMs;
     const auto ticks = (int32_t) juce::jlimit ((juce::int64) 0, longestHoldTicks,
                                                (juce::jmax ((juce::int64) 0, (juce::int64) periodMs) + tickMs - 1) / tickMs + 1);
+    vheardAnswer ((uint64_t) deviceID);
     VwithProxy ((uint64_t) deviceID, [status, ticks] (VDeviceProxy& proxy)
     {
         proxy.VsetDeviceOnlineStatus (true);

@@ -296,6 +296,18 @@ void VPhysicalDeviceManager::vforgetKeptEntry (uint64_t deviceID)
     keptEntries.erase (deviceID);
 }
 
+void VPhysicalDeviceManager::vkeepEntryOf (const VDeviceProxy& proxy)
+{
+    juce::MemoryOutputStream text;
+    if (! proxy.VwriteIdentityXML (text))
+        return;
+    auto entry = juce::parseXML (text.toString());
+    if (entry == nullptr)
+        return;
+    const juce::ScopedLock sl (mapLock);
+    keptEntries[proxy.VgetDeviceID()] = std::move (entry);
+}
+
 int VPhysicalDeviceManager::VgetKeptEntryCount() const
 {
     const juce::ScopedLock sl (mapLock);
@@ -432,8 +444,14 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
     // A Dante proxy about to be deleted leaves nothing behind that points at it.
     if (proxy->VgetFamily() == VDeviceFamily::dante)
         vforgetDanteProxy (proxy);
-    // A device removed is no longer remembered, also when only its entry was kept.
-    vforgetKeptEntry (proxy->VgetDeviceID());
+    // A device removed is no longer remembered, also when only its entry was kept;
+    // one that gave its place in its family's total to another stays in the file.
+    const auto* family = VDeviceFamilies::VfindFamily (proxy->VgetFamily());
+    auto* familyManager = family != nullptr ? family->VfindProxyManager() : nullptr;
+    if (familyManager != nullptr && familyManager->VgetAdmission().VtakeSetAside (proxy->VgetDeviceID()))
+        vkeepEntryOf (*proxy);
+    else
+        vforgetKeptEntry (proxy->VgetDeviceID());
 
     VPhysicalDevice* device = nullptr;
     {

@@ -154,6 +154,8 @@ private:
     bool vwriteChangedDeviceList();
     /** A device of that ID is known again: its kept file entry goes. */
     void vforgetKeptEntry (uint64_t deviceID);
+    /** The proxy's entry is kept in the file while it has no device. */
+    void vkeepEntryOf (const VDeviceProxy& proxy);
 
     static int64_t vtextKey (const juce::String& text);
     static juce::String vmacText (uint64_t mac);
