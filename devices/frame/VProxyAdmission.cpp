@@ -2,6 +2,16 @@
 
 #include "core/VAddressUtil.h"
 
+namespace
+{
+void setPlaces (VIdentityAdmission& places, int count)
+{
+    auto rules = places.VgetRules();
+    rules.places = count;
+    places.VsetRules (rules);
+}
+} // namespace
+
 VProxyAdmission::VProxyAdmission (juce::CriticalSection& managerLock, juce::String name, HasProxy hasProxyOfID,
                                   Clock managerClock, VIdentityAdmission::Exempt exempt)
     : lock (managerLock),
@@ -45,9 +55,7 @@ VIdentityAdmission::Rules VProxyAdmission::VgetRules() const
 void VProxyAdmission::VsetHeardOnlyCap (int cap)
 {
     const juce::ScopedLock sl (lock);
-    auto rules = admission.VgetRules();
-    rules.places = cap;
-    admission.VsetRules (rules);
+    setPlaces (admission, cap);
 }
 
 int VProxyAdmission::VgetHeardOnlyCap() const
@@ -230,9 +238,7 @@ int VProxyAdmission::VgetAnsweredCountFrom (uint32_t address) const
 void VProxyAdmission::VsetAnsweredTotal (int total)
 {
     const juce::ScopedLock sl (lock);
-    auto rules = answeredTotal.VgetRules();
-    rules.places = total;
-    answeredTotal.VsetRules (rules);
+    setPlaces (answeredTotal, total);
 }
 
 int VProxyAdmission::VgetAnsweredTotal() const

@@ -731,7 +731,8 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
 
 namespace
 {
-/** Counts one device's status events and ignores every other event. */
+/** Counts one device's status events and keep-alive answers (after the service has
+    noted them) and ignores every other event. */
 struct VStatusCounter : VMarwenDeviceServiceListener
 {
     explicit VStatusCounter (juce::int64 id) : device (id) {}
@@ -744,13 +745,20 @@ struct VStatusCounter : VMarwenDeviceServiceListener
         if (id == device)
             ++count;
     }
+    /** An answer counts as a status too, as it does by default. */
+    void VDeviceKeepAliveReplyReceived (juce::int64 id, int32_t status, int) override
+    {
+        if (id == device)
+            ++keepAlives;
+        VDeviceStatusReceived (id, status);
+    }
     void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
     void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
     void VDeviceUdpTestResponseReceived (juce::int64) override {}
     void VDeviceUpdateReceived (juce::int64) override {}
 
     const juce::int64 device;
-    std::atomic<int> count { 0 };
+    std::atomic<int> count { 0 }, keepAlives { 0 };
 };
 } // namespace
 
@@ -967,24 +975,6 @@ TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemov
     EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (value), bound);
 }
 
-namespace
-{
-/** Counts the keep-alive answers of the control connections, after they are noted. */
-struct VKeepAliveCounter : VMarwenDeviceServiceListener
-{
-    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement&) override { return {}; }
-    void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&,
-                                   bool) override {}
-    void VDeviceStatusReceived (juce::int64, int32_t) override {}
-    void VDeviceKeepAliveReplyReceived (juce::int64, int32_t, int) override { ++count; }
-    void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
-    void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
-    void VDeviceUdpTestResponseReceived (juce::int64) override {}
-    void VDeviceUpdateReceived (juce::int64) override {}
-
-    std::atomic<int> count { 0 };
-};
-} // namespace
 
 // A unit is confirmed at 127.0.0.2 and answers its control connection's keep-alives.
 // An impostor at 127.0.0.66 announces the unit's MAC and answers as a unit would, and
@@ -1022,21 +1012,22 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswe
     ManagerListening listening (rig);
     auto* manager = listening.manager;
     auto& now = listening.now;
-    VKeepAliveCounter keepAlives;
-    rig.service->VaddDeviceServiceListener (&keepAlives);
+    VStatusCounter counter (deviceID);
+    auto& keepAlives = counter.keepAlives;
+    rig.service->VaddDeviceServiceListener (&counter);
     struct Leave
     {
         ~Leave() { rig.service->VremoveDeviceServiceListener (&counter); }
         Rig& rig;
-        VKeepAliveCounter& counter;
-    } leave { rig, keepAlives };
+        VStatusCounter& counter;
+    } leave { rig, counter };
 
     rig.udp (Device::VheartBeatFrame (me));
     VDeviceProxy* proxy = nullptr;
     ASSERT_TRUE (VwaitUntil ([&]
     {
         proxy = manager->VfindDeviceProxy ((uint64_t) deviceID);
-        return proxy != nullptr && proxy->VisConfirmed() && keepAlives.count.load() >= 1;
+        return proxy != nullptr && proxy->VisConfirmed() && keepAlives.load() >= 1;
     }));
     auto settings = [&]
     {
@@ -1069,11 +1060,11 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswe
 
     // The unit goes away: its keep-alives are no longer answered.
     rig.device.VsetResponse ("KeepAlive", { Device::Action::silent, {}, 0, 0 });
-    const int answered = keepAlives.count.load();
+    const int answered = keepAlives.load();
     rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
     now += 1000;
     rig.udp (Device::VheartBeatFrame (fake));
     ASSERT_TRUE (VwaitUntil ([&] { return proxy->VgetDeviceIPText() == "127.0.0.66"; }));
     EXPECT_EQ (impostor.VcountReceived ("DevInfo"), 1);
-    EXPECT_EQ (keepAlives.count.load(), answered);
+    EXPECT_EQ (keepAlives.load(), answered);
 }
