@@ -561,7 +561,10 @@ bool VDeviceProxyManager::VtakeAnswer (uint64_t deviceID, uint32_t address)
     // A quiet device gave its place in the total: its tile goes, its entry stays.
     if (displaced)
         if (auto* proxy = vdetachDeviceProxy (*displaced))
+        {
+            vsetAside (*proxy);
             vfinishRemoval (proxy, *displaced);
+        }
     return taken;
 }
 

@@ -218,6 +218,9 @@ protected:
 
     int64_t vnow() const;
     virtual bool vclearsDSPProxies() const               { return true; }
+    /** Outside `lock`, as a device that gave its place in the total leaves the view
+        (its proxy out of the tables, not yet given up): what it holds open goes. */
+    virtual void vsetAside (VDeviceProxy&)               {}
     /** Under `lock`, as the proxy leaves the tables: a family's own tables forget it. */
     virtual void vforgetProxy (VDeviceProxy*)            {}
     /** What the log line of a second device of an existing name says before the ID. */

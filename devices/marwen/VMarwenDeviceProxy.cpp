@@ -24,6 +24,12 @@ VMarwenService& VMarwenDeviceProxy::vservice() const
     return service != nullptr ? *service : VMarwenService::VgetInstance();
 }
 
+void VMarwenDeviceProxy::VcloseConnections()
+{
+    if (auto* device = vfirstLineIdentity())
+        vservice().VcloseDeviceUpdateConnection (device, true);
+}
+
 bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
 {
     if (arguments.isEmpty() && command == 6)
@@ -37,8 +43,7 @@ bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteAr
         const bool cleared = VclearDeviceData();
         if (cleared)
         {
-            if (auto* device = vfirstLineIdentity())
-                vservice().VcloseDeviceUpdateConnection (device, true);
+            VcloseConnections();
             VsetProxyOnlineFlag (false);
         }
         return cleared;

@@ -28,6 +28,12 @@ juce::String VMarwenDeviceProxyManager::vduplicateNameText() const
     return "try to add in duplicate device Name for ID ";
 }
 
+void VMarwenDeviceProxyManager::vsetAside (VDeviceProxy& proxy)
+{
+    if (auto* line = proxy.VasFirstLineProxy())
+        line->VcloseConnections();
+}
+
 VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {
     auto newIdentity = std::make_unique<VMarwenDeviceID>();

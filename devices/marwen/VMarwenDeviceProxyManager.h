@@ -63,6 +63,8 @@ public:
 
 protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
+    /** A device that gave its place in the total goes with its connections. */
+    void vsetAside (VDeviceProxy& proxy) override;
     /** The first line's log line names the ID of a second device of an existing name. */
     juce::String vduplicateNameText() const override;
 

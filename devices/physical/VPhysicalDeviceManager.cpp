@@ -301,7 +301,7 @@ void VPhysicalDeviceManager::vkeepEntryOf (const VDeviceProxy& proxy)
     juce::MemoryOutputStream text;
     if (! proxy.VwriteIdentityXML (text))
         return;
-    auto entry = juce::parseXML (text.toString());
+    auto entry = VUtility::VparseXml (text.toString());
     if (entry == nullptr)
         return;
     const juce::ScopedLock sl (mapLock);
