@@ -43,8 +43,11 @@ class VUDPMarwenServer;
     holds every such request in flight on a connection of its own, each ending after
     5 s without a received byte, one per address and port, an address that did not
     answer backing off; that thread reports the answer (opening the device's control
-    connection first) or the failure, and then the heartbeat's status. No lock is held
-    while a listener or a client is called. A message that fails is logged and
+    connection first) or the failure, and then the heartbeat's status. Every
+    announcement it hands the listeners (heartbeat, request, answer) carries what it
+    knows of the ID's control connection: where the client holds it and when its
+    keep-alive was last answered there, so that the gate keeps a live unit's address.
+    No lock is held while a listener or a client is called. A message that fails is logged and
     dropped; no exception leaves a handler.
 
     It is the first-line service the value proxies send through
