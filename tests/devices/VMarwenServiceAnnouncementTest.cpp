@@ -760,6 +760,17 @@ struct VStatusCounter : VMarwenDeviceServiceListener
     const juce::int64 device;
     std::atomic<int> count { 0 }, keepAlives { 0 };
 };
+
+/** The rig's device as a unit of a built-in model that answers its keep-alives as units
+    do, with its update port and status; its identity. */
+Device::Identity actAsUnit (Rig& rig)
+{
+    auto me = rig.device.VgetIdentity();
+    me.model = proxyTestModel;
+    rig.device.VsetIdentity (me);
+    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    return me;
+}
 } // namespace
 
 // At 50,000 heartbeats a second from one socket the system drops half of what comes at
@@ -776,11 +787,7 @@ TEST_F (VMarwenNewcomerTest, AUnitWhoseKeepAlivesAreAnsweredStaysOnlineWhileAFlo
     ASSERT_TRUE (refusing.ok);
     Rig rig;
     ASSERT_TRUE (rig.listening && rig.started);
-    auto me = rig.device.VgetIdentity();
-    me.model = proxyTestModel;
-    rig.device.VsetIdentity (me);
-    // The unit answers its keep-alives as units do, with its update port and status.
-    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    const auto me = actAsUnit (rig);
     const auto unitHeartBeat = Device::VheartBeatFrame (me);
 
     auto* manager = VMarwenDeviceProxyManager::VgetInstance();
@@ -989,10 +996,7 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswe
     ASSERT_TRUE (refusing.ok);
     Rig rig;
     ASSERT_TRUE (rig.listening && rig.started);
-    auto me = rig.device.VgetIdentity();
-    me.model = proxyTestModel;
-    rig.device.VsetIdentity (me);
-    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    const auto me = actAsUnit (rig);
 
     Device impostor ("127.0.0.66");
     auto fake = me;
