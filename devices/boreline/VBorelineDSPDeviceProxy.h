@@ -170,6 +170,8 @@ private:
     std::atomic<bool> valueReadBusy { false };
     VAttachedProxySet attachedProxies;
     std::shared_ptr<VNetworkClock> waitClock;
+    VDeviceDesignSteps::OnlineCheckBackOff checkBackOff;
+    std::atomic<bool> checkDeferred { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDSPDeviceProxy)
 };

@@ -28,6 +28,8 @@ struct VAnnouncement
         juce::String model, ipAddress, gateway, subnetMask;
         bool dhcp = false;
         const VDeviceID* identity = nullptr;
+        /** The control port a heartbeat names (0: none named). */
+        int controlPort = 0;
     };
 
     Kind kind = Kind::heartbeat;
@@ -38,10 +40,15 @@ struct VAnnouncement
     /** The manager's clock in milliseconds; its manager sets it. */
     int64_t now = 0;
     Carried carried;
-    /** What the family knows of the ID's live connection: the address it is held at
-        and the time its keepalive was last answered (0: none known). */
+    /** What the family knows of the ID's live connection: the address and port it is
+        held at and the time its keepalive was last answered (0: none known), with the
+        time these were read and the keepalive's period, both on the clock of
+        `keepAliveAnsweredAt` (the connection's, which need not be the manager's). */
     uint32_t heldAt = 0;
+    int heldPort = 0;
     int64_t keepAliveAnsweredAt = 0;
+    int64_t heldReadAt = 0;
+    int keepAlivePeriodMs = 0;
 };
 
 /**

@@ -1,5 +1,7 @@
 #include "devices/frame/VDeviceDesignSteps.h"
 
+#include <algorithm>
+
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraNetlist.h"
 #include "compiler/data/VDSPPeloraPreset.h"
@@ -49,24 +51,52 @@ bool VDeviceDesignSteps::VwriteCacheFiles (VDSPPeloraNetlist& netlist, const VDS
 
 bool VDeviceDesignSteps::VcheckOnlineAttempt (VDeviceProxy& proxy, const char* className, int attempt, int attempts,
                                               int waitMs, std::shared_ptr<VNetworkClock> clock,
-                                              std::function<bool()> check)
+                                              std::function<bool()> check, std::function<void()> gaveUp)
 {
     if (check())
         return true;
 
     const juce::String origin = juce::String (className) + "->VperformRemoteCommand: ";
-    auto next = [&proxy, className, attempt, attempts, waitMs, clock, check, origin]
+    auto next = [&proxy, className, attempt, attempts, waitMs, clock, check, gaveUp, origin]
     {
         if (attempt < attempts)
-            VcheckOnlineAttempt (proxy, className, attempt + 1, attempts, waitMs, clock, check);
-        else
-            VUtility::VlogMessageString (1, origin + "Online Full Read action failed after all retry.");
+        {
+            VcheckOnlineAttempt (proxy, className, attempt + 1, attempts, waitMs, clock, check, gaveUp);
+            return;
+        }
+        if (gaveUp)
+            gaveUp();
+        VUtility::VlogMessageString (1, origin + "Online Full Read action failed after all retry.");
     };
     auto stopped = [origin] { VUtility::VlogMessageString (1, origin + "Online check stopped, worker stopping"); };
     // The pool holds the proxy until the task has run or gone.
     VProxyProcessorPool::VgetPoolOfCaller()->VscheduleTask (&proxy, waitMs, std::move (clock), std::move (next),
                                                             std::move (stopped));
     return false;
+}
+
+bool VDeviceDesignSteps::OnlineCheckBackOff::VmayStart (int64_t now, int64_t& waitMs) const
+{
+    const std::lock_guard<std::mutex> held (mutex);
+    waitMs = givenUp >= freeSeries ? notBefore - now : 0;
+    return waitMs <= 0;
+}
+
+void VDeviceDesignSteps::OnlineCheckBackOff::VgaveUp (int64_t now)
+{
+    const std::lock_guard<std::mutex> held (mutex);
+    ++givenUp;
+    if (givenUp < freeSeries)
+        return;
+    const int doublings = std::min (givenUp - freeSeries, 10);
+    notBefore = now + std::min (firstCheckBackOffMs << doublings, longestCheckBackOffMs);
+}
+
+void VDeviceDesignSteps::OnlineCheckBackOff::Vsucceeded()
+{
+    const std::lock_guard<std::mutex> held (mutex);
+    givenUp = 0;
+    notBefore = 0;
 }
 
 bool VDeviceDesignSteps::VrunOnlineCheck (VDeviceProxy& proxy, std::atomic<bool>* skipped, const std::function<bool()>& check)

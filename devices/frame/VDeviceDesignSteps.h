@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class VDeviceProxy;
@@ -113,13 +114,37 @@ struct VDeviceDesignSteps
         the pauses holding no worker: attempt `attempt` (from 1) of `attempts` runs
         `check` now and answers whether it succeeded. After a failure the next attempt
         (after the last one, the line "<className>->VperformRemoteCommand: Online Full
-        Read action failed after all retry.") is handed to the proxy pool as a task
+        Read action failed after all retry.", after `gaveUp`) is handed to the proxy pool as a task
         that runs `waitMs` later on `clock` (null: the system's), so that the pause
         holds no thread; a task that will not run (the proxy given up, the pool
         ending) logs "<className>->VperformRemoteCommand: Online check stopped, worker
         stopping" instead. */
     static bool VcheckOnlineAttempt (VDeviceProxy& proxy, const char* className, int attempt, int attempts, int waitMs,
-                                     std::shared_ptr<VNetworkClock> clock, std::function<bool()> check);
+                                     std::shared_ptr<VNetworkClock> clock, std::function<bool()> check,
+                                     std::function<void()> gaveUp = {});
+
+    /** The online checks of a device that keeps failing them: once two series of
+        attempts running were given up, the next series starts only after a back-off,
+        doubling from `firstCheckBackOffMs` to `longestCheckBackOffMs` with each further
+        series given up; a check that succeeds ends it. A device that answers its check
+        keeps its cadence. Safe from any thread. */
+    class OnlineCheckBackOff
+    {
+    public:
+        static constexpr int freeSeries = 2;
+        static constexpr int64_t firstCheckBackOffMs = 60000;
+        static constexpr int64_t longestCheckBackOffMs = 600000;
+
+        /** Whether a series may start at `now`; when not, `waitMs` until it may. */
+        bool VmayStart (int64_t now, int64_t& waitMs) const;
+        void VgaveUp (int64_t now);
+        void Vsucceeded();
+
+    private:
+        mutable std::mutex mutex;
+        int givenUp = 0;
+        int64_t notBefore = 0;
+    };
 
 private:
     static std::atomic<int>& vmadeCaches() noexcept

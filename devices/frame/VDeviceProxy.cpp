@@ -242,7 +242,7 @@ bool VDeviceProxy::VmarkConfirmed()
     auto* manager = managerOfFamily (VgetFamily());
     // The exchange went to the device's address: it counts there, unless the address
     // answers for its bound of other devices already.
-    if (manager != nullptr && ! manager->VgetAdmission().VtakeAnswer (VgetDeviceID(), VgetDeviceIP()))
+    if (manager != nullptr && ! manager->VtakeAnswer (VgetDeviceID(), VgetDeviceIP()))
         return false;
     VsetConfirmedFlag();
     // The family's gate lets the place it held for the device go.

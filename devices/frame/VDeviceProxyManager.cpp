@@ -463,13 +463,20 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
     };
     const auto mayAsk = [&] { return admission.VmayAsk (id, VUtility::VgetIPAddressValue (announcement.carried.ipAddress)); };
 
+    // A confirmed unit answering at its held address keeps it: whatever names it
+    // elsewhere moves nothing and asks nothing.
+    if (admission.VkeepsHeldAddress (announcement))
+    {
+        verdict.skip = true;
+        return heard;
+    }
     switch (announcement.kind)
     {
         case VAnnouncement::Kind::request:
             verdict.skip = ! mayAsk();
             return heard;
         case VAnnouncement::Kind::answer:
-            verdict.skip = ! admission.VtakeAnswer (id, announcement.sender);
+            verdict.skip = ! VtakeAnswer (id, announcement.sender);
             return heard;
         case VAnnouncement::Kind::record:
             // Anyone can send a record: a device known only from it holds a place.
@@ -533,13 +540,37 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         // A device known only from its heartbeats is asked at each of them, as one
         // without a proxy is: whether it holds a place under the cap never decides
         // whether it is asked.
-        verdict.askInformation = admission.VisHeardOnly (id)
+        // One whose heartbeat names another address than it holds, with no connection
+        // held and answering for it, may have moved there: it is asked at once.
+        const auto named = VUtility::VgetIPAddressValue (announcement.carried.ipAddress);
+        const bool moved = rules.askKnownEveryMs > 0 && named != 0 && ! VProxyAdmission::VisHoldAnswered (announcement)
+                           && heard.proxy->VgetDeviceIP() != named;
+        verdict.askInformation = admission.VisHeardOnly (id) || moved
                                  || (rules.askKnownEveryMs > 0
                                      && heard.proxy->VclaimInformationRequest (now, rules.askKnownEveryMs));
     }
     // An address that holds its bound of answered devices is not asked for another.
     verdict.askInformation = verdict.askInformation && mayAsk();
     return heard;
+}
+
+bool VDeviceProxyManager::VtakeAnswer (uint64_t deviceID, uint32_t address)
+{
+    std::optional<uint64_t> displaced;
+    const bool taken = admission.VtakeAnswer (deviceID, address, &displaced);
+    // A quiet device gave its place in the total: its tile goes, its entry stays.
+    if (displaced)
+        if (auto* proxy = vdetachDeviceProxy (*displaced))
+        {
+            vsetAside (*proxy);
+            vfinishRemoval (proxy, *displaced);
+        }
+    return taken;
+}
+
+void VDeviceProxyManager::vheardAnswer (uint64_t deviceID)
+{
+    admission.Vheard (deviceID, 0, vnow());
 }
 
 void VDeviceProxyManager::vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online,
@@ -576,6 +607,7 @@ void VDeviceProxyManager::vprogressUpdate (uint64_t deviceID, bool finished, con
 
 void VDeviceProxyManager::vstatusReceived (uint64_t deviceID, uint32_t stateWord)
 {
+    vheardAnswer (deviceID);
     VwithProxy (deviceID, [stateWord] (VDeviceProxy& proxy)
     {
         proxy.VsetDeviceOnlineStatus (true);

@@ -83,6 +83,11 @@ public:
     /** The gate of the family's devices (any thread; it takes `lock`). */
     VProxyAdmission& VgetAdmission() const noexcept     { return admission; }
 
+    /** The device answered over TCP from `address`: whether its answer is taken (the
+        gate's `VtakeAnswer`); a quiet device whose place in the family's total it took
+        loses its proxy, its entry in the known-device file kept. */
+    bool VtakeAnswer (uint64_t deviceID, uint32_t address);
+
     /** Heartbeats of devices without a proxy remembered at most (duplicate times and
         counts); past it those of devices without a proxy are forgotten. */
     static constexpr int maximumUnknownBeats = 8192;
@@ -175,6 +180,8 @@ protected:
     void vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online, const InfoSteps& steps);
     /** Progress of a transfer for the ID's proxy; logged when there is none. */
     void vprogressUpdate (uint64_t deviceID, bool finished, const juce::String& caption, double fraction);
+    /** The device answered over its own connection: its place in the total is renewed. */
+    void vheardAnswer (uint64_t deviceID);
     /** The device answered: its proxy goes online with the state word. */
     void vstatusReceived (uint64_t deviceID, uint32_t stateWord);
     /** The ID's proxy is told that its device answered a UDP test. */
@@ -216,6 +223,9 @@ protected:
 
     int64_t vnow() const;
     virtual bool vclearsDSPProxies() const               { return true; }
+    /** Outside `lock`, as a device that gave its place in the total leaves the view
+        (its proxy out of the tables, not yet given up): what it holds open goes. */
+    virtual void vsetAside (VDeviceProxy&)               {}
     /** Under `lock`, as the proxy leaves the tables: a family's own tables forget it. */
     virtual void vforgetProxy (VDeviceProxy*)            {}
     /** What the log line of a second device of an existing name says before the ID. */

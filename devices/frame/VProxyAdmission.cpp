@@ -2,6 +2,16 @@
 
 #include "core/VAddressUtil.h"
 
+namespace
+{
+void setPlaces (VIdentityAdmission& places, int count)
+{
+    auto rules = places.VgetRules();
+    rules.places = count;
+    places.VsetRules (rules);
+}
+} // namespace
+
 VProxyAdmission::VProxyAdmission (juce::CriticalSection& managerLock, juce::String name, HasProxy hasProxyOfID,
                                   Clock managerClock, VIdentityAdmission::Exempt exempt)
     : lock (managerLock),
@@ -9,8 +19,12 @@ VProxyAdmission::VProxyAdmission (juce::CriticalSection& managerLock, juce::Stri
       hasProxy (std::move (hasProxyOfID)),
       clock (std::move (managerClock)),
       admission (exempt),
-      answering (answeredPerAddress, exempt)
+      answering (answeredPerAddress, exempt),
+      answeredTotal (exempt)
 {
+    VIdentityAdmission::Rules total;
+    total.places = defaultAnsweredTotal;
+    answeredTotal.VsetRules (total);
 }
 
 //==============================================================================
@@ -19,6 +33,11 @@ void VProxyAdmission::VuseRules (const VIdentityAdmission::Rules& rules)
     const juce::ScopedLock sl (lock);
     admission.VsetRules (rules);
     capsHeardOnly = true;
+    // Answered devices go quiet, and make room, as the family's heard ones do.
+    auto total = answeredTotal.VgetRules();
+    total.quietMs = rules.quietMs;
+    total.changeGapMs = rules.changeGapMs;
+    answeredTotal.VsetRules (total);
 }
 
 bool VProxyAdmission::VcapsHeardOnly() const
@@ -36,9 +55,7 @@ VIdentityAdmission::Rules VProxyAdmission::VgetRules() const
 void VProxyAdmission::VsetHeardOnlyCap (int cap)
 {
     const juce::ScopedLock sl (lock);
-    auto rules = admission.VgetRules();
-    rules.places = cap;
-    admission.VsetRules (rules);
+    setPlaces (admission, cap);
 }
 
 int VProxyAdmission::VgetHeardOnlyCap() const
@@ -53,6 +70,8 @@ void VProxyAdmission::Vheard (uint64_t deviceID, uint32_t sender, int64_t now)
     const juce::ScopedLock sl (lock);
     if (capsHeardOnly)
         admission.Vheard (deviceID, sender, now);
+    // An answered device keeps the address it answered from: a datagram names none.
+    answeredTotal.Vheard (deviceID, 0, now);
 }
 
 juce::String VProxyAdmission::VholdersText (uint32_t address, int count)
@@ -138,27 +157,65 @@ bool VProxyAdmission::VmayAsk (uint64_t deviceID, uint32_t address) const
     return answering.VmayAsk (deviceID, address) || visConfirmed (deviceID);
 }
 
-bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address)
+bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address, std::optional<uint64_t>* displaced)
 {
     const auto now = vnow();
     juce::int64 repeats = 0;
-    bool written = false;
+    juce::String line;
+    VRepeatedLogLine* lineKind = nullptr;
     {
         const juce::ScopedLock sl (lock);
         // A device confirmed already (in an earlier run, or before its address
         // filled) loses nothing: it is taken without a place of the address.
-        if (answering.Vanswered (deviceID, address) || visConfirmed (deviceID))
+        if (visConfirmed (deviceID))
+        {
+            answeredTotal.Vheard (deviceID, address, now);
             return true;
-        written = answeredFullLine.Voccur (now, repeats);
+        }
+        if (answering.VmayAsk (deviceID, address))
+        {
+            // A newcomer takes a place of the total, or a quiet holder's (set aside).
+            const auto decision = answeredTotal.Vadmit (deviceID, address, now);
+            if (decision.VisAdmitted())
+            {
+                setAside.erase (deviceID);
+                if (decision.displaced)
+                {
+                    if (setAside.size() >= (size_t) juce::jmax (1, answeredTotal.VgetRules().places))
+                        setAside.clear();
+                    setAside.insert (*decision.displaced);
+                    answering.Vforget (*decision.displaced);
+                    confirmed.erase (*decision.displaced);
+                    if (displaced != nullptr)
+                        *displaced = decision.displaced;
+                }
+                answering.Vanswered (deviceID, address);
+                return true;
+            }
+            if (totalFullLine.Voccur (now, repeats))
+            {
+                lineKind = &totalFullLine;
+                uint32_t busiest = 0;
+                int most = 0;
+                answeredTotal.VgetBusiestAddress (busiest, most);
+                line = className + "::VtakeAnswerFrom: " + juce::String (answeredTotal.VgetRules().places)
+                       + " answered devices are held; further ones stay known only from their announcements until"
+                         " one goes quiet (" + VholdersText (busiest, most) + ")";
+            }
+        }
+        else if (answeredFullLine.Voccur (now, repeats))
+        {
+            lineKind = &answeredFullLine;
+            // A host that answers for identities without end refuses one at each of
+            // their announcements' answers: one line, then one a gap with the count.
+            line = className + "::VtakeAnswerFrom: " + juce::String (answeredPerAddress) + " devices answered from "
+                   + VUtility::VgetIPAddressString (address)
+                   + "; further ones from that address stay known only from their announcements"
+                     " and are not asked until one of them goes";
+        }
     }
-    // A host that answers for identities without end refuses one at each of their
-    // announcements' answers: one line, then one a gap with the count.
-    if (written)
-        answeredFullLine.Vwrite (className + "::VtakeAnswerFrom: " + juce::String (answeredPerAddress)
-                                     + " devices answered from " + VUtility::VgetIPAddressString (address)
-                                     + "; further ones from that address stay known only from their announcements"
-                                       " and are not asked until one of them goes",
-                                 repeats);
+    if (lineKind != nullptr)
+        lineKind->Vwrite (line, repeats);
     return false;
 }
 
@@ -166,13 +223,85 @@ void VProxyAdmission::VforgetAnswerWithoutProxy (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
     if (! hasProxy (deviceID))
+    {
         answering.Vforget (deviceID);
+        answeredTotal.Vrelease (deviceID);
+    }
 }
 
 int VProxyAdmission::VgetAnsweredCountFrom (uint32_t address) const
 {
     const juce::ScopedLock sl (lock);
     return answering.VgetCount (address);
+}
+
+void VProxyAdmission::VsetAnsweredTotal (int total)
+{
+    const juce::ScopedLock sl (lock);
+    setPlaces (answeredTotal, total);
+}
+
+int VProxyAdmission::VgetAnsweredTotal() const
+{
+    const juce::ScopedLock sl (lock);
+    return answeredTotal.VgetRules().places;
+}
+
+int VProxyAdmission::VgetAnsweredCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return answeredTotal.VgetHeldCount();
+}
+
+int VProxyAdmission::VgetAnsweredHeldFrom (uint32_t address) const
+{
+    const juce::ScopedLock sl (lock);
+    return answeredTotal.VgetHeldBy (address);
+}
+
+bool VProxyAdmission::VtakeSetAside (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (lock);
+    return setAside.erase (deviceID) != 0;
+}
+
+//==============================================================================
+bool VProxyAdmission::VisHoldAnswered (const VAnnouncement& announcement) noexcept
+{
+    return announcement.heldAt != 0 && announcement.keepAliveAnsweredAt != 0
+           && announcement.heldReadAt - announcement.keepAliveAnsweredAt
+                  <= 2 * (int64_t) juce::jmax (0, announcement.keepAlivePeriodMs);
+}
+
+bool VProxyAdmission::VkeepsHeldAddress (const VAnnouncement& announcement)
+{
+    using Kind = VAnnouncement::Kind;
+    const auto& held = announcement;
+    if (! VisHoldAnswered (held))
+        return false;
+    // What the announcement says of the device's place: the address it names (or, for
+    // an answer, the peer it came from) and, for a heartbeat, the control port.
+    const uint32_t named = held.kind == Kind::answer ? held.sender
+                                                     : VUtility::VgetIPAddressValue (held.carried.ipAddress);
+    const bool otherPort = held.kind != Kind::answer && held.kind != Kind::request && held.carried.controlPort != 0
+                           && held.heldPort != 0 && held.carried.controlPort != held.heldPort;
+    if ((named == 0 || named == held.heldAt) && ! otherPort)
+        return false;
+    juce::int64 repeats = 0;
+    bool kept = false, written = false;
+    {
+        const juce::ScopedLock sl (lock);
+        kept = visConfirmed (held.deviceID);
+        written = kept && heldAddressLine.Voccur (held.now != 0 ? held.now : vnow(), repeats);
+    }
+    if (written)
+        heldAddressLine.Vwrite (className + "::VkeepsHeldAddress: device " + juce::String::toHexString ((juce::int64) held.deviceID)
+                                + " is held at " + VUtility::VgetIPAddressString (held.heldAt) + ":" + juce::String (held.heldPort)
+                                + ", where it answers; ignored what names it at "
+                                + VUtility::VgetIPAddressString (named != 0 ? named : held.heldAt)
+                                + (otherPort ? ":" + juce::String (held.carried.controlPort) : juce::String()),
+                            repeats);
+    return kept;
 }
 
 bool VProxyAdmission::Vconfirm (uint64_t deviceID)
@@ -195,7 +324,21 @@ bool VProxyAdmission::VisConfirmed (uint64_t deviceID) const
 VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID, bool isConfirmed)
 {
     const juce::ScopedLock sl (lock);
-    if (! capsHeardOnly || isConfirmed || hasProxy (deviceID))
+    if (hasProxy (deviceID))
+        return Remembered::taken;
+    if (isConfirmed)
+    {
+        // A confirmed one holds a place of the total, quiet until it is heard; past
+        // the total it stays in the file without a tile.
+        switch (answeredTotal.VadmitRemembered (deviceID, vnow()))
+        {
+            case VIdentityAdmission::Outcome::full:
+                return Remembered::refused;
+            default:
+                return Remembered::taken;
+        }
+    }
+    if (! capsHeardOnly)
         return Remembered::taken;
     switch (admission.VadmitRemembered (deviceID, vnow()))
     {
@@ -221,6 +364,7 @@ void VProxyAdmission::VdeviceGone (uint64_t deviceID)
     const juce::ScopedLock sl (lock);
     admission.Vrelease (deviceID);
     answering.Vforget (deviceID);
+    answeredTotal.Vrelease (deviceID);
     confirmed.erase (deviceID);
 }
 
@@ -229,5 +373,7 @@ void VProxyAdmission::Vclear()
     const juce::ScopedLock sl (lock);
     admission.Vclear();
     answering.Vclear();
+    answeredTotal.Vclear();
+    setAside.clear();
     confirmed.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VRepeatedLogLine.h"
+#include "devices/frame/VAnnouncement.h"
 #include "devices/frame/VAnsweringAddresses.h"
 #include "devices/frame/VIdentityAdmission.h"
 
@@ -34,6 +35,20 @@
     confirmed device is never refused. A device leaves its address's count when its
     proxy goes (`VdeviceGone`), or when it answers from another address that has room.
 
+    Answered devices that no project binds hold places of a second
+    `VIdentityAdmission`, a total per family (`defaultAnsweredTotal`,
+    `VsetAnsweredTotal`) shared as the places above are: a device not heard for the
+    family's quiet time (a remembered one until it is heard) gives its place to one
+    that answers now, taken from the address holding the most; it is set aside
+    (`VtakeSetAside`: its entry in the known-device file stays) and comes back when it
+    answers again. Past the total, with no quiet holder, an answer is not taken.
+
+    A confirmed device whose control connection is held at its address, its keepalives
+    answered there (the announcement's `heldAt`, `keepAliveAnsweredAt`), keeps that
+    address: an announcement of its ID naming another address or control port, or an
+    answer from another address, is refused (`VkeepsHeldAddress`) until the connection
+    has ended or its keepalives go unanswered for two periods.
+
     Every refusal a flood repeats is written once, then at most once a gap with its
     count, its text made only when it is written.
 
@@ -51,6 +66,8 @@ public:
     /** The manager's clock, in milliseconds (the calls that are not handed a time). */
     using Clock = std::function<int64_t()>;
 
+    /** Answered devices no project binds held per family at most (the application's). */
+    static constexpr int defaultAnsweredTotal = 2048;
     /** Devices kept as answered from one address at most. */
     static constexpr int answeredPerAddress = 64;
     static constexpr int defaultHeardOnlyCap = 256;
@@ -78,7 +95,8 @@ public:
     //==============================================================================
     // Devices known only from their announcements
 
-    /** The device was heard from `sender` (its place, or its wait for one, is renewed). */
+    /** The device was heard from `sender` (its place, or its wait for one, is renewed;
+        an answered device's place in the total too, its address kept). */
     void Vheard (uint64_t deviceID, uint32_t sender, int64_t now);
 
     struct Admitted
@@ -108,11 +126,31 @@ public:
     bool VmayAsk (uint64_t deviceID, uint32_t address) const;
     /** The device answered over TCP from `address`: true when it is kept as answered
         from there; false (a repeated line) when the address holds
-        `answeredPerAddress` others, and its answer is to be dropped. */
-    bool VtakeAnswer (uint64_t deviceID, uint32_t address);
+        `answeredPerAddress` others, or the family's total is held by devices still
+        heard, and its answer is to be dropped. A quiet holder whose place in the
+        total it took is named in `displaced` (its proxy goes, set aside). */
+    bool VtakeAnswer (uint64_t deviceID, uint32_t address, std::optional<uint64_t>* displaced = nullptr);
     /** An answer taken made no proxy after all: it is not kept. */
     void VforgetAnswerWithoutProxy (uint64_t deviceID);
     int VgetAnsweredCountFrom (uint32_t address) const;
+
+    /** The total of answered devices no project binds (tests set a small one). */
+    void VsetAnsweredTotal (int total);
+    int VgetAnsweredTotal() const;
+    /** Answered devices holding a place of the total, in all and from one address. */
+    int VgetAnsweredCount() const;
+    int VgetAnsweredHeldFrom (uint32_t address) const;
+    /** True (once) when the ID's proxy went to make room in the total: its entry in
+        the known-device file stays. */
+    bool VtakeSetAside (uint64_t deviceID);
+
+    /** A confirmed device's held address: true (a repeated line naming the ID and both
+        addresses) when the announcement names another address or control port, or
+        comes from another address, while the device's control connection is held
+        and its keepalives are answered; it is then to be ignored. */
+    bool VkeepsHeldAddress (const VAnnouncement& announcement);
+    /** Two keepalive periods without an answer end a held connection's hold. */
+    static bool VisHoldAnswered (const VAnnouncement& announcement) noexcept;
 
     /** The device answered an exchange only a real device answers: it no longer
         holds a place; marked confirmed when it has a proxy (true: the caller marks the
@@ -130,7 +168,8 @@ public:
         counted     ///< comes back holding a place
     };
     /** A device remembered in the known-device file (`confirmed`: with its mark) may
-        come back: a confirmed one, one a project binds and one already known always;
+        come back: one a project binds and one already known always; a confirmed one
+        while the total has room (else it stays in the file, refused without a note);
         the others, of a family that caps them, only while a place is free, never one
         taken from another. */
     Remembered VtakeRemembered (uint64_t deviceID, bool confirmed);
@@ -159,10 +198,14 @@ private:
     std::set<uint64_t> refusedKnownDevices;
     VAnsweringAddresses answering;
     std::unordered_set<uint64_t> confirmed;
+    VIdentityAdmission answeredTotal;
+    std::unordered_set<uint64_t> setAside;
     // The refusals' lines, each written once and then at most once a gap with its count.
     VRepeatedLogLine heardOnlyFullLine { 1 };
     VRepeatedLogLine addressFullLine { 1 };
     VRepeatedLogLine answeredFullLine { 1 };
+    VRepeatedLogLine totalFullLine { 1 };
+    VRepeatedLogLine heldAddressLine { 1 };
 
     JUCE_DECLARE_NON_COPYABLE (VProxyAdmission)
 };

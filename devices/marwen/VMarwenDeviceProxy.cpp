@@ -29,6 +29,12 @@ bool VMarwenDeviceProxy::VcanReachDevice() const
     return VholdsIdentityOfItsKind() && ! vservice().VisStopped();
 }
 
+void VMarwenDeviceProxy::VcloseConnections()
+{
+    if (auto* device = vfirstLineIdentity())
+        vservice().VcloseDeviceUpdateConnection (device, true);
+}
+
 bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
 {
     if (arguments.isEmpty() && command == 6)
@@ -42,8 +48,7 @@ bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteAr
         const bool cleared = VclearDeviceData();
         if (cleared)
         {
-            if (auto* device = vfirstLineIdentity())
-                vservice().VcloseDeviceUpdateConnection (device, true);
+            VcloseConnections();
             VsetProxyOnlineFlag (false);
         }
         return cleared;

@@ -41,6 +41,10 @@ public:
     uint64_t VgetDanteMac1() const override;
     uint64_t VgetDanteMac2() const override;
 
+    /** The device's control and update connections go (it restarts, or it leaves the
+        view having given its place to another). */
+    void VcloseConnections();
+
     /** Stores the reported address, gateway, mask and DHCP flag; "a" when any changed. */
     void VupdateNetworkSettings (const juce::String& ipText, const juce::String& gatewayText,
                                  const juce::String& maskText, bool dhcp) override;

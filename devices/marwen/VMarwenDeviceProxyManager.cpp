@@ -29,6 +29,12 @@ juce::String VMarwenDeviceProxyManager::vduplicateNameText() const
     return "try to add in duplicate device Name for ID ";
 }
 
+void VMarwenDeviceProxyManager::vsetAside (VDeviceProxy& proxy)
+{
+    if (auto* line = proxy.VasFirstLineProxy())
+        line->VcloseConnections();
+}
+
 VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {
     auto newIdentity = std::make_unique<VMarwenDeviceID>();
@@ -135,6 +141,7 @@ void VMarwenDeviceProxyManager::VDeviceKeepAliveReplyReceived (juce::int64 devic
     const juce::int64 tickMs = VNetworkTimerManager::Options().tickPeriodMs;
     const auto ticks = (int32_t) juce::jlimit ((juce::int64) 0, longestHoldTicks,
                                                (juce::jmax ((juce::int64) 0, (juce::int64) periodMs) + tickMs - 1) / tickMs + 1);
+    vheardAnswer ((uint64_t) deviceID);
     VwithProxy ((uint64_t) deviceID, [status, ticks] (VDeviceProxy& proxy)
     {
         proxy.VsetDeviceOnlineStatus (true);

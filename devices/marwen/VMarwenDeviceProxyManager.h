@@ -66,6 +66,8 @@ protected:
     /** The kind the family table gives for a device of that kind heard by this line
         (`heardByFirstLineAs`), else the defined one. */
     int32_t vproxyTypeFor (int32_t definedType) const override;
+    /** A device that gave its place in the total goes with its connections. */
+    void vsetAside (VDeviceProxy& proxy) override;
     /** The first line's log line names the ID of a second device of an existing name. */
     juce::String vduplicateNameText() const override;
 

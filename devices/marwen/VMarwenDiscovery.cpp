@@ -416,6 +416,8 @@ void VMarwenDiscovery::vhandleConnectionMessage (juce::int64 deviceID, const juc
         // stands for, and the device's heartbeats need not fill the gap.
         const int periodMs = transport.vgetOptions().timings.periodicIntervalMs;
         if (statusRead)
+            vnoteKeepAliveAnswered (deviceID, ipAddress, port);
+        if (statusRead)
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceKeepAliveReplyReceived (deviceID, status, periodMs); });
         return;
@@ -463,6 +465,8 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     heard.carried.gateway = beat.gateway;
     heard.carried.subnetMask = beat.subnetMask;
     heard.carried.dhcp = beat.dhcp;
+    heard.carried.controlPort = beat.controlPort;
+    vfillHeld (heard);
     const auto verdict = vcheck (heard);
     if (verdict.skip)
         return true;
@@ -508,6 +512,44 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                          { listener.VDeviceStatusReceived (id, beat.status); });
     return true;
+}
+
+void VMarwenDiscovery::vnoteKeepAliveAnswered (juce::int64 deviceID, const juce::String& ipAddress, int port)
+{
+    const auto now = (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds();
+    const juce::SpinLock::ScopedLockType sl (keepAliveLock);
+    if ((int) keepAliveAnswers.size() >= maximumDeviceInfoAddresses && keepAliveAnswers.count (deviceID) == 0)
+        keepAliveAnswers.clear();
+    keepAliveAnswers[deviceID] = { ipAddress, port, now };
+}
+
+void VMarwenDiscovery::vfillHeld (VAnnouncement& announcement)
+{
+    KeepAliveAnswer answer;
+    {
+        const juce::SpinLock::ScopedLockType sl (keepAliveLock);
+        const auto found = keepAliveAnswers.find ((juce::int64) announcement.deviceID);
+        if (found == keepAliveAnswers.end())
+            return;
+        answer = found->second;
+    }
+    // The client is asked without any lock: a connection it no longer holds holds
+    // nothing in place.
+    const auto control = transport.vgetControlClient();
+    if (control == nullptr || ! control->VhasConnection ((juce::int64) announcement.deviceID, answer.ipAddress, answer.port))
+    {
+        const juce::SpinLock::ScopedLockType sl (keepAliveLock);
+        const auto found = keepAliveAnswers.find ((juce::int64) announcement.deviceID);
+        if (found != keepAliveAnswers.end() && found->second.at == answer.at)
+            keepAliveAnswers.erase (found);
+        return;
+    }
+    const auto& options = transport.vgetOptions();
+    announcement.heldAt = VUtility::VgetIPAddressValue (answer.ipAddress);
+    announcement.heldPort = answer.port;
+    announcement.keepAliveAnsweredAt = answer.at;
+    announcement.heldReadAt = (int64_t) options.timings.VgetClock().VgetMilliseconds();
+    announcement.keepAlivePeriodMs = options.timings.periodicIntervalMs;
 }
 
 void VMarwenDiscovery::vnotifyStatus (juce::int64 id, int32_t status)
@@ -614,6 +656,7 @@ bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddr
     request.kind = VAnnouncement::Kind::request;
     request.deviceID = (uint64_t) deviceID;
     request.carried.ipAddress = ipAddress;
+    vfillHeld (request);
     return ! vcheck (request).skip;
 }
 
@@ -623,6 +666,7 @@ bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& pe
     answer.kind = VAnnouncement::Kind::answer;
     answer.deviceID = (uint64_t) deviceID;
     answer.sender = VUtility::VgetIPAddressValue (peerAddress);
+    vfillHeld (answer);
     return ! vcheck (answer).skip;
 }
 

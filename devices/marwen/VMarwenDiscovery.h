@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,11 @@ class VUDPMarwenServer;
     holds every such request in flight on a connection of its own, each ending after
     5 s without a received byte, one per address and port, an address that did not
     answer backing off; that thread reports the answer (opening the device's control
-    connection first) or the failure, and then the heartbeat's status. No lock is held
-    while a listener or a client is called. A message that fails is logged and
+    connection first) or the failure, and then the heartbeat's status. Every
+    announcement it hands the listeners (heartbeat, request, answer) carries what it
+    knows of the ID's control connection: where the client holds it and when its
+    keep-alive was last answered there, so that the gate keeps a live unit's address.
+    No lock is held while a listener or a client is called. A message that fails is logged and
     dropped; no exception leaves a handler.
 
     It is the first-line service the value proxies send through
@@ -221,6 +225,11 @@ private:
                                      int32_t status, const uint8_t* reply, int length);
     /** The heartbeat's status to the device listeners, unless the service is going away. */
     void vnotifyStatus (juce::int64 deviceID, int32_t status);
+    /** A keep-alive of the ID's control connection at the address was answered. */
+    void vnoteKeepAliveAnswered (juce::int64 deviceID, const juce::String& ipAddress, int port);
+    /** What is known of the ID's control connection, as values: where it is held
+        while the client holds it, and when its keep-alive was last answered. */
+    void vfillHeld (VAnnouncement& announcement);
 
     //==============================================================================
     // Events (no lock held)
@@ -257,6 +266,18 @@ private:
     std::shared_ptr<VTCPMarwenRequestPoller> infoRequests;
     std::vector<std::shared_ptr<VTCPMarwenRequestPoller>> stoppedInfoRequests;
     VDeviceID* pcIdentity = nullptr;
+
+    /** The last answered keep-alive of each ID's control connection, on the timings'
+        clock; at most `maximumDeviceInfoAddresses` IDs (past it the table starts
+        anew: live connections answer again within a period). */
+    struct KeepAliveAnswer
+    {
+        juce::String ipAddress;
+        int port = 0;
+        int64_t at = 0;
+    };
+    mutable juce::SpinLock keepAliveLock;
+    std::map<juce::int64, KeepAliveAnswer> keepAliveAnswers;
 
     std::atomic<bool> deviceInfoEnabled { false };
     std::atomic<bool> resetting { false };

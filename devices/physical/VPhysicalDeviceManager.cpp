@@ -546,9 +546,13 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
         vforgetDanteProxy (proxy);
     // A device the user removes is no longer remembered, also where only its entry was
     // kept. One remembered from the list whose proxy goes otherwise (a newcomer took its
-    // place) goes back to its entry; one only heard of in this run is forgotten, or a
-    // flood of invented devices would grow the list without end.
+    // place), or a confirmed one that gave its place in its family's total to one that
+    // answers now, goes back to its entry; one only heard of in this run is forgotten,
+    // or a flood of invented devices would grow the list without end.
     const auto deviceID = proxy->VgetDeviceID();
+    const auto* family = VDeviceFamilies::VfindFamily (proxy->VgetFamily());
+    auto* familyManager = family != nullptr ? family->VfindProxyManager() : nullptr;
+    const bool setAside = familyManager != nullptr && familyManager->VgetAdmission().VtakeSetAside (deviceID);
     bool byUser = false, remembered = false;
     {
         const juce::ScopedLock sl (mapLock);
@@ -559,7 +563,7 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
     }
     if (byUser)
         vforgetKeptEntry (deviceID, true);
-    else if (remembered)
+    else if (remembered || setAside)
         vkeepRemovedIdentity (*proxy);
 
     VPhysicalDevice* device = nullptr;

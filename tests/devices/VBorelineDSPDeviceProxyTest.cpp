@@ -326,6 +326,66 @@ TEST_F (VBorelineDSPDeviceProxyTest, GoingOnlineTriesThreeTimes)
     EXPECT_EQ (rigNumber (rig->device.VgetRequests().back(), 21, 2), 9u);
 }
 
+// A device that holds no design fails every check. After two series given up, the
+// next one waits for a back-off in the pool (one, however often the device comes back
+// online) and runs when it ends; a check that succeeds ends the back-off, so a unit
+// that answers keeps its cadence.
+TEST_F (VBorelineDSPDeviceProxyTest, ADeviceWhoseChecksKeepFailingIsCheckedAgainOnlyAfterABackOff)
+{
+    using BackOff = VDeviceDesignSteps::OnlineCheckBackOff;
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    auto infoReads = [&]
+    {
+        const auto commands = rig->device.VgetCommands();
+        return (int) std::count (commands.begin(), commands.end(), (uint16_t) 0x0011);
+    };
+    const juce::String failed = "VBorelineDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.";
+    proxy->VsetProxyOnlineFlag (true);
+    // The scheduled attempt's time comes and it has run, its own next attempt waiting.
+    auto nextAttempt = [&] (int reads)
+    {
+        clock->Vadvance (VDeviceDesignSteps::onlineRetryWaitMs);
+        pool->VnetworkTimerCallback();
+        return VwaitUntil ([&] { return infoReads() == reads && pool->VgetScheduledCount() == 1; });
+    };
+
+    for (int series = 1; series <= BackOff::freeSeries; ++series)
+    {
+        SCOPED_TRACE (series);
+        const int before = infoReads();
+        EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
+        ASSERT_TRUE (nextAttempt (before + 2));
+        ASSERT_TRUE (nextAttempt (before + 3));
+        clock->Vadvance (VDeviceDesignSteps::onlineRetryWaitMs);
+        pool->VnetworkTimerCallback();
+        ASSERT_TRUE (VwaitUntil ([&] { return VcountInLog (failed) == series && pool->VgetScheduledCount() == 0; }));
+    }
+    const int givenUp = infoReads();
+    EXPECT_EQ (givenUp, 3 * BackOff::freeSeries);
+
+    // Back online twice: no read, one series waiting for the back-off's end.
+    EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_EQ (infoReads(), givenUp);
+    EXPECT_EQ (pool->VgetScheduledCount(), 1);
+    clock->Vadvance (BackOff::firstCheckBackOffMs - 1);
+    pool->VnetworkTimerCallback();
+    EXPECT_EQ (infoReads(), givenUp);
+    clock->Vadvance (1);
+    pool->VnetworkTimerCallback();
+    ASSERT_TRUE (VwaitUntil ([&] { return infoReads() == givenUp + 1 && pool->VgetScheduledCount() == 1; }));
+
+    // The device now holds a design: the waiting attempt succeeds, and with it the
+    // back-off ends.
+    SecondLineDesign design ({ 0 });
+    ASSERT_TRUE (makeProxy()->VperformRemoteCommand (14, design.arguments()));
+    clock->Vadvance (VDeviceDesignSteps::onlineRetryWaitMs);
+    pool->VnetworkTimerCallback();
+    ASSERT_TRUE (VwaitUntil ([&] { return proxy->VgetSyncState() == 1 && pool->VgetScheduledCount() == 0; }));
+    EXPECT_TRUE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_EQ (pool->VgetScheduledCount(), 0);
+}
+
 // Devices whose online checks fail: while they pause between attempts no worker is
 // held, however many they are.
 TEST_F (VBorelineDSPDeviceProxyTest, DevicesPausingBetweenAttemptsHoldNoWorker)

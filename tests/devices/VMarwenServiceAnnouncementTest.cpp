@@ -746,7 +746,8 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
 
 namespace
 {
-/** Counts one device's status events and ignores every other event. */
+/** Counts one device's status events and keep-alive answers (after the service has
+    noted them) and ignores every other event. */
 struct VStatusCounter : VMarwenDeviceServiceListener
 {
     explicit VStatusCounter (juce::int64 id) : device (id) {}
@@ -759,14 +760,32 @@ struct VStatusCounter : VMarwenDeviceServiceListener
         if (id == device)
             ++count;
     }
+    /** An answer counts as a status too, as it does by default. */
+    void VDeviceKeepAliveReplyReceived (juce::int64 id, int32_t status, int) override
+    {
+        if (id == device)
+            ++keepAlives;
+        VDeviceStatusReceived (id, status);
+    }
     void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
     void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
     void VDeviceUdpTestResponseReceived (juce::int64) override {}
     void VDeviceUpdateReceived (juce::int64) override {}
 
     const juce::int64 device;
-    std::atomic<int> count { 0 };
+    std::atomic<int> count { 0 }, keepAlives { 0 };
 };
+
+/** The rig's device as a unit of a built-in model that answers its keep-alives as units
+    do, with its update port and status; its identity. */
+Device::Identity actAsUnit (Rig& rig)
+{
+    auto me = rig.device.VgetIdentity();
+    me.model = proxyTestModel;
+    rig.device.VsetIdentity (me);
+    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    return me;
+}
 } // namespace
 
 // At 50,000 heartbeats a second from one socket the system drops half of what comes at
@@ -783,11 +802,7 @@ TEST_F (VMarwenNewcomerTest, AUnitWhoseKeepAlivesAreAnsweredStaysOnlineWhileAFlo
     ASSERT_TRUE (refusing.ok);
     Rig rig;
     ASSERT_TRUE (rig.listening && rig.started);
-    auto me = rig.device.VgetIdentity();
-    me.model = proxyTestModel;
-    rig.device.VsetIdentity (me);
-    // The unit answers its keep-alives as units do, with its update port and status.
-    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    const auto me = actAsUnit (rig);
     const auto unitHeartBeat = Device::VheartBeatFrame (me);
 
     auto* manager = VMarwenDeviceProxyManager::VgetInstance();
@@ -980,4 +995,95 @@ TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemov
     EXPECT_EQ (extra.VcountReceived ("DevInfo"), 2);
     EXPECT_FALSE (manager->VgetAdmission().VisHeardOnly (ids.back()));
     EXPECT_EQ (manager->VgetAdmission().VgetAnsweredCountFrom (value), bound);
+}
+
+
+// A unit is confirmed at 127.0.0.2 and answers its control connection's keep-alives.
+// An impostor at 127.0.0.66 announces the unit's MAC and answers as a unit would, and
+// heartbeats name the unit's own address with another control port and another
+// gateway: none of them is asked, none moves the unit or rewrites its settings or its
+// synchronisation state, and one line names the ID and both addresses. Once the unit's
+// keep-alives go unanswered for two periods, the impostor's next heartbeat moves it.
+TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswered)
+{
+    VLogCapture log;
+    VRefusingPort refusing;
+    ASSERT_TRUE (refusing.ok);
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    const auto me = actAsUnit (rig);
+
+    Device impostor ("127.0.0.66");
+    auto fake = me;
+    fake.ip = "127.0.0.66";
+    fake.gateway = "127.0.0.99";
+    fake.subnet = "255.255.0.0";
+    fake.name = "Impostor";
+    fake.controlPort = 0;
+    fake.updatePort = 0;
+    impostor.VsetIdentity (fake);
+    ASSERT_TRUE (impostor.Vlisten() && impostor.VlistenUpdates());
+    fake = impostor.VgetIdentity();
+    auto ownAddressOtherPort = me;
+    ownAddressOtherPort.controlPort = refusing.port;
+    ownAddressOtherPort.gateway = "127.0.0.99";
+
+    ManagerListening listening (rig);
+    auto* manager = listening.manager;
+    auto& now = listening.now;
+    VStatusCounter counter (deviceID);
+    auto& keepAlives = counter.keepAlives;
+    rig.service->VaddDeviceServiceListener (&counter);
+    struct Leave
+    {
+        ~Leave() { rig.service->VremoveDeviceServiceListener (&counter); }
+        Rig& rig;
+        VStatusCounter& counter;
+    } leave { rig, counter };
+
+    rig.udp (Device::VheartBeatFrame (me));
+    VDeviceProxy* proxy = nullptr;
+    ASSERT_TRUE (VwaitUntil ([&]
+    {
+        proxy = manager->VfindDeviceProxy ((uint64_t) deviceID);
+        return proxy != nullptr && proxy->VisConfirmed() && keepAlives.load() >= 1;
+    }));
+    auto settings = [&]
+    {
+        const auto* identity = proxy->VgetIdentity();
+        return proxy->VgetDeviceIPText() + " " + VUtility::VgetIPAddressString (identity->VgetGateway()) + " "
+               + VUtility::VgetIPAddressString (identity->VgetSubnetMask()) + " " + juce::String ((int) identity->VgetDHCP())
+               + " sync " + juce::String (proxy->VgetSyncState());
+    };
+    const auto held = settings();
+    ASSERT_TRUE (held.startsWith ("127.0.0.2 "));
+    const auto askedBefore = rig.service->VgetDeviceInfoRequestCounts().asked;
+
+    // Each heartbeat past the interval at which a known device is asked again.
+    for (int beat = 0; beat < 4; ++beat)
+    {
+        now += 11000;
+        rig.udp (Device::VheartBeatFrame (fake));
+        rig.udp (Device::VheartBeatFrame (ownAddressOtherPort));
+    }
+    EXPECT_EQ (rig.service->VgetDeviceInfoRequestCounts().asked, askedBefore);
+    EXPECT_EQ (impostor.VgetAcceptedCount(), 0);
+    EXPECT_EQ (settings(), held);
+    EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID), proxy);
+    // Eight occurrences, one line a gap of the manager's clock: the impostor's each time.
+    const juce::String line ("VMarwenDeviceProxyManager::VkeepsHeldAddress: device " + announcedID + " is held at 127.0.0.2:"
+                             + juce::String (rig.device.VgetPort()) + ", where it answers; ignored what names it at 127.0.0.66:"
+                             + juce::String (impostor.VgetPort()));
+    EXPECT_EQ (log.count (line), 4);
+    EXPECT_EQ (log.count (line + " (repeated 2 times)"), 3);
+
+    // The unit goes away: its keep-alives are no longer answered.
+    rig.device.VsetResponse ("KeepAlive", { Device::Action::silent, {}, 0, 0 });
+    const int answered = keepAlives.load();
+    rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
+    now += 1000;
+    rig.udp (Device::VheartBeatFrame (fake));
+    ASSERT_TRUE (VwaitUntil ([&] { return proxy->VgetDeviceIPText() == "127.0.0.66"; }));
+    EXPECT_EQ (impostor.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (keepAlives.load(), answered);
 }

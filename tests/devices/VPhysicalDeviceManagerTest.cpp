@@ -969,3 +969,51 @@ TEST_F (VPhysicalDeviceManagerTest, AnIDListedTwiceKeepsEveryEntryAndTheOthersAr
     EXPECT_TRUE (entryIDs (text, "DEVICE_BORELINE").empty());
     EXPECT_EQ (entryIDs (text, "DEVICE_MARWEN"), std::vector<uint64_t> { hallID });
 }
+
+// Answered first-line devices are held under the family's total (2 here): a third that
+// answers while both are heard is refused and gets no device. Once one holder has gone
+// quiet, the newcomer takes its place: the quiet one's device goes, its entry stays in
+// the list, marked, and it comes back when it answers again after another went quiet.
+TEST_F (VPhysicalDeviceManagerTest, AQuietAnsweredDeviceGivesItsPlaceInTheTotalAndKeepsItsEntry)
+{
+    constexpr uint64_t firstID = 0x00AD00000001ull, secondID = 0x00AD00000002ull, newcomerID = 0x00AD00000003ull;
+    auto* manager = registerManager();
+    auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 5000000;
+    proxies->VsetClock ([&] { return now; });
+    proxies->VgetAdmission().VsetAnsweredTotal (2);
+    const auto address = VUtility::VgetIPAddressValue ("127.0.0.2");
+    auto answers = [&] (uint64_t id)
+    {
+        if (! proxies->VtakeAnswer (id, address))
+            return false;
+        proxies->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Unit " + juce::String ((int) (id & 0xff))),
+                                      true, false);
+        return true;
+    };
+    auto heard = [&] (uint64_t id) { proxies->VcheckDeviceHeartBeat (firstLineHeartbeat (id, address)); };
+
+    ASSERT_TRUE (answers (firstID));
+    ASSERT_TRUE (answers (secondID));
+    EXPECT_FALSE (answers (newcomerID));
+    EXPECT_EQ (proxies->VfindDeviceProxy (newcomerID), nullptr);
+    EXPECT_EQ (proxies->VgetAdmission().VgetAnsweredCount(), 2);
+
+    now += VProxyAdmission::heardOnlyQuietMs;
+    heard (secondID);
+    ASSERT_TRUE (answers (newcomerID));
+    EXPECT_EQ (proxies->VfindDeviceProxy (firstID), nullptr);
+    EXPECT_EQ (manager->VgetPhysicalDevice (firstID), nullptr);
+    EXPECT_NE (manager->VgetPhysicalDevice (newcomerID), nullptr);
+    EXPECT_EQ (proxies->VgetAdmission().VgetAnsweredCount(), 2);
+    EXPECT_EQ (confirmedMarks (deviceList(), "DEVICE_MARWEN"),
+               (std::map<uint64_t, bool> { { firstID, true }, { secondID, true }, { newcomerID, true } }));
+
+    now += VProxyAdmission::heardOnlyQuietMs;
+    heard (newcomerID);
+    ASSERT_TRUE (answers (firstID));
+    EXPECT_NE (manager->VgetPhysicalDevice (firstID), nullptr);
+    EXPECT_EQ (proxies->VfindDeviceProxy (secondID), nullptr);
+    EXPECT_EQ (confirmedMarks (deviceList(), "DEVICE_MARWEN"),
+               (std::map<uint64_t, bool> { { firstID, true }, { secondID, true }, { newcomerID, true } }));
+}

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace
 {
 constexpr uint32_t firstSender = 0x0A000001;   // 10.0.0.1
 constexpr uint32_t secondSender = 0x0A000002;   // 10.0.0.2
+constexpr uint32_t thirdSender = 0x0A000003;    // 10.0.0.3
 
 struct VProxyAdmissionTest : ::testing::Test
 {
@@ -33,11 +35,25 @@ struct VProxyAdmissionTest : ::testing::Test
         gate.VdeviceGone (id);
     }
 
+    /** An answer the manager takes: a quiet holder it displaced goes. */
+    bool answer (uint64_t id, uint32_t sender)
+    {
+        std::optional<uint64_t> displaced;
+        const bool taken = gate.VtakeAnswer (id, sender, &displaced);
+        if (taken)
+            proxies.insert (id);
+        if (displaced)
+            gone (*displaced);
+        lastDisplaced = displaced;
+        return taken;
+    }
+
     juce::CriticalSection lock;
-    std::set<uint64_t> proxies;
+    std::set<uint64_t> proxies, bound;
+    std::optional<uint64_t> lastDisplaced;
     int64_t now = 1000000;
     VProxyAdmission gate { lock, "VTestManager", [this] (uint64_t id) { return proxies.count (id) != 0; },
-                           [this] { return now; } };
+                           [this] { return now; }, [this] (uint64_t id) { return bound.count (id) != 0; } };
 };
 } // namespace
 
@@ -162,4 +178,119 @@ TEST_F (VProxyAdmissionTest, RememberedDevicesComeBackUpToTheCapAndARefusalIsNot
     EXPECT_TRUE (gate.VtakeRefusedKnownDevice (12));
     EXPECT_FALSE (gate.VtakeRefusedKnownDevice (12));
     EXPECT_FALSE (gate.VtakeRefusedKnownDevice (13));
+}
+
+// Answered devices that no project binds are held under a total: past it an answer is
+// refused (one line naming the address holding the most) until a holder goes quiet; a
+// newcomer then takes the place of the quiet one of the address holding the most, which
+// is set aside and comes back when it answers again. A bound device never counts, and
+// a remembered confirmed one holds a place, quiet until heard, or stays in the file.
+TEST_F (VProxyAdmissionTest, AnsweredDevicesAreHeldUnderATotalAndAQuietOneGivesItsPlace)
+{
+    VLogCapture log;
+    VIdentityAdmission::Rules rules;
+    gate.VuseRules (rules);
+    gate.VsetAnsweredTotal (3);
+    ASSERT_TRUE (answer (1, firstSender));
+    ASSERT_TRUE (answer (2, firstSender));
+    now += 10;
+    ASSERT_TRUE (answer (3, secondSender));
+    EXPECT_EQ (gate.VgetAnsweredCount(), 3);
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_FALSE (answer (4, secondSender));
+    EXPECT_EQ (log.count ("VTestManager::VtakeAnswerFrom: 3 answered devices are held; further ones stay known only from"
+                          " their announcements until one goes quiet (most held from 10.0.0.1: 2)"), 1);
+    EXPECT_EQ (proxies.count (4), 0u);
+
+    // A device a project binds never counts.
+    bound.insert (50);
+    EXPECT_TRUE (answer (50, secondSender));
+    EXPECT_EQ (gate.VgetAnsweredCount(), 3);
+
+    // 3 is heard (a datagram moves no answered place); 1 and 2 go quiet: 4 takes the
+    // place of the one of 10.0.0.1 heard longest ago, which is set aside.
+    now += rules.quietMs;
+    gate.Vheard (3, thirdSender, now);
+    EXPECT_EQ (gate.VgetAnsweredHeldFrom (secondSender), 1);
+    ASSERT_TRUE (answer (4, secondSender));
+    EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (1));
+    EXPECT_EQ (proxies.count (1), 0u);
+    EXPECT_TRUE (gate.VtakeSetAside (1));
+    EXPECT_FALSE (gate.VtakeSetAside (1));
+    EXPECT_EQ (gate.VgetAnsweredCount(), 3);
+    EXPECT_EQ (gate.VgetAnsweredHeldFrom (secondSender), 2);
+    // At most one place changes hands a gap; then 2, quiet, gives its place to 1.
+    EXPECT_FALSE (answer (1, firstSender));
+    now += rules.changeGapMs;
+    ASSERT_TRUE (answer (1, firstSender));
+    EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (2));
+
+    // Remembered confirmed devices: quiet from the start, past the total left in the file.
+    gate.Vclear();
+    proxies.clear();
+    gate.VsetAnsweredTotal (2);
+    using R = VProxyAdmission::Remembered;
+    EXPECT_EQ (gate.VtakeRemembered (10, true), R::taken);
+    EXPECT_EQ (gate.VtakeRemembered (11, true), R::taken);
+    EXPECT_EQ (gate.VtakeRemembered (12, true), R::refused);
+    EXPECT_FALSE (gate.VtakeRefusedKnownDevice (12));
+    proxies.insert ({ 10, 11 });
+    EXPECT_TRUE (gate.Vconfirm (10) && gate.Vconfirm (11));
+    now += rules.changeGapMs;
+    gate.Vheard (11, 0, now);
+    ASSERT_TRUE (answer (12, firstSender));
+    EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (10));
+}
+
+// A confirmed device held at its address and answering there keeps it: what names
+// another address or control port, or comes from another peer, is refused while its
+// keep-alives were answered within two periods; one line for the flood of them.
+TEST_F (VProxyAdmissionTest, AHeldDeviceKeepsItsAddressWhileItsKeepAlivesAreAnswered)
+{
+    using K = VAnnouncement::Kind;
+    proxies.insert (7);
+    ASSERT_TRUE (gate.Vconfirm (7));
+    struct Case
+    {
+        const char* what;
+        K kind;
+        const char* named;
+        int port;
+        uint32_t sender;
+        int64_t answeredAgo;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "its own heartbeat", K::heartbeat, "10.0.0.1", 19150, secondSender, 0, false },
+        { "a heartbeat from elsewhere", K::heartbeat, "10.0.0.2", 19150, secondSender, 0, true },
+        { "its address with another port", K::heartbeat, "10.0.0.1", 19999, firstSender, 0, true },
+        { "a record naming elsewhere", K::record, "10.0.0.2", 0, secondSender, 0, true },
+        { "a request elsewhere", K::request, "10.0.0.2", 19150, 0, 0, true },
+        { "a request at its address", K::request, "10.0.0.1", 19999, 0, 0, false },
+        { "an answer from another peer", K::answer, "", 0, secondSender, 0, true },
+        { "an answer from its address", K::answer, "", 0, firstSender, 0, false },
+        { "answered two periods ago", K::heartbeat, "10.0.0.2", 19150, secondSender, 10000, true },
+        { "unanswered for longer", K::heartbeat, "10.0.0.2", 19150, secondSender, 10001, false },
+    };
+    for (const auto& c : cases)
+    {
+        VAnnouncement heard;
+        heard.kind = c.kind;
+        heard.deviceID = 7;
+        heard.sender = c.sender;
+        heard.carried.ipAddress = c.named;
+        heard.carried.controlPort = c.port;
+        heard.heldAt = firstSender;
+        heard.heldPort = 19150;
+        heard.heldReadAt = 500000;
+        heard.keepAliveAnsweredAt = heard.heldReadAt - c.answeredAgo;
+        heard.keepAlivePeriodMs = 5000;
+        EXPECT_EQ (gate.VkeepsHeldAddress (heard), c.kept) << c.what;
+        // Nothing held, or the device not confirmed: nothing is kept.
+        heard.heldAt = 0;
+        EXPECT_FALSE (gate.VkeepsHeldAddress (heard)) << c.what;
+        heard.heldAt = firstSender;
+        heard.deviceID = 8;
+        EXPECT_FALSE (gate.VkeepsHeldAddress (heard)) << c.what;
+    }
 }
