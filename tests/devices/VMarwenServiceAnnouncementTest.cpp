@@ -1055,6 +1055,13 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswe
                + VUtility::VgetIPAddressString (identity->VgetSubnetMask()) + " " + juce::String ((int) identity->VgetDHCP())
                + " sync " + juce::String (proxy->VgetSyncState());
     };
+    // The check that follows its confirmation writes its synchronisation state: the
+    // state held is the one written then, not the one before it.
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    ASSERT_TRUE (VwaitUntil ([&]
+    {
+        return proxy->VgetSyncStateWrites() > 0 && pool->VgetBusyCount() == 0 && pool->VgetWaitingCount() == 0;
+    }));
     const auto held = settings();
     ASSERT_TRUE (held.startsWith ("127.0.0.2 "));
     const auto askedBefore = rig.service->VgetDeviceInfoRequestCounts().asked;
