@@ -174,7 +174,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     getrlimit (RLIMIT_NOFILE, &files);
     const auto before = (unsigned long long) files.rlim_cur;
     const auto limit = (unsigned long long) VUtility::VraiseOpenFileLimit();
-    const auto needed = (unsigned long long) (silent ? 2 * devices : connecting ? 5 * devices : dripping ? 4 * devices
+    const auto needed = (unsigned long long) (silent ? 2 * devices : hosts ? 4 * devices + devices / devicesPerHost + 1
+                                              : connecting ? 5 * devices : dripping ? 4 * devices
                                               : adapters ? adapterSenders : 3) + 64;
     if (limit < needed)
     {
@@ -214,10 +215,14 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     {
         const auto address = hostile || records ? std::string (hostileAddress) : adapters ? adapterSenderAddress (i)
                              : drip ? std::string (dripAddress) : hosts ? peerAddress (i / devicesPerHost) : peerAddress (i);
-        const int sender = peerSocket (SOCK_DGRAM, address, 0, 0);
-        if (sender < 0)
-            return fail ("device " + std::to_string (i + 1));
-        senders.push_back (sender);
+        // The devices of one address share its sender.
+        if (! hosts || i % devicesPerHost == 0)
+        {
+            const int sender = peerSocket (SOCK_DGRAM, address, 0, 0);
+            if (sender < 0)
+                return fail ("device " + std::to_string (i + 1));
+            senders.push_back (sender);
+        }
         if (records || adapters)
             continue;
         if (dripping)
@@ -411,7 +416,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
             }
             else
                 frame = &heartbeats[(size_t) (sent % devices)];
-            const int sender = senders[hostile || records ? 0 : adapters ? (size_t) (sent % adapterSenders) : (size_t) (sent % devices)];
+            const int sender = senders[hostile || records ? 0 : adapters ? (size_t) (sent % adapterSenders)
+                                       : hosts ? (size_t) (sent % devices) / devicesPerHost : (size_t) (sent % devices)];
             if (::sendto (sender, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                           reinterpret_cast<const sockaddr*> (&service), sizeof (service)) < 0)
                 ++sendFailures;
