@@ -29,7 +29,8 @@ namespace VBenchApplication
         monotonic time in ms at which the watched device's tile was first seen, 0 while
         none> online <1 while the watched device is online> complete <the monotonic time in
         ms at which the view first listed the awaited tiles, 0 before> removing <1 while a
-        removal of all offline devices runs>". A line "remove" on its standard input
+        removal of all offline devices runs> address <the watched tile's device address,
+        "-" while none> name <its device name, spaces as "_", "-" while none>". A line "remove" on its standard input
         starts "Remove All Offline Devices", answered "Yes". */
     constexpr const char* reportPrefix = "bench-application";
 
@@ -43,7 +44,8 @@ namespace VBenchApplication
         - "hanging": the same, the listener's backlog filled first, so that every
           connect to it hangs;
         - "answering": devices that answer the device-information request and keep
-          their connections;
+          their connections; "answeringhosts": the same, 64 on each address, each
+          device on control and update ports of its own;
         - "mute": devices that accept their connections and never answer;
         - "drip": devices on one address, each listening on a port of its own, that
           accept the device-information request's connection and send its reply one
@@ -61,14 +63,15 @@ namespace VBenchApplication
     constexpr const char* peersReadyWord = "ready";
     /** "application peers: at <monotonic ms> sent <datagrams> keepalives <answered on
         the control connections> updatekeepalives <received on the update connections>
-        closed <connections the application closed>". */
+        closed <connections the application closed> open <control connections open>". */
     constexpr const char* peersProgressWord = "application peers: at";
     int VrunPeers (const std::string& kind, int servicePort, int devices, int controlPort, int updatePort,
                    int lifetimeSeconds);
 
     /** One real unit among the flood, in a process of its own:
         `pelora_bench --bench-application-unit <family> <address> <device ID, hex>
-        <first-line control port> <lifetime s>`, family "first", "second" or "serial".
+        <first-line control port> <lifetime s> [<name>]`, family "first", "second" or
+        "serial"; a first-line unit answers with the name ("Real unit" without one).
         It binds its sockets and prints `unitReadyWord` with the ports the application
         is to be given ("udp <its datagram port> tcp <its request port>"), then waits
         for a line "start <the family service's port>" on its standard input. From then
@@ -81,7 +84,7 @@ namespace VBenchApplication
     constexpr const char* unitArgument = "--bench-application-unit";
     constexpr const char* unitReadyWord = "application unit: ready";
     int VrunUnit (const std::string& family, const std::string& address, uint64_t deviceID, int controlPort,
-                  int lifetimeSeconds);
+                  int lifetimeSeconds, const std::string& name);
 
     /** Where the application sends what a real unit is to hear, and the device watched
         for its tile; `name=value` arguments after the control port. */
@@ -119,4 +122,6 @@ namespace VBenchApplication
     /** The most devices known only from their heartbeats that "Devices.xml" may hold
         (none of the silent or hostile devices ever answers): the application's cap. */
     constexpr int heardOnlyDevicesCap = VProxyAdmission::defaultHeardOnlyCap;
+    /** The most answered devices of one family the application holds (none bound by a project). */
+    constexpr int answeredDevicesTotal = VProxyAdmission::defaultAnsweredTotal;
 }

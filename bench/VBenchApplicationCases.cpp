@@ -359,10 +359,38 @@ struct VBenchApplicationCase
     int seconds;                   ///< of flood before the SIGTERM
     const char* floodedFamily;     ///< whose service the devices send to: "first", "second", "serial"
     bool countWakeUps;             ///< sum every thread's context switches at each sample
+    /** Into the flood, an impostor of the held unit from `benchImpostorAddress`; -1: none. */
+    int impostorAtSeconds = -1;
 };
 
 /** The real unit's own address and device ID, of no other device of the bench. */
 constexpr const char* benchUnitAddress = "127.0.8.2";
+/** The impostor's address: it announces the real unit's ID and MAC and answers as it does. */
+constexpr const char* benchImpostorAddress = "127.0.0.66";
+constexpr const char* benchImpostorName = "Impostor";
+
+/** A dotted address as one number, for a counter; -1 when it is none. */
+double benchAddressNumber (const juce::String& address)
+{
+    in_addr parsed {};
+    return inet_pton (AF_INET, address.toRawUTF8(), &parsed) == 1 ? (double) ntohl (parsed.s_addr) : -1.0;
+}
+
+/** The address and name "Devices.xml" below `root` holds for the device `id`; empty when none. */
+void benchDeviceEntry (const juce::File& root, uint64_t id, juce::String& address, juce::String& name)
+{
+    const auto found = root.findChildFiles (juce::File::findFiles, true, "Devices.xml");
+    if (found.isEmpty())
+        return;
+    if (const auto document = juce::XmlDocument::parse (found[0]))
+        if (const auto* list = document->getChildByName ("DEVICES"))
+            for (const auto* entry : list->getChildIterator())
+                if ((uint64_t) entry->getStringAttribute ("ID").getLargeIntValue() == id)
+                {
+                    address = entry->getStringAttribute ("IP");
+                    name = entry->getStringAttribute ("NAME");
+                }
+}
 uint64_t benchUnitID (const char* family)
 {
     const std::string f (family);
@@ -383,17 +411,20 @@ double benchAppWordValue (const juce::StringArray& words, const char* word)
     PELORA_BENCH_APP_SECONDS, PELORA_BENCH_APP_UNIT_AT and PELORA_BENCH_APP_DEVICES (the
     case's devices, or its datagrams a second; `scale` multiplies it);
     PELORA_BENCH_APP_QUIT_WAIT is how long the end is waited for before the application
-    is killed (30 s). */
+    is killed (30 s). A case of no devices starts none (the impostor is its flood); its
+    impostor starts PELORA_BENCH_APP_UNIT_AT into it. */
 void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase& c, double scale = 1)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         return state.SkipWithError ("no display (run under xvfb-run)");
-    const int devices = (int) std::lround (benchFromEnvironment ("PELORA_BENCH_APP_DEVICES", c.devices) * scale);
+    const int devices = c.devices == 0 ? 0 : (int) std::lround (benchFromEnvironment ("PELORA_BENCH_APP_DEVICES", c.devices) * scale);
     const int seconds = benchFromEnvironment ("PELORA_BENCH_APP_SECONDS", c.seconds);
     const int quitWait = benchFromEnvironment ("PELORA_BENCH_APP_QUIT_WAIT", 30);
     const bool withUnit = c.unitFamily != nullptr, heldUnit = withUnit && c.unitAtSeconds < 0;
     const int unitAt = withUnit && ! heldUnit ? std::min (benchFromEnvironment ("PELORA_BENCH_APP_UNIT_AT", c.unitAtSeconds), seconds)
                                               : -1;
+    const bool withImpostor = heldUnit && c.impostorAtSeconds >= 0;
+    const int impostorAt = withImpostor ? std::min (benchFromEnvironment ("PELORA_BENCH_APP_UNIT_AT", c.impostorAtSeconds), seconds - 1) : -1;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     const auto kind = c.kind;
     const auto say = [kind] (const std::string& text) { std::printf ("application %s: %s\n", kind, text.c_str()); std::fflush (stdout); };
@@ -505,6 +536,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         // Its reports: the services' ports, then the devices listed and the watched tile.
         int servicePort = 0, borelinePort = 0, adapterPort = 0, listed = 0, alerts = 0, unitOnline = -1;
         double unitListedMs = 0;
+        juce::String tileAddress ("-"), tileName ("-");
         const auto readReports = [&]
         {
             for (const auto& line : application.VreadLines())
@@ -520,6 +552,10 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     if (const auto since = benchAppWordValue (words, "watched"); since > 0 && unitListedMs == 0)
                         unitListedMs = since;
                     unitOnline = (int) benchAppWordValue (words, "online");
+                    if (const auto at = words.indexOf ("address"); at >= 0 && at + 1 < words.size())
+                        tileAddress = words[at + 1];
+                    if (const auto at = words.indexOf ("name"); at >= 0 && at + 1 < words.size())
+                        tileName = words[at + 1].replaceCharacter ('_', ' ');
                 }
             }
         };
@@ -580,10 +616,48 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             std::this_thread::sleep_for (std::chrono::seconds (2));
             acceptedBeforeFlood = unitAccepted();
         }
+        // The impostor: the held unit's ID and MAC from another address, answering as a
+        // unit does, its sockets bound now and set going during the flood.
+        VBenchChild impostor;
+        double impostorAskedMs = 0;
+        int impostorStartedAt = -1, tileElsewhereSamples = 0, tileSamples = 0;
+        const auto readImpostor = [&]
+        {
+            for (const auto& line : impostor.VreadLines())
+            {
+                if (line.rfind ("application unit: asked ", 0) == 0 && impostorAskedMs == 0)
+                    impostorAskedMs = juce::String (line).fromLastOccurrenceOf (" ", false, false).getDoubleValue();
+                if (line.rfind ("application unit: state ", 0) != 0)
+                    std::printf ("impostor: %s\n", line.c_str());
+            }
+        };
+        if (withImpostor)
+        {
+            char id[24];
+            std::snprintf (id, sizeof (id), "%llx", (unsigned long long) options.watchedDevice);
+            bool impostorReady = false;
+            if (impostor.Vstart ({ self, VBenchApplication::unitArgument, "first", benchImpostorAddress, id, std::to_string (controlPort),
+                                   std::to_string (seconds + quitWait + 300), benchImpostorName },
+                                 root.getChildFile ("impostor-stderr.txt"), true))
+                for (const auto waitStart = BenchClock::now(); ! impostorReady && ! impostor.VhasEnded() && benchSecondsSince (waitStart) < 30;)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                    for (const auto& line : impostor.VreadLines())
+                    {
+                        std::printf ("impostor: %s\n", line.c_str());
+                        impostorReady = impostorReady || line.rfind (VBenchApplication::unitReadyWord, 0) == 0;
+                    }
+                }
+            if (! impostorReady)
+            {
+                state.SkipWithError ("the impostor could not open its sockets");
+                break;
+            }
+        }
         const long dropsBefore = benchAppUdpDrops (application.pid, floodedPort());
 
         VBenchChild peers;
-        if (! peers.Vstart ({ self, VBenchApplication::peersArgument, kind, std::to_string (floodedPort()),
+        if (devices > 0 && ! peers.Vstart ({ self, VBenchApplication::peersArgument, kind, std::to_string (floodedPort()),
                               std::to_string (devices), std::to_string (controlPort), std::to_string (updatePort),
                               std::to_string (seconds + quitWait + 120) },
                             root.getChildFile ("peers-stderr.txt")))
@@ -591,7 +665,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             state.SkipWithError ("the devices did not start");
             break;
         }
-        bool ready = false;
+        bool ready = devices == 0;
         for (const auto waitStart = BenchClock::now(); ! ready && ! peers.VhasEnded() && benchSecondsSince (waitStart) < 120;)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
@@ -610,7 +684,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         }
 
         // The peers' progress: their monotonic time and what they counted by then.
-        struct Progress { double ms, sent, keepAlives, updateKeepAlives, closed; };
+        struct Progress { double ms, sent, keepAlives, updateKeepAlives, closed, open; };
         std::vector<Progress> progress;
         double peersSent = -1;
         const auto readPeers = [&]
@@ -622,7 +696,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
                     progress.push_back ({ words[3].getDoubleValue(), benchAppWordValue (words, "sent"),
                                           benchAppWordValue (words, "keepalives"), benchAppWordValue (words, "updatekeepalives"),
-                                          benchAppWordValue (words, "closed") });
+                                          benchAppWordValue (words, "closed"), benchAppWordValue (words, "open") });
                     continue;
                 }
                 if (line.rfind ("application peers: sent ", 0) == 0)
@@ -640,11 +714,23 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         {
             if (withUnit && second - 1 == unitAt)
                 startUnit();
+            if (withImpostor && second - 1 == impostorAt)
+            {
+                impostor.Vwrite ("start " + std::to_string (servicePort));
+                impostorStartedAt = impostorAt;
+            }
             const auto next = flood + std::chrono::seconds (second);
             std::this_thread::sleep_until (next);
             readReports();
             readPeers();
             readUnit();
+            readImpostor();
+            if (impostorStartedAt >= 0)
+            {
+                // Once the impostor announces: does the tile still show the real unit?
+                ++tileSamples;
+                tileElsewhereSamples += tileAddress != benchUnitAddress || tileName != "Real unit" ? 1 : 0;
+            }
             VBenchSample sample;
             if (application.VhasEnded() || ! benchSampleProcess (application.pid, sample))
             {
@@ -719,6 +805,10 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         if (! unit.VwaitForEnd (10))
             unit.Vkill();
         readUnit();
+        impostor.Vsignal (SIGTERM);
+        if (! impostor.VwaitForEnd (10))
+            impostor.Vkill();
+        readImpostor();
 
         // The keep-alives the devices answered over the last 60 s of their progress.
         if (! progress.empty())
@@ -733,6 +823,12 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 state.counters["update_keepalives_per_s_per_device"] = (last.updateKeepAlives - from->updateKeepAlives) / span / devices;
             }
             state.counters["closed_by_application"] = last.closed;
+            // The control connections the application holds open: the answered devices it holds.
+            double mostOpen = -1;
+            for (const auto& p : progress)
+                mostOpen = std::max (mostOpen, p.open);
+            state.counters["devices_held"] = last.open;
+            state.counters["devices_held_max"] = mostOpen;
         }
 
         int mostThreads = idle.threads, mostListed = 0, offlineSamples = 0, onlineSamples = 0;
@@ -792,6 +888,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             state.counters["unit_listed_s"] = unitListedMs > 0 && unitAnnouncedMs > 0 ? (unitListedMs - unitAnnouncedMs) / 1000.0 : -1;
             // From its announcement to the SIGTERM: how long it was given.
             state.counters["unit_given_s"] = unitAnnouncedMs > 0 && termMs > 0 ? (termMs - unitAnnouncedMs) / 1000.0 : -1;
+            state.counters["unit_online_at_end"] = unitListedMs > 0 && unitOnline == 1 ? 1 : 0;
         }
         if (heldUnit)
         {
@@ -800,6 +897,26 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             state.counters["unit_offline_samples"] = offlineSamples;
             state.counters["unit_online_samples"] = onlineSamples;
             state.counters["unit_reconnections"] = acceptedBeforeFlood >= 0 && acceptedAtEnd >= 0 ? acceptedAtEnd - acceptedBeforeFlood : -1;
+        }
+        if (withImpostor)
+        {
+            // The tile at the last report before the SIGTERM, and the entry the quit left.
+            juce::String entryAddress, entryName;
+            benchDeviceEntry (root, options.watchedDevice, entryAddress, entryName);
+            say ("the impostor from " + std::string (benchImpostorAddress) + " announced " + std::to_string (impostorStartedAt)
+                 + " s into the flood and was " + (impostorAskedMs > 0 ? "asked" : "never asked") + "; the tile showed "
+                 + tileAddress.toStdString() + " \"" + tileName.toStdString() + "\" at the end and another address or name in "
+                 + std::to_string (tileElsewhereSamples) + " of " + std::to_string (tileSamples) + " samples; \"Devices.xml\" holds "
+                 + (entryAddress.isEmpty() ? std::string ("no entry") : entryAddress.toStdString() + " \"" + entryName.toStdString() + "\""));
+            state.counters["impostor_at_s"] = impostorStartedAt;
+            state.counters["impostor_asked"] = impostorAskedMs > 0 ? 1 : 0;
+            state.counters["tile_address"] = benchAddressNumber (tileAddress);
+            state.counters["tile_real_name"] = tileName == "Real unit" ? 1 : tileName == benchImpostorName ? 0 : -1;
+            state.counters["tile_elsewhere_samples"] = tileElsewhereSamples;
+            state.counters["tile_samples"] = tileSamples;
+            state.counters["entry_address"] = benchAddressNumber (entryAddress);
+            state.counters["entry_real_name"] = entryName == "Real unit" ? 1 : entryName == benchImpostorName ? 0 : -1;
+            state.counters["real_address"] = benchAddressNumber (benchUnitAddress);
         }
     }
 }
@@ -845,6 +962,17 @@ void BM_ApplicationRealUnitDrip (benchmark::State& state)
 {
     const bool oneAddress = state.range (1) == 1;
     benchApplicationCase (state, { oneAddress ? "drip" : "dripspread", (int) state.range (0), "first", 30, 120, "first", false });
+}
+// A held unit, then an impostor from another address announcing its ID and MAC and
+// answering as it does: do its tile and its entry keep the real unit?
+void BM_ApplicationRealUnitImpostor (benchmark::State& state)
+{
+    benchApplicationCase (state, { "impostor", 0, "first", -1, 60, "first", false, 10 });
+}
+// Answering units, 64 on each of 64 addresses, and a real unit from a new address.
+void BM_ApplicationRealUnitAnsweringHosts (benchmark::State& state)
+{
+    benchApplicationCase (state, { "answeringhosts", 64 * 64, "first", 60, 120, "first", false });
 }
 // A held unit beside a burst from one socket: does it stay online?
 void BM_ApplicationHeldUnitBurst (benchmark::State& state)
@@ -1010,6 +1138,8 @@ BENCHMARK (BM_ApplicationRealUnitHanging)->Unit (benchmark::kSecond)->UseRealTim
 BENCHMARK (BM_ApplicationRealUnitMute)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitSilent)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitDrip)->Args ({ 300, 1 })->Args ({ 1000, 1 })->Args ({ 256, 256 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitImpostor)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitAnsweringHosts)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRemembered)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHeldUnitBurst)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/panels/VNVDeviceGUIComponent.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "bench/VBenchConsoleParts.h"
+#include "core/VAddressUtil.h"
 #include "devices/physical/VPhysicalDevice.h"
 
 #include <chrono>
@@ -113,6 +114,7 @@ private:
     {
         int tiles = 0;
         bool online = false, watchedShown = false, removing = false;
+        juce::String watchedAddress ("-"), watchedName ("-");
         VNetworkViewDisplay* shownDisplay = nullptr;
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* window = dynamic_cast<ConsoleWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
@@ -128,6 +130,13 @@ private:
                                 watchedShown = true;
                                 auto* device = tile->VgetPhysicalDevice();
                                 online = device != nullptr && device->VisDeviceOnline();
+                                if (device != nullptr)
+                                {
+                                    watchedAddress = VUtility::VgetIPAddressString (device->VgetDeviceIP());
+                                    watchedName = device->VgetDeviceName().trim().replaceCharacter (' ', '_');
+                                    if (watchedName.isEmpty())
+                                        watchedName = "-";
+                                }
                             }
                     }
         readCommands (shownDisplay);
@@ -144,10 +153,11 @@ private:
         if (prompts != nullptr)
             for (const auto& p : prompts->service.prompts)
                 alerts += p.kind == "alert" ? 1 : 0;
-        std::printf ("%s port %d devices %d alerts %d boreline %d adapters %d watched %.0f online %d complete %.0f removing %d\n",
+        std::printf ("%s port %d devices %d alerts %d boreline %d adapters %d watched %.0f online %d complete %.0f removing %d"
+                     " address %s name %s\n",
                      VBenchApplication::reportPrefix, services->marwenService.VgetUDPServerPort(), tiles, alerts,
                      services->borelineService.VgetServerPort (0), ip232Service->VgetUDPServerPort(), watchedSinceMs,
-                     online ? 1 : 0, completeSinceMs, removing ? 1 : 0);
+                     online ? 1 : 0, completeSinceMs, removing ? 1 : 0, watchedAddress.toRawUTF8(), watchedName.toRawUTF8());
         std::fflush (stdout);
     }
 

@@ -55,6 +55,8 @@ std::string adapterSenderAddress (int index)
     return "127.0.9." + std::to_string (10 + index);
 }
 constexpr int mostDevices = 50000;
+/** The "answeringhosts" devices on each address. */
+constexpr int devicesPerHost = 64;
 
 /** A socket bound to the address (and port, 0: any), non-blocking; a stream socket
     listens with `backlog`. -1 when it could not be made. */
@@ -155,8 +157,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     // Hostile, hanging, records and adapters send `devices` datagrams a second, each of
     // a device invented for it; the others are that many devices of their own.
     const bool silent = kind == "silent", hanging = kind == "hanging", hostile = kind == "hostile" || hanging,
-               answering = kind == "answering", mute = kind == "mute", records = kind == "records",
-               adapters = kind == "adapters", drip = kind == "drip", dripSpread = kind == "dripspread";
+               hosts = kind == "answeringhosts", answering = kind == "answering" || hosts, mute = kind == "mute",
+               records = kind == "records", adapters = kind == "adapters", drip = kind == "drip", dripSpread = kind == "dripspread";
     const bool forging = hostile || records || adapters, connecting = answering || mute, dripping = drip || dripSpread;
     if (! (silent || hostile || connecting || records || adapters || dripping) || devices < 1
         || (! forging && devices > mostDevices) || (drip && devices > 20000)
@@ -172,7 +174,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     getrlimit (RLIMIT_NOFILE, &files);
     const auto before = (unsigned long long) files.rlim_cur;
     const auto limit = (unsigned long long) VUtility::VraiseOpenFileLimit();
-    const auto needed = (unsigned long long) (silent ? 2 * devices : connecting ? 5 * devices : dripping ? 4 * devices
+    const auto needed = (unsigned long long) (silent ? 2 * devices : hosts ? 4 * devices + devices / devicesPerHost + 1
+                                              : connecting ? 5 * devices : dripping ? 4 * devices
                                               : adapters ? adapterSenders : 3) + 64;
     if (limit < needed)
     {
@@ -186,6 +189,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     std::vector<std::string> heartbeats;
     std::vector<int> closeLater;
     std::vector<PeerSocket> sockets;   // by descriptor
+    // Each device's address and ports, as its heartbeat names them.
+    std::vector<VSimulatedMarwenDevice::Identity> identities;
     const int poller = ::epoll_create1 (EPOLL_CLOEXEC);
     const auto watch = [&] (int fd, PeerSocket::Role role, int device)
     {
@@ -209,11 +214,15 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     for (int i = 0; i < addresses; ++i)
     {
         const auto address = hostile || records ? std::string (hostileAddress) : adapters ? adapterSenderAddress (i)
-                             : drip ? std::string (dripAddress) : peerAddress (i);
-        const int sender = peerSocket (SOCK_DGRAM, address, 0, 0);
-        if (sender < 0)
-            return fail ("device " + std::to_string (i + 1));
-        senders.push_back (sender);
+                             : drip ? std::string (dripAddress) : hosts ? peerAddress (i / devicesPerHost) : peerAddress (i);
+        // The devices of one address share its sender.
+        if (! hosts || i % devicesPerHost == 0)
+        {
+            const int sender = peerSocket (SOCK_DGRAM, address, 0, 0);
+            if (sender < 0)
+                return fail ("device " + std::to_string (i + 1));
+            senders.push_back (sender);
+        }
         if (records || adapters)
             continue;
         if (dripping)
@@ -232,11 +241,20 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         }
         if (connecting)
         {
-            const int control = peerSocket (SOCK_STREAM, address, controlPort, 64);
-            const int update = peerSocket (SOCK_STREAM, address, updatePort, 64);
+            // Many devices on one address each take ports of their own.
+            const int control = peerSocket (SOCK_STREAM, address, hosts ? 0 : controlPort, 64);
+            const int update = peerSocket (SOCK_STREAM, address, hosts ? 0 : updatePort, 64);
+            sockaddr_in boundControl {}, boundUpdate {};
+            socklen_t length = sizeof (boundControl), updateLength = sizeof (boundUpdate);
             if (control < 0 || update < 0 || ! watch (control, PeerSocket::Role::controlListener, i)
-                || ! watch (update, PeerSocket::Role::updateListener, i))
+                || ! watch (update, PeerSocket::Role::updateListener, i)
+                || ::getsockname (control, reinterpret_cast<sockaddr*> (&boundControl), &length) != 0
+                || ::getsockname (update, reinterpret_cast<sockaddr*> (&boundUpdate), &updateLength) != 0)
                 return fail ("device " + std::to_string (i + 1));
+            identities.push_back (peerIdentity (i, peerMac ((uint64_t) i), address, ntohs (boundControl.sin_port),
+                                                ntohs (boundUpdate.sin_port)));
+            heartbeats.push_back (VSimulatedMarwenDevice::VheartBeatFrame (identities.back()));
+            continue;
         }
         else
         {
@@ -277,6 +295,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
                        : adapters ? "new serial adapters a second from 64 sender addresses"
                        : drip     ? "devices on one address, each on a port of its own, dripping a reply a byte every 4 s"
                        : dripSpread ? "devices each on an address of its own, dripping a reply a byte every 4 s"
+                       : hosts    ? "devices 64 on each address, each on ports of its own"
                                   : "devices each on an address of its own";
     std::printf ("application peers: %s, %s, %d %s, open-file limit %llu (%s %llu)\n", peersReadyWord, kind.c_str(),
                  devices, what, limit, limit > before ? "raised from" : "was", before);
@@ -337,8 +356,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
             updateKeepAlives += word == "KeepAlive" ? 1 : 0;
             return true;
         }
-        const auto address = peerAddress (entry.device);
-        const auto me = peerIdentity (entry.device, peerMac ((uint64_t) entry.device), address, controlPort, updatePort);
+        const auto& me = identities[(size_t) entry.device];
         if (word == "DevInfo")
         {
             ++deviceInfos;
@@ -398,7 +416,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
             }
             else
                 frame = &heartbeats[(size_t) (sent % devices)];
-            const int sender = senders[hostile || records ? 0 : adapters ? (size_t) (sent % adapterSenders) : (size_t) (sent % devices)];
+            const int sender = senders[hostile || records ? 0 : adapters ? (size_t) (sent % adapterSenders)
+                                       : hosts ? (size_t) (sent % devices) / devicesPerHost : (size_t) (sent % devices)];
             if (::sendto (sender, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                           reinterpret_cast<const sockaddr*> (&service), sizeof (service)) < 0)
                 ++sendFailures;
@@ -406,8 +425,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         if (elapsedMs() >= nextProgressMs)
         {
             nextProgressMs += 10000;
-            std::printf ("%s %.0f sent %lld keepalives %lld updatekeepalives %lld closed %lld\n", peersProgressWord,
-                         VmonotonicMs(), sent, keepAlives, updateKeepAlives, closedByApplication);
+            std::printf ("%s %.0f sent %lld keepalives %lld updatekeepalives %lld closed %lld open %d\n", peersProgressWord,
+                         VmonotonicMs(), sent, keepAlives, updateKeepAlives, closedByApplication, open[0]);
             std::fflush (stdout);
         }
         // The reply begins as one does and never ends.

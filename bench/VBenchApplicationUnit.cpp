@@ -120,7 +120,7 @@ int unitWaitForStart (UnitInput& input)
 } // namespace
 
 int VBenchApplication::VrunUnit (const std::string& family, const std::string& address, uint64_t deviceID,
-                                 int controlPort, int lifetimeSeconds)
+                                 int controlPort, int lifetimeSeconds, const std::string& name)
 {
     prctl (PR_SET_PDEATHSIG, SIGTERM);
     struct sigaction action {};
@@ -147,7 +147,7 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
         VSimulatedMarwenDevice::Identity identity;
         identity.mac = unitMacText (deviceID);
         identity.ip = address;
-        identity.name = "Real unit";
+        identity.name = name;
         identity.model = "MDSP-816";
         identity.controlPort = controlPort;
         firstLine->VsetIdentity (identity);

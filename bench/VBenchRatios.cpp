@@ -496,6 +496,75 @@ void VBenchRatios::printApplication() const
         l.print (true);
     }
 
+    // A held unit and an impostor of it from another address: the tile and the entry
+    // keep the real unit's address and name.
+    if (const auto* r = Vfind ("BM_ApplicationRealUnitImpostor"))
+    {
+        VBenchApplicationLine l { *r, {}, {} };
+        const auto address = [] (double number)
+        {
+            if (number < 0)
+                return juce::String ("none");
+            const auto n = (uint32_t) number;
+            return juce::String (n >> 24) + "." + juce::String ((n >> 16) & 255) + "." + juce::String ((n >> 8) & 255) + "." + juce::String (n & 255);
+        };
+        const auto name = [] (double real) { return real > 0 ? "the real unit's name" : real == 0 ? "the impostor's name" : "another name"; };
+        const auto real = l.counter ("real_address");
+        const bool tileKept = l.counter ("tile_address") == real && l.counter ("tile_real_name") > 0 && l.counter ("tile_elsewhere_samples") == 0
+                              && l.counter ("tile_samples") > 0;
+        const bool entryKept = l.counter ("entry_address") == real && l.counter ("entry_real_name") > 0;
+        l.line << "ratio application, a held first-line unit at " << address (real) << " and an impostor announcing its MAC and answering as it does, "
+               << (int) l.counter ("impostor_at_s") << " s into " << (int) std::round (l.counter ("flood_s")) << " s: ";
+        if (l.processor (0))
+        {
+            l.line << "; the tile kept the real unit: " << (tileKept ? "yes" : "no") << " (at the end " << address (l.counter ("tile_address"))
+                   << " with " << name (l.counter ("tile_real_name")) << "; another address or name in " << (int) l.counter ("tile_elsewhere_samples")
+                   << " of " << (int) l.counter ("tile_samples") << " samples after the impostor began)";
+            l.line << "; \"Devices.xml\" kept the real unit: " << (entryKept ? "yes" : "no") << " (" << address (l.counter ("entry_address"))
+                   << " with " << name (l.counter ("entry_real_name")) << ")";
+            l.line << "; the real unit online in " << (int) l.counter ("unit_online_samples") << " and offline in "
+                   << (int) l.counter ("unit_offline_samples") << " samples, the impostor " << (l.counter ("impostor_asked") > 0 ? "asked" : "never asked");
+            if (! tileKept)
+                l.missed.add ("tile");
+            if (! entryKept)
+                l.missed.add ("\"Devices.xml\"");
+        }
+        l.quit (true);
+        l.end();
+        l.print (true);
+    }
+    else
+        notMeasured ("a held first-line unit and its impostor");
+
+    // Answering units, 64 on each of 64 addresses: the answered devices held stay under
+    // the family's total, and a real unit from a new address still gets in.
+    if (const auto* r = Vfind ("BM_ApplicationRealUnitAnsweringHosts"))
+    {
+        VBenchApplicationLine l { *r, {}, {} };
+        const auto held = l.counter ("devices_held_max");
+        l.line << "ratio application, " << (int) l.counter ("devices") << " answering first-line units, 64 on each address, and a real unit from a new address "
+               << (int) l.counter ("unit_at_s") << " s in: answered devices held (their control connections open, counted by the units) "
+               << (int) l.counter ("devices_held") << " at the end, " << (int) held << " at most (target <= " << answeredDevicesTotal << ")";
+        if (! (held >= 0 && held <= answeredDevicesTotal))
+            l.missed.add ("devices held");
+        l.line << "; the real unit " << (l.counter ("unit_online_at_end") > 0 ? "confirmed and listed" : "NOT confirmed and listed") << " at the end,";
+        if (l.counter ("unit_online_at_end") <= 0)
+            l.missed.add ("real unit");
+        l.unitDelay ("asked", "unit_asked_s", askedTargetSeconds);
+        l.line << " and";
+        l.unitDelay ("listed", "unit_listed_s", listedTargetSeconds);
+        l.line << " after its first announcement; ";
+        l.processor (0);
+        l.line << "; threads: " << (int) l.counter ("threads_idle") << " with no device, " << (int) l.counter ("threads_max") << " at most";
+        l.memory (false);
+        l.listed (0);
+        l.quit (true);
+        l.end();
+        l.print (true);
+    }
+    else
+        notMeasured ("answering units 64 on each address");
+
     // A held unit beside a burst from one socket: the kernel's drops, and whether the
     // unit stayed online (no pass mark).
     if (const auto* r = Vfind ("BM_ApplicationHeldUnitBurst"))
