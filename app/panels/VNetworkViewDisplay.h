@@ -102,6 +102,7 @@ public:
     /** Layout passes of the tiles so far (tests). */
     int VgetLayoutCount() const noexcept { return layoutCount; }
 
+    /** Tiles made in one message-loop turn at most (see the class comment). */
     static constexpr int tilesPerStep = 200;
     /** Devices added that wait for their tile (tests). */
     int VgetWaitingTileCount() const noexcept;
@@ -192,7 +193,7 @@ private:
     /** Removes the next step's tiles; ends the batch after the last. */
     void vremoveOfflineStep();
 
-    /** The devices waiting for their tiles and the timer of the next step. */
+    /** The devices waiting for their tiles and the message of the next step. */
     struct TileAdditions;
     /** Makes the next step's tiles. */
     void vaddTileStep();
