@@ -1058,12 +1058,15 @@ void BM_ApplicationRemembered (benchmark::State& state)
                 state.SkipWithError ("the application did not start");
                 return;
             }
-            int listed = -1, removing = 0;
+            int listed = -1, removing = 0, watchdogRestarts = 0;
             double completeMs = 0;
             const auto readReports = [&]
             {
                 for (const auto& line : application.VreadLines())
                 {
+                    // The network tick's watchdog: the message thread held for 4 s or more.
+                    if (line.find ("***** Detected failed timer, need to restart timer") != std::string::npos)
+                        ++watchdogRestarts;
                     const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
                     if (words.size() < 7 || words[0] != VBenchApplication::reportPrefix)
                         continue;
@@ -1123,6 +1126,8 @@ void BM_ApplicationRemembered (benchmark::State& state)
             const double quitMs = application.VwaitForEnd (30) ? benchSecondsSince (term) * 1000.0 : -1;
             application.Vkill();
             state.counters[key ("quit_ms")] = quitMs;
+            state.counters[key ("watchdog_restarts")] = watchdogRestarts;
+            text += "; " + std::to_string (watchdogRestarts) + " watchdog restarts";
             say (text + "; quit " + (quitMs >= 0 ? std::to_string (std::lround (quitMs)) + " ms after SIGTERM" : "failed, killed"));
         }
         state.counters["devices"] = devices;

@@ -82,6 +82,11 @@ VNetworkTimerManager::~VNetworkTimerManager()
     stopTimer();
 }
 
+void VNetworkTimerManager::VsetClock (std::shared_ptr<VNetworkClock> newClock)
+{
+    clock = newClock != nullptr ? std::move (newClock) : VNetworkClock::VgetSharedSystemClock();
+}
+
 void VNetworkTimerManager::VstartManager()
 {
     startTimer (options.tickPeriodMs);
@@ -170,11 +175,9 @@ void VNetworkTimerManager::run()
 {
     VThreadName::VsetCurrent (getThreadName());
     vbeginWatchdog();
-    while (! threadShouldExit())
-    {
-        wait (options.watchdogStepMs);
-        if (threadShouldExit() || ! vwatchdogStep())
+    // On the system clock a pause is one wait that the exit request ends at once.
+    while (VUtility::VsleepUnlessExitAsked (*clock, options.watchdogStepMs))
+        if (! vwatchdogStep())
             break;
-    }
     vendWatchdog();
 }

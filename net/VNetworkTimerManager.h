@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/VNetworkClock.h"
 #include "net/VNetworkTimerListener.h"
 
 #include <juce_core/juce_core.h>
@@ -11,7 +12,9 @@
     calls every registered `VNetworkTimerListener`, last registered first.
 
     A watchdog thread ("VNetworkTimerThrad") restarts the underlying timer when no
-    tick has come for 4 to 5 seconds, and logs each restart.
+    tick has come for 4 to 5 seconds, and logs each restart. Its seconds pass on the
+    manager's clock (the system clock unless one is set), so a test counts restarts
+    over a stretch of time it moves itself.
 
     The process has one manager, created on first use by `VgetInstance` and ended by
     `VdeleteInstance`; after that `VgetInstance` returns null for the rest of the run.
@@ -48,6 +51,10 @@ public:
     VNetworkTimerManager();
     explicit VNetworkTimerManager (Options options);
     ~VNetworkTimerManager() override;
+
+    /** The clock the watchdog's steps wait on; null sets the system clock. Set it
+        before the manager starts. */
+    void VsetClock (std::shared_ptr<VNetworkClock> newClock);
 
     /** Starts the timer and the watchdog thread. */
     void VstartManager();
@@ -88,6 +95,7 @@ public:
 
 private:
     const Options options;
+    std::shared_ptr<VNetworkClock> clock = VNetworkClock::VgetSharedSystemClock();
     juce::Array<VNetworkTimerListener*> listeners;
     juce::CriticalSection listenerLock;
     std::atomic<bool> stopped { true };

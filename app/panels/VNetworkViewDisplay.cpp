@@ -12,6 +12,9 @@
 #include "model/identity/VDeviceID.h"
 #include "texts/VTextTables.h"
 
+#include <algorithm>
+#include <deque>
+
 /** A removal of all offline devices under way: the tiles still to go (safe pointers: a
     device may leave by another road meanwhile), the bulk change that lays the tiles
     out once at its end, the hold that writes the device list once, and the timer
@@ -39,6 +42,25 @@ private:
     }
 };
 
+/** Devices added past a turn's tiles, oldest first, and the count of the turn. A step
+    is one message of its own (a timer's message may run several due timers), so
+    whatever the step posted, a tick or a repaint, runs before the next step. */
+struct VNetworkViewDisplay::TileAdditions : private juce::AsyncUpdater
+{
+    explicit TileAdditions (VNetworkViewDisplay& d) : display (d) {}
+    ~TileAdditions() override { cancelPendingUpdate(); }
+
+    /** The next turn makes the waiting tiles, and starts its count afresh. */
+    void VscheduleNextStep() { triggerAsyncUpdate(); }
+
+    VNetworkViewDisplay& display;
+    std::deque<VPhysicalDevice*> waiting;
+    int madeThisTurn = 0;
+
+private:
+    void handleAsyncUpdate() override { display.vaddTileStep(); }
+};
+
 namespace
 {
 juce::String interfaceLabelText()
@@ -54,6 +76,7 @@ juce::String interfaceLabelText()
 } // namespace
 
 VNetworkViewDisplay::VNetworkViewDisplay()
+    : tileAdditions (std::make_unique<TileAdditions> (*this))
 {
     interfaceLabel.setText (interfaceLabelText(), juce::dontSendNotification);
     interfaceLabel.setFont (juce::Font (15.0f));
@@ -68,6 +91,7 @@ VNetworkViewDisplay::VNetworkViewDisplay()
 VNetworkViewDisplay::~VNetworkViewDisplay()
 {
     stopTimer();
+    tileAdditions.reset();
     // A removal still under way ends here: what went is written, the rest stays.
     offlineRemoval.reset();
     if (auto* manager = VPhysicalDeviceManager::VfindInstance())
@@ -309,20 +333,65 @@ void VNetworkViewDisplay::VphysicalDeviceAdded (VPhysicalDevice* device)
 {
     if (device == nullptr)
         return;
+    auto& additions = *tileAdditions;
+    if (additions.waiting.empty() && additions.madeThisTurn < tilesPerStep)
+    {
+        ++additions.madeThisTurn;
+        vmakeTile (device);
+    }
+    else
+    {
+        additions.waiting.push_back (device);
+    }
+    additions.VscheduleNextStep();
+}
+
+int VNetworkViewDisplay::VgetWaitingTileCount() const noexcept
+{
+    return (int) tileAdditions->waiting.size();
+}
+
+void VNetworkViewDisplay::vaddTileStep()
+{
+    auto& additions = *tileAdditions;
+    additions.madeThisTurn = 0;
+    const auto stepEnd = juce::Time::getMillisecondCounterHiRes() + stepBudgetMs;
+    while (! additions.waiting.empty() && additions.madeThisTurn < tilesPerStep
+           && (additions.madeThisTurn == 0 || juce::Time::getMillisecondCounterHiRes() < stepEnd))
+    {
+        auto* device = additions.waiting.front();
+        additions.waiting.pop_front();
+        ++additions.madeThisTurn;
+        auto* tile = vmakeTile (device);
+        // A device that waited for its tile was there when a removal under way was asked.
+        if (tile != nullptr && offlineRemoval != nullptr)
+            offlineRemoval->pending.add (tile);
+    }
+    if (additions.waiting.empty())
+        additions.madeThisTurn = 0;
+    else
+        additions.VscheduleNextStep();
+}
+
+VNVDeviceGUIComponent* VNetworkViewDisplay::vmakeTile (VPhysicalDevice* device)
+{
     auto* created = VBaseObject::VcreateObject (device->VgetNetworkViewGUIObjectID(), nullptr, device);
     auto* tile = dynamic_cast<VNVDeviceGUIComponent*> (created);
     if (tile == nullptr)
     {
         delete created;
-        return;
+        return nullptr;
     }
     tile->VsetComponentSize (VNVDeviceGUIComponent::tileWidth, VNVDeviceGUIComponent::tileHeight);
     VaddChild (tile);
     tile->VobtainDataFromModel();
+    return tile;
 }
 
 void VNetworkViewDisplay::VphysicalDeviceRemoved (VPhysicalDevice* device)
 {
+    auto& waiting = tileAdditions->waiting;
+    waiting.erase (std::remove (waiting.begin(), waiting.end(), device), waiting.end());
     std::vector<VNVDeviceGUIComponent*> tiles;
     for (auto [it, end] = tilesByDevice.equal_range (device); it != end; ++it)
         tiles.push_back (it->second);
@@ -452,7 +521,8 @@ void VNetworkViewDisplay::vremoveOfflineStep()
             VshowWarningOkCancelBox (VUtility::VgetMessageText (30) + name);
     }
     removal.inStep = false;
-    if (removal.next < removal.pending.size())
+    // Devices still waiting for their tiles are offline devices of the removal too.
+    if (removal.next < removal.pending.size() || ! tileAdditions->waiting.empty())
     {
         removal.VscheduleNextStep();
         return;

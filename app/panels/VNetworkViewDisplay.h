@@ -42,7 +42,10 @@ public:
     (`VBaseContainer::BulkChange`) are laid out and repainted once, when it ends: the
     removal of all offline devices runs as one, in steps on the message loop, so that
     thousands of tiles go in one layout and the window, its close and a quit signal
-    are answered between the steps.
+    are answered between the steps. Tiles are made in steps too: a message-loop turn
+    makes at most `tilesPerStep` (and stops after `stepBudgetMs`), and the devices
+    past them wait, in the order they came, for the next turns, so a start with
+    thousands of remembered devices leaves the window and the network tick answered.
 */
 class VNetworkViewDisplay : public VBaseContainer,
                             public VNVDeviceGUIComponentListener,
@@ -98,6 +101,11 @@ public:
     bool VisRemovingOfflineDevices() const noexcept { return offlineRemoval != nullptr; }
     /** Layout passes of the tiles so far (tests). */
     int VgetLayoutCount() const noexcept { return layoutCount; }
+
+    /** Tiles made in one message-loop turn at most (see the class comment). */
+    static constexpr int tilesPerStep = 200;
+    /** Devices added that wait for their tile (tests). */
+    int VgetWaitingTileCount() const noexcept;
 
     /** The tile of a device ID, nullptr when none shows it. */
     VNVDeviceGUIComponent* VfindTile (uint64_t deviceID) const;
@@ -188,6 +196,12 @@ private:
     /** Removes the next step's tiles; ends the batch after the last. */
     void vremoveOfflineStep();
 
+    /** The devices waiting for their tiles and the message of the next step. */
+    struct TileAdditions;
+    /** Makes the next step's tiles. */
+    void vaddTileStep();
+    VNVDeviceGUIComponent* vmakeTile (VPhysicalDevice* device);
+
     /** The tile a selection request names; logs and answers null for anything else. */
     VNVDeviceGUIComponent* vtileOfRequest (VGUIComponent* view, const char* handler) const;
     void vunmark (VNVDeviceGUIComponent* tile);
@@ -217,6 +231,7 @@ private:
     /** The tiles of each device (a device has one; the table finds it without a walk). */
     std::multimap<const VPhysicalDevice*, VNVDeviceGUIComponent*> tilesByDevice;
     std::unique_ptr<OfflineRemoval> offlineRemoval;
+    std::unique_ptr<TileAdditions> tileAdditions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNetworkViewDisplay)
 };

@@ -59,3 +59,33 @@ TEST_F (ConsoleRig, AProjectBoundToUnitsLeftOutAtStartFindsThemMappedOnEitherRoa
         EXPECT_EQ (VcountListedUnits(), listed);
     }
 }
+
+// A start with a thousand remembered units: every unit is listed, and offered for
+// mapping, at once; the network view shows the first step of tiles in the first turn
+// and the rest over the next ones, in the list's order.
+TEST_F (ConsoleRig, ThousandsOfRememberedUnitsShowTheirTilesInSteps)
+{
+    constexpr int listed = 1000;
+    makeNotFirstRun();
+    VwriteUnitList (listed, "CONFIRMED=\"TRUE\"");
+    startedConsole();
+    auto* display = console->VgetNetworkViewPanel()->VgetNetworkViewDisplay();
+    ASSERT_NE (display, nullptr);
+    auto* devices = VPhysicalDeviceManager::VgetInstance();
+    for (int n = 1; n <= listed; ++n)
+        ASSERT_NE (devices->VgetPhysicalDevice (firstListedUnitID + (uint64_t) n), nullptr) << n;
+
+    // The units' announcement is queued already: this runs after it.
+    int shownAtFirst = -1, waitingAtFirst = -1;
+    juce::MessageManager::callAsync ([&]
+    {
+        shownAtFirst = display->VgetTileCount();
+        waitingAtFirst = display->VgetWaitingTileCount();
+    });
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return display->VgetTileCount() == listed; }, 60000));
+    EXPECT_EQ (shownAtFirst, VNetworkViewDisplay::tilesPerStep);
+    EXPECT_EQ (waitingAtFirst, listed - VNetworkViewDisplay::tilesPerStep);
+    EXPECT_EQ (display->VgetWaitingTileCount(), 0);
+    for (int n = 0; n < listed; ++n)
+        ASSERT_EQ (display->VgetTile (n)->VgetDeviceID(), firstListedUnitID + (uint64_t) n + 1) << n;
+}

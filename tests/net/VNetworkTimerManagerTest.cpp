@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -159,6 +161,66 @@ TEST_F (VNetworkTimerManagerTest, WatchdogRestartsAStalledTimerOncePerFiveSecond
     for (int second = 1; second <= 5; ++second)
         manager.vwatchdogStep();
     EXPECT_EQ (manager.VgetRestartCount(), 3);
+}
+
+// The watchdog thread's seconds pass on the manager's clock: with no tick, the fifth
+// second the test lets pass restarts the timer, and not one before.
+TEST_F (VNetworkTimerManagerTest, WatchdogCountsItsSecondsOnTheManagersClock)
+{
+    /** Each pause lasts until the test grants one; pauses begun are counted. */
+    struct GrantedClock : VNetworkClock
+    {
+        juce::int64 VgetMilliseconds() override { return now.load(); }
+        void Vsleep (int milliseconds) override
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            ++begun;
+            changed.notify_all();
+            changed.wait (lock, [this] { return granted > 0 || open; });
+            if (granted > 0)
+                --granted;
+            now += milliseconds;
+        }
+        /** One pause ends, and the step after it is over when the next pause begins. */
+        void grantAndWait()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock, [&] { return begun > 0; });
+            const int next = begun + 1;
+            ++granted;
+            changed.notify_all();
+            changed.wait (lock, [&] { return begun >= next; });
+        }
+        void openAll()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            open = true;
+            changed.notify_all();
+        }
+        std::atomic<juce::int64> now { 1000 };
+        std::mutex mutex;
+        std::condition_variable changed;
+        int granted = 0, begun = 0;
+        bool open = false;
+    };
+
+    auto clock = std::make_shared<GrantedClock>();
+    VNetworkTimerManager::Options noTicks;
+    noTicks.tickPeriodMs = 3600 * 1000;
+    VNetworkTimerManager manager (noTicks);
+    manager.VsetClock (clock);
+    manager.VstartManager();
+    for (int second = 1; second <= 4; ++second)
+        clock->grantAndWait();
+    EXPECT_EQ (manager.VgetRestartCount(), 0);
+    clock->grantAndWait();
+    EXPECT_EQ (manager.VgetRestartCount(), 1);
+    EXPECT_EQ (VcountInLog ("***** Detected failed timer, need to restart timer"), 1);
+
+    // Asked to end, the thread leaves its pause once the clock lets it.
+    manager.signalThreadShouldExit();
+    clock->openAll();
+    manager.VshutdownManager();
 }
 
 TEST_F (VNetworkTimerManagerTest, NoManagerAfterShutDown)

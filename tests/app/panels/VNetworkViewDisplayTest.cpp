@@ -13,6 +13,8 @@
 #include "devices/dante/VDanteDeviceProxyManager.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "core/VXmlEnvelope.h"
+#include "net/VNetTestSupport.h"
+#include "net/VNetworkTimerManager.h"
 #include "texts/VTextTables.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,29 @@ TEST_F (NetworkViewDisplay, TilesAreLaidOutInRowsAndSizeTheDisplay)
         EXPECT_EQ (display->VgetTile (0)->getHeight(), 160);
         TearDown();
     }
+}
+
+// One message makes at most a step of tiles; the devices past it wait, in their
+// order, for the next turns, and one removed while it waits never gets a tile.
+TEST_F (NetworkViewDisplay, TilesPastAStepWaitForTheNextTurnsInTheirOrder)
+{
+    makeDisplay();
+    display->VsetViewSize (1200, 600);
+    const int step = VNetworkViewDisplay::tilesPerStep;
+    for (int i = 0; i < step + 10; ++i)
+        addDevice();
+    EXPECT_EQ (display->VgetTileCount(), step);
+    EXPECT_EQ (display->VgetWaitingTileCount(), 10);
+
+    auto* gone = devices[(size_t) step + 3].get();
+    display->VphysicalDeviceRemoved (gone);
+    EXPECT_EQ (display->VgetWaitingTileCount(), 9);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return display->VgetWaitingTileCount() == 0; }, 10000));
+    ASSERT_EQ (display->VgetTileCount(), step + 9);
+    int tile = 0;
+    for (const auto& device : devices)
+        if (device.get() != gone)
+            EXPECT_EQ (display->VgetTile (tile++)->VgetPhysicalDevice(), device.get()) << tile;
 }
 
 TEST_F (NetworkViewDisplay, RemovedDeviceTakesItsTileAndTheOthersMoveUp)
@@ -435,7 +460,7 @@ protected:
 
     /** The display and the manager with `count` remembered units shown (and
         `secondLine` second-line processors). */
-    void showRememberedUnits (int count, int secondLine = 0)
+    void showRememberedUnits (int count, int secondLine = 0, const std::function<void()>& beforeUnits = {})
     {
         writeRememberedUnits (count, secondLine);
         manager = VPhysicalDeviceManager::VgetInstance();
@@ -443,6 +468,8 @@ protected:
         display = std::make_unique<VNetworkViewDisplay>();
         display->VsetViewSize (1200, 800);
         layoutsBeforeUnits = display->VgetLayoutCount();
+        if (beforeUnits)
+            beforeUnits();
         manager->VregisterWithProxyManagers();
         ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return display->VgetTileCount() == count + secondLine; }, 60000));
         manager->VflushDeviceList();
@@ -454,6 +481,110 @@ protected:
     VScriptedPromptService::Guard prompts;
 };
 } // namespace
+
+namespace
+{
+/** The network tick and its watchdog over the message thread's work, on a clock the
+    work moves: each tile made or removed costs `costMs` (a release build's cost of a
+    remembered device at start), each second that passes is a watchdog step, and it
+    posts a tick that runs when the message thread next takes a message, as the
+    timer's thread posts it. */
+class WatchdogOverTheWork : private juce::ComponentListener
+{
+public:
+    WatchdogOverTheWork (juce::Component& watchedDisplay, int tileCostMs) : watched (watchedDisplay), costMs (tileCostMs)
+    {
+        watchdog.vbeginWatchdog();
+        watchdog.timerCallback();
+        watched.addComponentListener (this);
+    }
+    ~WatchdogOverTheWork() override
+    {
+        watched.removeComponentListener (this);
+        *alive = false;
+    }
+
+    /** The message thread works this long on the clock. */
+    void spend (int milliseconds)
+    {
+        clock.Vadvance (milliseconds);
+        for (; clock.VgetMilliseconds() >= nextStep; nextStep += stepMs)
+        {
+            watchdog.vwatchdogStep();
+            if (tickPosted)
+                continue;
+            tickPosted = true;
+            juce::MessageManager::callAsync ([this, stillAlive = alive]
+            {
+                if (! *stillAlive)
+                    return;
+                tickPosted = false;
+                watchdog.timerCallback();
+            });
+        }
+    }
+    int restarts() const { return watchdog.VgetRestartCount(); }
+
+private:
+    void componentChildrenChanged (juce::Component&) override { spend (costMs); }
+
+    static constexpr int stepMs = 1000;   // the watchdog's step (the manager's default)
+    juce::Component& watched;
+    const int costMs;
+    VManualClock clock { 0 };
+    juce::int64 nextStep = stepMs;
+    bool tickPosted = false;
+    VNetworkTimerManager watchdog;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+};
+} // namespace
+
+// A start with 5,000 remembered units makes their tiles in steps: the message thread
+// takes the tick between them, and the watchdog never restarts it. Held 5 s in one
+// message, the watchdog restarts it once.
+TEST_F (NetworkViewRemoval, AStartWithThousandsOfUnitsLeavesTheTickAnswered)
+{
+    const int units = 5000;
+    std::unique_ptr<WatchdogOverTheWork> watchdog;
+    showRememberedUnits (units, 0, [&] { watchdog = std::make_unique<WatchdogOverTheWork> (*display, 4); });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ (display->VgetWaitingTileCount(), 0);
+    EXPECT_EQ (watchdog->restarts(), 0);
+
+    bool held = false;
+    juce::MessageManager::callAsync ([&] { watchdog->spend (5000); held = true; });
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return held; }, 10000));
+    EXPECT_EQ (watchdog->restarts(), 1);
+}
+
+// Asked to remove every offline device while the tiles are still being made, the
+// removal takes the devices still waiting for their tiles too.
+TEST_F (NetworkViewRemoval, ARemovalAskedWhileTilesAreMadeTakesTheWaitingDevices)
+{
+    const int units = 3 * VNetworkViewDisplay::tilesPerStep;
+    writeRememberedUnits (units);
+    manager = VPhysicalDeviceManager::VgetInstance();
+    manager->VsetClock (std::make_shared<SecondPerReadingClock>());
+    display = std::make_unique<VNetworkViewDisplay>();
+    display->VsetViewSize (1200, 800);
+    manager->VregisterWithProxyManagers();
+    // The devices' announcement is queued already: this runs after it.
+    bool asked = false;
+    juce::MessageManager::callAsync ([&]
+    {
+        EXPECT_GT (display->VgetWaitingTileCount(), 0);
+        prompts.service.VqueueAlertAnswer (0);
+        display->VremoveAllOfflineDevices();
+        asked = true;
+    });
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return asked; }, 60000));
+    // The tiles never all show: the removal takes them as they come.
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! display->VisRemovingOfflineDevices(); }, 60000));
+    EXPECT_EQ (display->VgetWaitingTileCount(), 0);
+    EXPECT_EQ (display->VgetTileCount(), 0);
+    EXPECT_EQ (manager->VgetDeviceCount(), 0);
+}
 
 // Units arrive one by one as a site starts: each tile goes after the last without a
 // layout of the others (thousands of layouts of thousands of tiles took seconds), and
