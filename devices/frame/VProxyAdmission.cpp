@@ -328,15 +328,12 @@ VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID,
         return Remembered::taken;
     if (isConfirmed)
     {
-        // A confirmed one holds a place of the total, quiet until it is heard; past
-        // the total it stays in the file without a tile.
-        switch (answeredTotal.VadmitRemembered (deviceID, vnow()))
-        {
-            case VIdentityAdmission::Outcome::full:
-                return Remembered::refused;
-            default:
-                return Remembered::taken;
-        }
+        // A confirmed one holds a place of the total, quiet until it is heard, so that
+        // one answering now may take it. Past the total it still comes back, holding no
+        // place: a site's own remembered devices are all listed, and only what answers
+        // in this run is held to the total.
+        answeredTotal.VadmitRemembered (deviceID, vnow());
+        return Remembered::taken;
     }
     if (! capsHeardOnly)
         return Remembered::taken;

@@ -225,16 +225,18 @@ TEST_F (VProxyAdmissionTest, AnsweredDevicesAreHeldUnderATotalAndAQuietOneGivesI
     ASSERT_TRUE (answer (1, firstSender));
     EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (2));
 
-    // Remembered confirmed devices: quiet from the start, past the total left in the file.
+    // Remembered confirmed devices: quiet from the start; past the total they come back
+    // too, holding no place until they answer.
     gate.Vclear();
     proxies.clear();
     gate.VsetAnsweredTotal (2);
     using R = VProxyAdmission::Remembered;
     EXPECT_EQ (gate.VtakeRemembered (10, true), R::taken);
     EXPECT_EQ (gate.VtakeRemembered (11, true), R::taken);
-    EXPECT_EQ (gate.VtakeRemembered (12, true), R::refused);
+    EXPECT_EQ (gate.VtakeRemembered (12, true), R::taken);
+    EXPECT_EQ (gate.VgetAnsweredCount(), 2);
     EXPECT_FALSE (gate.VtakeRefusedKnownDevice (12));
-    proxies.insert ({ 10, 11 });
+    proxies.insert ({ 10, 11, 12 });
     EXPECT_TRUE (gate.Vconfirm (10) && gate.Vconfirm (11));
     now += rules.changeGapMs;
     gate.Vheard (11, 0, now);
