@@ -81,7 +81,20 @@ VIdentityAdmission::Decision VIdentityAdmission::Vadmit (uint64_t id, uint32_t a
     {
         // Until the one heard longest ago has gone quiet, none has: no walk.
         if (byHeard.empty() || ! visQuiet (byHeard.begin()->first, now))
+        {
+            // Holders kept alive by one busy sender must not lock out an address
+            // that holds nothing.
+            const auto busiest = vfindBusiestHolder (address);
+            if (! busiest)
+                return decision;
+            vdrop (*busiest);
+            lastChange = now;
+            admit();
+            // An exempt holder leaves the count without losing its device.
+            if (! visExempt (*busiest))
+                decision.displaced = busiest;
             return decision;
+        }
         // A newcomer from an address that holds fewer places waits: the place is kept
         // for it.
         vexpireWaiting (now);
@@ -244,6 +257,20 @@ void VIdentityAdmission::vexpireWaiting (int64_t now)
 {
     while (! waitingByHeard.empty() && now - waitingByHeard.begin()->first > vwaitingMs())
         vforgetWaiting (waitingByHeard.begin()->second);
+}
+
+std::optional<uint64_t> VIdentityAdmission::vfindBusiestHolder (uint32_t address) const
+{
+    if (! rules.newAddressDisplaces || address == 0 || held.VgetCount (address) != 0)
+        return std::nullopt;
+    uint32_t busiest = 0;
+    int most = 0;
+    if (! held.VgetBusiest (busiest, most) || most < 2)
+        return std::nullopt;
+    const auto own = byAddress.find (busiest);
+    if (own == byAddress.end() || own->second.empty())
+        return std::nullopt;
+    return own->second.begin()->second;
 }
 
 std::optional<uint64_t> VIdentityAdmission::vfindQuietHolder (const uint32_t* onlyAddress, int64_t now)

@@ -23,7 +23,10 @@
     before one from an address that holds more: a newcomer is refused while another
     waits from an address holding fewer, so the place goes to that one when it asks
     again. The place given up is the quiet one heard longest ago of the address
-    holding the most places among those with a quiet holder. With `perAddress`, an
+    holding the most places among those with a quiet holder. With
+    `newAddressDisplaces`, a newcomer from an address holding none need not wait for
+    a quiet holder: the busiest address gives up its holder heard longest ago, when
+    it holds more than one (still at most once a gap). With `perAddress`, an
     address holds at most that many places; past it a newcomer from that address may
     only take the place of one of the address's own quiet holders, and a holder heard
     from it stays counted where it was.
@@ -52,6 +55,10 @@ public:
         int64_t changeGapMs = 1000;     ///< at most one place changes hands each this long
         int perAddress = 0;             ///< places one address holds at most (0: no bound of its own)
         int waitingAddresses = 1024;    ///< addresses whose newest newcomer is remembered, at most
+        /** While every place is held and none is quiet, a newcomer from an address
+            holding none takes the place of the holder heard longest ago of the
+            address holding the most, when that address holds more than one. */
+        bool newAddressDisplaces = false;
     };
 
     /** Whether an identity never counts (null: none does). Called under the owner's
@@ -132,6 +139,9 @@ private:
         the address holding the most among those with a quiet holder. Exempt holders
         met on the way leave the count. */
     std::optional<uint64_t> vfindQuietHolder (const uint32_t* onlyAddress, int64_t now);
+    /** With `newAddressDisplaces`, the holder whose place goes to a newcomer from
+        `address` (holding none) while no holder is quiet. */
+    std::optional<uint64_t> vfindBusiestHolder (uint32_t address) const;
 
     Rules rules;
     Exempt exempt;

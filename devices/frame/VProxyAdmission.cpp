@@ -24,6 +24,9 @@ VProxyAdmission::VProxyAdmission (juce::CriticalSection& managerLock, juce::Stri
 {
     VIdentityAdmission::Rules total;
     total.places = defaultAnsweredTotal;
+    // Units that keep answering hold their places for ever: a unit from a new
+    // address takes one from the address holding the most.
+    total.newAddressDisplaces = true;
     answeredTotal.VsetRules (total);
 }
 

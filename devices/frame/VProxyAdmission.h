@@ -41,7 +41,10 @@
     family's quiet time (a remembered one until it is heard) gives its place to one
     that answers now, taken from the address holding the most; it is set aside
     (`VtakeSetAside`: its entry in the known-device file stays) and comes back when it
-    answers again. Past the total, with no quiet holder, an answer is not taken.
+    answers again. Past the total, with no quiet holder, a device answering from an
+    address that holds none takes the place of the holder heard longest ago of the
+    address holding the most, when that one holds more than one; otherwise an answer
+    is not taken.
 
     A confirmed device whose control connection is held at its address, its keepalives
     answered there (the announcement's `heldAt`, `keepAliveAnsweredAt`), keeps that
@@ -127,8 +130,8 @@ public:
     /** The device answered over TCP from `address`: true when it is kept as answered
         from there; false (a repeated line) when the address holds
         `answeredPerAddress` others, or the family's total is held by devices still
-        heard, and its answer is to be dropped. A quiet holder whose place in the
-        total it took is named in `displaced` (its proxy goes, set aside). */
+        heard, and its answer is to be dropped. A holder whose place in the total it
+        took is named in `displaced` (its proxy goes, set aside). */
     bool VtakeAnswer (uint64_t deviceID, uint32_t address, std::optional<uint64_t>* displaced = nullptr);
     /** An answer taken made no proxy after all: it is not kept. */
     void VforgetAnswerWithoutProxy (uint64_t deviceID);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace
@@ -60,6 +61,65 @@ TEST (VIdentityAdmissionTest, ANewcomerFromAnAddressHoldingNoneGetsTheFirstQuiet
     ASSERT_TRUE (admission.VgetBusiestAddress (busiest, most));
     EXPECT_EQ (busiest, addressA);
     EXPECT_EQ (most, 255);
+}
+
+// Answered devices that keep answering are never quiet: with the rule on, a newcomer
+// from an address holding none takes the place of the busiest address's holder heard
+// longest ago, once a gap; senders that hold places still wait. With the rule off (the
+// heard-only places) the newcomer is refused as before.
+TEST (VIdentityAdmissionTest, ANewAddressTakesThePlaceOfTheBusiestsOldestLiveHolderWhenTheRuleIsOn)
+{
+    struct Case
+    {
+        const char* what;
+        bool ruleOn;
+        uint64_t id;
+        uint32_t address;
+        VIdentityAdmission::Outcome outcome;
+        std::optional<uint64_t> displaced;
+    };
+    using O = VIdentityAdmission::Outcome;
+    constexpr uint32_t addressD = 0x0A000004;
+    const Case cases[] = {
+        { "new address C, rule on", true, 100, addressC, O::held, 13 },
+        { "A holds places, rule on", true, 101, addressA, O::full, std::nullopt },
+        { "B holds a place, rule on", true, 102, addressB, O::full, std::nullopt },
+        { "new address C, rule off", false, 100, addressC, O::full, std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VIdentityAdmission admission;
+        auto rules = smallRules (5);
+        rules.newAddressDisplaces = c.ruleOn;
+        admission.VsetRules (rules);
+        int64_t now = 0;
+        // A holds four, B one; all are heard again lately, A's 13 longest ago of A's
+        // and B's before any of A's (the place still comes from the busiest address).
+        for (uint64_t id = 10; id <= 13; ++id)
+            admission.Vadmit (id, addressA, now++);
+        admission.Vadmit (20, addressB, now++);
+        now += rules.quietMs - 1;
+        for (uint64_t id = 10; id <= 13; ++id)
+            admission.Vheard (id, addressA, now - (int64_t) id);
+        admission.Vheard (20, addressB, now - 50);
+        ASSERT_EQ (admission.VgetHeldCount(), 5);
+
+        const auto decision = admission.Vadmit (c.id, c.address, now);
+        EXPECT_EQ (decision.outcome, c.outcome);
+        EXPECT_EQ (decision.displaced, c.displaced);
+        EXPECT_EQ (admission.VgetHeldCount(), 5);
+        if (! decision.displaced)
+            continue;
+        EXPECT_FALSE (admission.VisHeld (13));
+        EXPECT_EQ (admission.VgetHeldBy (addressA), 3);
+
+        // Within the gap a further new address waits; a gap later it takes A's next.
+        EXPECT_EQ (admission.Vadmit (200, addressD, now + rules.changeGapMs - 1).outcome, O::full);
+        const auto next = admission.Vadmit (200, addressD, now + rules.changeGapMs);
+        EXPECT_EQ (next.outcome, O::held);
+        EXPECT_EQ (next.displaced, std::optional<uint64_t> (12));
+    }
 }
 
 // A place changes hands at most once a gap, and the one that goes is the quiet

@@ -244,6 +244,27 @@ TEST_F (VProxyAdmissionTest, AnsweredDevicesAreHeldUnderATotalAndAQuietOneGivesI
     EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (10));
 }
 
+// Units that keep answering fill the total and never go quiet: a device answering
+// from an address holding none still gets in, in the place of the busiest address's
+// one heard longest ago (set aside), after the family's own rules were set.
+TEST_F (VProxyAdmissionTest, ADeviceFromANewAddressGetsInWhileTheTotalIsHeldByLiveDevices)
+{
+    VIdentityAdmission::Rules rules;
+    gate.VuseRules (rules);
+    gate.VsetAnsweredTotal (3);
+    ASSERT_TRUE (answer (1, firstSender));
+    ASSERT_TRUE (answer (2, firstSender));
+    ASSERT_TRUE (answer (3, secondSender));
+    EXPECT_FALSE (answer (4, secondSender));
+
+    ASSERT_TRUE (answer (5, thirdSender));
+    EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (1));
+    EXPECT_EQ (proxies.count (1), 0u);
+    EXPECT_TRUE (gate.VtakeSetAside (1));
+    EXPECT_EQ (gate.VgetAnsweredCount(), 3);
+    EXPECT_EQ (gate.VgetAnsweredHeldFrom (firstSender), 1);
+}
+
 // A confirmed device held at its address and answering there keeps it: what names
 // another address or control port, or comes from another peer, is refused while its
 // keep-alives were answered within two periods; one line for the flood of them.
