@@ -51,6 +51,11 @@ namespace VBenchApplication
           accept the device-information request's connection and send its reply one
           byte every 4 s, never a whole one; "dripspread": the same, each device on an
           address of its own;
+        - "secondanswering": second-line DSP units, 64 on each address, sending their
+          heartbeat once a second and their record at each device-information request
+          heard on `update port` of `secondLineHearingAddress` (where the application's
+          second-line broadcasts are sent), a DSP unit on each address answering every
+          request on `control port` (the application's second-line device port);
         - "records": one socket sending `devices` second-line device-information records
           of new devices a second, whose address refuses TCP (`service port`: the
           second-line announcement port);
@@ -59,6 +64,8 @@ namespace VBenchApplication
         They print a line with `peersReadyWord` once their sockets are bound, a line
         beginning with `peersProgressWord` every 10 s, then announce until SIGTERM or the
         lifetime's end, and print what they did. */
+    /** Where the "secondanswering" units hear the application's broadcasts. */
+    constexpr const char* secondLineHearingAddress = "127.0.9.5";
     constexpr const char* peersArgument = "--bench-application-peers";
     constexpr const char* peersReadyWord = "ready";
     /** "application peers: at <monotonic ms> sent <datagrams> keepalives <answered on
@@ -113,6 +120,7 @@ namespace VBenchApplication
     constexpr double residentTargetMB = 500;
     constexpr double growthTargetPercent = 5;     ///< resident memory over the last 60 s
     constexpr double quitTargetMs = 5000;
+    constexpr double secondLineAnsweringTargetPercent = 20;   ///< of one core, 2,048 answering second-line units
     constexpr double quitGrowthTarget = 1.5;      ///< the quit at 2,000 answering units against 1,000
     constexpr double rememberedResidentTargetMB = 200;  ///< 5,000 remembered devices, none online
     constexpr double rememberedShownTargetSeconds = 5;  ///< from the start to the view listing them all

@@ -522,6 +522,14 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             }
         }
 
+        // The second line's answering units hear the broadcasts on the update port the
+        // bench picked, and answer requests on its control port.
+        if (std::string (kind) == "secondanswering")
+        {
+            options.borelineAddress = VBenchApplication::secondLineHearingAddress;
+            options.borelinePort = updatePort;
+            options.borelineDevicePort = controlPort;
+        }
         VBenchChild application;
         std::vector<std::string> applicationArguments { self, VBenchApplication::applicationArgument,
                                                         root.getFullPathName().toStdString(), std::to_string (controlPort) };
@@ -684,7 +692,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         }
 
         // The peers' progress: their monotonic time and what they counted by then.
-        struct Progress { double ms, sent, keepAlives, updateKeepAlives, closed, open; };
+        struct Progress { double ms, sent, keepAlives, updateKeepAlives, closed, open, confirmed; };
         std::vector<Progress> progress;
         double peersSent = -1;
         const auto readPeers = [&]
@@ -696,7 +704,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
                     progress.push_back ({ words[3].getDoubleValue(), benchAppWordValue (words, "sent"),
                                           benchAppWordValue (words, "keepalives"), benchAppWordValue (words, "updatekeepalives"),
-                                          benchAppWordValue (words, "closed"), benchAppWordValue (words, "open") });
+                                          benchAppWordValue (words, "closed"), benchAppWordValue (words, "open"),
+                                          benchAppWordValue (words, "confirmed") });
                     continue;
                 }
                 if (line.rfind ("application peers: sent ", 0) == 0)
@@ -829,6 +838,9 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 mostOpen = std::max (mostOpen, p.open);
             state.counters["devices_held"] = last.open;
             state.counters["devices_held_max"] = mostOpen;
+            // The second line's answering units: those asked over TCP (the exchange that confirms them).
+            if (last.confirmed >= 0)
+                state.counters["devices_confirmed"] = last.confirmed;
         }
 
         int mostThreads = idle.threads, mostListed = 0, offlineSamples = 0, onlineSamples = 0;
@@ -973,6 +985,11 @@ void BM_ApplicationRealUnitImpostor (benchmark::State& state)
 void BM_ApplicationRealUnitAnsweringHosts (benchmark::State& state)
 {
     benchApplicationCase (state, { "answeringhosts", 64 * 64, "first", 60, 120, "first", false });
+}
+// Second-line units answering every request, 64 on each of 32 addresses.
+void BM_ApplicationAnsweringSecondLine (benchmark::State& state)
+{
+    benchApplicationCase (state, { "secondanswering", 32 * 64, nullptr, 0, 120, "second", false });
 }
 // A held unit beside a burst from one socket: does it stay online?
 void BM_ApplicationHeldUnitBurst (benchmark::State& state)
@@ -1145,6 +1162,7 @@ BENCHMARK (BM_ApplicationRealUnitSilent)->Unit (benchmark::kSecond)->UseRealTime
 BENCHMARK (BM_ApplicationRealUnitDrip)->Args ({ 300, 1 })->Args ({ 1000, 1 })->Args ({ 256, 256 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitImpostor)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitAnsweringHosts)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationAnsweringSecondLine)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRemembered)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHeldUnitBurst)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace

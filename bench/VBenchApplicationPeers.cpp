@@ -6,6 +6,7 @@
 #include "bench/VBenchApplicationFrames.h"
 
 #include "core/VOpenFileLimit.h"
+#include "peers/VSimulatedBorelineDSPDevice.h"
 #include "peers/VSimulatedMarwenDevice.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
@@ -143,6 +146,145 @@ std::vector<std::string> peerPaths (const std::string& message)
     }
     return paths;
 }
+/** The device IDs the second-line units were asked about over TCP (the destination
+    of each request): the units the application confirmed, or tried to. */
+size_t secondLineAskedUnits (const std::vector<std::unique_ptr<VSimulatedBorelineDSPDevice>>& servers, size_t& requests)
+{
+    std::set<uint64_t> asked;
+    requests = 0;
+    for (auto& server : servers)
+        for (const auto& request : server->VgetTCP().VgetRequests())
+        {
+            ++requests;
+            uint64_t id = 0;
+            for (size_t i = 5; i < 11 && i < request.size(); ++i)
+                id = (id << 8) | request[i];
+            asked.insert (id);
+        }
+    return asked.size();
+}
+
+/** "secondanswering": second-line DSP units, 64 on each address, each sending its
+    heartbeat once a second and its record at each device-information request heard on
+    `hearingPort` of `secondLineHearingAddress` (the application's broadcasts go there),
+    and a DSP unit on each address that answers every TCP request made on `devicePort`. */
+int peersRunSecondLine (int servicePort, int devices, int devicePort, int hearingPort, int lifetimeSeconds)
+{
+    const int addresses = (devices + devicesPerHost - 1) / devicesPerHost;
+    const int hearing = peerSocket (SOCK_DGRAM, VBenchApplication::secondLineHearingAddress, hearingPort, 0);
+    if (hearing < 0)
+    {
+        std::printf ("application peers: the second-line units could not hear on %s:%d (%s)\n",
+                     VBenchApplication::secondLineHearingAddress, hearingPort, std::strerror (errno));
+        return 1;
+    }
+    std::vector<int> senders;
+    std::vector<std::unique_ptr<VSimulatedBorelineDSPDevice>> servers;
+    const auto closeAll = [&]
+    {
+        servers.clear();
+        for (const int fd : senders)
+            ::close (fd);
+        ::close (hearing);
+    };
+    for (int a = 0; a < addresses; ++a)
+    {
+        const auto address = peerAddress (a);
+        const int sender = peerSocket (SOCK_DGRAM, address, 0, 0);
+        if (sender >= 0)
+            senders.push_back (sender);
+        auto server = std::make_unique<VSimulatedBorelineDSPDevice> ((lifetimeSeconds + 10) * 1000, juce::String (address));
+        if (sender < 0 || ! server->Vlisten (devicePort))
+        {
+            std::printf ("application peers: the second-line units of %s could not open their sockets (%s)\n", address.c_str(),
+                         std::strerror (errno));
+            closeAll();
+            return 1;
+        }
+        servers.push_back (std::move (server));
+    }
+    // Their IDs and MACs of the locally administered range that no other device uses.
+    std::vector<VBorelineTestFrames::Bytes> heartbeats, records;
+    for (int i = 0; i < devices; ++i)
+    {
+        const uint64_t id = 0x02B100000000ULL + (uint64_t) i;
+        heartbeats.push_back (VBorelineTestFrames::unitHeartbeatFrame (id));
+        records.push_back (VBenchApplicationFrames::secondLineRecord (id, "Fake " + std::to_string (i + 1), peerAddress (i / devicesPerHost)));
+    }
+    sockaddr_in service {};
+    service.sin_family = AF_INET;
+    service.sin_port = htons ((uint16_t) servicePort);
+    inet_pton (AF_INET, "127.0.0.1", &service.sin_addr);
+    const auto send = [&] (int device, const VBorelineTestFrames::Bytes& frame)
+    {
+        return ::sendto (senders[(size_t) device / devicesPerHost], frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                         reinterpret_cast<const sockaddr*> (&service), sizeof (service)) >= 0;
+    };
+    std::printf ("application peers: %s, secondanswering, %d second-line units %d on each address, each sending its heartbeat "
+                 "once a second and its record at each device-information request\n", VBenchApplication::peersReadyWord, devices,
+                 devicesPerHost);
+    std::fflush (stdout);
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto elapsedMs = [&start] { return std::chrono::duration<double, std::milli> (Clock::now() - start).count(); };
+    long long sent = 0, sendFailures = 0, broadcasts = 0, recordsSent = 0;
+    // The records answering a request go out over this long, as the units' own answers
+    // would, and not all at once into the application's receive buffer.
+    constexpr double answerSpreadMs = 500;
+    double answerStartMs = -1;
+    int answered = 0;
+    double nextProgressMs = 10000;
+    const auto progress = [&] (const char* when)
+    {
+        size_t requests = 0;
+        const auto asked = secondLineAskedUnits (servers, requests);
+        std::printf ("%s %.0f sent %lld keepalives 0 updatekeepalives 0 closed 0 broadcasts %lld records %lld requests %zu confirmed %zu\n",
+                     when, VBenchApplication::VmonotonicMs(), sent, broadcasts, recordsSent, requests, asked);
+        std::fflush (stdout);
+    };
+    while (! peersStopRequested.load() && elapsedMs() < lifetimeSeconds * 1000.0)
+    {
+        // Each second's heartbeats spread over the second.
+        const auto due = std::min ((long long) (elapsedMs() * devices / 1000.0), sent + devices);
+        for (; sent < due; ++sent)
+            if (! send ((int) (sent % devices), heartbeats[(size_t) (sent % devices)]))
+                ++sendFailures;
+        // Every unit answers the broadcast request; one heard while they answer starts
+        // nothing new (the answers already on their way carry the same records).
+        uint8_t datagram[2048];
+        for (ssize_t got; (got = ::recv (hearing, datagram, sizeof (datagram), MSG_DONTWAIT)) > 0;)
+            if (VBenchApplicationFrames::isSecondLineInfoRequest (datagram, (size_t) got))
+            {
+                ++broadcasts;
+                if (answerStartMs < 0)
+                {
+                    answerStartMs = elapsedMs();
+                    answered = 0;
+                }
+            }
+        if (answerStartMs >= 0)
+        {
+            const auto owed = std::min (devices, (int) ((elapsedMs() - answerStartMs) * devices / answerSpreadMs) + 1);
+            for (; answered < owed; ++answered, ++recordsSent)
+                if (! send (answered, records[(size_t) answered]))
+                    ++sendFailures;
+            if (answered >= devices)
+                answerStartMs = -1;
+        }
+        if (elapsedMs() >= nextProgressMs)
+        {
+            nextProgressMs += 10000;
+            progress (VBenchApplication::peersProgressWord);
+        }
+        ::usleep (1000);
+    }
+    std::printf ("application peers: sent %lld heartbeats and %lld records in %.1f s (%lld sends failed), answering %lld requests\n",
+                 sent, recordsSent, elapsedMs() / 1000.0, sendFailures, broadcasts);
+    progress ("application peers: ended");
+    closeAll();
+    return 0;
+}
 } // namespace
 
 int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int devices, int controlPort, int updatePort,
@@ -157,10 +299,10 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     // Hostile, hanging, records and adapters send `devices` datagrams a second, each of
     // a device invented for it; the others are that many devices of their own.
     const bool silent = kind == "silent", hanging = kind == "hanging", hostile = kind == "hostile" || hanging,
-               hosts = kind == "answeringhosts", answering = kind == "answering" || hosts, mute = kind == "mute",
+               hosts = kind == "answeringhosts", secondLine = kind == "secondanswering", answering = kind == "answering" || hosts, mute = kind == "mute",
                records = kind == "records", adapters = kind == "adapters", drip = kind == "drip", dripSpread = kind == "dripspread";
     const bool forging = hostile || records || adapters, connecting = answering || mute, dripping = drip || dripSpread;
-    if (! (silent || hostile || connecting || records || adapters || dripping) || devices < 1
+    if (! (silent || hostile || connecting || records || adapters || dripping || secondLine) || devices < 1
         || (! forging && devices > mostDevices) || (drip && devices > 20000)
         || servicePort <= 0 || controlPort <= 0 || updatePort <= 0)
     {
@@ -174,7 +316,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     getrlimit (RLIMIT_NOFILE, &files);
     const auto before = (unsigned long long) files.rlim_cur;
     const auto limit = (unsigned long long) VUtility::VraiseOpenFileLimit();
-    const auto needed = (unsigned long long) (silent ? 2 * devices : hosts ? 4 * devices + devices / devicesPerHost + 1
+    const auto needed = (unsigned long long) (silent ? 2 * devices : secondLine ? 4 * devices : hosts ? 4 * devices + devices / devicesPerHost + 1
                                               : connecting ? 5 * devices : dripping ? 4 * devices
                                               : adapters ? adapterSenders : 3) + 64;
     if (limit < needed)
@@ -182,6 +324,9 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         std::printf ("application peers: open-file limit %llu, below the %llu needed\n", limit, needed);
         return 1;
     }
+
+    if (secondLine)
+        return peersRunSecondLine (servicePort, devices, controlPort, updatePort, lifetimeSeconds);
 
     // Each device announces from its own address (silent, answering); the hostile
     // sender invents a device with each heartbeat.

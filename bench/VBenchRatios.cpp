@@ -565,6 +565,25 @@ void VBenchRatios::printApplication() const
     else
         notMeasured ("answering units 64 on each address");
 
+    // Second-line units answering every request, 64 on each of 32 addresses: what
+    // holding them costs.
+    if (const auto* r = Vfind ("BM_ApplicationAnsweringSecondLine"))
+    {
+        VBenchApplicationLine l { *r, {}, {} };
+        l.line << "ratio application, " << (int) l.counter ("devices") << " second-line units answering every request, 64 on each address: ";
+        l.processor (secondLineAnsweringTargetPercent);
+        l.line << "; " << (int) l.counter ("devices_confirmed") << " units asked over TCP (the exchange that confirms them)";
+        l.threads (0);
+        l.memory (false);
+        l.listed (0);
+        l.deviceList (0, 0, "");
+        l.quit (true);
+        l.end();
+        l.print (true);
+    }
+    else
+        notMeasured ("second-line units answering every request");
+
     // A held unit beside a burst from one socket: the kernel's drops, and whether the
     // unit stayed online (no pass mark).
     if (const auto* r = Vfind ("BM_ApplicationHeldUnitBurst"))

@@ -76,8 +76,8 @@ const DSPDeviceTransfer dspDeviceLoads[] = {
 };
 } // namespace
 
-VSimulatedBorelineDSPDevice::VSimulatedBorelineDSPDevice (int lifetimeMs)
-    : tcp (std::make_unique<VSimulatedBorelineTCPDevice> ("127.0.0.1", lifetimeMs))
+VSimulatedBorelineDSPDevice::VSimulatedBorelineDSPDevice (int lifetimeMs, const juce::String& address)
+    : tcp (std::make_unique<VSimulatedBorelineTCPDevice> (address, lifetimeMs))
 {
     tcp->VsetResponder ([this] (const Bytes& request) { return vrespond (request); });
     // The upgrade run request restarts the device: it answers nothing.

@@ -46,11 +46,12 @@ public:
     static constexpr uint32_t emptySize = 0xFFFFFFFF;
     static constexpr size_t currentValueSize = 20992;
 
-    explicit VSimulatedBorelineDSPDevice (int lifetimeMs = 30000);
+    /** On a loopback `address` of its own when given. */
+    explicit VSimulatedBorelineDSPDevice (int lifetimeMs = 30000, const juce::String& address = "127.0.0.1");
     /** Stops the device's thread before anything it answers from goes. */
     ~VSimulatedBorelineDSPDevice();
 
-    bool Vlisten()                                  { return tcp->Vlisten(); }
+    bool Vlisten (int port = 0)                     { return tcp->Vlisten (port); }
     int VgetPort() const noexcept                   { return tcp->VgetPort(); }
     VSimulatedBorelineTCPDevice& VgetTCP() noexcept { return *tcp; }
 

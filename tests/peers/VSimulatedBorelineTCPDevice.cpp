@@ -40,10 +40,11 @@ VSimulatedBorelineTCPDevice::~VSimulatedBorelineTCPDevice()
         ::close (listenFd);
 }
 
-bool VSimulatedBorelineTCPDevice::Vlisten()
+bool VSimulatedBorelineTCPDevice::Vlisten (int wantedPort)
 {
     sockaddr_in local {};
     local.sin_family = AF_INET;
+    local.sin_port = htons ((uint16_t) wantedPort);
     if (inet_pton (AF_INET, address.toRawUTF8(), &local.sin_addr) != 1 || (ntohl (local.sin_addr.s_addr) >> 24) != 127)
         return false;
     listenFd = ::socket (AF_INET, SOCK_STREAM, 0);

@@ -32,7 +32,8 @@ public:
     explicit VSimulatedBorelineTCPDevice (const juce::String& address = "127.0.0.1", int lifetimeMs = 30000);
     ~VSimulatedBorelineTCPDevice() override;
 
-    bool Vlisten();
+    /** Listens on `wantedPort` of its address (0: a free one). */
+    bool Vlisten (int wantedPort = 0);
     int VgetPort() const noexcept   { return port; }
 
     /** Result codes of the next default answers, in order. */
