@@ -121,6 +121,7 @@ namespace VBenchApplication
     constexpr double growthTargetPercent = 5;     ///< resident memory over the last 60 s
     constexpr double quitTargetMs = 5000;
     constexpr double secondLineAnsweringTargetPercent = 20;   ///< of one core, 2,048 answering second-line units
+    constexpr int secondLineAnsweredTotal = VProxyAdmission::defaultAnsweredTotal;  ///< the answered devices a family holds: each asked
     constexpr double quitGrowthTarget = 1.5;      ///< the quit at 2,000 answering units against 1,000
     constexpr double rememberedResidentTargetMB = 200;  ///< 5,000 remembered devices, none online
     constexpr double rememberedShownTargetSeconds = 5;  ///< from the start to the view listing them all

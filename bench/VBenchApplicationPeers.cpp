@@ -157,7 +157,8 @@ size_t secondLineAskedUnits (const std::vector<std::unique_ptr<VSimulatedBorelin
         {
             ++requests;
             uint64_t id = 0;
-            for (size_t i = 5; i < 11 && i < request.size(); ++i)
+            // The destination's six bytes follow the sender's.
+            for (size_t i = 11; i < 17 && i < request.size(); ++i)
                 id = (id << 8) | request[i];
             asked.insert (id);
         }

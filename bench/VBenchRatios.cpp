@@ -572,7 +572,12 @@ void VBenchRatios::printApplication() const
         VBenchApplicationLine l { *r, {}, {} };
         l.line << "ratio application, " << (int) l.counter ("devices") << " second-line units answering every request, 64 on each address: ";
         l.processor (secondLineAnsweringTargetPercent);
-        l.line << "; " << (int) l.counter ("devices_confirmed") << " units asked over TCP (the exchange that confirms them)";
+        // Every unit answers as a real one does: each is to be asked, up to the total.
+        const auto asked = (int) l.counter ("devices_confirmed");
+        const auto due = std::min ((int) l.counter ("devices"), secondLineAnsweredTotal);
+        l.line << "; " << asked << " units asked over TCP (the exchange that confirms them; target " << due << ")";
+        if (asked < due)
+            l.missed.add ("units asked");
         l.threads (0);
         l.memory (false);
         l.listed (0);

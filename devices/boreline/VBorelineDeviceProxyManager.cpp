@@ -55,6 +55,19 @@ void VBorelineDeviceProxyManager::VsetProxyService (VBorelineService* service, s
     proxyWaitClock = std::move (waitClock);
 }
 
+void VBorelineDeviceProxyManager::VjoinProxyService (VBorelineService* service)
+{
+    const juce::ScopedLock sl (lock);
+    proxyService = service;
+}
+
+void VBorelineDeviceProxyManager::VleaveProxyService (VBorelineService* service)
+{
+    const juce::ScopedLock sl (lock);
+    if (proxyService == service)
+        proxyService = nullptr;
+}
+
 VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {
     auto shared = vfindDeviceDefinition (identity.VgetModelName());

@@ -42,6 +42,11 @@ public:
         they pause on between online-check attempts (null: the system's); set before
         the manager hears devices (tests). */
     void VsetProxyService (VBorelineService* service, std::shared_ptr<VNetworkClock> waitClock);
+    /** The service of the family the manager joins: new proxies send through it, the
+        wait clock kept. Leaving (`service` the one joined) goes back to the
+        application's. */
+    void VjoinProxyService (VBorelineService* service);
+    void VleaveProxyService (VBorelineService* service);
 
     /** The least time between two broadcasts asked for missed heartbeats. */
     static constexpr int64_t deviceInfoRequestGapMs = 1000;

@@ -53,6 +53,9 @@ void VBorelineFamily::VjoinService()
 {
     auto& service = VgetService();
     auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    // The proxies send their requests through the service the manager listens to,
+    // not the application's (a family made on a service of its own).
+    manager->VjoinProxyService (&service);
     manager->VsetDeviceInfoRequester ([&service] { service.VsendDeviceInfoRequest(); });
     service.VaddDeviceServiceListener (manager);
 }
@@ -63,6 +66,7 @@ void VBorelineFamily::VleaveService()
     {
         VgetService().VremoveDeviceServiceListener (manager);
         manager->VsetDeviceInfoRequester (nullptr);
+        manager->VleaveProxyService (&VgetService());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "VBorelineDSPRig.h"
 #include "VProxyTestSupport.h"
 #include "devices/boreline/VBorelineDSPDeviceProxy.h"
+#include "devices/boreline/VBorelineFamily.h"
 #include "devices/values/VDSPPeloraProxy.h"
 #include "devices/marwen/VMarwenService.h"
 #include "devices/frame/VProxyProcessorPool.h"
@@ -100,6 +101,31 @@ TEST_F (VBorelineDSPEndToEndTest, TheModelsAnnouncementMakesTheDSPProxyAndGoingO
     EXPECT_FALSE (manager->VDeviceNotification8002 (0x1234)) << "no proxy of that device";
     manager->VDeviceNotification8035 ((juce::int64) dspDeviceID);
     EXPECT_TRUE (VwaitUntil ([&] { return count ("0011") == checksBefore + 2 && count ("002b") == readsBefore + 2; }, 5000));
+}
+
+// A family made on a service of its own (not the application's) hands that service to
+// the proxies its manager makes: their online check reaches the device through it.
+TEST_F (VBorelineDSPEndToEndTest, AFamilyOnAServiceOfItsOwnSendsItsProxiesRequestsThroughIt)
+{
+    SecondLineDesign design ({ 4 });
+    loadDesign (design);
+    VBorelineFamily family (&rig->service());
+    family.VjoinService();
+    auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    VBorelineDeviceID known;
+    known.VcopyFrom (rig->target, false);
+    manager->VaddKnownDevice (dspDeviceID, known);
+    auto* proxy = dynamic_cast<VBorelineDSPDeviceProxy*> (manager->VfindDeviceProxy (dspDeviceID));
+    ASSERT_NE (proxy, nullptr);
+    proxy->VsetWaitClock (clock);
+
+    const int checksBefore = count ("0011");
+    VBorelineDeviceID online;
+    online.VcopyFrom (rig->target, false);
+    manager->VDeviceInfoReceived ((juce::int64) dspDeviceID, online, true);
+    EXPECT_TRUE (VwaitUntil ([&] { return proxy->VgetSyncState() == 1; }, 5000)) << "the online check reached the device";
+    EXPECT_EQ (count ("0011"), checksBefore + 1);
+    family.VleaveService();
 }
 
 // The first value proxy of a second-line device subscribes the device (its values
