@@ -171,6 +171,58 @@ private:
     int fd = -1;
 };
 
+/** A unit's TCP request port at the far end of the link: it takes every connection and
+    keeps what the PC sends, answering nothing. */
+class NgLinkListener
+{
+public:
+    explicit NgLinkListener (int port)
+    {
+        NgInFarNamespace far;
+        if (! far.entered)
+            return;
+        fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const int reuse = 1;
+        ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
+        sockaddr_in local {};
+        local.sin_family = AF_INET;
+        local.sin_port = htons ((uint16_t) port);
+        local.sin_addr.s_addr = htonl (INADDR_ANY);
+        if (fd >= 0 && (::bind (fd, reinterpret_cast<sockaddr*> (&local), sizeof (local)) != 0 || ::listen (fd, 4) != 0))
+        {
+            ::close (fd);
+            fd = -1;
+        }
+    }
+    ~NgLinkListener()
+    {
+        for (const int c : connections)
+            ::close (c);
+        if (fd >= 0)
+            ::close (fd);
+    }
+    bool isOpen() const { return fd >= 0; }
+
+    /** Takes new connections and the bytes that have arrived on each. */
+    void poll()
+    {
+        if (fd < 0)
+            return;
+        for (int c; connections.size() < 4 && (c = ::accept4 (fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+            connections.push_back (c);
+        char buffer[4096];
+        for (const int c : connections)
+            for (ssize_t got; (got = ::recv (c, buffer, sizeof (buffer), 0)) > 0;)
+                received.append (buffer, (size_t) got);
+    }
+
+    std::string received;   ///< every connection's bytes, in the order read
+
+private:
+    int fd = -1;
+    std::vector<int> connections;
+};
+
 /** The CPU command of a second-line frame from the PC (0 for anything else). */
 uint16_t ngPCCommand (const std::string& frame)
 {
@@ -255,6 +307,7 @@ protected:
         {
             for (auto* unit : { &secondLineUnit, &adapter, &firstLineUnit })
                 unit->poll();
+            secondLineRequests.poll();
             if (condition())
                 return true;
             if (juce::Time::getMillisecondCounter() >= end)
@@ -294,13 +347,15 @@ protected:
     VMarwenFamily firstLineOnLink { &firstLineService };
     VIP232Family serialBridgeOnLink { &serialService };
     NgLinkUnit secondLineUnit { 10002 };
+    NgLinkListener secondLineRequests { VBorelineService::Options().devicePort };
     NgLinkUnit adapter { 1500 };
     NgLinkUnit firstLineUnit { 19153 };
 };
 
 void ConsoleNoGateway::everyFamilyReachesItsUnit()
 {
-    ASSERT_TRUE (secondLineUnit.isOpen() && adapter.isOpen() && firstLineUnit.isOpen()) << "the units' ports in the far namespace";
+    ASSERT_TRUE (secondLineUnit.isOpen() && adapter.isOpen() && firstLineUnit.isOpen() && secondLineRequests.isOpen())
+        << "the units' ports in the far namespace";
     const auto marwen = ngFirstLineUnit();
 
     // The second line: the PC's own heartbeat (the application keeps it off after the
@@ -320,6 +375,10 @@ void ConsoleNoGateway::everyFamilyReachesItsUnit()
                                                                                    { 10, 99, 8, 2 })));
     EXPECT_TRUE (pumpUntil ([&] { return tileOf (ngSecondLineUnitID) != nullptr; }, asked ? 30000 : 0))
         << "the second-line unit's tile";
+    // The processor is then checked at its own address over TCP, through the family's
+    // service: the online check's first request, the netlist's information.
+    EXPECT_TRUE (pumpUntil ([&] { return ngPCCommand (secondLineRequests.received) == 0x0011; }, asked ? 30000 : 0))
+        << "the online check's request over TCP";
     // A unit asking for the PC's information, and for a UDP test.
     VBorelineTestFrames::Header h;
     h.source = ngSecondLineUnitID;
