@@ -62,7 +62,7 @@ int VTCPMarwenClientConnection::SocketSource::VreceiveInto (void* buffer, int ma
 
 bool VTCPMarwenClientConnection::SocketSource::VshouldStop()
 {
-    return connection.threadShouldExit() || connection.stopFlag.load() || connection.stream.VisAborted();
+    return connection.vshouldEnd();
 }
 
 bool VTCPMarwenClientConnection::SocketSource::VisConnected()

@@ -760,11 +760,14 @@ void VTCPMarwenRequestPoller::run()
         finishEnded();
     }
 
-    // Stopped: what runs ends without a word, its connections closed.
-    const juce::ScopedLock sl (lock);
-    for (auto& exchange : inFlight)
-        vchangeShare (exchange->request.ipAddress, -1, 0);
-    inFlightCount -= (int) inFlight.size();
-    connectingCount = 0;
+    // Stopped: what runs ends without a word. The counts change under the lock; the
+    // connections close after it, so no caller asking to add waits on the closing.
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& exchange : inFlight)
+            vchangeShare (exchange->request.ipAddress, -1, 0);
+        inFlightCount -= (int) inFlight.size();
+        connectingCount = 0;
+    }
     inFlight.clear();
 }
