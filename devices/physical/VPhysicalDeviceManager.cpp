@@ -306,6 +306,11 @@ void VPhysicalDeviceManager::vbindDante (VPhysicalDevice* device, VDanteDevicePr
 void VPhysicalDeviceManager::vforgetKeptEntry (uint64_t deviceID, bool twinsToo)
 {
     const juce::ScopedLock sl (mapLock);
+    if (const auto record = setAsideOf.find (deviceID); record != setAsideOf.end())
+    {
+        setAsideBySequence[record->second.first].erase (record->second.second);
+        setAsideOf.erase (record);
+    }
     auto found = keptEntries.find (deviceID);
     if (found == keptEntries.end())
         return;
@@ -333,6 +338,8 @@ void VPhysicalDeviceManager::VforgetKeptEntries()
         if (keptEntries.empty())
             return;
         keptEntries.clear();
+        setAsideBySequence.clear();
+        setAsideOf.clear();
     }
     vdeviceListChanged();
 }
@@ -350,6 +357,21 @@ void VPhysicalDeviceManager::vkeepRemovedIdentity (const VDeviceProxy& proxy)
     entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const KeptEntry& entry) { return ! entry.twin; }),
                    entries.end());
     entries.insert (entries.begin(), { identity->VgetElementTag(), text.toString().trimStart(), false, -1 });
+}
+
+void VPhysicalDeviceManager::vboundSetAsideEntries (uint64_t deviceID, int family, int cap)
+{
+    const juce::ScopedLock sl (mapLock);
+    if (const auto record = setAsideOf.find (deviceID); record != setAsideOf.end())
+    {
+        setAsideBySequence[record->second.first].erase (record->second.second);
+        setAsideOf.erase (record);
+    }
+    auto& order = setAsideBySequence[family];
+    order.emplace (++setAsideSequence, deviceID);
+    setAsideOf[deviceID] = { family, setAsideSequence };
+    while (order.size() > (size_t) juce::jmax (1, cap))
+        vforgetKeptEntry (order.begin()->second);   // drops its record too
 }
 
 void VPhysicalDeviceManager::vtakeRememberedPassword (VDeviceProxy& proxy)
@@ -564,7 +586,11 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
     if (byUser)
         vforgetKeptEntry (deviceID, true);
     else if (remembered || setAside)
+    {
         vkeepRemovedIdentity (*proxy);
+        if (! remembered && familyManager != nullptr)
+            vboundSetAsideEntries (deviceID, (int) proxy->VgetFamily(), familyManager->VgetAdmission().VgetAnsweredTotal());
+    }
 
     VPhysicalDevice* device = nullptr;
     {

@@ -182,6 +182,10 @@ private:
     /** A remembered device's proxy goes without the user asking: its identity goes
         back to the kept entries. */
     void vkeepRemovedIdentity (const VDeviceProxy& proxy);
+    /** The entry just kept for a device of this run that gave its place in its
+        family's total: the family keeps at most `cap` such entries, the oldest
+        forgotten first. */
+    void vboundSetAsideEntries (uint64_t deviceID, int family, int cap);
 
     static int64_t vtextKey (const juce::String& text);
     static juce::String vmacText (uint64_t mac);
@@ -205,6 +209,12 @@ private:
     std::map<uint64_t, std::vector<KeptEntry>> keptEntries;
     /** The IDs the file listed at start: their devices stay remembered. */
     std::set<uint64_t> rememberedIDs;
+    /** Entries kept only because their device, not read from the file, gave its place in
+        its family's total this run: by family, oldest first (a flood of inventions
+        that answer would otherwise grow the list without end). */
+    std::map<int, std::map<uint64_t, uint64_t>> setAsideBySequence;   ///< family: sequence -> ID
+    std::map<uint64_t, std::pair<int, uint64_t>> setAsideOf;           ///< ID -> family, sequence
+    uint64_t setAsideSequence = 0;
     /** IDs whose removal the user asked for, while it runs. */
     std::set<uint64_t> userRemovals;
     /** While the list is read, which tells itself which entry became a device. */

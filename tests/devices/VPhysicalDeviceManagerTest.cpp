@@ -970,6 +970,33 @@ TEST_F (VPhysicalDeviceManagerTest, AnIDListedTwiceKeepsEveryEntryAndTheOthersAr
     EXPECT_EQ (entryIDs (text, "DEVICE_MARWEN"), std::vector<uint64_t> { hallID });
 }
 
+// Devices of this run that gave their place in the total keep their entries only up to
+// the family's total: inventions that answer one after the other, each taking the
+// place of one gone quiet, leave the list no longer than that.
+TEST_F (VPhysicalDeviceManagerTest, EntriesOfDevicesThatGaveTheirPlaceAreKeptUpToTheFamilysTotal)
+{
+    constexpr uint64_t firstID = 0x00AD00000100ull;
+    auto* manager = registerManager();
+    auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 5000000;
+    proxies->VsetClock ([&] { return now; });
+    proxies->VgetAdmission().VsetAnsweredTotal (2);
+    const auto address = VUtility::VgetIPAddressValue ("127.0.0.2");
+    for (uint64_t n = 0; n < 8; ++n)
+    {
+        const auto id = firstID + n;
+        ASSERT_TRUE (proxies->VtakeAnswer (id, address)) << n;
+        proxies->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Unit " + juce::String ((int) n)), true, false);
+        now += VProxyAdmission::heardOnlyQuietMs;
+    }
+    EXPECT_EQ (proxies->VgetAdmission().VgetAnsweredCount(), 2);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 2) << "the two set aside last";
+    const auto marks = confirmedMarks (deviceList(), "DEVICE_MARWEN");
+    EXPECT_EQ (marks.size(), 4u);
+    for (const auto id : { firstID + 6, firstID + 7 })
+        EXPECT_EQ (marks.count (id), 1u) << "a holder";
+}
+
 // Answered first-line devices are held under the family's total (2 here): a third that
 // answers while both are heard is refused and gets no device. Once one holder has gone
 // quiet, the newcomer takes its place: the quiet one's device goes, its entry stays in
