@@ -253,6 +253,14 @@ public:
     /** The second-line service the requests go through (null: the application's);
         tests hand in one on loopback ports. Set before the proxy is used. */
     void VsetBorelineService (VBorelineService* newService) noexcept { borelineService = newService; }
+    /** The service chosen for the requests (null: the application's). */
+    const VBorelineService* VgetChosenBorelineService() const noexcept { return borelineService.load(); }
+    /** A service going away lets its proxies go back to the application's. */
+    void VforgetBorelineService (const VBorelineService* leaving) noexcept
+    {
+        auto* expected = const_cast<VBorelineService*> (leaving);
+        borelineService.compare_exchange_strong (expected, nullptr);
+    }
 
 protected:
     /** The go-online and go-offline commands (6 and 7, without arguments) of a proxy
@@ -337,7 +345,7 @@ protected:
     juce::String usbStatusText;
     std::atomic<double> usbProgress { 0.0 };
     std::shared_ptr<VNetworkClock> serialClock;
-    VBorelineService* borelineService = nullptr;
+    std::atomic<VBorelineService*> borelineService { nullptr };
 
 private:
     template <typename Value, typename Reader>

@@ -66,6 +66,10 @@ void VBorelineDeviceProxyManager::VleaveProxyService (VBorelineService* service)
     const juce::ScopedLock sl (lock);
     if (proxyService == service)
         proxyService = nullptr;
+    // The proxies made meanwhile hold it too, and may outlive it.
+    for (auto& entry : proxyTable)
+        if (auto* line = entry.second->VasLineProxy())
+            line->VforgetBorelineService (service);
 }
 
 VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identity)

@@ -20,7 +20,8 @@ constexpr int androidPackageMinimum = 14;
 
 VBorelineService& VBorelineDeviceProxy::vborelineService() const
 {
-    return borelineService != nullptr ? *borelineService : VBorelineService::VgetInstance();
+    auto* chosen = borelineService.load();
+    return chosen != nullptr ? *chosen : VBorelineService::VgetInstance();
 }
 
 bool VBorelineDeviceProxy::vreadHeldBlocks (const VDeviceID* target, HeldBlocks& held)

@@ -125,7 +125,9 @@ TEST_F (VBorelineDSPEndToEndTest, AFamilyOnAServiceOfItsOwnSendsItsProxiesReques
     manager->VDeviceInfoReceived ((juce::int64) dspDeviceID, online, true);
     EXPECT_TRUE (VwaitUntil ([&] { return proxy->VgetSyncState() == 1; }, 5000)) << "the online check reached the device";
     EXPECT_EQ (count ("0011"), checksBefore + 1);
+    // Leaving, the family takes its service back from the proxies, which may outlive it.
     family.VleaveService();
+    EXPECT_EQ (proxy->VgetChosenBorelineService(), nullptr);
 }
 
 // The first value proxy of a second-line device subscribes the device (its values
