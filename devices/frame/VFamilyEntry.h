@@ -46,6 +46,8 @@ public:
         // A confirmed one comes back confirmed (its entry says so already: no "a").
         if (confirmed && gate.Vconfirm (deviceID))
             manager.VwithProxy (deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag (false); });
+        else if (confirmed)
+            gate.VforgetAnswerWithoutProxy (deviceID);   // no proxy came of it: it holds no place of the total
         else if (taken == VProxyAdmission::Remembered::counted)
             gate.VmadeNoProxy (deviceID);
         return true;

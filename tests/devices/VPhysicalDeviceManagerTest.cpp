@@ -970,6 +970,19 @@ TEST_F (VPhysicalDeviceManagerTest, AnIDListedTwiceKeepsEveryEntryAndTheOthersAr
     EXPECT_EQ (entryIDs (text, "DEVICE_MARWEN"), std::vector<uint64_t> { hallID });
 }
 
+// A confirmed entry that makes no proxy (a model without a definition) holds no place
+// of its family's total; its entry stays in the list.
+TEST_F (VPhysicalDeviceManagerTest, AConfirmedEntryThatMakesNoProxyHoldsNoPlaceOfTheTotal)
+{
+    writeDeviceList ("\n<DEVICE_MARWEN ID=\"" + juce::String ((juce::int64) 0x00AD00000200ull)
+                     + "\" NAME=\"Gone\" MODEL_NAME=\"NO-SUCH-MODEL\" IP=\"10.0.0.7\" CONFIRMED=\"TRUE\"></DEVICE_MARWEN>");
+    auto* manager = registerManager();
+    EXPECT_EQ (VMarwenDeviceProxyManager::VgetInstance()->VfindDeviceProxy (0x00AD00000200ull), nullptr);
+    EXPECT_EQ (VMarwenDeviceProxyManager::VgetInstance()->VgetAdmission().VgetAnsweredCount(), 0);
+    EXPECT_EQ (entryIDs (deviceList(), "DEVICE_MARWEN"), std::vector<uint64_t> { 0x00AD00000200ull });
+    juce::ignoreUnused (manager);
+}
+
 // Devices of this run that gave their place in the total keep their entries only up to
 // the family's total: inventions that answer one after the other, each taking the
 // place of one gone quiet, leave the list no longer than that.
