@@ -94,7 +94,7 @@ void VBorelineDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VBo
     const auto id = (uint64_t) deviceID;
     // Anyone can send a device-information record: a device known only from it holds
     // one of the capped places until an exchange with it confirms it.
-    if (online && vcheckRecord (id, sender, identity))
+    if (online && vcheckRecord (id, sender))
         return;
     vreceiveDeviceInfo (id, identity, online, {});
     // Admitted, but no proxy came of it (a model without definition): not counted.

@@ -59,10 +59,7 @@ public:
     ~VDanteDeviceProxy() override;
 
     /** A Dante identity: a line's model that names this class makes none with its own. */
-    bool VholdsIdentityOfItsKind() const noexcept override
-    {
-        return identity != nullptr && identity->VasDanteIdentity() != nullptr;
-    }
+    bool VholdsIdentityOfItsKind() const noexcept override { return VgetDanteIdentity() != nullptr; }
 
     /** The identity when it is a Dante identity, else null. Its fields change on the
         Dante processing thread: read them through the getters below. */

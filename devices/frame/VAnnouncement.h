@@ -3,8 +3,6 @@
 #include <juce_core/juce_core.h>
 #include <cstdint>
 
-class VDeviceID;
-
 /**
     One announcement of a device as its family hands it to its proxy manager: a
     heartbeat, a datagram that carries the device's whole record, the answer to an
@@ -16,18 +14,16 @@ struct VAnnouncement
     enum class Kind
     {
         heartbeat,  ///< a heartbeat: booked, and what it wants decided
-        record,     ///< a datagram carrying the device's whole record (`carried.identity`)
+        record,     ///< a datagram carrying the device's whole record
         answer,     ///< the device answered an information request from `sender` (the connection's peer)
         request     ///< an information request about to go to `carried.ipAddress`
     };
 
-    /** What the datagram carried: the network settings it names and, for a whole
-        record, the identity read from it (valid for the call only). */
+    /** What the datagram carried: the network settings it names. */
     struct Carried
     {
         juce::String model, ipAddress, gateway, subnetMask;
         bool dhcp = false;
-        const VDeviceID* identity = nullptr;
         /** The control port a heartbeat names (0: none named). */
         int controlPort = 0;
     };

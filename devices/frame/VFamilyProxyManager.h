@@ -46,13 +46,12 @@ protected:
 
     /** A datagram from `sender` carried the device's whole record: true when the
         frame's step skips it (no place for a device known only from it). */
-    bool vcheckRecord (uint64_t deviceID, uint32_t sender, const VDeviceID& identity)
+    bool vcheckRecord (uint64_t deviceID, uint32_t sender)
     {
         VAnnouncement record;
         record.kind = VAnnouncement::Kind::record;
         record.deviceID = deviceID;
         record.sender = sender;
-        record.carried.identity = &identity;
         return this->vcheckAnnouncement (record, {}).verdict.skip;
     }
 

@@ -185,10 +185,9 @@ public:
     void VdeviceGone (uint64_t deviceID);
     void Vclear();
 
+private:
     /** The lines' words for the address holding the most places. */
     static juce::String VholdersText (uint32_t address, int count);
-
-private:
     int64_t vnow() const    { return clock ? clock() : (int64_t) juce::Time::currentTimeMillis(); }
     bool visConfirmed (uint64_t deviceID) const   { return confirmed.count (deviceID) != 0; }
 

@@ -142,7 +142,7 @@ TEST_F (VMarwenDSPOnlineCheckTest, AHeardOnlyDeviceIsCheckedOnceItsInformationCa
     const auto address = rig->target().VgetIPAddressText();
     VAnnouncement heard;
     heard.deviceID = (uint64_t) deviceID;
-    heard.carried = { "MDSP-816", address, "0.0.0.0", "255.0.0.0", false, nullptr };
+    heard.carried = { "MDSP-816", address, "0.0.0.0", "255.0.0.0", false };
     manager->VcheckDeviceHeartBeat (heard);
     auto* proxy = dynamic_cast<VMarwenDSPDeviceProxy*> (manager->VfindDeviceProxy ((uint64_t) deviceID));
     ASSERT_NE (proxy, nullptr);
