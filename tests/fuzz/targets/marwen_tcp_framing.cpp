@@ -8,11 +8,16 @@
 // finds them: all of them while the stream stays up, a first part of them when a
 // message or junk outgrew the limit and the stream was dropped.
 //
+// Time is the source's own: a read that brings bytes takes half a step, one that brings
+// nothing a whole step. A read ends when the idle limit passes without bytes, when the
+// input runs out (the stream ended), or at the whole-life limit however the bytes
+// trickle; no read lasts past that limit by more than one step.
+//
 // Input: a mode byte (bit 0: background read; bits 1-3: the reply block's size, 16 <<
-// n bytes), a size-limit byte (1024 + 32 n bytes, never below the receive buffer's
-// resting size, as the default is not), then segments: a length byte and that many
-// bytes; a length of 0 is a read that brings nothing (five of them in a row pass the
-// idle limit).
+// n bytes; bits 4-6: the whole-life limit, 3 n steps, 0 for none), a size-limit byte
+// (1024 + 32 n bytes, never below the receive buffer's resting size, as the default is
+// not), then segments: a length byte and that many bytes; a length of 0 is a read that
+// brings nothing (five of them in a row pass the idle limit).
 #include "fuzz/VFuzzTarget.h"
 
 #include "net/VMarwenFrameReader.h"
@@ -24,18 +29,38 @@ namespace
 {
 constexpr int framingStepMs = 20;
 
+/** The source's time: moved by its reads only. */
+class StepClock : public VNetworkClock
+{
+public:
+    juce::int64 VgetMilliseconds() override { return now; }
+    void Vsleep (int milliseconds) override { now += juce::jmax (0, milliseconds); }
+    juce::int64 now = 0;
+};
+
 class SegmentedSource : public VMarwenFrameReader::Source
 {
 public:
-    explicit SegmentedSource (std::vector<std::vector<uint8_t>> segmentsToSend) : segments (std::move (segmentsToSend)) {}
+    SegmentedSource (std::vector<std::vector<uint8_t>> segmentsToSend, StepClock& clockToMove)
+        : segments (std::move (segmentsToSend)), clock (clockToMove)
+    {
+    }
 
     bool VisExhausted() const { return next >= segments.size(); }
 
     bool VshouldStop() override { return false; }
-    // No stream to wait on: a read that brings nothing ends the wait.
-    bool VisConnected() override { return false; }
+    // The stream ends with the input.
+    bool VisConnected() override { return ! VisExhausted(); }
 
     int VreceiveInto (void* buffer, int maximum, int) override
+    {
+        const int n = vtake (buffer, maximum);
+        clock.now += n > 0 ? framingStepMs / 2 : framingStepMs;
+        return n;
+    }
+
+private:
+    int vtake (void* buffer, int maximum)
     {
         if (next >= segments.size() || maximum <= 0)
             return 0;
@@ -52,9 +77,9 @@ public:
         return n;
     }
 
-private:
     std::vector<std::vector<uint8_t>> segments;
     size_t next = 0, offset = 0;
+    StepClock& clock;
 };
 
 /** The messages of the whole stream: from each 0x1B to the first 0x0D after it. */
@@ -83,6 +108,7 @@ VFUZZ_TARGET (marwen_tcp_framing) (const uint8_t* data, size_t size)
         return 0;
     const bool background = (data[0] & 1) != 0;
     const size_t blockSize = (size_t) 16 << ((data[0] >> 1) & 7);
+    const int wholeLimitMs = 3 * framingStepMs * ((data[0] >> 4) & 7);
     const juce::int64 maximumMessageSize = 1024 + 32 * data[1];
 
     std::vector<std::vector<uint8_t>> segments;
@@ -98,22 +124,27 @@ VFUZZ_TARGET (marwen_tcp_framing) (const uint8_t* data, size_t size)
         at += length;
     }
 
-    SegmentedSource source (segments);
+    StepClock clock;
+    SegmentedSource source (segments, clock);
     VMarwenFrameReader reader;
     VMarwenFrameReader::Settings settings;
     settings.maximumMessageSize = maximumMessageSize;
     settings.idleLimitMs = 5 * framingStepMs;
     settings.stepWaitMs = framingStepMs;
+    settings.wholeLimitMs = wholeLimitMs;
     settings.keepPartialFrame = background;
     juce::MemoryBlock block (blockSize);
     const juce::int64 limit = juce::jmax ((juce::int64) maximumMessageSize, (juce::int64) blockSize);
     bool dropped = false;
     std::vector<std::vector<uint8_t>> received;
-    // Each call ends after five reads that bring nothing; the reads run out at last.
+    // Each call ends after five reads that bring nothing, at the whole-life limit or
+    // when the input ends; the reads run out at last.
     for (int calls = 0; calls < 4096; ++calls)
     {
         int length = 0;
-        const auto outcome = reader.Vread (source, VNetworkClock::VgetSystemClock(), settings, block, length);
+        const auto began = clock.now;
+        const auto outcome = reader.Vread (source, clock, settings, block, length);
+        VFUZZ_CHECK (wholeLimitMs == 0 || clock.now - began <= wholeLimitMs + framingStepMs);
         const int result = outcome == VMarwenFrameReader::Outcome::message ? length : -1;
         if (result > 0)
         {
