@@ -66,6 +66,24 @@ void VMarwenDSPDeviceProxy::vmakeCachedDesign()
     }
 }
 
+void VMarwenDSPDeviceProxy::vclearPresetsOfEmptyDevice (bool writeCache)
+{
+    // A device that holds nothing needs no copy: without one, only the emptied preset
+    // cache file is written, as the emptied copy would write it.
+    if (VhasCachedDesign())
+    {
+        cachedPresets->VclearAllPresets();
+        if (writeCache)
+            cachedPresets->VwriteToCacheFile();
+    }
+    else if (writeCache)
+    {
+        auto none = std::make_unique<VDSPMarwenPreset>();
+        none->VinitializePresets (VgetDeviceID());
+        none->VwriteToCacheFile();
+    }
+}
+
 void VMarwenDSPDeviceProxy::VnetworkTimerCallback()
 {
     VMarwenDeviceProxy::VnetworkTimerCallback();
@@ -513,20 +531,7 @@ bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writ
     if (netlistSize == 0 || schematicSize == 0 || netlistHash.isEmpty() || schematicHash.isEmpty())
     {
         VUtility::VlogMessage (4, "VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!");
-        // A device that holds nothing needs no copy: without one, only the emptied
-        // preset cache file is written, as the emptied copy would write it.
-        if (VhasCachedDesign())
-        {
-            cachedPresets->VclearAllPresets();
-            if (writeCache)
-                cachedPresets->VwriteToCacheFile();
-        }
-        else if (writeCache)
-        {
-            auto none = std::make_unique<VDSPMarwenPreset>();
-            none->VinitializePresets (VgetDeviceID());
-            none->VwriteToCacheFile();
-        }
+        vclearPresetsOfEmptyDevice (writeCache);
         VsetSyncState (3);
         mark();
         return false;

@@ -470,6 +470,9 @@ public:
 protected:
     /** Waits until fewer than 50 loads run, then counts this one. */
     static void vacquireDesignLoadSlot();
+    /** A device that holds nothing: its preset cache emptied (and written with
+        `writeCache`), without making a copy of the design when it has none. */
+    void vclearPresetsOfEmptyDevice (bool writeCache);
     static void vreleaseDesignLoadSlot();
 
     //==============================================================================

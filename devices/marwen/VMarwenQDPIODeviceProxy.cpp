@@ -327,9 +327,7 @@ bool VMarwenQDPIODeviceProxy::vcheckOnline (bool force, bool readValues, bool wr
     }
 
     logWallPanelIO (qdpioCheckOrigin + "detected empty device!", 4);
-    VgetCachedPresets().VclearAllPresets();
-    if (writeCache)
-        VgetCachedPresets().VwriteToCacheFile();
+    vclearPresetsOfEmptyDevice (writeCache);
     VsetSyncState (3);
     sendChanged();
     return false;

@@ -11,6 +11,7 @@
 #include "devices/physical/VBorelinePhysicalDevice.h"
 #include "devices/frame/VProxyProcessorPool.h"
 #include "devices/values/VDSPProxyManager.h"
+#include "devices/frame/VDeviceDesignSteps.h"
 #include "devices/marwen/VMarwenQDPIODeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "support/VLogCapture.h"
@@ -282,7 +283,9 @@ TEST_F (VMarwenQDPIODeviceProxyTest, AModelWithoutDefaultDesignLeavesAnEmptyDevi
     EXPECT_EQ (proxy->VgetDefaultNetlistSize(), 0u);
 
     const auto from = mark();
+    const int made = VDeviceDesignSteps::VgetMadeCacheCount();
     EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_EQ (VDeviceDesignSteps::VgetMadeCacheCount(), made) << "a device that holds nothing needs no copy of a design";
     const auto sent = wallPanelIOSummaries (rig->device, from);
     EXPECT_EQ (countContaining (sent, "Upload /Dev/Netlist"), 0);
     EXPECT_EQ (countContaining (sent, "/Dev/NetlistInit"), 0);
