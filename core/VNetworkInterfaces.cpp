@@ -127,31 +127,27 @@ bool VNetworkInterfaces::VreadInterfaceMAC (const juce::String& name, uint8_t* m
     return true;
 }
 
+std::vector<VNetworkInterfaces::IPv4Address> VNetworkInterfaces::VreadSystemIPv4Addresses()
+{
+    return readSystemAddresses();
+}
+
 std::vector<VNetworkInterfaces::Adapter> VNetworkInterfaces::VlistAdapters()
 {
     std::vector<Adapter> result;
-    struct ifaddrs* list = nullptr;
-    if (getifaddrs (&list) != 0)
-        return result;
-
-    for (auto* it = list; it != nullptr; it = it->ifa_next)
+    for (const auto& entry : readSystemAddresses())
     {
-        if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_INET)
+        if ((entry.flags & IFF_LOOPBACK) != 0 || (entry.flags & IFF_UP) == 0)
             continue;
-        if ((it->ifa_flags & IFF_LOOPBACK) != 0 || (it->ifa_flags & IFF_UP) == 0)
-            continue;
-
         Adapter a;
-        a.name = juce::String::fromUTF8 (it->ifa_name);
-        VUtility::VsetIPAddressBytes (ntohl (reinterpret_cast<sockaddr_in*> (it->ifa_addr)->sin_addr.s_addr), a.address);
-        if (it->ifa_netmask != nullptr)
-            VUtility::VsetIPAddressBytes (ntohl (reinterpret_cast<sockaddr_in*> (it->ifa_netmask)->sin_addr.s_addr), a.netmask);
+        a.name = entry.name;
+        std::copy (entry.address, entry.address + 4, a.address);
+        std::copy (entry.netmask, entry.netmask + 4, a.netmask);
         for (int i = 0; i < 4; ++i)
             a.broadcast[i] = (uint8_t) (a.address[i] | (uint8_t) ~a.netmask[i]);
         VreadInterfaceMAC (a.name, a.mac);
         result.push_back (a);
     }
-    freeifaddrs (list);
     return result;
 }
 

@@ -59,6 +59,11 @@ public:
         unsigned flags = 0;         // IFF_* of the adapter, used where /sys has none
     };
 
+    /** Every IPv4 address of the system's interfaces, whatever their state, in the
+        system's order, read from the system itself (not from the sources a test set:
+        the datagrams go out by the real links). */
+    static std::vector<IPv4Address> VreadSystemIPv4Addresses();
+
     /** Every fact about one adapter, whatever its state. */
     struct AdapterInfo
     {

@@ -1,9 +1,10 @@
 #include "net/VSocketUtil.h"
 
+#include "core/VAddressUtil.h"
+#include "core/VNetworkInterfaces.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
-#include <functional>
-#include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -97,47 +98,19 @@ bool VisConnectionLostError (int error)
 
 namespace
 {
-uint32_t valueOf (const sockaddr* address)
-{
-    return ntohl (reinterpret_cast<const sockaddr_in*> (address)->sin_addr.s_addr);
-}
-
 /** The directed broadcast address of one IPv4 address of an interface: the subnet's
     all-ones address, which the kernel routes as a broadcast whatever the address's
     own broadcast attribute says. An address given without one ("ip addr add
     10.99.8.1/24") is reported with the address itself in that field, which would
-    send the broadcast back to this PC. False for a /31 or /32 (no broadcast there). */
-bool directedBroadcastOf (const ifaddrs& entry, uint32_t& broadcast)
+    send the broadcast back to this PC. False for a /31 or /32 (no broadcast there)
+    and for an address without a mask. */
+bool directedBroadcastOf (const VNetworkInterfaces::IPv4Address& entry, uint32_t& broadcast)
 {
-    const auto address = valueOf (entry.ifa_addr);
-    if (entry.ifa_netmask != nullptr && entry.ifa_netmask->sa_family == AF_INET)
-    {
-        const auto mask = valueOf (entry.ifa_netmask);
-        if ((~mask) <= 1u)
-            return false;
-        broadcast = address | ~mask;
-        return true;
-    }
-    if ((entry.ifa_flags & IFF_BROADCAST) != 0 && entry.ifa_broadaddr != nullptr
-        && entry.ifa_broadaddr->sa_family == AF_INET && valueOf (entry.ifa_broadaddr) != address)
-    {
-        broadcast = valueOf (entry.ifa_broadaddr);
-        return true;
-    }
-    return false;
-}
-
-/** Calls `visit` with each IPv4 address of the system's interfaces, in the system's
-    order, until it returns false. */
-void forEachIPv4Address (const std::function<bool (const ifaddrs&)>& visit)
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs (&list) != 0)
-        return;
-    for (auto* entry = list; entry != nullptr; entry = entry->ifa_next)
-        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET && ! visit (*entry))
-            break;
-    freeifaddrs (list);
+    const auto mask = VUtility::VgetIPAddressValue (entry.netmask);
+    if (mask == 0 || (~mask) <= 1u)
+        return false;
+    broadcast = VUtility::VgetIPAddressValue (entry.address) | ~mask;
+    return true;
 }
 
 juce::String textOf (uint32_t value)
@@ -158,17 +131,13 @@ juce::String VgetDirectedBroadcastAddress (const juce::String& interfaceAddress)
     if ((ntohl (wanted.s_addr) >> 24) == 127)
         return interfaceAddress;
 
-    juce::String result (limitedBroadcastAddress);
-    forEachIPv4Address ([&] (const ifaddrs& entry)
-    {
-        if (reinterpret_cast<const sockaddr_in*> (entry.ifa_addr)->sin_addr.s_addr != wanted.s_addr)
-            return true;
-        uint32_t broadcast = 0;
-        if (directedBroadcastOf (entry, broadcast))
-            result = textOf (broadcast);
-        return false;
-    });
-    return result;
+    for (const auto& entry : VNetworkInterfaces::VreadSystemIPv4Addresses())
+        if (VUtility::VgetIPAddressValue (entry.address) == ntohl (wanted.s_addr))
+        {
+            uint32_t broadcast = 0;
+            return directedBroadcastOf (entry, broadcast) ? textOf (broadcast) : juce::String (limitedBroadcastAddress);
+        }
+    return limitedBroadcastAddress;
 }
 
 namespace
@@ -212,18 +181,17 @@ bool isBoundToAnyAddress (juce::DatagramSocket* socket)
 std::vector<BroadcastInterface> VlistBroadcastInterfaces()
 {
     std::vector<BroadcastInterface> result;
-    forEachIPv4Address ([&] (const ifaddrs& entry)
+    for (const auto& entry : VNetworkInterfaces::VreadSystemIPv4Addresses())
     {
-        const auto flags = entry.ifa_flags;
+        const auto flags = entry.flags;
         if ((flags & IFF_UP) == 0 || (flags & IFF_BROADCAST) == 0 || (flags & IFF_LOOPBACK) != 0)
-            return true;
+            continue;
         BroadcastInterface found;
-        found.name = juce::String::fromUTF8 (entry.ifa_name);
-        found.address = valueOf (entry.ifa_addr);
+        found.name = entry.name;
+        found.address = VUtility::VgetIPAddressValue (entry.address);
         if (directedBroadcastOf (entry, found.broadcast))
             result.push_back (found);
-        return true;
-    });
+    }
     return result;
 }
 
