@@ -39,23 +39,17 @@ VBorelineDSPDeviceProxy::VBorelineDSPDeviceProxy (VDeviceID* newIdentity)
 
 void VBorelineDSPDeviceProxy::vmakeCachedDesign()
 {
-    // Thousands of remembered devices may never come online: their copies of the
-    // design (some 70 KB each, filled or not) are made only when something needs them.
-    if (designMade.load (std::memory_order_acquire))
-        return;
-    const juce::ScopedLock dl (designLock);
-    if (designMade.load (std::memory_order_acquire))
-        return;
-    VDeviceDesignSteps::VmakeCaches (VgetDeviceID(), cachedNetlist, cachedSchematic, cachedPresets, cachedThirdParty);
-    designMade.store (true, std::memory_order_release);
-    if (const auto cores = std::exchange (pendingDesignCores, 0u); cores > 0)
-    {
-        // Without cache files the definition's load found nothing and said so then.
-        if (VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
-            vloadCachedDesign (cores);
-        else
-            vinitialiseNetlist (cores);
-    }
+    // Some 70 KB each, filled or not.
+    VDeviceDesignSteps::VmakeCachesOnce (VgetDeviceID(), designLock, designMade, pendingDesignCores, cachedNetlist,
+                                         cachedSchematic, cachedPresets, cachedThirdParty,
+                                         [this] (uint32_t cores)
+                                         {
+                                             // Without cache files the definition's load found nothing and said so then.
+                                             if (VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
+                                                 vloadCachedDesign (cores);
+                                             else
+                                                 vinitialiseNetlist (cores);
+                                         });
 }
 
 void VBorelineDSPDeviceProxy::vinitialiseNetlist (uint32_t coreCount)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class VDeviceProxy;
@@ -43,6 +44,27 @@ struct VDeviceDesignSteps
         presets = std::make_unique<Presets>();
         thirdParty = std::make_unique<ThirdParty>();
         VprepareCaches (deviceID, *netlist, *schematic, *presets, *thirdParty);
+    }
+
+    /** A DSP proxy's caches made once, when something first needs them (thousands of
+        remembered devices may never come online): under `designLock`, then, when the
+        definition's load waited for them (`pendingCores` above 0), that load, as
+        `loadWaiting (cores)`. `made` tells whether they exist. */
+    template <class Netlist, class Schematic, class Presets, class ThirdParty, class LoadWaiting>
+    static void VmakeCachesOnce (uint64_t deviceID, const juce::CriticalSection& designLock, std::atomic<bool>& made,
+                                 uint32_t& pendingCores, std::unique_ptr<Netlist>& netlist,
+                                 std::unique_ptr<Schematic>& schematic, std::unique_ptr<Presets>& presets,
+                                 std::unique_ptr<ThirdParty>& thirdParty, LoadWaiting&& loadWaiting)
+    {
+        if (made.load (std::memory_order_acquire))
+            return;
+        const juce::ScopedLock dl (designLock);
+        if (made.load (std::memory_order_acquire))
+            return;
+        VmakeCaches (deviceID, netlist, schematic, presets, thirdParty);
+        made.store (true, std::memory_order_release);
+        if (const auto cores = std::exchange (pendingCores, 0u); cores > 0)
+            loadWaiting (cores);
     }
 
     /** How many sets of caches `VmakeCaches` has made in this process (tests). */

@@ -45,25 +45,18 @@ VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
 
 void VMarwenDSPDeviceProxy::vmakeCachedDesign()
 {
-    // Thousands of remembered devices may never come online: their copies of the
-    // design (some 160 KB each, filled or not) are made only when something reads
-    // or fills them, and the cache files are read then.
-    if (designMade.load (std::memory_order_acquire))
-        return;
-    const juce::ScopedLock dl (designOperationLock);
-    if (designMade.load (std::memory_order_acquire))
-        return;
-    VDeviceDesignSteps::VmakeCaches (VgetDeviceID(), cachedNetlist, cachedSchematic, cachedPresets, cachedThirdParty);
-    designMade.store (true, std::memory_order_release);
-    if (const auto cores = std::exchange (pendingDesignCores, 0u); cores > 0)
-    {
-        // Without cache files the definition's load found nothing and said so then:
-        // the empty copy only takes the definition's core count.
-        if (VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
-            VloadCachedDesign (cores);
-        else
-            cachedNetlist->VinitializeNetlistHeader (VgetDeviceID(), cores);
-    }
+    // Some 160 KB each, filled or not; the cache files are read then.
+    VDeviceDesignSteps::VmakeCachesOnce (VgetDeviceID(), designOperationLock, designMade, pendingDesignCores, cachedNetlist,
+                                         cachedSchematic, cachedPresets, cachedThirdParty,
+                                         [this] (uint32_t cores)
+                                         {
+                                             // Without cache files the definition's load found nothing and
+                                             // said so then: the empty copy only takes the core count.
+                                             if (VDeviceDesignSteps::VhasCacheFiles (VgetDeviceID()))
+                                                 VloadCachedDesign (cores);
+                                             else
+                                                 cachedNetlist->VinitializeNetlistHeader (VgetDeviceID(), cores);
+                                         });
 }
 
 void VMarwenDSPDeviceProxy::vclearPresetsOfEmptyDevice (bool writeCache)
