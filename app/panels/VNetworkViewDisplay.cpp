@@ -533,7 +533,13 @@ void VNetworkViewDisplay::vremoveOfflineStep()
     // Thousands of devices freed on this thread leave the allocator holding their
     // pages, scattered among the few still used: they go back to the system once the
     // batch is over (and whatever the last step's deletions posted has run).
-    juce::Timer::callAfterDelay (trimDelayMs, [] { VUtility::VgiveFreedMemoryBack(); });
+    memoryTrim.startTimer (trimDelayMs);
+}
+
+void VNetworkViewDisplay::MemoryTrim::timerCallback()
+{
+    stopTimer();
+    VUtility::VgiveFreedMemoryBack();
 }
 
 void VNetworkViewDisplay::VsyncClockOfAllDevices()

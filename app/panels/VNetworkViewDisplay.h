@@ -232,6 +232,13 @@ private:
     std::multimap<const VPhysicalDevice*, VNVDeviceGUIComponent*> tilesByDevice;
     std::unique_ptr<OfflineRemoval> offlineRemoval;
     std::unique_ptr<TileAdditions> tileAdditions;
+    /** Gives the freed memory back once, `trimDelayMs` after a removal's last step;
+        the display's own, so that it never outlives the display or the message loop. */
+    struct MemoryTrim : juce::Timer
+    {
+        ~MemoryTrim() override { stopTimer(); }
+        void timerCallback() override;
+    } memoryTrim;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNetworkViewDisplay)
 };

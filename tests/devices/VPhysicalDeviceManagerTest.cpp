@@ -65,6 +65,24 @@ protected:
         VDanteDeviceProxyManager::VgetInstance()->VaddDeviceFromDeviceID (id, *identity);
     }
 
+    /** The first line's manager on the clock `now`, holding at most 2 answered devices;
+        the call returned answers for an ID from 127.0.0.2 (false when its answer is
+        not taken). */
+    std::function<bool (uint64_t)> answeringUnderATotalOfTwo (int64_t& now)
+    {
+        auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
+        proxies->VsetClock ([&now] { return now; });
+        proxies->VgetAdmission().VsetAnsweredTotal (2);
+        return [proxies, address = VUtility::VgetIPAddressValue ("127.0.0.2")] (uint64_t id)
+        {
+            if (! proxies->VtakeAnswer (id, address))
+                return false;
+            proxies->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Unit " + juce::String ((int) (id & 0xff))),
+                                          true, false);
+            return true;
+        };
+    }
+
     /** The device list with every change written (the manager writes them together). */
     juce::String deviceList() const
     {
@@ -992,14 +1010,10 @@ TEST_F (VPhysicalDeviceManagerTest, EntriesOfDevicesThatGaveTheirPlaceAreKeptUpT
     auto* manager = registerManager();
     auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
     int64_t now = 5000000;
-    proxies->VsetClock ([&] { return now; });
-    proxies->VgetAdmission().VsetAnsweredTotal (2);
-    const auto address = VUtility::VgetIPAddressValue ("127.0.0.2");
+    const auto answers = answeringUnderATotalOfTwo (now);
     for (uint64_t n = 0; n < 8; ++n)
     {
-        const auto id = firstID + n;
-        ASSERT_TRUE (proxies->VtakeAnswer (id, address)) << n;
-        proxies->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Unit " + juce::String ((int) n)), true, false);
+        ASSERT_TRUE (answers (firstID + n)) << n;
         now += VProxyAdmission::heardOnlyQuietMs;
     }
     EXPECT_EQ (proxies->VgetAdmission().VgetAnsweredCount(), 2);
@@ -1020,17 +1034,8 @@ TEST_F (VPhysicalDeviceManagerTest, AQuietAnsweredDeviceGivesItsPlaceInTheTotalA
     auto* manager = registerManager();
     auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
     int64_t now = 5000000;
-    proxies->VsetClock ([&] { return now; });
-    proxies->VgetAdmission().VsetAnsweredTotal (2);
+    const auto answers = answeringUnderATotalOfTwo (now);
     const auto address = VUtility::VgetIPAddressValue ("127.0.0.2");
-    auto answers = [&] (uint64_t id)
-    {
-        if (! proxies->VtakeAnswer (id, address))
-            return false;
-        proxies->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Unit " + juce::String ((int) (id & 0xff))),
-                                      true, false);
-        return true;
-    };
     auto heard = [&] (uint64_t id) { proxies->VcheckDeviceHeartBeat (firstLineHeartbeat (id, address)); };
 
     ASSERT_TRUE (answers (firstID));
