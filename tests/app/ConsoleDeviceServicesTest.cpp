@@ -4,6 +4,7 @@
 // the device list. Everything stays on loopback and every wait is bounded.
 #include "support/VSkipUnlessCI.h"
 #include "app/VConsoleTestRig.h"
+#include "app/VSimulatedUnitSupport.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "app/panels/VNetworkViewPanel.h"
 #include "devices/values/VDSPProxyManager.h"
@@ -68,7 +69,7 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     if (! (device.Vlisten (sink.port()) && device.VlistenUpdates() && device.VopenUdp()))
         VSKIP_UNLESS_CI ("no loopback port for the simulated device");
 
-    VLogCapture log (1);
+    VLogCapture log (4); // with the online changes, which a failure reports
     auto& started = startedConsole();
     auto pauses = std::make_shared<StillClock>();
     ASSERT_NE (VMarwenDeviceProxyManager::VfindInstance(), nullptr);
@@ -85,8 +86,12 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     ASSERT_NE (marwenService.VgetUDPServerPort(), 0);
     device.VsetServicePort (marwenService.VgetUDPServerPort());
 
+    // The device beats on while it is looked for, as a unit does: an information
+    // request that a loaded machine lets time out is asked again at a later beat.
     ASSERT_TRUE (device.VsendHeartBeat());
-    const bool appeared = heartbeatPumpUntil ([&] { return display->VgetTileCount() == 1; });
+    const auto beatingUntil = [&device] (const std::function<bool()>& condition)
+    { return VpumpWithHeartbeats (device, condition); };
+    const bool appeared = beatingUntil ([&] { return display->VgetTileCount() == 1; });
     if (! appeared)
     {
         for (auto& r : device.VgetReceived())
@@ -103,7 +108,7 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     EXPECT_EQ (display->VfindTile (tile->VgetDeviceID()), tile);
 
     const auto deviceList = VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile();
-    EXPECT_TRUE (heartbeatPumpUntil ([&] {
+    EXPECT_TRUE (beatingUntil ([&] {
         const auto text = deviceList.loadFileAsString();
         return text.containsIgnoreCase ("MAC=\"00-1c-91-0a-0b-0c\"") && text.contains ("MODEL_NAME=\"MDSP-816\"");
     })) << deviceList.loadFileAsString();
@@ -112,10 +117,11 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     // through the rig's service, which the manager hands to its proxies; a device
     // without a design fails it, and the next attempt waits in the pool on the
     // manager's clock (one no time moves, here), holding no worker.
-    ASSERT_TRUE (heartbeatPumpUntil ([&] { return tile->VgetPhysicalDevice()->VisProxyOnline(); }));
+    ASSERT_TRUE (beatingUntil ([&] { return tile->VgetPhysicalDevice()->VisProxyOnline(); }));
     auto* pool = VProxyProcessorPool::VfindInstance();
     ASSERT_NE (pool, nullptr);
-    ASSERT_TRUE (heartbeatPumpUntil ([&] { return pool->VgetScheduledCount() == 1 && pool->VgetBusyCount() == 0; }));
+    ASSERT_TRUE (beatingUntil ([&] { return pool->VgetScheduledCount() == 1 && pool->VgetBusyCount() == 0; }))
+        << "waiting " << pool->VgetScheduledCount() << ", busy " << pool->VgetBusyCount() << "\n" << log.text();
     EXPECT_EQ (pauses->pauses.load(), 0);
 
     // Removal is refused while the device is online; offline, its proxy goes and the
@@ -342,7 +348,19 @@ TEST_F (ConsoleRig, TheSixtyFifthUnitOfOneAddressShowsItsTileAndTakesNewNetworkS
 
     for (int n = 0; n < bound; ++n)
         announce (n);
-    ASSERT_TRUE (heartbeatPumpUntil ([&] { return manager->VgetAdmission().VgetAnsweredCountFrom (value) == bound; }, 60000));
+    // The units not yet answered beat on while they are asked, as units do: a request
+    // that a loaded machine lets time out is asked again at a later beat.
+    int looks = 0;
+    ASSERT_TRUE (heartbeatPumpUntil ([&]
+    {
+        if (manager->VgetAdmission().VgetAnsweredCountFrom (value) == bound)
+            return true;
+        if (++looks % 25 == 0)
+            for (int n = 0; n < bound; ++n)
+                if (! manager->VgetAdmission().VisConfirmed (0x00AD00000000ull + (uint64_t) n))
+                    announce (n);
+        return false;
+    }, 60000));
     announce (bound);
     ASSERT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() == bound + 1; }, 60000));
     auto* tile = display->VfindTile (extraID);

@@ -2,6 +2,7 @@
 // question, the save chooser, the file they write and the capture stop button.
 #include "support/VSkipUnlessCI.h"
 #include "app/VConsoleTestRig.h"
+#include "app/VSimulatedUnitSupport.h"
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VAddressUtil.h"
 #include "core/VNetworkCaptureState.h"
@@ -269,8 +270,10 @@ TEST_F (ConsoleTroubleshootingWithDevice, TheHeartbeatMonitorListsTheOnlineDevic
     startedOnline();
     ASSERT_TRUE (device.VsendHeartBeat());
     // Online comes with the first heartbeat; the name only with the answer to the query
-    // that follows, and the monitor writes the name the proxy holds when it starts.
-    ASSERT_TRUE (pumpUntil ([this] { return deviceOnline() && proxyName() == "Hall Rack"; }))
+    // that follows, and the monitor writes the name the proxy holds when it starts. The
+    // device beats on meanwhile, as a unit does: a query a loaded machine lets time out
+    // is asked again at a later beat.
+    ASSERT_TRUE (VpumpWithHeartbeats (device, [this] { return deviceOnline() && proxyName() == "Hall Rack"; }))
         << (deviceOnline() ? proxyName() : juce::String ("not online"));
 
     const auto file = folderFile ("monitor.txt");
