@@ -318,7 +318,11 @@ bool VMarwenDSPDeviceProxy::vcheckOnlineWithRetries()
         VgetUnansweredCheckLine().Vlog ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online check waits for the device information of "
                                     + juce::String (VgetDeviceID()));
         VsetSyncState (2);
-        return false;
+        // Information that came meanwhile found no check waiting for it and started
+        // none: this one goes on with the port it brought. (It writes the port before
+        // it reads the state, this the state before it reads the port again.)
+        if (! vknowsControlPort())
+            return false;
     }
     // The pauses between attempts hold no worker: a device that does not answer
     // keeps no thread from the devices that do.

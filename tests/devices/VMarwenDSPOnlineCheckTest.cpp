@@ -11,6 +11,7 @@
 #include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
 
 using namespace VMarwenServiceTesting;
 
@@ -164,4 +165,56 @@ TEST_F (VMarwenDSPOnlineCheckTest, AHeardOnlyDeviceIsCheckedOnceItsInformationCa
     ASSERT_TRUE (VwaitUntil ([&] { return emptyChecks (log) == 1; }));
     EXPECT_FALSE (rig->device.VgetReceived().empty());
     EXPECT_EQ (log.count (address + ":0"), 0);
+}
+
+// The same device's information comes while its first check is deciding that it has
+// no port to ask (here, as the check writes its line): the information finds no check
+// waiting for it yet and starts none, so the deciding check goes on with the port the
+// information brought instead of leaving the device unchecked until its next answer.
+TEST_F (VMarwenDSPOnlineCheckTest, InformationThatComesWhileTheFirstCheckFindsNoPortIsCheckedAtOnce)
+{
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    definitions.VclearAllLibraries();
+    ASSERT_TRUE (definitions.VloadAllDefinitions());
+    VSystemSettings::get().VgetApplicationDataFolder().createDirectory();
+
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    manager->VsetService (rig->service.get());
+    manager->VsetWaitClock (std::make_shared<VManualClock>());
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    VLogCapture log (4);
+
+    VAnnouncement heard;
+    heard.deviceID = (uint64_t) deviceID;
+    heard.carried = { "MDSP-816", rig->target().VgetIPAddressText(), "0.0.0.0", "255.0.0.0", false };
+    manager->VcheckDeviceHeartBeat (heard);
+    auto* proxy = dynamic_cast<VMarwenDSPDeviceProxy*> (manager->VfindDeviceProxy ((uint64_t) deviceID));
+    ASSERT_NE (proxy, nullptr);
+
+    VMarwenDeviceID answered;
+    answered.VcopyFrom (rig->target(), false);
+    answered.VsetModelName ("MDSP-816");
+    answered.VsetDeviceName ("Hall DSP");
+    auto& waitingLine = VMarwenDSPDeviceProxy::VgetUnansweredCheckLine();
+    std::atomic<int> delivered { 0 };
+    waitingLine.VsetClock ([&]
+    {
+        if (delivered.fetch_add (1) == 0)
+            manager->VDeviceInfoReceived (deviceID, answered, true, false);
+        return (juce::int64) juce::Time::getMillisecondCounter();
+    });
+    struct ClockBack
+    {
+        ~ClockBack() { line.VsetClock ({}); }
+        VRepeatedLogLine& line;
+    } clockBack { waitingLine };
+
+    // Its heartbeat's status brings it online: the check starts on a worker. The
+    // information's listeners may want the message thread, which the waits run.
+    manager->VDeviceStatusReceived (deviceID, 0);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return delivered.load() > 0 && pool->VgetBusyCount() == 0; }, 20000));
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return emptyChecks (log) == 1 && pool->VgetScheduledCount() == 1; }, 20000))
+        << "state " << proxy->VgetSyncState() << ", waiting " << pool->VgetScheduledCount();
+    EXPECT_EQ (proxy->VgetSyncState(), 3);
+    EXPECT_FALSE (rig->device.VgetReceived().empty());
 }
