@@ -48,6 +48,38 @@ protected:
         return found;
     }
 
+    /** The built-in definitions loaded and the manager on the rig's service, pausing
+        on `clock`. */
+    VMarwenDeviceProxyManager* managerOnRig (std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>())
+    {
+        auto& definitions = VDefinitionLibraryManager::VgetInstance();
+        definitions.VclearAllLibraries();
+        EXPECT_TRUE (definitions.VloadAllDefinitions());
+        VSystemSettings::get().VgetApplicationDataFolder().createDirectory();
+        auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+        manager->VsetService (rig->service.get());
+        manager->VsetWaitClock (std::move (clock));
+        return manager;
+    }
+
+    /** The rig's device heard from its heartbeat only: its proxy. */
+    VMarwenDSPDeviceProxy* heardOnly (VMarwenDeviceProxyManager& manager) const
+    {
+        VAnnouncement heard;
+        heard.deviceID = (uint64_t) deviceID;
+        heard.carried = { "MDSP-816", rig->target().VgetIPAddressText(), "0.0.0.0", "255.0.0.0", false };
+        manager.VcheckDeviceHeartBeat (heard);
+        return dynamic_cast<VMarwenDSPDeviceProxy*> (manager.VfindDeviceProxy ((uint64_t) deviceID));
+    }
+
+    /** Fills in the rig's device as its information describes it. */
+    void describeAnswer (VMarwenDeviceID& answered) const
+    {
+        answered.VcopyFrom (rig->target(), false);
+        answered.VsetModelName ("MDSP-816"); // a built-in first-line DSP model
+        answered.VsetDeviceName ("Hall DSP");
+    }
+
     std::unique_ptr<Rig> rig;
 };
 
@@ -80,21 +112,12 @@ TEST_F (VMarwenDSPOnlineCheckTest, ShutDownEndsTheRetryPauseOfAFailingCheck)
 // loopback one, not the application's, which never started) and pauses on its clock.
 TEST_F (VMarwenDSPOnlineCheckTest, ManagerHandsItsServiceAndWaitClockToNewProxies)
 {
-    auto& definitions = VDefinitionLibraryManager::VgetInstance();
-    definitions.VclearAllLibraries();
-    ASSERT_TRUE (definitions.VloadAllDefinitions());
-    VSystemSettings::get().VgetApplicationDataFolder().createDirectory();
-
     auto clock = std::make_shared<VManualClock>();
-    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
-    manager->VsetService (rig->service.get());
-    manager->VsetWaitClock (clock);
+    auto* manager = managerOnRig (clock);
     EXPECT_EQ (&manager->VgetService(), rig->service.get());
 
     VMarwenDeviceID heard;
-    heard.VcopyFrom (rig->target(), false);
-    heard.VsetModelName ("MDSP-816"); // a built-in first-line DSP model
-    heard.VsetDeviceName ("Hall DSP");
+    describeAnswer (heard);
     manager->VDeviceInfoReceived (deviceID, heard, false, false);
     auto* proxy = dynamic_cast<VMarwenDSPDeviceProxy*> (manager->VfindDeviceProxy ((uint64_t) deviceID));
     ASSERT_NE (proxy, nullptr);
@@ -125,14 +148,7 @@ TEST_F (VMarwenDSPOnlineCheckTest, ManagerHandsItsServiceAndWaitClockToNewProxie
 // the check, which then reaches the device.
 TEST_F (VMarwenDSPOnlineCheckTest, AHeardOnlyDeviceIsCheckedOnceItsInformationCame)
 {
-    auto& definitions = VDefinitionLibraryManager::VgetInstance();
-    definitions.VclearAllLibraries();
-    ASSERT_TRUE (definitions.VloadAllDefinitions());
-    VSystemSettings::get().VgetApplicationDataFolder().createDirectory();
-
-    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
-    manager->VsetService (rig->service.get());
-    manager->VsetWaitClock (std::make_shared<VManualClock>());
+    auto* manager = managerOnRig();
     auto* pool = VProxyProcessorPool::VgetInstance();
     VLogCapture log (4);
     // One line for all proxies, written or counted: a check of an earlier test may
@@ -141,11 +157,7 @@ TEST_F (VMarwenDSPOnlineCheckTest, AHeardOnlyDeviceIsCheckedOnceItsInformationCa
     const auto linesBefore = waitingLine.VgetOccurrenceCount();
 
     const auto address = rig->target().VgetIPAddressText();
-    VAnnouncement heard;
-    heard.deviceID = (uint64_t) deviceID;
-    heard.carried = { "MDSP-816", address, "0.0.0.0", "255.0.0.0", false };
-    manager->VcheckDeviceHeartBeat (heard);
-    auto* proxy = dynamic_cast<VMarwenDSPDeviceProxy*> (manager->VfindDeviceProxy ((uint64_t) deviceID));
+    auto* proxy = heardOnly (*manager);
     ASSERT_NE (proxy, nullptr);
     manager->VDeviceStatusReceived (deviceID, 0);
     ASSERT_TRUE (proxy->VisProxyOnline());
@@ -158,9 +170,7 @@ TEST_F (VMarwenDSPOnlineCheckTest, AHeardOnlyDeviceIsCheckedOnceItsInformationCa
 
     // The device's information: the check runs against its control port.
     VMarwenDeviceID answered;
-    answered.VcopyFrom (rig->target(), false);
-    answered.VsetModelName ("MDSP-816");
-    answered.VsetDeviceName ("Hall DSP");
+    describeAnswer (answered);
     manager->VDeviceInfoReceived (deviceID, answered, true, false);
     ASSERT_TRUE (VwaitUntil ([&] { return emptyChecks (log) == 1; }));
     EXPECT_FALSE (rig->device.VgetReceived().empty());
@@ -173,28 +183,14 @@ TEST_F (VMarwenDSPOnlineCheckTest, AHeardOnlyDeviceIsCheckedOnceItsInformationCa
 // information brought instead of leaving the device unchecked until its next answer.
 TEST_F (VMarwenDSPOnlineCheckTest, InformationThatComesWhileTheFirstCheckFindsNoPortIsCheckedAtOnce)
 {
-    auto& definitions = VDefinitionLibraryManager::VgetInstance();
-    definitions.VclearAllLibraries();
-    ASSERT_TRUE (definitions.VloadAllDefinitions());
-    VSystemSettings::get().VgetApplicationDataFolder().createDirectory();
-
-    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
-    manager->VsetService (rig->service.get());
-    manager->VsetWaitClock (std::make_shared<VManualClock>());
+    auto* manager = managerOnRig();
     auto* pool = VProxyProcessorPool::VgetInstance();
     VLogCapture log (4);
-
-    VAnnouncement heard;
-    heard.deviceID = (uint64_t) deviceID;
-    heard.carried = { "MDSP-816", rig->target().VgetIPAddressText(), "0.0.0.0", "255.0.0.0", false };
-    manager->VcheckDeviceHeartBeat (heard);
-    auto* proxy = dynamic_cast<VMarwenDSPDeviceProxy*> (manager->VfindDeviceProxy ((uint64_t) deviceID));
+    auto* proxy = heardOnly (*manager);
     ASSERT_NE (proxy, nullptr);
 
     VMarwenDeviceID answered;
-    answered.VcopyFrom (rig->target(), false);
-    answered.VsetModelName ("MDSP-816");
-    answered.VsetDeviceName ("Hall DSP");
+    describeAnswer (answered);
     auto& waitingLine = VMarwenDSPDeviceProxy::VgetUnansweredCheckLine();
     std::atomic<int> delivered { 0 };
     waitingLine.VsetClock ([&]
