@@ -354,15 +354,14 @@ void VDanteDeviceSetupNetworkScreen::vapply()
         });
         command.finished = [currentHost] (VSetupCommandWait::Ending ending)
         {
-            using Ending = VSetupCommandWait::Ending;
-            auto* target = currentHost();
-            if (ending != Ending::succeeded || target == nullptr)
+            if (ending != VSetupCommandWait::Ending::succeeded)
             {
-                VshowInformationMessageBox (VUtility::VgetMessageText (ending == Ending::unconfirmed ? 496
-                                                                       : ending == Ending::noAnswerYet ? 498
-                                                                                                       : networkMessageSecondLineFailed));
+                VSetupCommandWait::VtellEnding (ending, 0, networkMessageSecondLineFailed);
                 return;
             }
+            auto* target = currentHost();
+            if (target == nullptr)
+                return;
             VshowInformationMessageBox (VUtility::VgetMessageText (networkMessageApplied));
             // Found again under its new address.
             target->VcleanupAndDisconnectDevice();

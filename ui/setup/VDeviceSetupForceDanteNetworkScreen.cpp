@@ -178,16 +178,15 @@ void VDeviceSetupForceDanteNetworkScreen::vapply()
         });
         command.finished = [this] (VSetupCommandWait::Ending ending)
         {
-            using Ending = VSetupCommandWait::Ending;
-            auto* target = VgetPhysicalDevice();
-            if (ending != Ending::succeeded || target == nullptr)
+            if (ending != VSetupCommandWait::Ending::succeeded)
             {
-                VshowInformationMessageBox (VUtility::VgetMessageText (ending == Ending::unconfirmed ? 496
-                                                                       : ending == Ending::noAnswerYet ? 498
-                                                                                                       : 55));
+                VSetupCommandWait::VtellEnding (ending, 0, 55);
                 VloadDanteNetworkSettings();
                 return;
             }
+            auto* target = VgetPhysicalDevice();
+            if (target == nullptr)
+                return;
             // A first-line device's command carries only its own network block: say
             // plainly that the Dante values were not applied rather than report success.
             auto* proxy = target->VgetDeviceProxy();

@@ -255,13 +255,9 @@ bool VDeviceSetupGeneralScreen::VapplyDeviceName()
             },
             [this] (VSetupCommandWait::Ending ending)
             {
-                using Ending = VSetupCommandWait::Ending;
-                VshowInformationMessageBox (generalTabMessage (ending == Ending::succeeded     ? 49
-                                                               : ending == Ending::noAnswerYet ? 498
-                                                               : ending == Ending::unconfirmed ? 496
-                                                                                               : 50));
+                VSetupCommandWait::VtellEnding (ending, 49, 50);
                 // Unless the unit took it, the field shows the name the device has.
-                if (ending != Ending::succeeded)
+                if (ending != VSetupCommandWait::Ending::succeeded)
                     nameField.setText (vdeviceName(), false);
             });
         if (! sent)
@@ -331,13 +327,7 @@ void VDeviceSetupGeneralScreen::vsendPassword (const juce::String& password, int
             auto* device = vlineDevice();
             return device != nullptr && device->VsetDevicePassword (password, std::move (done));
         },
-        [successMessage] (VSetupCommandWait::Ending ending)
-        {
-            using Ending = VSetupCommandWait::Ending;
-            VshowInformationMessageBox (generalTabMessage (ending == Ending::succeeded     ? successMessage
-                                                           : ending == Ending::noAnswerYet ? 498
-                                                                                           : 44));
-        },
+        [successMessage] (VSetupCommandWait::Ending ending) { VSetupCommandWait::VtellEnding (ending, successMessage, 44); },
         [keeper, password] (VCommandOutcome outcome)
         {
             // The computer keeps the password the unit has: only one it took.
@@ -466,15 +456,8 @@ void VDeviceSetupGeneralScreen::vreboot()
             auto* device = vlineDevice();
             return device != nullptr && device->VresetDevice (std::move (done));
         },
-        [] (VSetupCommandWait::Ending ending)
-        {
-            // A restart the unit took needs no box: the tile shows it go and come back.
-            using Ending = VSetupCommandWait::Ending;
-            if (ending != Ending::succeeded)
-                VshowInformationMessageBox (generalTabMessage (ending == Ending::noAnswerYet ? 498
-                                                               : ending == Ending::unconfirmed ? 496
-                                                                                               : 497));
-        });
+        // A restart the unit took needs no box: the tile shows it go and come back.
+        [] (VSetupCommandWait::Ending ending) { VSetupCommandWait::VtellEnding (ending, 0, 497); });
     if (! started)
         VshowInformationMessageBox (generalTabMessage (497));
 }

@@ -436,23 +436,16 @@ bool VDeviceSetupNetworkScreen::visHeardWith (uint32_t sentAddress, uint32_t sen
 
 void VDeviceSetupNetworkScreen::vnetworkEnded (VSetupCommandWait::Ending ending)
 {
-    using Ending = VSetupCommandWait::Ending;
-    VshowInformationMessageBox (networkTabMessage (ending == Ending::succeeded     ? 54
-                                                   : ending == Ending::unconfirmed ? 496
-                                                   : ending == Ending::noAnswerYet ? 498
-                                                                                   : 55));
-    if (ending != Ending::succeeded)
+    VSetupCommandWait::VtellEnding (ending, 54, 55);
+    if (ending != VSetupCommandWait::Ending::succeeded)
         VloadNetworkSettings();
     VloadTimeSettings();
 }
 
 void VDeviceSetupNetworkScreen::vtimeEnded (VSetupCommandWait::Ending ending)
 {
-    using Ending = VSetupCommandWait::Ending;
-    VshowInformationMessageBox (networkTabMessage (ending == Ending::succeeded     ? 486
-                                                   : ending == Ending::noAnswerYet ? 498
-                                                                                   : 55));
-    if (ending != Ending::succeeded)
+    VSetupCommandWait::VtellEnding (ending, 486, 55);
+    if (ending != VSetupCommandWait::Ending::succeeded)
         VloadTimeSettings();
     VloadNetworkSettings();
 }

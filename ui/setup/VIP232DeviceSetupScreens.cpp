@@ -144,12 +144,8 @@ bool VIP232DeviceSetupTabScreen::vsendPrivateSettings()
         command.heard = [this, outgoing, reportsBefore] { return visAnnounced (*outgoing, reportsBefore); };
         command.finished = [this] (VSetupCommandWait::Ending ending)
         {
-            using Ending = VSetupCommandWait::Ending;
-            VshowInformationMessageBox (ip232Message (ending == Ending::succeeded     ? 54
-                                                      : ending == Ending::unconfirmed ? 496
-                                                      : ending == Ending::noAnswerYet ? 498
-                                                                                      : 55));
-            if (ending != Ending::succeeded)
+            VSetupCommandWait::VtellEnding (ending, 54, 55);
+            if (ending != VSetupCommandWait::Ending::succeeded)
                 vrefresh();
         };
         started = commandWait.Vstart (std::move (command));

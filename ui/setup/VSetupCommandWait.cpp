@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "net/VNetworkClock.h"
 #include "texts/VTextTables.h"
+#include "ui/dialogs/VAlertBoxes.h"
 
 /** What the wait and the callbacks in flight share: the command, and whether the
     tab still waits for it. Touched on the message thread only; the workers only
@@ -93,10 +94,7 @@ bool VSetupCommandWait::Vstart (Command command)
         return true;
 
     // Refused at once: nothing runs, the tab says so itself.
-    run->owner = nullptr;
-    run = nullptr;
-    stopTimer();
-    vshowCover (false);
+    vletGo();
     return false;
 }
 
@@ -189,11 +187,7 @@ void VSetupCommandWait::vfinish (Ending ending)
         VUtility::VlogMessageString (2, "VSetupCommandWait: " + run->command.description
                                             + " went out by broadcast and the device was not heard with it");
     // A step still running (no answer yet) reaches only the log from now on.
-    run->owner = nullptr;
-    run = nullptr;
-    confirming = false;
-    stopTimer();
-    vshowCover (false);
+    vletGo();
     if (finished)
         finished (ending);
 }
@@ -204,11 +198,34 @@ void VSetupCommandWait::Vabandon()
         return;
     VUtility::VlogMessageString (3, "VSetupCommandWait: " + run->command.description
                                         + " left running: its setup tab no longer shows the device");
+    vletGo();
+}
+
+void VSetupCommandWait::vletGo()
+{
     run->owner = nullptr;
     run = nullptr;
     confirming = false;
     stopTimer();
     vshowCover (false);
+}
+
+int VSetupCommandWait::VgetEndingMessage (Ending ending, int succeeded, int failed) noexcept
+{
+    switch (ending)
+    {
+        case Ending::succeeded:   return succeeded;
+        case Ending::unconfirmed: return unconfirmedMessage;
+        case Ending::noAnswerYet: return noAnswerYetMessage;
+        case Ending::failed:      break;
+    }
+    return failed;
+}
+
+void VSetupCommandWait::VtellEnding (Ending ending, int succeeded, int failed)
+{
+    if (const int message = VgetEndingMessage (ending, succeeded, failed); message != 0)
+        VshowInformationMessageBox (VUtility::VgetMessageText (message));
 }
 
 //==============================================================================

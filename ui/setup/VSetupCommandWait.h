@@ -84,8 +84,17 @@ public:
     /** Looks at the bound and at `heard` now, as each tick does. */
     void Vcheck();
 
-    /** The caption of the busy note. */
+    /** The caption of the busy note, and the messages of an unconfirmed ending and
+        of one that passed the bound. */
     static constexpr int busyCaption = 996;
+    static constexpr int unconfirmedMessage = 496, noAnswerYetMessage = 498;
+
+    /** The message that tells an ending: `succeeded` or `failed` as the command has
+        them (0: none), the broadcast message for an unconfirmed one, the
+        not-answered-yet one after the bound. */
+    static int VgetEndingMessage (Ending ending, int succeeded, int failed) noexcept;
+    /** Shows that message in the information box; nothing for 0. */
+    static void VtellEnding (Ending ending, int succeeded, int failed);
 
 private:
     struct Run;
@@ -97,6 +106,8 @@ private:
     bool vstartStep (size_t index);
     void vstepEnded (size_t index, VCommandOutcome outcome);
     void vfinish (Ending ending);
+    /** Forgets the running command, its cover and its timer. */
+    void vletGo();
     void vshowCover (bool shown);
     juce::int64 vnow() const;
 

@@ -109,15 +109,7 @@ protected:
         return values;
     }
 
-    juce::StringArray alerts()
-    {
-        juce::StringArray texts;
-        for (auto& p : prompts.service.prompts)
-            if (p.kind == "alert")
-                texts.add (p.text);
-        prompts.service.prompts.clear();
-        return texts;
-    }
+    juce::StringArray alerts() { return prompts.service.VtakeAlertTexts(); }
 
     static juce::String msg (int n) { return VUtility::VgetMessageText (n); }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 // What a serial-over-IP adapter announces, written here byte by byte (never with the
-// product's encoder), for the tests that play the adapter on a loopback socket.
+// product's encoder), and the adapter service pointed at the loopback socket that
+// plays the adapter.
+#include "devices/ip232/VIP232Service.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -10,6 +13,18 @@ namespace VIP232AdapterTesting
 {
 constexpr uint64_t adapterID = 0x00204A010203ull;
 inline const std::string adapterProbe = "0123456789012345678901234567890123456789";
+
+/** The adapter service on a free port, sending to the adapter's loopback port. */
+inline VIP232Service::Options loopbackServiceOptions (int adapterPort, std::shared_ptr<VNetworkClock> clock)
+{
+    VIP232Service::Options options;
+    options.serverPort = 0;
+    options.clientLocalPort = 0;
+    options.destination = "127.0.0.1";
+    options.destinationPort = adapterPort;
+    options.clock = std::move (clock);
+    return options;
+}
 
 /** What an adapter announces; the defaults are the adapter of most tests. */
 struct AdapterSettings

@@ -45,13 +45,7 @@ protected:
         manager = VPhysicalDeviceManager::VgetInstance();
         manager->VregisterWithProxyManagers();
 
-        VIP232Service::Options options;
-        options.serverPort = 0;
-        options.clientLocalPort = 0;
-        options.destination = "127.0.0.1";
-        options.destinationPort = adapterSide.VgetPort();
-        options.clock = clock;
-        service = std::make_unique<VIP232Service> (options);
+        service = std::make_unique<VIP232Service> (loopbackServiceOptions (adapterSide.VgetPort(), clock));
         service->VaddDeviceServiceListener (VIP232DeviceProxyManager::VgetInstance());
         service->VstartClients();
         service->VstartService();

@@ -300,13 +300,8 @@ struct AdapterUnit : SimulatedUnit
     {
         manager = VPhysicalDeviceManager::VgetInstance();
         manager->VregisterWithProxyManagers();
-        VIP232Service::Options options;
-        options.serverPort = 0;
-        options.clientLocalPort = 0;
-        options.destination = "127.0.0.1";
-        options.destinationPort = adapterSide.VgetPort();
-        options.clock = std::make_shared<VManualClock>();
-        service = std::make_unique<VIP232Service> (options);
+        service = std::make_unique<VIP232Service> (VIP232AdapterTesting::loopbackServiceOptions (adapterSide.VgetPort(),
+                                                                                                  std::make_shared<VManualClock>()));
         service->VaddDeviceServiceListener (VIP232DeviceProxyManager::VgetInstance());
         service->VstartClients();
         service->VstartService();
@@ -491,16 +486,7 @@ protected:
         }
     }
 
-    /** The alert texts shown since the last call. */
-    juce::StringArray alerts()
-    {
-        juce::StringArray texts;
-        for (auto& p : prompts.service.prompts)
-            if (p.kind == "alert")
-                texts.add (p.text);
-        prompts.service.prompts.clear();
-        return texts;
-    }
+    juce::StringArray alerts() { return prompts.service.VtakeAlertTexts(); }
 
     /** The password the computer keeps for the unit. */
     static juce::String keptPassword (VPhysicalDevice& device)
