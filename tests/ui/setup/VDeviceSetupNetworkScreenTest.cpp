@@ -388,45 +388,34 @@ TEST_F (DeviceSetupNetworkTab, TimeZoneListShowsTableZonesAndKeepsAnUnknownRule)
     EXPECT_EQ (proxy->commands[1].second[1].toString(), "LAB-03:30:00");
 }
 
+// A DNS server refused at once (no busy spell) or refused by the unit (one busy
+// spell) stops the zone: message 55 and the device's values again.
 TEST_F (DeviceSetupNetworkTab, RefusedDnsStopsTheZoneAndReloadsTheDeviceValues)
 {
-    auto* proxy = secondLine ("CHECK_CLOCK=\"TRUE\"");
-    NetTab screen;
-    screen.VsetPhysicalDevice (device());
-    proxy->commands.clear();
-    proxy->refused = { 26 };
+    for (bool byTheUnit : { false, true })
+    {
+        SCOPED_TRACE (byTheUnit ? "refused by the unit" : "refused at once");
+        auto* proxy = secondLine ("CHECK_CLOCK=\"TRUE\"");
+        NetTab screen;
+        screen.VsetPhysicalDevice (device());
+        proxy->commands.clear();
+        (byTheUnit ? proxy->failing : proxy->refused) = { 26 };
 
-    press (screen, NetTab::changeTimeButton);
-    editorOf (screen, NetTab::timeDNSField).setText ("4.4.4.4");
-    zoneListOf (screen).setSelectedId (1, juce::sendNotificationSync);
-    editorOf (screen, NetTab::customZoneField).setText ("NEW+01:00:00");
-    prompts.service.VqueueAlertAnswer (0);
-    press (screen, NetTab::timeApplyButton);
-    expectAlerts ({ 55 });
-    EXPECT_EQ (proxy->numbers(), juce::Array<int> ({ 26 }));
-    EXPECT_FALSE (screen.VisTimeEditing());
-    EXPECT_EQ (editorOf (screen, NetTab::timeDNSField).getText(), "8.8.4.4");
-    EXPECT_EQ (zoneListOf (screen).getText(), "(UTC-09:00) Alaska");
-    EXPECT_EQ (screen.VgetPendingTimeZoneRule(), "AKST+09:00:00AKDT+08:00:00");
-}
-
-TEST_F (DeviceSetupNetworkTab, DnsTheUnitRefusesStopsTheZoneAfterOneBusySpell)
-{
-    auto* proxy = secondLine ("CHECK_CLOCK=\"TRUE\"");
-    NetTab screen;
-    screen.VsetPhysicalDevice (device());
-    proxy->commands.clear();
-    proxy->failing = { 26 };
-
-    press (screen, NetTab::changeTimeButton);
-    editorOf (screen, NetTab::timeDNSField).setText ("4.4.4.4");
-    prompts.service.VqueueAlertAnswer (0);
-    press (screen, NetTab::timeApplyButton);
-    EXPECT_TRUE (screen.VisBusy());
-    ASSERT_TRUE (settled (screen));
-    expectAlerts ({ 55 });
-    EXPECT_EQ (proxy->numbers(), juce::Array<int> ({ 26 }));
-    EXPECT_EQ (editorOf (screen, NetTab::timeDNSField).getText(), "8.8.4.4");
+        press (screen, NetTab::changeTimeButton);
+        editorOf (screen, NetTab::timeDNSField).setText ("4.4.4.4");
+        zoneListOf (screen).setSelectedId (1, juce::sendNotificationSync);
+        editorOf (screen, NetTab::customZoneField).setText ("NEW+01:00:00");
+        prompts.service.VqueueAlertAnswer (0);
+        press (screen, NetTab::timeApplyButton);
+        EXPECT_EQ (screen.VisBusy(), byTheUnit);
+        ASSERT_TRUE (settled (screen));
+        expectAlerts ({ 55 });
+        EXPECT_EQ (proxy->numbers(), juce::Array<int> ({ 26 }));
+        EXPECT_FALSE (screen.VisTimeEditing());
+        EXPECT_EQ (editorOf (screen, NetTab::timeDNSField).getText(), "8.8.4.4");
+        EXPECT_EQ (zoneListOf (screen).getText(), "(UTC-09:00) Alaska");
+        EXPECT_EQ (screen.VgetPendingTimeZoneRule(), "AKST+09:00:00AKDT+08:00:00");
+    }
 }
 
 TEST_F (DeviceSetupNetworkTab, FirstLineTimeApplySendsOnlyTheZone)
