@@ -303,15 +303,15 @@ uint64_t jpegEntropyCodedBytes (const uint8_t* p, size_t size, size_t pos, uint6
 
 /** False, with the refusal logged, for a Huffman-coded sequential JPEG whose
     entropy-coded data, over all its scans, is too short for the blocks of every
-    component its frame declares, at least two bits each, or ends before any. Every
-    component's blocks are coded in some scan, and a scan may hold one component
-    alone, so the first scan's blocks are no bound: a small component first and the
-    large ones in later scans of a few bytes would pass. The library, which has read
-    the header up to the first scan, would otherwise fill the missing rows with grey
-    into a picture allocated whole. Progressive and arithmetic-coded pictures keep the coefficients of the
-    whole picture in the library's memory, which its limit bounds, before a picture
-    is allocated; an end-of-band run or an arithmetic code can hold thousands of
-    blocks in a byte, so no bound of this kind applies to them. */
+    component its frame declares, at least two bits each, or ends before any. A scan
+    may hold one component alone, so the first scan's blocks bound too little: a small
+    component first and the large one in a later scan of a few bytes would pass. The
+    library, which has read the header up to the first scan, would otherwise fill the
+    missing rows with grey into a picture allocated whole. Progressive and
+    arithmetic-coded pictures keep the coefficients of the whole picture in the
+    library's memory, which its limit bounds, before a picture is allocated; an
+    end-of-band run or an arithmetic code can hold thousands of blocks in a byte, so
+    no bound of this kind applies to them. */
 bool jpegDataCanHoldItsBlocks (const jpeg_decompress_struct& info, const uint8_t* p, size_t size)
 {
     if (info.progressive_mode || info.arith_code)

@@ -84,8 +84,7 @@ namespace VUtility
     /** The JPEG decoding alone, without the header walk in front of it: the size
         the library reads from the header, and the data its scans hold, are
         checked against the limits before the library decompresses anything, its
-        memory and scans are bounded, and the rows
-        go whole into the image. Invalid for anything that is not such a picture. */
+        memory and scans are bounded, and the rows go whole into the image. Invalid for anything that is not such a picture. */
     juce::Image VdecodeCheckedJPEG (const void* data, size_t size, const VPictureDecodeLimits& limits = {},
                                     VPictureDecodeReport* report = nullptr);
 }
