@@ -72,12 +72,25 @@ protected:
 
     void TearDown() override
     {
+        pauses->Vrelease(); // a test that failed half-way leaves no command paused
         VProxyProcessorPool::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
         VDSPProxyManager::VdeleteInstance();
         rig.reset();
         family.reset();
         VNetworkTest::TearDown();
+    }
+
+    /** Sets the sampling rate on a worker (command 36: the device's data cleared, a
+        pause, then the rate) and leaves the family while the command pauses; true
+        once it left. */
+    bool leaveDuringAPausedCommand()
+    {
+        proxy->VsetWaitClock (pauses);
+        if (! proxy->VprocessRemoteCommand (0, 36, juce::var (48000)) || ! pauses->VwaitForPause())
+            return false;
+        family->VleaveService();
+        return true;
     }
 
     /** The sampling rates the device was sent. */
@@ -105,6 +118,7 @@ protected:
     std::unique_ptr<VMarwenFamily> family;
     VMarwenDeviceProxyManager* manager = nullptr;
     VMarwenDeviceProxy* proxy = nullptr;
+    std::shared_ptr<HeldPauses> pauses = std::make_shared<HeldPauses>();
 };
 
 // A family that left kept its manager and the proxies it made on its service: once
@@ -131,17 +145,11 @@ TEST_F (VMarwenFamilyServiceTest, LeavingTakesTheServiceBackFromTheManagerAndEve
     VBaseProxy::VreleaseProxyUse (proxy);
 }
 
-// A command pauses between two requests (sampling rate 36: the device's data
-// cleared, a pause, then the rate), and its family leaves during the pause: the second
-// request goes through the service the command read, not the application's.
+// A command pauses between two requests, and its family leaves during the pause: the
+// second request goes through the service the command read, not the application's.
 TEST_F (VMarwenFamilyServiceTest, ACommandRunningAsItsFamilyLeavesFinishesWithTheServiceItRead)
 {
-    auto pauses = std::make_shared<HeldPauses>();
-    proxy->VsetWaitClock (pauses);
-    ASSERT_TRUE (proxy->VprocessRemoteCommand (0, 36, juce::var (48000)));
-    ASSERT_TRUE (pauses->VwaitForPause());
-
-    family->VleaveService();
+    ASSERT_TRUE (leaveDuringAPausedCommand());
     EXPECT_EQ (proxy->VgetChosenService(), nullptr);
     pauses->Vrelease();
     EXPECT_TRUE (VwaitUntil ([&] { return sampleRateSets() == 1; })) << "the rate reached the family's device";
@@ -152,12 +160,7 @@ TEST_F (VMarwenFamilyServiceTest, ACommandRunningAsItsFamilyLeavesFinishesWithTh
 // finds the service stopped), and the command never reaches freed memory.
 TEST_F (VMarwenFamilyServiceTest, TheServiceGoesOnlyOnceACommandThatReadItIsDone)
 {
-    auto pauses = std::make_shared<HeldPauses>();
-    proxy->VsetWaitClock (pauses);
-    ASSERT_TRUE (proxy->VprocessRemoteCommand (0, 36, juce::var (48000)));
-    ASSERT_TRUE (pauses->VwaitForPause());
-    family->VleaveService();
-
+    ASSERT_TRUE (leaveDuringAPausedCommand());
     VServiceSlot<VMarwenService> watch;
     watch.Vset (rig->service.get());
     std::atomic<bool> deleted { false };
