@@ -151,7 +151,9 @@ private:
     void vinitialiseNetlist (uint32_t coreCount);
     /** Logs that the cached netlist (or schematic) disagrees with the identity and
         empties the identity's hash. */
-    void vforgetDesignHash (bool netlist);
+    /** Empties the identity's netlist or schematic hash, with its two lines unless
+        `quietly` (the caller writes its own). */
+    void vforgetDesignHash (bool netlist, bool quietly = false);
     /** Stores a synchronisation state, "b" only when it changes. */
     void vsetState (int32_t state);
     /** The line's side of the shared design load. */

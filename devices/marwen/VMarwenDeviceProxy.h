@@ -361,6 +361,9 @@ public:
         from anyone make such devices, so it is a repeated line (tests read its
         counts). */
     static VRepeatedLogLine& VgetUnansweredCheckLine();
+    /** The line of a remembered device whose cache files are missing (its design
+        hashes cleared), one for all proxies (tests read its counts). */
+    static VRepeatedLogLine& VgetMissingCacheLine();
 
     explicit VMarwenDSPDeviceProxy (VDeviceID* identity);
     ~VMarwenDSPDeviceProxy() override;
@@ -541,7 +544,9 @@ private:
     void vmakeCachedDesign();
     /** Logs that the cached netlist (or schematic) disagrees with the identity and
         empties the identity's hash, so that the next online check fetches it. */
-    void vforgetDesignHash (bool netlist);
+    /** Empties the identity's netlist or schematic hash, with its two lines unless
+        `quietly` (the caller writes its own). */
+    void vforgetDesignHash (bool netlist, bool quietly = false);
 
     juce::CriticalSection designOperationLock;
     juce::CriticalSection valueReadLock;
