@@ -15,6 +15,7 @@
 #include "model/devices/frame/VBoundDeviceIDs.h"
 #include "model/identity/VDeviceID.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -122,19 +123,38 @@ VPhysicalDeviceManager::VPhysicalDeviceManager()
 {
     addActionListener (this);
     VPhysicalDeviceLookup::VinstallLookup (this);
-    // A write's copy: the element of every device with an identity, in ID order.
+    // A write's copy: a copy of the identity of every device that has one, in ID
+    // order, whose element the file thread writes.
     remembered.VsetDeviceSource ([this] (std::vector<VRememberedDevices::Device>& out)
     {
         const juce::ScopedLock sl (mapLock);
         out.reserve (devices.size());
         for (auto& [id, device] : devices)
-            if (auto* proxy = device->VgetDeviceProxy(); proxy != nullptr && proxy->VgetIdentity() != nullptr)
+        {
+            auto* proxy = device->VgetDeviceProxy();
+            const auto* family = proxy != nullptr ? VDeviceFamilies::VfindFamily (proxy->VgetFamily()) : nullptr;
+            std::shared_ptr<VDeviceID> identity (family != nullptr ? family->VnewIdentity().release() : nullptr);
+            const auto* own = proxy != nullptr ? proxy->VgetIdentity() : nullptr;
+            if (own == nullptr)
+                continue;
+            // An identity of another kind than its family's is written as it stands.
+            if (identity == nullptr || std::strcmp (identity->VgetElementTag(), own->VgetElementTag()) != 0
+                || ! proxy->VcopyIdentityTo (*identity, true))
             {
                 juce::MemoryOutputStream text;
                 if (proxy->VwriteIdentityXML (text))
-                    out.push_back ({ id, proxy->VgetIdentity()->VgetElementTag(), text.toString().trimStart(), proxy->VisConfirmed(),
-                                     proxy->VisProxyOnline() });
+                    out.push_back ({ id, own->VgetElementTag(), text.toString().trimStart(), proxy->VisConfirmed(), proxy->VisProxyOnline(), {} });
+                continue;
             }
+            const bool confirmed = proxy->VisConfirmed();
+            out.push_back ({ id, identity->VgetElementTag(), {}, confirmed, proxy->VisProxyOnline(), [identity, confirmed]
+                             {
+                                 juce::MemoryOutputStream text;
+                                 const bool written = confirmed ? identity->VwriteXMLWithFlag (text, VDeviceProxy::confirmedAttribute)
+                                                                : identity->VwriteXML (text);
+                                 return written ? text.toString().trimStart() : juce::String();
+                             } });
+        }
     });
 }
 

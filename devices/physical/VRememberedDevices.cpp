@@ -226,7 +226,7 @@ private:
     }
 
     /** Composes the file from a copy, within its budget, and writes it. */
-    bool VwriteCopy (const Copy& copy, std::vector<uint64_t>& left);
+    bool VwriteCopy (Copy& copy, std::vector<uint64_t>& left);
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -238,7 +238,7 @@ private:
     VRepeatedLogLine leftOutLine { 1 };
 };
 
-bool VRememberedDevices::FileThread::VwriteCopy (const Copy& copy, std::vector<uint64_t>& left)
+bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_t>& left)
 {
     // One piece a written element: the devices and the kept entries together in ID
     // order, an ID's kept entries after its device's own one.
@@ -248,6 +248,7 @@ bool VRememberedDevices::FileThread::VwriteCopy (const Copy& copy, std::vector<u
         uint64_t id = 0;
         int64_t heard = 0;
         bool acted = false, confirmed = false, device = false;
+        bool besideDevice = false;   ///< a kept entry of an ID that is a device now (a twin)
     };
     std::vector<Piece> pieces;
     pieces.reserve (copy.devices.size() + copy.kept->size() + copy.unnumbered->size());
@@ -256,7 +257,9 @@ bool VRememberedDevices::FileThread::VwriteCopy (const Copy& copy, std::vector<u
     const auto end = copy.kept->end();
     for (size_t n = 0; n < copy.devices.size(); ++n)
     {
-        const auto& device = copy.devices[n];
+        auto& device = copy.devices[n];
+        if (device.write)
+            device.text = device.write();
         for (; kept != end && kept->first < device.id; ++kept)
             for (const auto& entry : kept->second)
                 pieces.push_back (keptPiece (entry));
@@ -283,7 +286,10 @@ bool VRememberedDevices::FileThread::VwriteCopy (const Copy& copy, std::vector<u
         {
             for (const auto& entry : *own)
                 if (entry.twin)
+                {
                     pieces.push_back (keptPiece (entry));
+                    pieces.back().besideDevice = true;
+                }
             ++kept;
         }
     }
@@ -318,7 +324,9 @@ bool VRememberedDevices::FileThread::VwriteCopy (const Copy& copy, std::vector<u
                 break;
             total -= std::strlen (pieces[i].text.toRawUTF8()) + 1;
             leftOutPiece[i] = true;
-            if (! pieces[i].device)
+            // An entry without a device is forgotten; one beside a device is only left
+            // out of this write.
+            if (! pieces[i].device && ! pieces[i].besideDevice)
                 left.push_back (pieces[i].id);
             juce::int64 repeats = 0;
             if (leftOutLine.Voccur (juce::Time::getMillisecondCounterHiRes(), repeats))

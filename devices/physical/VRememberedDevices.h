@@ -113,6 +113,9 @@ public:
         juce::String text;          ///< its element as its identity writes it
         bool confirmed = false;
         bool heard = false;         ///< heard now (online)
+        /** When set, writes the element on the file thread in place of `text` (a copy
+            of the identity is cheaper to take on the caller's thread than its text). */
+        std::function<juce::String()> write;
     };
 
     /** What a read of the file gave. */

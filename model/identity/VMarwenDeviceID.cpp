@@ -228,6 +228,13 @@ bool VMarwenDeviceID::vhasSameFamilyFields (const VMarwenDeviceID& o) const
     return comparer.same && upgrading == o.upgrading && vhasSameNetworkSettings (o, true);
 }
 
+void VMarwenDeviceID::VcopyWhole (const VDeviceID& other)
+{
+    VcopyFrom (other, false);
+    if (const auto* o = vasSameFamily (other))
+        upgrading = o->upgrading;
+}
+
 void VMarwenDeviceID::vcopyFamilyFields (const VMarwenDeviceID& o, bool skipPresetHashes)
 {
     vvisitReportedFields (VIdentityFieldCopier {}, *this, o);

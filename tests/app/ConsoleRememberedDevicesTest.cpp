@@ -91,7 +91,7 @@ TEST_F (ConsoleRig, ThousandsOfRememberedUnitsShowTheirTilesInSteps)
         ASSERT_EQ (display->VgetTile (n)->VgetDeviceID(), firstListedUnitID + (uint64_t) n + 1) << n;
 }
 
-// A "Devices.xml" that cannot be read (here: cut short) is set aside under a dated
+// A "Devices.xml" that cannot be read (here: cut short inside an entry) is set aside under a dated
 // name at the start, and the user is told once where; the start goes on with an empty
 // list, and the first device heard makes a new one beside it.
 TEST_F (ConsoleRig, AListThatCannotBeReadIsSetAsideAndTheUserIsToldWhere)
@@ -101,7 +101,7 @@ TEST_F (ConsoleRig, AListThatCannotBeReadIsSetAsideAndTheUserIsToldWhere)
     if (HasFatalFailure())
         return;
     const auto list = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
-    const auto bytes = list.loadFileAsString().dropLastCharacters (30);
+    const auto bytes = list.loadFileAsString().upToLastOccurrenceOf ("<DEVICE_MARWEN", false, false) + "<DEVICE_MARWEN ID=\"9";
     ASSERT_TRUE (VTestFiles::VwriteText (list, bytes, "\n"));
 
     prompts.service.VqueueAlertAnswer (0);

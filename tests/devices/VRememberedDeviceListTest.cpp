@@ -7,6 +7,8 @@
 
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
+#include "core/VTextUtil.h"
+#include "devices/frame/VDeviceFamilies.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "model/identity/VIdentityAttributes.h"
 
@@ -247,4 +249,61 @@ TEST_F (RememberedDeviceList, TheLargestEntryAnIdentityWritesIsBounded)
     EXPECT_EQ (element->getStringAttribute ("NAME").length(), VIdentityText::nameLength);
     EXPECT_EQ (element->getStringAttribute ("SERIAL_NO").length(), VIdentityText::textLength);
     EXPECT_EQ (element->getStringAttribute ("PRESET_HASH_199").length(), VIdentityText::textLength);
+}
+
+// The list is written from copies of the identities, taken on the message thread: a
+// whole copy of every kind of identity writes what the identity itself writes, each
+// attribute it keeps given a value of its own (a plain copy leaves out the first
+// line's upgrading mark and the platform's interfaces).
+TEST_F (RememberedDeviceList, ACopyOfEachKindOfIdentityWritesWhatTheIdentityWrites)
+{
+    const juce::String alwaysAsked = " NAME=\"Name\" MODEL_NAME=\"Model\" VERSION=\"1.2\" PRESET_HASH_3=\"hash3\" PRESET_HASH_199=\"hash199\""
+                                     " SERIAL_NO=\"S-9\" MAIN_VER=\"4.1\" REMOTE=\"TRUE\" DEZUD_RECOVERY=\"TRUE\" TRD_PARTY_CTL=\"TRUE\""
+                                     " UPGRADING=\"TRUE\" FW_UPGRADE=\"TRUE\" CARD_1=\"11\" CARDTYPE_1=\"12\" CARD_VER_1=\"1.3\""
+                                     " CARD_24=\"13\" CARDTYPE_24=\"14\" CARD_VER_24=\"1.4\" CARD_DANTE=\"15\" CARD_DANTETYPE=\"16\""
+                                     " LOCAL_PASS=\"local\" PASSWORD0=\"device\" TIMEZONE=\"UTC+1\" DANTE_CLOCK_PREFERRED_MASTER=\"TRUE\""
+                                     " DANTE_CLOCK_SLAVE_ONLY=\"TRUE\" DANTE_AVAIL_SRATE=\"44100 48000\" DANTE_AVAIL_ENC=\"16 24\"";
+    int written = 0;
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+    {
+        const auto tag = juce::String (family->VnewIdentity()->VgetElementTag());
+        SCOPED_TRACE (tag);
+        // Every attribute a default identity writes, given a value of its kind.
+        juce::MemoryOutputStream defaults;
+        ASSERT_TRUE (family->VnewIdentity()->VwriteXML (defaults));
+        const auto plain = juce::parseXML (defaults.toString());
+        ASSERT_NE (plain, nullptr);
+        juce::String attributes = alwaysAsked;
+        for (int i = 0; i < plain->getNumAttributes(); ++i)
+        {
+            const auto name = plain->getAttributeName (i), value = plain->getAttributeValue (i);
+            if (attributes.contains (" " + name + "=") || name == "ID")
+                continue;
+            juce::String changed;
+            if (VUtility::VisMACAddressText (value))
+                changed = "00-11-22-33-44-" + juce::String::toHexString (i % 200 + 16).toUpperCase();
+            else if (value.matchesWildcard ("*.*.*.*", true))
+                changed = "10.1.2." + juce::String (i % 200 + 1);
+            else if (value == "TRUE" || value == "FALSE")
+                changed = value == "TRUE" ? "FALSE" : "TRUE";
+            else if (value.containsOnly ("-0123456789") && value.isNotEmpty())
+                changed = juce::String (value.getIntValue() + 7 + i % 3);
+            else
+                changed = "text-" + juce::String (i);
+            attributes << " " << name << "=\"" << changed << "\"";
+        }
+        const auto element = juce::parseXML ("<" + tag + " ID=\"4660\"" + attributes + "/>");
+        ASSERT_NE (element, nullptr);
+        auto original = family->VnewIdentity();
+        ASSERT_TRUE (original->VloadXMLAttributes (*element));
+        auto copy = family->VnewIdentity();
+        copy->VcopyWhole (*original);
+        juce::MemoryOutputStream fromOriginal, fromCopy;
+        ASSERT_TRUE (original->VwriteXML (fromOriginal));
+        ASSERT_TRUE (copy->VwriteXML (fromCopy));
+        EXPECT_EQ (fromCopy.toString(), fromOriginal.toString());
+        EXPECT_NE (fromOriginal.toString(), defaults.toString().replace ("ID=\"0\"", "ID=\"4660\""));
+        ++written;
+    }
+    EXPECT_GE (written, 4);
 }
