@@ -542,10 +542,9 @@ private:
     /** Makes the cached design when it is not made yet, and fills it from the cache
         files when a definition came meanwhile. Takes the design operation lock. */
     void vmakeCachedDesign();
-    /** Logs that the cached netlist (or schematic) disagrees with the identity and
-        empties the identity's hash, so that the next online check fetches it. */
-    /** Empties the identity's netlist or schematic hash, with its two lines unless
-        `quietly` (the caller writes its own). */
+    /** Logs that the cached netlist (or schematic) disagrees with the identity (unless
+        `quietly`: the caller writes its own line) and empties the identity's hash, so
+        that the next online check fetches it. */
     void vforgetDesignHash (bool netlist, bool quietly = false);
 
     juce::CriticalSection designOperationLock;
