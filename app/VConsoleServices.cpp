@@ -54,7 +54,7 @@ void VConsoleServices::VregisterDevices (std::function<void (const juce::File& m
 
 void VConsoleServices::VtellListMovedAside (const juce::File& movedAside)
 {
-    VshowWarningOkCancelBox (VUtility::VgetMessageText (496) + "\n" + movedAside.getFullPathName());
+    VshowWarningOkCancelBox (VUtility::VgetMessageText (499) + "\n" + movedAside.getFullPathName());
 }
 
 void VConsoleServices::VstopServices()

@@ -110,7 +110,7 @@ TEST_F (ConsoleRig, AListThatCannotBeReadIsSetAsideAndTheUserIsToldWhere)
     ASSERT_EQ (aside.size(), 1);
     EXPECT_EQ (aside[0].loadFileAsString(), bytes);
     ASSERT_EQ (prompts.service.prompts.size(), 1u);
-    EXPECT_EQ (prompts.service.prompts[0].text, VUtility::VgetMessageText (496) + "\n" + aside[0].getFullPathName());
+    EXPECT_EQ (prompts.service.prompts[0].text, VUtility::VgetMessageText (499) + "\n" + aside[0].getFullPathName());
     EXPECT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetDeviceCount(), 0);
     console.reset();
     EXPECT_EQ (aside[0].loadFileAsString(), bytes);
