@@ -315,11 +315,26 @@ void Console::vrunStep2()
         });
         services->VstartServices();
         dante->VattachBridge();
-        services->VregisterDevices();
-        dante->VstartProcessing (views->VgetDanteViewPanel());
-        services->VsendDeviceInfoRequest();
+        // The rest of the step follows the remembered devices: a project opened now
+        // finds the devices it binds. A large list is read off the message thread, and
+        // the step ends when it has been handed back.
+        services->VregisterDevices ([self = selfReference] (const juce::File& movedAside)
+        {
+            if (self == nullptr)
+                return;
+            self->dante->VstartProcessing (self->views->VgetDanteViewPanel());
+            self->services->VsendDeviceInfoRequest();
+            self->vfinishStep2 (false);
+            if (movedAside != juce::File())
+                VConsoleServices::VtellListMovedAside (movedAside);
+        });
+        return;
     }
+    vfinishStep2 (true);
+}
 
+void Console::vfinishStep2 (bool offlineMode)
+{
     vcarryOutStartupChoice();
     resized();
 

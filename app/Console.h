@@ -386,6 +386,8 @@ private:
 
     void vrunStep1();
     void vrunStep2();
+    /** The end of step 2, once the remembered devices are there. */
+    void vfinishStep2 (bool offlineMode);
     void vcarryOutStartupChoice();
 
     // Commands

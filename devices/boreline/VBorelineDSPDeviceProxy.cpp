@@ -5,6 +5,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VLog.h"
+#include "core/VRepeatedLogLine.h"
 #include "core/VSystemSettings.h"
 #include "core/VTimeUtil.h"
 #include "devices/boreline/VBorelineService.h"
@@ -60,14 +61,14 @@ void VBorelineDSPDeviceProxy::vinitialiseNetlist (uint32_t coreCount)
         cachedNetlist->VinitializeNetlistHeader (id, 1);
 }
 
-void VBorelineDSPDeviceProxy::vforgetDesignHash (bool netlist)
+void VBorelineDSPDeviceProxy::vforgetDesignHash (bool netlist, bool quietly)
 {
-    if (netlist)
+    if (! quietly && netlist)
     {
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch");
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID hash value");
     }
-    else
+    else if (! quietly)
     {
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch");
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
@@ -472,9 +473,13 @@ void VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDe
             return;
     }
     pendingDesignCores = cores;
-    vforgetDesignHash (true);
-    vforgetDesignHash (false);
-    logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: Error loading preset local cache");
+    vforgetDesignHash (true, true);
+    vforgetDesignHash (false, true);
+    // A list copied to a new PC brings thousands of such devices back at once: one
+    // line, then one a gap with their count, in place of five a device.
+    static VRepeatedLogLine missingCaches { 1 };
+    missingCaches.Vlog ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: no local cache of device " + VgetDeviceName()
+                        + ": its netlist and schematic hash values are cleared and its presets are empty");
 }
 
 void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)

@@ -89,6 +89,14 @@ VMarwenDSPDeviceProxy::~VMarwenDSPDeviceProxy()
     vreleaseDSPProxies();
 }
 
+VRepeatedLogLine& VMarwenDSPDeviceProxy::VgetMissingCacheLine()
+{
+    // A list copied to a new PC brings thousands of devices without their cache files
+    // back at once: one line, then one a gap with their count, in place of five a device.
+    static VRepeatedLogLine line (1);
+    return line;
+}
+
 VRepeatedLogLine& VMarwenDSPDeviceProxy::VgetUnansweredCheckLine()
 {
     // Devices known only from their heartbeats come from datagrams anyone can send:
@@ -676,17 +684,21 @@ void VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefi
     pendingDesignCores = cores;
     if (vfirstLine() == nullptr)
         return;
-    vforgetDesignHash (true);
-    vforgetDesignHash (false);
-    VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: Error loading preset local cache");
+    vforgetDesignHash (true, true);
+    vforgetDesignHash (false, true);
+    VgetMissingCacheLine().Vlog ("VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: no local cache of device " + VgetDeviceName()
+                        + ": its netlist and schematic hash values are cleared and its presets are empty");
 }
 
-void VMarwenDSPDeviceProxy::vforgetDesignHash (bool netlist)
+void VMarwenDSPDeviceProxy::vforgetDesignHash (bool netlist, bool quietly)
 {
     const auto name = VgetDeviceName();
     const juce::String what (netlist ? "netlist" : "schematic");
-    VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: " + what + " local cache and hash mismatch. Device : " + name);
-    VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID " + what + " hash value");
+    if (! quietly)
+    {
+        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: " + what + " local cache and hash mismatch. Device : " + name);
+        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID " + what + " hash value");
+    }
     const juce::ScopedLock sl (identityLock);
     if (auto* first = vfirstLine())
     {

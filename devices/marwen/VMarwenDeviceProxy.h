@@ -371,6 +371,9 @@ public:
         from anyone make such devices, so it is a repeated line (tests read its
         counts). */
     static VRepeatedLogLine& VgetUnansweredCheckLine();
+    /** The line of a remembered device whose cache files are missing (its design
+        hashes cleared), one for all proxies (tests read its counts). */
+    static VRepeatedLogLine& VgetMissingCacheLine();
 
     explicit VMarwenDSPDeviceProxy (VDeviceID* identity);
     ~VMarwenDSPDeviceProxy() override;
@@ -549,9 +552,10 @@ private:
     /** Makes the cached design when it is not made yet, and fills it from the cache
         files when a definition came meanwhile. Takes the design operation lock. */
     void vmakeCachedDesign();
-    /** Logs that the cached netlist (or schematic) disagrees with the identity and
-        empties the identity's hash, so that the next online check fetches it. */
-    void vforgetDesignHash (bool netlist);
+    /** Logs that the cached netlist (or schematic) disagrees with the identity (unless
+        `quietly`: the caller writes its own line) and empties the identity's hash, so
+        that the next online check fetches it. */
+    void vforgetDesignHash (bool netlist, bool quietly = false);
 
     juce::CriticalSection designOperationLock;
     juce::CriticalSection valueReadLock;

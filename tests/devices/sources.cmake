@@ -38,6 +38,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VGenericDSPServiceTest.cpp
     tests/devices/VIP232ServiceTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
+    tests/devices/VRememberedDeviceListTest.cpp
+    tests/devices/VRememberedDevicesTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
     tests/devices/VPhysicalDeviceFirmwareTest.cpp
     tests/devices/VProxyProcessorPoolTest.cpp
