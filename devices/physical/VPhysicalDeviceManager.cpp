@@ -143,7 +143,8 @@ VPhysicalDeviceManager::VPhysicalDeviceManager()
             {
                 juce::MemoryOutputStream text;
                 if (proxy->VwriteIdentityXML (text))
-                    out.push_back ({ id, own->VgetElementTag(), text.toString().trimStart(), proxy->VisConfirmed(), proxy->VisProxyOnline(), {} });
+                    out.push_back ({ id, own->VgetElementTag(), text.toString().trimStart(), proxy->VisConfirmed(), proxy->VisProxyOnline(), {},
+                                     proxy->VgetAnchorAddress() });
                 continue;
             }
             const bool confirmed = proxy->VisConfirmed();
@@ -153,7 +154,7 @@ VPhysicalDeviceManager::VPhysicalDeviceManager()
                                  const bool written = confirmed ? identity->VwriteXMLWithFlag (text, VDeviceProxy::confirmedAttribute)
                                                                 : identity->VwriteXML (text);
                                  return written ? text.toString().trimStart() : juce::String();
-                             } });
+                             }, proxy->VgetAnchorAddress() });
         }
     });
 }
@@ -484,7 +485,8 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
     {
         juce::MemoryOutputStream text;
         proxy->VwriteIdentityXML (text);
-        remembered.VdeviceGone ({ deviceID, identity->VgetElementTag(), text.toString(), proxy->VisConfirmed(), false }, setAside,
+        remembered.VdeviceGone ({ deviceID, identity->VgetElementTag(), text.toString(), proxy->VisConfirmed(), false, {},
+                                  proxy->VgetAnchorAddress() }, setAside,
                                 familyManager != nullptr ? familyManager->VgetAdmission().VgetAnsweredTotal() : 1);
     }
 

@@ -1,5 +1,6 @@
 #include "devices/physical/VRememberedDevices.h"
 
+#include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
@@ -83,11 +84,12 @@ juce::String rememberedWithout (const juce::String& text, const juce::String& na
 }
 
 /** The element's text with the attributes of our own set: when it was last heard (none
-    when never) and whether the user acted on it. */
-juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t heard, bool acted)
+    when never), whether the user acted on it, and its anchor (none when 0). */
+juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t heard, bool acted, uint32_t anchor)
 {
-    auto plain = rememberedWithout (rememberedWithout (text, VRememberedDevices::heardAttribute),
-                                    VRememberedDevices::actedAttribute);
+    auto plain = rememberedWithout (rememberedWithout (rememberedWithout (text, VRememberedDevices::heardAttribute),
+                                                       VRememberedDevices::actedAttribute),
+                                    VRememberedDevices::anchorAttribute);
     const int end = rememberedStartTagEnd (plain);
     if (end < 0)
         return text;
@@ -96,6 +98,8 @@ juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t hear
         own << " " << VRememberedDevices::heardAttribute << "=\"" << juce::String ((juce::int64) heard) << "\"";
     if (acted)
         own << " " << VRememberedDevices::actedAttribute << "=\"TRUE\"";
+    if (anchor != 0)
+        own << " " << VRememberedDevices::anchorAttribute << "=\"" << VUtility::VgetIPAddressString (anchor) << "\"";
     return own.isEmpty() ? plain : plain.substring (0, end) + own + plain.substring (end);
 }
 
@@ -275,12 +279,13 @@ bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_
         {
             const auto heard = std::max (standIn->heard, record.heard);
             const bool acted = standIn->acted || record.acted;
-            pieces.push_back ({ rememberedWithOwnAttributes (standIn->text, heard, acted), device.id, heard, acted, true, true });
+            pieces.push_back ({ rememberedWithOwnAttributes (standIn->text, heard, acted, device.anchor != 0 ? device.anchor : standIn->anchor),
+                                device.id, heard, acted, true, true });
         }
         else
         {
-            pieces.push_back ({ rememberedWithOwnAttributes (device.text, record.heard, record.acted), device.id, record.heard,
-                                record.acted, device.confirmed, true });
+            pieces.push_back ({ rememberedWithOwnAttributes (device.text, record.heard, record.acted, device.confirmed ? device.anchor : 0),
+                                device.id, record.heard, record.acted, device.confirmed, true });
         }
         if (own != nullptr)
         {
@@ -508,6 +513,7 @@ VRememberedDevices::Read VRememberedDevices::vreadFile (const juce::File& file, 
             entry.confirmed = VXmlAttribute::VreadFlag (*element, confirmedAttribute);
             entry.heard = (int64_t) juce::jmin (VXmlAttribute::VreadUInt64 (*element, heardAttribute), (uint64_t) std::numeric_limits<int64_t>::max());
             entry.acted = VXmlAttribute::VreadFlag (*element, actedAttribute);
+            VUtility::VparseIPAddress (element->getStringAttribute (anchorAttribute), entry.anchor);
             entry.id = rememberedIDOf (element->getStringAttribute ("ID").trim());
             if (entry.id != 0)
             {
@@ -802,7 +808,7 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
                 {
                     entry.heard = std::max (entry.heard, record.heard);
                     entry.acted = entry.acted || record.acted;
-                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted);
+                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, entry.anchor);
                 }
             return;
         }
@@ -816,7 +822,8 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
         entry.confirmed = device.confirmed;
         entry.heard = record.heard;
         entry.acted = record.acted;
-        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted);
+        entry.anchor = device.confirmed ? device.anchor : 0;
+        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted, entry.anchor);
         entries.insert (entries.begin(), std::move (entry));
         if (! isRemembered)
             vboundSetAside (id, device.tag, setAsideCap);
