@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "dante/VDanteBrowseProcessor.h"
+#include "dante/VDanteInstanceSlot.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/VDanteText.h"
@@ -13,23 +14,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace
 {
-    std::unique_ptr<VDanteRouteProcessor>& danteRouteProcessorInstance()
-    {
-        static std::unique_ptr<VDanteRouteProcessor> instance;
-        return instance;
-    }
-
-    std::mutex& danteRouteProcessorInstanceLock()
-    {
-        static std::mutex instanceLock;
-        return instanceLock;
-    }
-
     juce::String danteRouteRequestIdText (uintptr_t requestId)
     {
         char text[32];
@@ -75,20 +63,12 @@ namespace
 
 VDanteRouteProcessor& VDanteRouteProcessor::VgetInstance()
 {
-    std::lock_guard<std::mutex> guard (danteRouteProcessorInstanceLock());
-    auto& instance = danteRouteProcessorInstance();
-    if (instance == nullptr)
-        instance = std::make_unique<VDanteRouteProcessor>();
-    return *instance;
+    return VDanteInstanceSlot<VDanteRouteProcessor>::Vget();
 }
 
 void VDanteRouteProcessor::VdeleteInstance()
 {
-    std::unique_ptr<VDanteRouteProcessor> old;
-    {
-        std::lock_guard<std::mutex> guard (danteRouteProcessorInstanceLock());
-        old = std::move (danteRouteProcessorInstance());
-    }
+    VDanteInstanceSlot<VDanteRouteProcessor>::Vdelete();
 }
 
 VDanteRouteProcessor::VDanteRouteProcessor() = default;
