@@ -185,13 +185,8 @@ bool VModuleConnectivityComponent::VupdateObjectProperty (int propertyNumber, co
         return true;
     if (propertyNumber != inputGroupRow && propertyNumber != outputGroupRow)
         return false;
-    const bool input = propertyNumber == inputGroupRow;
-    // An edit of several objects reaches one that has no such row: it keeps its count.
-    auto* definition = vgetConnectivityDefinition();
-    if (userCountMode || definition == nullptr
-        || (input ? definition->VgetInputCountChoices() : definition->VgetOutputCountChoices()).isEmpty())
-        return false;
 
+    const bool input = propertyNumber == inputGroupRow;
     (input ? inputGroupCount : outputGroupCount) = vclampGroupCount ((int) value, input, "VupdateObjectProperty");
     VreConstructIOPointsFromDefinition();
     VsetModified (true);
