@@ -19,6 +19,7 @@
 #include "support/VChildProcess.h"
 #include "support/VPrivateDisplay.h"
 #include "support/VSkipUnlessCI.h"
+#include "support/VTestFiles.h"
 
 #include <cstdlib>
 #include <thread>
@@ -93,9 +94,9 @@ public:
         VTestEnvironment::VrunMessageLoop (50);
         ASSERT_FALSE (list.loadFileAsString().contains ("Stage Left")) << "the rename waits for the gap";
 
-        ASSERT_TRUE (handOver.replaceWithText (VAppDataFolder::VgetDataFolder().getFullPathName() + "\n"
-                                               + juce::SystemStats::getEnvironmentVariable ("HOME", {}),
-                                               false, false, "\n"));
+        ASSERT_TRUE (VTestFiles::VwriteText (handOver, VAppDataFolder::VgetDataFolder().getFullPathName() + "\n"
+                                                           + juce::SystemStats::getEnvironmentVariable ("HOME", {}) + "\nready\n",
+                                             "\n"));
         VTestEnvironment::VrunMessageLoopUntil ([] { return false; }, 120000);
         ADD_FAILURE() << "the display did not go";
     }
@@ -138,16 +139,17 @@ TEST (ConsoleDisplayLoss, TheDisplayGoneTheListIsWrittenDanteStopsAndTheProcessE
     // The child says when it is ready; a child that ended before (a failure) ends the wait.
     std::atomic<bool> childEnded { false };
     std::thread watch ([&] { child.join(); childEnded = true; });
-    for (int i = 0; i < 3000 && ! childEnded && handOver.loadFileAsString().isEmpty(); ++i)
+    const auto handedOver = [&handOver] { return handOver.loadFileAsString().endsWith ("\nready\n"); };
+    for (int i = 0; i < 3000 && ! childEnded && ! handedOver(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    const auto ready = handOver.loadFileAsString();
+    const auto ready = handedOver() ? handOver.loadFileAsString() : juce::String();
     display.server.reset();   // the X server ends
     watch.join();
 
     const auto output = result.output + result.errors;
     ASSERT_FALSE (ready.isEmpty()) << "the child was not ready:\n" << output;
     const auto dataFolder = juce::File (ready.upToFirstOccurrenceOf ("\n", false, false));
-    const auto childHome = juce::File (ready.fromFirstOccurrenceOf ("\n", false, false));
+    const auto childHome = juce::File (ready.fromFirstOccurrenceOf ("\n", false, false).upToFirstOccurrenceOf ("\n", false, false));
     EXPECT_FALSE (result.timedOut) << output;
     EXPECT_EQ (result.exitCode, 0) << "-1: ended by a signal\n" << output;
     EXPECT_FALSE (juce::String (output).contains ("Sanitizer")) << output;
