@@ -7,14 +7,12 @@
 // stopped, and its "Devices.xml" holding the new name.
 #include "app/VConsoleTestRig.h"
 #include "app/VDisplayLoss.h"
-#include "core/VAddressUtil.h"
+#include "app/VSimulatedUnitSupport.h"
 #include "core/VLog.h"
 #include "dante/VDanteBase.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/library/db/db_browse.h"
-#include "devices/marwen/VMarwenDeviceProxyManager.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
-#include "model/identity/VMarwenDeviceID.h"
 #include "peers/VLoopbackPeers.h"
 #include "support/VChildProcess.h"
 #include "support/VPrivateDisplay.h"
@@ -23,7 +21,6 @@
 
 #include <cstdlib>
 #include <thread>
-#include <unistd.h>
 
 using namespace VConsoleTesting;
 
@@ -32,20 +29,6 @@ namespace
 /** Set in the child: the file through which it tells the test it is ready. */
 constexpr const char* displayLossHandOverVariable = "PELORA_DISPLAY_LOSS_HAND_OVER";
 constexpr uint64_t displayLossUnit = 0x0A0C01;
-
-void displayLossAnnounce (const juce::String& name)
-{
-    VMarwenDeviceID identity;
-    identity.VsetID (displayLossUnit);
-    identity.VsetDeviceName (name);
-    identity.VsetModelName ("MDSP-816");
-    uint8_t mac[6];
-    VUtility::VsetMACAddressBytes (displayLossUnit, mac);
-    identity.VsetMAC (mac);
-    uint8_t ip[4] = { 127, 0, 0, 2 };
-    identity.VsetIPAddress (ip);
-    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) displayLossUnit, identity, true, false);
-}
 
 /** The child's part: the Console with Dante on, its window on the display, a unit
     renamed within the write gap; then it waits for the display to go. It only returns
@@ -87,9 +70,9 @@ public:
         auto clock = std::make_shared<VManualClock>();
         devices->VsetClock (clock);
         const auto list = devices->VgetDeviceListFile();
-        displayLossAnnounce ("Hall");
+        VannounceFirstLineUnit (displayLossUnit, "Hall");
         ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return list.loadFileAsString().contains ("Hall"); }, 30000));
-        displayLossAnnounce ("Stage Left");
+        VannounceFirstLineUnit (displayLossUnit, "Stage Left");
         clock->Vadvance (500);
         VTestEnvironment::VrunMessageLoop (50);
         ASSERT_FALSE (list.loadFileAsString().contains ("Stage Left")) << "the rename waits for the gap";
@@ -122,19 +105,12 @@ TEST (ConsoleDisplayLoss, TheDisplayGoneTheListIsWrittenDanteStopsAndTheProcessE
     ASSERT_TRUE (folder.createDirectory());
     const auto handOver = folder.getChildFile ("ready");
 
-    char self[4096];
-    const auto length = ::readlink ("/proc/self/exe", self, sizeof (self) - 1);
-    ASSERT_GT (length, 0);
-    self[length] = '\0';
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string (info->test_suite_name()) + "." + info->name();
-    VChildProcessOptions options;
-    options.bound = std::chrono::seconds (180);
-    options.environment = { "DISPLAY=" + display.name,
-                            std::string (displayLossHandOverVariable) + "=" + handOver.getFullPathName().toStdString(),
-                            "GTEST_FILTER=" + name, "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0" };
     VChildProcessResult result;
-    std::thread child ([&] { result = VrunChildProcess ({ self, "--gtest_filter=" + name, "--gtest_color=no" }, options); });
+    std::thread child ([&] {
+        result = VrunCurrentTestAgain ({ "DISPLAY=" + display.name,
+                                         std::string (displayLossHandOverVariable) + "=" + handOver.getFullPathName().toStdString() },
+                                       std::chrono::seconds (180));
+    });
 
     // The child says when it is ready; a child that ended before (a failure) ends the wait.
     std::atomic<bool> childEnded { false };

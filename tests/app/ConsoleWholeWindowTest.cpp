@@ -350,6 +350,18 @@ protected:
         ASSERT_NE (schematicPanel->VgetEditor(), nullptr);
     }
 
+    /** File > New Project, a processor from the palette into it, its schematic open. */
+    void openNewProcessorSchematic (VMarwenDSPDevice*& processor, VEditorPanel*& schematicPanel)
+    {
+        newProjectFromMenu();
+        if (HasFatalFailure())
+            return;
+        dropProcessor (processor);
+        if (HasFatalFailure())
+            return;
+        openSchematic (*processor, schematicPanel);
+    }
+
     /** The go-online dialog's Ok, once the dialog shows. */
     void confirmGoOnline()
     {
@@ -1061,15 +1073,9 @@ TEST_F (ConsoleWholeWindowTest, ThePropertyPanelTakesEditsAgainAfterGoingBackToD
         return;
 
     // A new project, a processor from the palette, its schematic open.
-    newProjectFromMenu();
-    if (HasFatalFailure())
-        return;
     VMarwenDSPDevice* processor = nullptr;
-    dropProcessor (processor);
-    if (HasFatalFailure())
-        return;
     VEditorPanel* schematicPanel = nullptr;
-    openSchematic (*processor, schematicPanel);
+    openNewProcessorSchematic (processor, schematicPanel);
     if (HasFatalFailure())
         return;
     auto* schematicEditor = schematicPanel->VgetEditor();
@@ -1429,15 +1435,9 @@ TEST_F (ConsoleWholeWindowTest, AGainsCountRowsOfferTheirChoices)
     showStartedWindow (2);
     if (HasFatalFailure())
         return;
-    newProjectFromMenu();
-    if (HasFatalFailure())
-        return;
     VMarwenDSPDevice* processor = nullptr;
-    dropProcessor (processor);
-    if (HasFatalFailure())
-        return;
     VEditorPanel* schematicPanel = nullptr;
-    openSchematic (*processor, schematicPanel);
+    openNewProcessorSchematic (processor, schematicPanel);
     if (HasFatalFailure())
         return;
     auto* schematicEditor = schematicPanel->VgetEditor();

@@ -616,17 +616,7 @@ TEST_F (VDanteBaseTest, AnExitWhileTheLoopRunsEndsWithItsStatus)
         std::exit (0);
     }
 
-    char self[4096];
-    const auto length = ::readlink ("/proc/self/exe", self, sizeof (self) - 1);
-    ASSERT_GT (length, 0);
-    self[length] = '\0';
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string (info->test_suite_name()) + "." + info->name();
-    VChildProcessOptions options;
-    options.bound = std::chrono::seconds (120);
-    options.environment = { std::string (childVariable) + "=1", "GTEST_FILTER=" + name, "GTEST_TOTAL_SHARDS=1",
-                            "GTEST_SHARD_INDEX=0" };
-    const auto result = VrunChildProcess ({ self, "--gtest_filter=" + name, "--gtest_color=no" }, options);
+    const auto result = VrunCurrentTestAgain ({ std::string (childVariable) + "=1" }, std::chrono::seconds (120));
     const auto output = result.output + result.errors;
     ASSERT_TRUE (result.started);
     EXPECT_FALSE (result.timedOut) << output;
