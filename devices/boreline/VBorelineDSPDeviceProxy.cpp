@@ -155,7 +155,7 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
         auto target = vsecondLineTarget ("VBorelineDSPDeviceProxy->VperformRemoteCommand");
         const auto preset = (int) args.getReference (0);
         return target != nullptr && preset >= 0 && preset <= 0xFFFF
-               && vborelineService().VsendDevicePresetRecallRequest (target.get(), (uint16_t) preset);
+               && vborelineService()->VsendDevicePresetRecallRequest (target.get(), (uint16_t) preset);
     }
     return VBorelineDeviceProxy::VperformRemoteCommand (command, args);
 }
@@ -242,7 +242,8 @@ bool VBorelineDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool wr
     auto target = vsecondLineTarget (borelineDSPCheckOrigin);
     if (target == nullptr)
         return end (false);
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     // An address that answers for its bound of confirmed devices is not asked for another.
     if (! VmayConfirm())
         return end (false);
@@ -391,7 +392,7 @@ bool VBorelineDSPDeviceProxy::vreadDeviceCurrentValue()
                                                        juce::HeapBlock<uint8_t> block (currentValueBlockSize, true);
                                                        auto target = vsecondLineTarget ("VBorelineDSPDeviceProxy->vreadDeviceCurrentValue");
                                                        return target != nullptr
-                                                              && vborelineService().VreadCurrentValuesFromDevice (target.get(), block.get())
+                                                              && vborelineService()->VreadCurrentValuesFromDevice (target.get(), block.get())
                                                               && vapplyDeviceCurrentValueToDSPProxy (block.get(), currentValueBlockSize);
                                                    });
 }

@@ -197,7 +197,8 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
         auto* first = vfirstLine();
         if (first == nullptr)
             return false;
-        auto& svc = vservice();
+        const auto svcHold = vservice();
+        auto& svc = *svcHold;
         if (command == connectionsCloseCommand)
             return svc.VcloseDeviceUpdateConnection (first, true);
 
@@ -240,7 +241,7 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
             case 7:
             {
                 VDSPProxyManager::VgetInstance()->VsetDeviceProxiesOnline (VgetDeviceID(), false);
-                const bool closed = identity != nullptr && vservice().VcloseDeviceUpdateConnection (identity.get(), true);
+                const bool closed = identity != nullptr && vservice()->VcloseDeviceUpdateConnection (identity.get(), true);
                 VsetDeviceStateWord (0);
                 reportPresent = false;
                 runtimeLogPresent = false;
@@ -259,8 +260,8 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
                 int32_t temperature = 0, program1 = 0, data1 = 0, external1 = 0, program2 = 0, data2 = 0, external2 = 0,
                         errors = 0;
                 if (first == nullptr
-                    || ! vservice().VreadDeviceResourceInfo (first, temperature, program1, data1, external1, program2,
-                                                             data2, external2, errors))
+                    || ! vservice()->VreadDeviceResourceInfo (first, temperature, program1, data1, external1, program2,
+                                                              data2, external2, errors))
                 {
                     logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Error reading device usage info");
                     return false;
@@ -285,7 +286,7 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
         {
             case 21:
                 return identity != nullptr
-                       && vservice().VsendTCPCommand (identity.get(), "/Dev/CurrentPreset", juce::String ((juce::int64) a));
+                       && vservice()->VsendTCPCommand (identity.get(), "/Dev/CurrentPreset", juce::String ((juce::int64) a));
             case 31: return vreadDeviceFileToLocalFile (dspReportPath, juce::File (a.toString()), false);
             case 37: return vreadDeviceFileToLocalFile (dspBackupPath, juce::File (a.toString()), true);
             case 38: return vreadDeviceFileToLocalFile (dspTouchConfigPath, juce::File (a.toString()), false);
@@ -298,8 +299,8 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
                     return false;
                 }
                 return identity != nullptr
-                       && vservice().VsendTCPCommandNoReply (identity.get(), "/Dev/SamplingRate",
-                                                             juce::String ((juce::int64) a));
+                       && vservice()->VsendTCPCommandNoReply (identity.get(), "/Dev/SamplingRate",
+                                                              juce::String ((juce::int64) a));
             default:
                 break;
         }
@@ -358,7 +359,8 @@ bool VMarwenDSPDeviceProxy::vreadDeviceFilePresence (bool& changedHashes)
     if (first == nullptr)
         return false;
 
-    auto& svc = vservice();
+    const auto svcHold = vservice();
+    auto& svc = *svcHold;
     const auto present = [&] (const char* path, juce::String& hash)
     {
         int32_t size = 0;
@@ -392,7 +394,7 @@ bool VMarwenDSPDeviceProxy::vfetchNetlist (VMarwenDeviceID& first, int32_t size,
     if (size <= 0 || (uint32_t) size > cachedNetlist->VgetCapacity())
         return false;
     juce::MemoryBlock block ((size_t) size);
-    if (! vservice().VreadDeviceNetlist (&first, block.getData(), (uint32_t) size)
+    if (! vservice()->VreadDeviceNetlist (&first, block.getData(), (uint32_t) size)
         || ! cachedNetlist->VloadFromMemoryBuffer (block.getData(), (uint32_t) size))
         return false;
     cachedNetlist->VbuildParameterIndex ((uint32_t) size);
@@ -433,7 +435,8 @@ bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writ
         logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: Invalid Device ID object");
         return false;
     }
-    auto& svc = vservice();
+    const auto svcHold = vservice();
+    auto& svc = *svcHold;
 
     // The clock.
     juce::String clock;
@@ -617,7 +620,7 @@ bool VMarwenDSPDeviceProxy::vreadDeviceCurrentValue()
                                                        }
                                                        juce::HeapBlock<uint8_t> buffer (currentValueBufferSize);
                                                        uint32_t length = currentValueBufferSize;
-                                                       return vservice().VreadDeviceCurrentDSPValue (identity.get(), buffer.get(), length)
+                                                       return vservice()->VreadDeviceCurrentDSPValue (identity.get(), buffer.get(), length)
                                                               && vapplyDeviceCurrentValueToDSPProxy (
                                                                   buffer.get(), juce::jmin (length, currentValueBufferSize));
                                                    });

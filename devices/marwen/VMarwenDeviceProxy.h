@@ -198,7 +198,15 @@ public:
     /** The service the proxy's requests go through (null: the application's); tests
         hand in one on loopback ports. Set before the proxy is used. */
     using VBorelineDeviceProxy::VsetService;
-    void VsetService (VMarwenService* newService) noexcept override  { service = newService; }
+    void VsetService (VMarwenService* newService) noexcept override;
+    /** The first-line service chosen for the requests while it lives (null: the
+        application's). */
+    const VMarwenService* VgetChosenService() const;
+    /** A service going away lets the proxy go back to the application's; a command
+        that read it before finishes with it. */
+    void VforgetService (const VMarwenService* leaving);
+    /** A command keeps the services it read (this line's and the second line's) until it ends. */
+    std::unique_ptr<CommandHold> VholdForCommand() const override;
 
     /** Where the device keeps an uploaded firmware archive ("/root/tmp/Firmware.zip"
         unless the proxy's class names another). */
@@ -207,7 +215,9 @@ public:
     bool VhasRuntimeLogFile() const noexcept                { return runtimeLogPresent.load(); }
 
 protected:
-    VMarwenService& vservice() const;
+    /** The service the requests go through, held: a command keeps what it read for
+        as long as it uses it, and the service does not go before. */
+    VHeldService<VMarwenService> vservice() const;
 
     /** One image of a network firmware upgrade and where the device keeps it. */
     struct FirmwarePart
@@ -250,7 +260,7 @@ private:
     bool vsendTextSetting (const juce::String& path, const juce::String& value);
 
     std::atomic<int64_t> informationRequestTime { 0 };
-    VMarwenService* service = nullptr;
+    VServiceSlot<VMarwenService> service;
     juce::String firmwareArchivePath { "/root/tmp/Firmware.zip" };
     mutable juce::CriticalSection clockLock;
     juce::String clockText;

@@ -49,6 +49,17 @@ VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity
                              });
 }
 
+void VMarwenDeviceProxyManager::VleaveProxyService (VMarwenService* leaving)
+{
+    // Under `lock`, where proxies are made: none made from here on is given it.
+    const juce::ScopedLock sl (lock);
+    if (vchosenService() == leaving)
+        VsetService (nullptr);
+    for (auto& entry : proxyTable)
+        if (auto* line = entry.second->VasFirstLineProxy())
+            line->VforgetService (leaving);
+}
+
 int32_t VMarwenDeviceProxyManager::vproxyTypeFor (int32_t definedType) const
 {
     const auto* kind = VDeviceFamilies::VfindKindByProxyType (definedType);

@@ -665,7 +665,12 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
         VNetworkTimerManager::VgetInstance()->timerCallback();
         VScreenInput::Vpump (20);
     }
-    EXPECT_TRUE (waitFor ([&] { return ! control.operable(); }, 3000));
+    // A heartbeat the unit sent as it stopped may be taken only after those ticks on a
+    // loaded machine: the ticks go on until the panel turns non-operable.
+    EXPECT_TRUE (waitFor ([&] {
+        VNetworkTimerManager::VgetInstance()->timerCallback();
+        return ! control.operable();
+    }));
     EXPECT_FALSE (tile->VisFirmwareLoadingShown());
 
     // It starts again without a design: the online check reports an empty device

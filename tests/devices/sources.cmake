@@ -17,6 +17,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
+    tests/devices/VMarwenFamilyServiceTest.cpp
     tests/devices/VMarwenFirmwareUpgradeTest.cpp
     tests/devices/VMarwenQDPIODeviceProxyTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
