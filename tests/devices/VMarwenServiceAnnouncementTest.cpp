@@ -1135,7 +1135,11 @@ struct AnchorScene
         listening.manager->VsetService (rig.service.get());
         rig.service->VaddDeviceServiceListener (&counter);
     }
-    ~AnchorScene() { rig.service->VremoveDeviceServiceListener (&counter); }
+    ~AnchorScene()
+    {
+        rig.service->VremoveDeviceServiceListener (&counter);
+        listening.manager->VsetService (nullptr);
+    }
 
     VDeviceProxy* proxy() const { return listening.manager->VfindDeviceProxy ((uint64_t) deviceID); }
     juce::String address() const
@@ -1170,16 +1174,27 @@ struct AnchorScene
         return beatUntil (me, [this] { return proxy() != nullptr && proxy()->VisConfirmed(); })
                && VwaitUntil ([this] { return counter.keepAlives.load() >= 1; });
     }
-    /** The unit's entry in the known-device file, as an earlier run left it. */
-    std::unique_ptr<juce::XmlElement> rememberedEntry()
+    /** A unit's confirmed entry in the known-device file, as an earlier run left it,
+        and the device made from it. */
+    static bool remember (const Device::Identity& unit, const std::string& address)
     {
         VMarwenDeviceID identity;
-        identity.VcopyFrom (rig.target(), false);
-        identity.VsetDeviceName (me.name);
-        identity.VsetModelName (me.model);
+        uint8_t bytes[6] {};
+        VUtility::VparseMACAddress (juce::String (unit.mac), bytes);
+        identity.VsetMAC (bytes);
+        identity.VsetID (VUtility::VgetMACAddressValue (bytes));
+        VUtility::VparseIPAddress (juce::String (address), bytes);
+        identity.VsetIPAddress (bytes);
+        identity.VsetControlPort ((uint32_t) unit.controlPort);
+        identity.VsetUpdatePort ((uint32_t) unit.updatePort);
+        identity.VsetDeviceName (unit.name);
+        identity.VsetModelName (unit.model);
         juce::MemoryOutputStream text;
         identity.VwriteXMLWithFlag (text, VDeviceProxy::confirmedAttribute);
-        return VUtility::VparseXml (text.toString());
+        const auto entry = VUtility::VparseXml (text.toString());
+        uint64_t id = 0;
+        return entry != nullptr && VDeviceFamilies::VfindFamily (VDeviceFamily::firstLine)->VaddKnownDevice (*entry, id)
+               && id == identity.VgetID();
     }
     /** The unit is away: nothing it is asked is answered. */
     void away (bool dropConnections)
@@ -1224,7 +1239,7 @@ int64_t firstLineOfflineMs()
 TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnImpostor)
 {
     enum class Lost { silent, dropped, freshStart };
-    for (const auto lost : { Lost::silent, Lost::dropped, Lost::freshStart })
+    const auto run = [] (Lost lost)
     {
         const auto row = lost == Lost::silent ? "silent" : lost == Lost::dropped ? "dropped" : "fresh start";
         VLogCapture log;
@@ -1238,10 +1253,7 @@ TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnIm
         {
             // A new run: the unit is remembered, confirmed, and away.
             scene.away (false);
-            const auto entry = scene.rememberedEntry();
-            ASSERT_NE (entry, nullptr);
-            uint64_t id = 0;
-            ASSERT_TRUE (VDeviceFamilies::VfindFamily (VDeviceFamily::firstLine)->VaddKnownDevice (*entry, id)) << row;
+            ASSERT_TRUE (AnchorScene::remember (scene.me, "127.0.0.2")) << row;
             ASSERT_NE (scene.proxy(), nullptr) << row;
             EXPECT_EQ (scene.proxy()->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.2")) << row;
             // The impostor's first heartbeat asks the remembered address first.
@@ -1286,6 +1298,182 @@ TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnIm
         now += firstLineOfflineMs() + 1;
         ASSERT_TRUE (scene.beat (scene.me)) << row;
         EXPECT_EQ (scene.proxy()->VgetConflictAddress(), 0u) << row;
+    };
+    for (const auto lost : { Lost::silent, Lost::dropped, Lost::freshStart })
+    {
+        run (lost);
+        // The next row starts with a manager of its own, as a new run does.
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
+}
+
+// Two units swap addresses by DHCP while the application is down: each is remembered at
+// the other's address. At the start each one's remembered address answers for the
+// other ID, which counts as silent: each is asked where it announces itself and ends
+// there, with no conflict on either.
+TEST_F (VMarwenNewcomerTest, TwoUnitsThatSwappedAddressesAcrossARestartEachEndAtItsNewAddress)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    auto second = scene.fake;
+    second.mac = "00-11-22-33-44-66";
+    second.name = "Second unit";
+    scene.impostor.VsetIdentity (second);
+    second = scene.impostor.VgetIdentity();
+    ASSERT_TRUE (scene.impostorListening);
+    const uint64_t secondID = 0x001122334466ull;
+    auto* manager = scene.listening.manager;
+
+    // Before the restart the first unit was at 127.0.0.66, the second at 127.0.0.2.
+    ASSERT_TRUE (AnchorScene::remember (scene.me, AnchorScene::impostorAddress));
+    ASSERT_TRUE (AnchorScene::remember (second, "127.0.0.2"));
+    auto at = [&] (uint64_t id)
+    {
+        auto* proxy = manager->VfindDeviceProxy (id);
+        return proxy != nullptr && proxy->VisProxyOnline() ? proxy->VgetDeviceIPText() : juce::String();
+    };
+    for (int round = 0; round < 6 && (at ((uint64_t) deviceID) != "127.0.0.2" || at (secondID) != AnchorScene::impostorAddress); ++round)
+    {
+        ASSERT_TRUE (scene.beat (scene.me));
+        ASSERT_TRUE (scene.beat (second));
+    }
+    EXPECT_EQ (at ((uint64_t) deviceID), "127.0.0.2");
+    EXPECT_EQ (at (secondID), AnchorScene::impostorAddress);
+    EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID)->VgetDeviceName(), "Real unit");
+    EXPECT_EQ (manager->VfindDeviceProxy (secondID)->VgetDeviceName(), "Second unit");
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (scene.beat (scene.me));
+        ASSERT_TRUE (scene.beat (second));
+    }
+    EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID)->VgetConflictAddress(), 0u);
+    EXPECT_EQ (manager->VfindDeviceProxy (secondID)->VgetConflictAddress(), 0u);
+    EXPECT_EQ (log.count ("ID conflict"), 0);
+}
+
+// The user gives a held unit a new address in its setup dialog: that address is its
+// anchor at once. The unit announces itself there after its restart and is asked at
+// once; its old address keeps none of its connections, and nothing is a conflict.
+TEST_F (VMarwenNewcomerTest, AUnitTheUserReAddressesMovesAtOnceWithoutAConflict)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.hold());
+    Device moved ("127.0.0.67");
+    auto there = scene.me;
+    there.ip = "127.0.0.67";
+    there.controlPort = there.updatePort = 0;
+    moved.VsetIdentity (there);
+    moved.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    ASSERT_TRUE (moved.Vlisten (rig.device.VgetPort()) && moved.VlistenUpdates());
+    there = moved.VgetIdentity();
+
+    auto* proxy = scene.proxy();
+    ASSERT_TRUE (proxy->VuseAddress (VUtility::VgetIPAddressValue ("127.0.0.67")));
+    EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.67"));
+    // Its last heartbeat from the old address before it restarts moves nothing.
+    ASSERT_TRUE (scene.beat (scene.me));
+    EXPECT_EQ (scene.address(), "127.0.0.2");
+
+    scene.away (true);
+    ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; }));
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE (scene.beat (there));
+    EXPECT_EQ (scene.address(), "127.0.0.67");
+    EXPECT_EQ (proxy->VgetConflictAddress(), 0u);
+    EXPECT_EQ (log.count ("ID conflict"), 0);
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; }, 20000));
+}
+
+// A unit moves to a new address (DHCP) and answers there, its old address silent, for
+// the long absence (lowered here): its anchor moves there, in a line. An impostor that
+// takes the old address later is a conflict with the new one, never a move back.
+TEST_F (VMarwenNewcomerTest, AnImpostorAtAnAddressTheUnitLeftLongAgoMovesNothingBack)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    auto* manager = scene.listening.manager;
+    constexpr int64_t longAbsence = 60000;
+    manager->VgetAdmission().VsetLongAbsence (longAbsence);
+    ASSERT_TRUE (scene.hold());
+    auto* proxy = scene.proxy();
+
+    // The unit leaves 127.0.0.2 and comes up at 127.0.0.67.
+    Device moved ("127.0.0.67");
+    auto there = scene.me;
+    there.ip = "127.0.0.67";
+    there.controlPort = there.updatePort = 0;
+    moved.VsetIdentity (there);
+    moved.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    ASSERT_TRUE (moved.Vlisten (rig.device.VgetPort()) && moved.VlistenUpdates());
+    there = moved.VgetIdentity();
+    scene.away (true);
+    rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
+    scene.listening.now += firstLineOfflineMs();
+    ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; }));
+    EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.2"));
+    ASSERT_TRUE (VwaitUntil ([&] { return moved.VcountReceived ("KeepAlive") >= 1; }));
+
+    // Its heartbeats there go on, its keep-alives answered, for the long absence.
+    scene.listening.now += longAbsence;
+    ASSERT_TRUE (scene.beat (there));
+    EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.67"));
+    EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::VcheckAnchor: device " + announcedID
+                          + " has answered at 127.0.0.67 and not at its address for the long absence"), 1);
+
+    // An impostor answers at the old address.
+    auto old = scene.me;
+    old.name = "Impostor";
+    rig.device.VsetIdentity (old);
+    rig.device.VsetResponse ("DevInfo", { Device::Action::builtin, {}, 0, 0 });
+    const int asked = rig.device.VcountReceived ("DevInfo");
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (scene.beat (rig.device.VgetIdentity()));
+        ASSERT_TRUE (scene.beat (there));
+    }
+    EXPECT_EQ (scene.address(), "127.0.0.67");
+    EXPECT_EQ (proxy->VgetDeviceName(), "Real unit");
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked);
+    EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.2"));
+}
+
+// The user settles a conflict: "Use This Address" makes the other address the device's
+// anchor. The next heartbeat from there is asked at once and its answer takes the
+// device there; the connections at the old address close, and the unit still
+// announcing there is now the conflict, not asked.
+TEST_F (VMarwenNewcomerTest, TheUsersChoiceOfTheOtherAddressBecomesTheAnchor)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    ASSERT_TRUE (scene.hold());
+    auto* proxy = scene.proxy();
+    ASSERT_TRUE (scene.beat (scene.fake));
+    ASSERT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue (AnchorScene::impostorAddress));
+    EXPECT_EQ (scene.impostor.VcountReceived ("DevInfo"), 0);
+
+    ASSERT_TRUE (proxy->VuseConflictAddress());
+    EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue (AnchorScene::impostorAddress));
+    EXPECT_EQ (proxy->VgetConflictAddress(), 0u);
+    ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return scene.address() == AnchorScene::impostorAddress; }));
+    EXPECT_EQ (proxy->VgetDeviceName(), "Impostor");
+
+    const int asked = rig.device.VcountReceived ("DevInfo");
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (scene.beat (scene.me));
+        ASSERT_TRUE (scene.beat (scene.fake));
+    }
+    EXPECT_EQ (scene.address(), AnchorScene::impostorAddress);
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked);
+    EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.2"));
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; }, 20000));
 }
