@@ -168,6 +168,16 @@ struct VDeviceDesignSteps
         int64_t notBefore = 0;
     };
 
+    /** A series of online-check attempts (`VcheckOnlineAttempt`, `onlineCheckAttempts`
+        of them `onlineRetryWaitMs` apart) behind the proxy's `backOff`: while the back-off
+        runs, one series (`deferred` marks it) waits for its end in the proxy pool,
+        holding no worker, and then calls `again` if the proxy is online; otherwise the
+        series starts now. A `check` that succeeds ends the back-off, a series given up
+        counts. False unless the first attempt succeeded. */
+    static bool VcheckOnlineSeries (VDeviceProxy& proxy, const char* className, OnlineCheckBackOff& backOff,
+                                    std::atomic<bool>& deferred, std::shared_ptr<VNetworkClock> clock,
+                                    std::function<void()> again, std::function<bool()> check);
+
 private:
     static std::atomic<int>& vmadeCaches() noexcept
     {

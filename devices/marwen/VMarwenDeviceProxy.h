@@ -557,9 +557,11 @@ private:
     uint32_t pendingDesignCores = 0;
     VAttachedProxySet attachedProxies;
     std::atomic<bool> reportPresent { false }, backupPresent { false }, touchConfigPresent { false };
-    std::shared_ptr<VNetworkClock> waitClock;
+        std::shared_ptr<VNetworkClock> waitClock;
     std::atomic<bool> lastCheckSkipped { false };
     std::atomic<int32_t> periodicCounter { VDeviceDesignSteps::VfirstPeriodicCount() };
+    VDeviceDesignSteps::OnlineCheckBackOff checkBackOff;
+    std::atomic<bool> checkDeferred { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDSPDeviceProxy)
 };
