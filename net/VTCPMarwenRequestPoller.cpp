@@ -481,35 +481,28 @@ bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
 {
     std::vector<std::unique_ptr<Exchange>> started;
     {
-        const juce::ScopedLock sl (lock);
-        // The first waiting request whose address and sender have room (new addresses first).
-        auto next = [&] (std::deque<Waiting>*& queue, size_t& index)
-        {
-            for (auto* candidates : { &fresh, &retries })
-                for (size_t i = 0; i < candidates->size(); ++i)
-                    if (vhasRoom ((*candidates)[i].request))
-                    {
-                        queue = candidates;
-                        index = i;
-                        return true;
-                    }
-            return false;
-        };
-        std::deque<Waiting>* queue = nullptr;
-        size_t index = 0;
-        while (inFlightCount < options.maximumInFlight && ! stopped && next (queue, index))
-        {
-            auto exchange = std::make_unique<Exchange>();
-            exchange->request = std::move ((*queue)[index].request);
-            queue->erase (queue->begin() + (std::ptrdiff_t) index);
-            vchangeShare (exchange->request, 1, -1);
-            exchange->key = vkey (exchange->request.ipAddress, exchange->request.port);
-            ++vrecordFor (exchange->key).asked;
-            ++asked;
-            ++inFlightCount;
-            ++connectingCount;
-            started.push_back (std::move (exchange));
-        }
+                const juce::ScopedLock sl (lock);
+        // In order, new addresses first, each waiting request whose address and sender
+        // have room (one passed over finds none later in the pass either).
+        for (auto* queue : { &fresh, &retries })
+            for (size_t i = 0; i < queue->size() && inFlightCount < options.maximumInFlight && ! stopped;)
+            {
+                if (! vhasRoom ((*queue)[i].request))
+                {
+                    ++i;
+                    continue;
+                }
+                auto exchange = std::make_unique<Exchange>();
+                exchange->request = std::move ((*queue)[i].request);
+                queue->erase (queue->begin() + (std::ptrdiff_t) i);
+                vchangeShare (exchange->request, 1, -1);
+                exchange->key = vkey (exchange->request.ipAddress, exchange->request.port);
+                ++vrecordFor (exchange->key).asked;
+                ++asked;
+                ++inFlightCount;
+                ++connectingCount;
+                started.push_back (std::move (exchange));
+            }
     }
 
     const auto now = vnow();

@@ -20,6 +20,7 @@
 #include "texts/VTextTables.h"
 
 #include <exception>
+#include <limits>
 
 namespace
 {
@@ -583,34 +584,44 @@ void VMarwenDiscovery::vnoteKeepAliveAnswered (juce::int64 deviceID, const juce:
         int port;
         int64_t at;
     };
-    std::vector<Note> answeredLately;
-    {
-        const juce::SpinLock::ScopedLockType sl (keepAliveLock);
-        if (vkeepNote (deviceID, ipAddress, port, now))
-            return;
-        answeredLately.reserve (keepAliveAnswers.size());
-        for (const auto id : keepAliveOrder)
-        {
-            const auto& note = keepAliveAnswers.at (id);
-            answeredLately.push_back ({ id, note.ipAddress, note.port, note.at });
-        }
-    }
-    // Every note was answered lately: the first, heard longest ago, whose connection
-    // has ended gives its place. The client is asked without the lock.
+        // Every note was answered lately: the first, heard longest ago, whose connection
+    // has ended gives its place. The client is asked without the lock, first about the
+    // oldest few (a note that holds nothing is mostly among them), then about the rest.
+    constexpr size_t oldestFirst = 64;
     const auto control = transport.vgetControlClient();
-    for (const auto& note : answeredLately)
+    size_t noted = 0;
+    for (const size_t batch : { oldestFirst, std::numeric_limits<size_t>::max() })
     {
-        if (control != nullptr && control->VhasConnection (note.id, note.ipAddress, note.port))
-            continue;
-        const juce::SpinLock::ScopedLockType sl (keepAliveLock);
-        const auto found = keepAliveAnswers.find (note.id);
-        if (found != keepAliveAnswers.end() && found->second.at == note.at)
-            vforgetNote (found);
-        if (vkeepNote (deviceID, ipAddress, port, now))
-            return;
+        std::vector<Note> answeredLately;
+        {
+            const juce::SpinLock::ScopedLockType sl (keepAliveLock);
+            if (vkeepNote (deviceID, ipAddress, port, now))
+                return;
+            noted = keepAliveAnswers.size();
+            for (const auto id : keepAliveOrder)
+            {
+                if (answeredLately.size() >= batch)
+                    break;
+                const auto& note = keepAliveAnswers.at (id);
+                answeredLately.push_back ({ id, note.ipAddress, note.port, note.at });
+            }
+        }
+        for (const auto& note : answeredLately)
+        {
+            if (control != nullptr && control->VhasConnection (note.id, note.ipAddress, note.port))
+                continue;
+            const juce::SpinLock::ScopedLockType sl (keepAliveLock);
+            const auto found = keepAliveAnswers.find (note.id);
+            if (found != keepAliveAnswers.end() && found->second.at == note.at)
+                vforgetNote (found);
+            if (vkeepNote (deviceID, ipAddress, port, now))
+                return;
+        }
+        if (answeredLately.size() < batch)
+            break;
     }
     // Each note holds a live unit to its address: none goes for a newcomer.
-    keepAliveFullLine.Vlog ("VMarwenService->VmarwenMessageHandler: Every one of the " + juce::String (answeredLately.size())
+    keepAliveFullLine.Vlog ("VMarwenService->VmarwenMessageHandler: Every one of the " + juce::String ((int) noted)
                             + " keep-alive answers noted holds a unit at its address; the answer of " + juce::String (deviceID)
                             + " at " + ipAddress + ":" + juce::String (port) + " is not noted");
 }

@@ -96,20 +96,27 @@ Added wouldTake (PollerRig& rig, int port)
 constexpr const char* noAddress = "127.0.0.256";
 
 /** A finish that holds the poller's thread (as a listener waiting for the message
-    thread does) until the test lets it go. */
+    thread does) until the test lets it go; let go at the latest when it is destroyed.
+    The events live as long as the finish that waits on them. */
 struct HeldFinish
 {
-    std::function<bool (const uint8_t*, int)> finish()
+    struct Events
     {
-        return [this] (const uint8_t*, int)
+        juce::WaitableEvent held, release;
+    };
+    std::function<bool (const uint8_t*, int)> finish() const
+    {
+        return [events = events] (const uint8_t*, int)
         {
-            held.signal();
-            release.wait (-1);
+            events->held.signal();
+            events->release.wait (-1);
             return false;
         };
     }
-    ~HeldFinish() { release.signal(); }
-    juce::WaitableEvent held, release;
+    ~HeldFinish() { events->release.signal(); }
+    const std::shared_ptr<Events> events = std::make_shared<Events>();
+    juce::WaitableEvent& held = events->held;
+    juce::WaitableEvent& release = events->release;
 };
 
 /** True once every byte the peer wrote is in the poller's receive queue. */
