@@ -481,7 +481,7 @@ bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
 {
     std::vector<std::unique_ptr<Exchange>> started;
     {
-                const juce::ScopedLock sl (lock);
+        const juce::ScopedLock sl (lock);
         // In order, new addresses first, each waiting request whose address and sender
         // have room (one passed over finds none later in the pass either).
         for (auto* queue : { &fresh, &retries })
@@ -734,7 +734,8 @@ void VTCPMarwenRequestPoller::run()
     while (! threadShouldExit() && ! stopSignal.VisSignalled())
     {
         // A free place never idles while a request waits: requests start while places
-        // are free, and those that end at once (a connect refused) give theirs to the next.
+        // are free, and those that end as they begin (no connection could be made) give
+        // theirs to the next.
         for (bool started = true; started && ! threadShouldExit();)
         {
             started = vstartWaiting (inFlight);
