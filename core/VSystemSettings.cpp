@@ -15,13 +15,24 @@
 
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace
 {
-std::unique_ptr<VSystemSettings>& settingsInstance()
+/** The settings object, published once made and its defaults applied: every log line
+    reads it from whatever thread logs, so a read takes no lock. */
+std::atomic<VSystemSettings*>& publishedSettings()
 {
-    static std::unique_ptr<VSystemSettings> instance;
+    static std::atomic<VSystemSettings*> instance { nullptr };
     return instance;
+}
+
+/** Guards the making (and the tests' reset) of the settings object. */
+std::mutex& settingsMakingLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 const char* const settingsFileName = "Settings.xml";
@@ -92,17 +103,29 @@ VSystemSettings::~VSystemSettings() = default;
 
 VSystemSettings& VSystemSettings::get()
 {
-    auto& instance = settingsInstance();
-    if (instance == nullptr)
-        instance.reset (new VSystemSettings());
-    if (! instance->initialized)
-        instance->VinitializeDefaults();
-    return *instance;
+    if (auto* settings = publishedSettings().load (std::memory_order_acquire))
+        return *settings;
+
+    // The first caller may be any thread (a worker's log line): the object is made and
+    // its defaults applied once, and only then published to the others.
+    const std::lock_guard<std::mutex> making (settingsMakingLock());
+    if (auto* settings = publishedSettings().load (std::memory_order_relaxed))
+        return *settings;
+    auto* settings = new VSystemSettings();
+    settings->VinitializeDefaults();
+    publishedSettings().store (settings, std::memory_order_release);
+    return *settings;
 }
 
 void VSystemSettings::VresetForTests()
 {
-    settingsInstance().reset();
+    // A thread of the test that ends (a service a fixture stops only in its
+    // destructor) may still log through the object being replaced: it stays alive,
+    // unused, until the process ends.
+    static std::vector<std::unique_ptr<VSystemSettings>> replaced;
+    const std::lock_guard<std::mutex> making (settingsMakingLock());
+    if (auto* previous = publishedSettings().exchange (nullptr, std::memory_order_acq_rel))
+        replaced.emplace_back (previous);
 }
 
 std::function<void (VSystemSettings&)>& VSystemSettings::VlookAndFeelHook()

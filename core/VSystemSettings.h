@@ -10,10 +10,12 @@
     "Settings.xml" in the data folder (attributes of `SYSTEM_SETTINGS`), plus values
     that live for one run only and are never written.
 
-    Owned by the process; `get()` sets every setting to its default on first use.
-    Settings are read and written on the message thread; the log flags and the data
-    folder are safe from any thread because every thread logs. Tests call
-    `VresetForTests()` between cases.
+    Owned by the process; the first `get()`, from any thread, makes the object and
+    sets every setting to its default under a lock, then publishes it, so that later
+    calls take no lock. Settings are read and written on the message thread; the log
+    flags and the data folder are safe from any thread because every thread logs.
+    Tests call `VresetForTests()` between cases, once no thread of the earlier test
+    can still use the object.
 */
 class VSystemSettings
 {

@@ -5,6 +5,10 @@
 #include "net/VNetworkClock.h"
 #include "net/VNetworkTimerManager.h"
 
+#include <cxxabi.h>
+#include <cstdlib>
+#include <mutex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,30 @@ VInstanceSlot<VProxyProcessorPool>& poolSlot()
 {
     static VInstanceSlot<VProxyProcessorPool> slot;
     return slot;
+}
+
+/** The watch a test driver sets on deletions (`VwatchDeletions`). */
+struct DeletionWatch
+{
+    std::mutex lock;
+    int boundMs = -1;
+    std::function<void (const juce::String&)> overrun;
+};
+
+DeletionWatch& deletionWatch()
+{
+    static DeletionWatch watch;
+    return watch;
+}
+
+/** A class name as the compiler spells it, readable where the runtime can say it. */
+juce::String readableClassName (const char* mangled)
+{
+    if (mangled == nullptr)
+        return "no proxy";
+    int status = 0;
+    std::unique_ptr<char, void (*) (void*)> name (abi::__cxa_demangle (mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && name != nullptr ? juce::String (name.get()) : juce::String (mangled);
 }
 
 } // namespace
@@ -34,6 +62,8 @@ void VProxyProcessor::VsetRemoteCommand (VBaseProxy* newProxy, int32_t newComman
     if (newProxy != nullptr)
         newProxy->VacquireProxyUse();
     proxy = newProxy;
+    proxyKind = newProxy != nullptr ? typeid (*newProxy).name() : nullptr;
+    holdsTask = false;
     command = newCommand;
     for (int i = 0; i < juce::jmin (newArguments.size(), (int) VBaseProxy::maxRemoteArguments); ++i)
         arguments[i] = newArguments.getReference (i);
@@ -43,6 +73,7 @@ void VProxyProcessor::VsetRemoteCommand (VBaseProxy* newProxy, int32_t newComman
 void VProxyProcessor::VsetTask (VBaseProxy* newProxy, std::function<void()> newTask, std::function<void()> whenDropped)
 {
     VsetRemoteCommand (newProxy, 0, {});
+    holdsTask = true;
     task = std::move (newTask);
     dropped = std::move (whenDropped);
 }
@@ -61,6 +92,8 @@ void VProxyProcessor::vtakeCommandOf (VProxyProcessor& other)
     // The hold on the proxy moves with the command.
     proxy = other.proxy;
     other.proxy = nullptr;
+    proxyKind = other.proxyKind;
+    holdsTask = other.holdsTask;
     command = other.command;
     argumentCount = other.argumentCount;
     for (int i = 0; i < VBaseProxy::maxRemoteArguments; ++i)
@@ -84,6 +117,12 @@ void VProxyProcessor::vdropCommand()
 bool VProxyProcessor::visForGivenUpProxy() const noexcept
 {
     return proxy != nullptr && proxy->VisGivenUp();
+}
+
+juce::String VProxyProcessor::vdescribeCommand() const
+{
+    return (holdsTask ? juce::String ("a task") : "command " + juce::String (command))
+           + " of " + readableClassName (proxyKind);
 }
 
 void VProxyProcessor::vrunCommand()
@@ -182,6 +221,7 @@ VProxyProcessorPool::~VProxyProcessorPool()
 
     // Wait for every running command outside the lock: a command may ask the pool for
     // another worker while it runs, and that worker is waited for in the next pass.
+    const auto watchedSince = juce::Time::getMillisecondCounter();
     for (;;)
     {
         juce::Array<VProxyProcessor*> workers;
@@ -213,7 +253,7 @@ VProxyProcessorPool::~VProxyProcessorPool()
         }
         for (auto* worker : workers)
         {
-            worker->waitForThreadToExit (-1);
+            vwaitForWorker (*worker, watchedSince);
             delete worker;
         }
     }
@@ -233,6 +273,40 @@ void VProxyProcessorPool::VdeleteInstance()
 {
     auto* pool = poolSlot().Vtake();
     delete pool;
+}
+
+void VProxyProcessorPool::VwatchDeletions (int boundMs, std::function<void (const juce::String&)> overrun)
+{
+    auto& watch = deletionWatch();
+    const std::lock_guard<std::mutex> sl (watch.lock);
+    watch.boundMs = boundMs;
+    watch.overrun = std::move (overrun);
+}
+
+void VProxyProcessorPool::vwaitForWorker (VProxyProcessor& worker, juce::uint32 watchedSince)
+{
+    int boundMs = -1;
+    std::function<void (const juce::String&)> overrun;
+    {
+        auto& watch = deletionWatch();
+        const std::lock_guard<std::mutex> sl (watch.lock);
+        boundMs = watch.boundMs;
+        overrun = watch.overrun;
+    }
+    if (boundMs >= 0 && overrun != nullptr)
+    {
+        const auto waited = (int) (juce::Time::getMillisecondCounter() - watchedSince);
+        if (! worker.waitForThreadToExit (juce::jmax (0, boundMs - waited)))
+        {
+            juce::String running;
+            {
+                const juce::ScopedLock sl (lock);
+                running = worker.vdescribeCommand();
+            }
+            overrun (running);
+        }
+    }
+    worker.waitForThreadToExit (-1);
 }
 
 VProxyProcessorPool* VProxyProcessorPool::VgetPoolOfCaller()

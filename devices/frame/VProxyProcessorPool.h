@@ -76,10 +76,15 @@ private:
     void vdropCommand();
     /** True when the stored command's proxy was given up by its manager. */
     bool visForGivenUpProxy() const noexcept;
+    /** What the worker holds, for a report: the command (or "a task") and the proxy's
+        class. Read under the pool's lock, or before the thread starts. */
+    juce::String vdescribeCommand() const;
 
     VProxyProcessorPool* pool = nullptr;   ///< the pool that handed it out (null: none)
     bool waiting = false;
     VBaseProxy* proxy = nullptr;
+    const char* proxyKind = nullptr;   ///< the proxy's class, kept for reports
+    bool holdsTask = false;            ///< a task in place of a numbered command
     int32_t command = 0;
     int32_t argumentCount = 0;
     juce::var arguments[VBaseProxy::maxRemoteArguments];
@@ -123,6 +128,12 @@ public:
     static VProxyProcessorPool* VfindInstance();
     /** Deletes the process-wide pool (waits for running commands). */
     static void VdeleteInstance();
+
+    /** For test drivers, which must not go on while a worker of an earlier test still
+        runs: when a deletion has waited `boundMs` for a worker, `overrun` is called once
+        with what that worker runs (it may end the process); the deletion then waits on.
+        A bound of -1 (the default) sets no watch. */
+    static void VwatchDeletions (int boundMs, std::function<void (const juce::String& running)> overrun);
 
     /** A worker marked busy and not started (a waiting one when every thread is in
         use); never null. */
@@ -182,6 +193,9 @@ private:
     void vstartDueTasksOnNewThreads (juce::Array<VProxyProcessor*>& emptied);
     /** Under `lock`: puts a worker on a command or task that waited in `holder`. */
     void vstartOn (VProxyProcessor* worker, VProxyProcessor* holder);
+    /** Waits for a worker's thread to end, calling the deletion watch's overrun once
+        its bound has passed since `watchedSince` (see `VwatchDeletions`). */
+    void vwaitForWorker (VProxyProcessor& worker, juce::uint32 watchedSince);
 
     struct ScheduledTask
     {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -147,5 +148,10 @@ VBorelineDeviceID* VSystemDevice::VgetSystemDevice() noexcept
 
 void VSystemDevice::VreleaseSystemDevice()
 {
-    heldRecord().reset();
+    // The services started with the record keep its address, and a thread of theirs
+    // may outlive the release (between tests): the record stays alive, unused, until
+    // the process ends.
+    static std::vector<std::unique_ptr<VBorelineDeviceID>> released;
+    if (auto& held = heldRecord())
+        released.push_back (std::move (held));
 }

@@ -32,6 +32,7 @@ namespace VSystemDevice
     /** The PC's own identity, null before `VloadSystemDevice`. Held here. */
     VBorelineDeviceID* VgetSystemDevice() noexcept;
 
-    /** Deletes the PC's own identity (at exit, and between tests). */
+    /** Lets the PC's own identity go (at exit, and between tests): `VgetSystemDevice`
+        answers null, and the record itself stays alive until the process ends. */
     void VreleaseSystemDevice();
 }

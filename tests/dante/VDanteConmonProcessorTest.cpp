@@ -84,8 +84,9 @@ protected:
         VTempDataFolder::TearDown();
     }
 
-    /** Runs the library loop as the processing thread does, until `done` or the time. */
-    bool pump (const std::function<bool()>& done, int milliseconds = 2000)
+    /** Runs the library loop as the processing thread does, until `done` or the time
+        (a bound against a hang, wide enough for a loaded machine). */
+    bool pump (const std::function<bool()>& done, int milliseconds = 30000)
     {
         aud_runtime* runtime = dapi_env_get_runtime (env);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);

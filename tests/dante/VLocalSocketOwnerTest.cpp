@@ -294,10 +294,23 @@ TEST (VLocalSocketOwnerTest, TheKernelsDiagnosticsFindWhatItsTablesFind)
     ::close (lsoBoundSocket (goneFd));
     cases.push_back ({ "a port nobody holds", goneFd, false });
 
+    // The sockets of this test, by inode: a port it expects nobody to hold at the
+    // service's address may meanwhile be taken there by another process of a loaded
+    // machine, which says nothing of the readings.
+    std::set<uint64_t> ownInodes;
+    for (const int fd : sockets)
+    {
+        struct stat status {};
+        if (fd >= 0 && ::fstat (fd, &status) == 0)
+            ownInodes.insert ((uint64_t) status.st_ino);
+    }
+
     for (const auto& c : cases)
     {
         VLocalSocketOwner diagnosed;
         ASSERT_TRUE (VLocalSocketOwner::VlookUpByDiagnostics (lsoLoopback (c.port), diagnosed)) << c.what;
+        if (! c.found && diagnosed.found && ownInodes.count ((uint64_t) diagnosed.inode) == 0)
+            continue;
         const auto tabled = VLocalSocketOwner::VlookUpIn (lsoTable ("/proc/net/udp"), lsoTable ("/proc/net/udp6"),
                                                           lsoLoopback (c.port));
         EXPECT_EQ (diagnosed.found, c.found) << c.what;

@@ -3,9 +3,12 @@
 #include "net/VNetTestSupport.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
+#include "texts/VVersion.h"
 
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -346,4 +349,93 @@ TEST_F (VProxyProcessorPoolTest, ATaskThatWillNotRunGoesWithItsDroppedCall)
     EXPECT_EQ (dropped.load(), 4);
     EXPECT_EQ (ran.load(), 0);
     EXPECT_EQ (kept.VgetProxyUseCount(), 0);
+}
+
+namespace
+{
+/** A proxy whose command 7 holds its worker until the worker is asked to end (or the
+    test lets it go), then logs, as a command that finishes its exchange does. */
+class VLatchedProxy : public VDeviceProxy
+{
+public:
+    VLatchedProxy() : VDeviceProxy (nullptr) {}
+
+    bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override
+    {
+        if (command != 7)
+            return VDeviceProxy::VperformRemoteCommand (command, arguments);
+        started = true;
+        auto* thread = juce::Thread::getCurrentThread();
+        while (! thread->threadShouldExit() && ! released)
+            thread->wait (20);
+        VUtility::VlogMessageString (1, "the latched command ends");
+        ended = true;
+        return true;
+    }
+
+    std::atomic<bool> started { false }, released { false }, ended { false };
+};
+} // namespace
+
+// A worker of one test still running when the next one resets the process state used
+// the settings the reset deleted. The reset ends the workers first: the latched command
+// is asked to end, and its last log line goes to the log of the test that started it.
+TEST (VProcessStateReset, EndsTheProxyWorkersBeforeTheSettingsGo)
+{
+    VTestEnvironment::VresetProcessState();
+    VLatchedProxy proxy;
+    juce::File earlierLog;
+    {
+        VLogCapture log;
+        earlierLog = VUtility::VgetLogFile();
+        auto* worker = VProxyProcessorPool::VgetInstance()->VgetProcessor();
+        worker->VsetRemoteCommand (&proxy, 7, {});
+        ASSERT_TRUE (worker->VstartProcessor());
+        ASSERT_TRUE (proxyPoolWaitFor ([&] { return proxy.started.load(); }));
+        VSystemSettings::get().VsetLogToFile (true);   // the capture's end must not stop the line
+        VTestEnvironment::VresetProcessState();
+    }
+    const bool endedInTheReset = proxy.ended.load();
+    proxy.released = true;
+    VProxyProcessorPool::VdeleteInstance();
+
+    EXPECT_TRUE (endedInTheReset);
+    EXPECT_TRUE (earlierLog.loadFileAsString().contains ("the latched command ends"));
+    EXPECT_NE (VUtility::VgetLogFile(), earlierLog);
+    VTestEnvironment::VresetProcessState();
+}
+
+// The first call may come from any thread; every caller gets the one object, its
+// defaults applied before any of them sees it.
+TEST (VSystemSettingsFirstUse, ManyThreadsAtOnceGetOneObjectWithItsDefaults)
+{
+    VTestEnvironment::VresetProcessState();
+    VSystemSettings::VresetForTests();
+    constexpr int threads = 8;
+    std::atomic<int> ready { 0 };
+    std::atomic<bool> go { false };
+    std::vector<VSystemSettings*> seen (threads, nullptr);
+    std::vector<juce::String> versions ((size_t) threads);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < threads; ++i)
+        callers.emplace_back ([&, i] {
+            ++ready;
+            while (! go)
+                std::this_thread::yield();
+            auto& settings = VSystemSettings::get();
+            seen[(size_t) i] = &settings;
+            versions[(size_t) i] = settings.versionText;   // set by the defaults alone
+        });
+    while (ready < threads)
+        std::this_thread::yield();
+    go = true;
+    for (auto& caller : callers)
+        caller.join();
+
+    for (int i = 0; i < threads; ++i)
+    {
+        EXPECT_EQ (seen[(size_t) i], &VSystemSettings::get()) << i;
+        EXPECT_EQ (versions[(size_t) i], VVersion::applicationVersion) << i;
+    }
+    VTestEnvironment::VresetProcessState();
 }

@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     try
     {
-        return entry (data, size);
+        const int result = entry (data, size);
+        VFuzzTargets::VendInputWorkers();
+        return result;
     }
     catch (const VFuzzTargets::InvariantFailure& e)
     {

@@ -128,6 +128,7 @@ TEST_P (VFuzzReplayTest, EverySeedAndRegressionInputRunsCleanly)
         const auto name = file.getParentDirectory().getParentDirectory().getFileName() + "/" + target->name + "/" + file.getFileName();
         std::string failure;
         VrunWithinTimeBound (name.toRawUTF8(), [&] { failure = runInput (target->entry, bytes); });
+        VFuzzTargets::VendInputWorkers();
         EXPECT_EQ (failure, "") << name;
     }
 }

@@ -3,7 +3,10 @@
 
 #include "core/VUTF8.h"
 #include "core/VXmlReader.h"
+#include "devices/frame/VProxyProcessorPool.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -87,5 +90,19 @@ namespace VFuzzTargets
     std::unique_ptr<juce::XmlElement> VparseElement (const uint8_t* data, size_t size)
     {
         return VUtility::VparseXml (juce::MemoryBlock (data, size));
+    }
+
+    void VendInputWorkers()
+    {
+        static const bool watched = [] {
+            VProxyProcessorPool::VwatchDeletions (10000, [] (const juce::String& running) {
+                std::fprintf (stderr, "==fuzz== a proxy worker still runs 10 s after its input ended: %s\n",
+                              running.toRawUTF8());
+                std::abort();
+            });
+            return true;
+        }();
+        juce::ignoreUnused (watched);
+        VProxyProcessorPool::VdeleteInstance();
     }
 }

@@ -74,6 +74,13 @@ namespace VFuzzTargets
     /** Parses one element through the application's XML reader, as every file is
         read; null when the bytes are refused or are no XML. */
     std::unique_ptr<juce::XmlElement> VparseElement (const uint8_t* data, size_t size);
+
+    /** Called after every input by whatever runs the targets: ends the proxy workers
+        the input started (the process-wide pool goes, and the next input makes it
+        again), so that none of them runs on into the next input's state. A worker
+        still running 10 s after it was asked to end ends the process, naming what it
+        runs. */
+    void VendInputWorkers();
 }
 
 #define VFUZZ_TARGET(name)                                                                   \

@@ -2,11 +2,13 @@
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "model/identity/VSystemDevice.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "texts/VTextTables.h"
 
 #include <juce_events/juce_events.h>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -20,6 +22,12 @@ namespace VTestEnvironment
 {
 void VusePrivateHome()
 {
+    VProxyProcessorPool::VwatchDeletions (10000, [] (const juce::String& running) {
+        std::fprintf (stderr, "FAILURE: a proxy worker still runs 10 s after it was asked to end: %s\n",
+                      running.toRawUTF8());
+        std::fflush (stderr);
+        std::abort();
+    });
     privateHome = juce::File::createTempFile ("pelora_tests");
     privateHome.createDirectory();
     setenv ("HOME", privateHome.getFullPathName().toRawUTF8(), 1);
@@ -42,8 +50,12 @@ void VresetProcessState()
     currentRoot = privateHome.getChildFile ("config_" + juce::String (++folderCounter));
     currentRoot.createDirectory();
     setenv ("XDG_CONFIG_HOME", currentRoot.getFullPathName().toRawUTF8(), 1);
-    // Connections an earlier test handed to the clean-up may still be stopping, and
-    // they log through the settings about to be replaced: let them end first.
+    // Proxy workers an earlier test started, and connections it handed to the
+    // clean-up, may still be running, and they log through the settings (and read the
+    // PC's device record) about to be replaced: let them end first. A worker that
+    // does not end ends the process, naming its command, rather than run on into the
+    // next test's state.
+    VProxyProcessorPool::VdeleteInstance();
     VNetworkThreadCleanupManager::VdeleteInstance();
     VSystemSettings::VresetForTests();
     VSystemDevice::VreleaseSystemDevice();

@@ -11,14 +11,18 @@
 */
 namespace VTestEnvironment
 {
+    /** Points HOME at a private temporary folder for the whole run and watches every
+        later end of the proxy workers (see `VresetProcessState`). */
     void VusePrivateHome();
     void VremovePrivateHome();
 
     /** The configuration root of the current test. */
     juce::File VgetConfigRoot();
 
-    /** Points XDG_CONFIG_HOME at a new empty folder and resets settings (with the PC's
-        own device record), log and texts. */
+    /** Ends the proxy workers and network connections still running (a worker still
+        running 10 s after it was asked to end aborts the process, naming its command),
+        then points XDG_CONFIG_HOME at a new empty folder and resets settings (with the
+        PC's own device record), log and texts. */
     void VresetProcessState();
 
     /** The system's Python interpreter where there is one, else "python3" from the
