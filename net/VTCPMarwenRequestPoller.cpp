@@ -454,19 +454,6 @@ VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCountsOf (const juc
     return counts;
 }
 
-VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCountsOfSender (uint32_t sender) const
-{
-    Counts counts;
-    const juce::ScopedLock sl (lock);
-    const auto found = senderShares.find (sender);
-    if (found != senderShares.end())
-    {
-        counts.inFlight = found->second.inFlight;
-        counts.waiting = found->second.waiting;
-    }
-    return counts;
-}
-
 int VTCPMarwenRequestPoller::VgetAskedCount (const juce::String& ipAddress, int port) const
 {
     const juce::ScopedLock sl (lock);

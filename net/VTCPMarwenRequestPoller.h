@@ -198,8 +198,7 @@ public:
     Counts VgetCounts() const;
     /** The exchanges running and the requests waiting of one address, all its ports. */
     Counts VgetCountsOf (const juce::String& ipAddress) const;
-    /** The exchanges running and the requests waiting that one sender asked for. */
-    Counts VgetCountsOfSender (uint32_t sender) const;
+    
     /** Exchanges begun with the address and port while its record was kept. */
     int VgetAskedCount (const juce::String& ipAddress, int port) const;
 

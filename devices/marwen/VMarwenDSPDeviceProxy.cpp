@@ -223,9 +223,11 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
                                                         (bool) args.getReference (4), args.getReference (5).toString(),
                                                         args.getReference (6).toString(), command == 14);
         }
-        vreleaseDesignLoadSlot();
+                vreleaseDesignLoadSlot();
         if (! loaded)
             VcountFailedDesignLoad();
+        else
+            checkBackOff.Vsucceeded();   // the device holds a design now: its checks keep their cadence
         vsetStatusBit (0x40, ! loaded);
         return loaded;
     }

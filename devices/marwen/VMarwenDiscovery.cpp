@@ -105,9 +105,8 @@ bool VMarwenDiscovery::vstartDiscovery (VDeviceID* identity, juce::Array<int>& f
         openers.workers = connectionOpenerWorkers;
         openers.maximumWaiting = maximumWaitingConnectionOpens;
         auto pool = std::make_shared<VKeyedWorkerPool> (openers);
-        const juce::SpinLock::ScopedLockType sl (requestLock);
-        infoRequests = std::move (poller);
-        connectionOpeners = std::move (pool);
+                const juce::SpinLock::ScopedLockType sl (requestLock);
+        infoRequests = { std::move (poller), std::move (pool) };
     }
 
     bool bound = false;
@@ -134,53 +133,41 @@ void VMarwenDiscovery::vstopDiscovery()
         udpServer->stopThread (120000);
         udpServer.reset();
     }
-    std::shared_ptr<VTCPMarwenRequestPoller> poller;
-    std::shared_ptr<VKeyedWorkerPool> openers;
+    InfoRequests stopping;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        poller = std::move (infoRequests);
-        openers = std::move (connectionOpeners);
+        std::swap (stopping, infoRequests);
     }
-    if (poller != nullptr)
-    {
-        // Its exchanges end at once; a report it is in ends when the clients stop,
-        // and it is joined then.
-        poller->Vstop();
-        const juce::SpinLock::ScopedLockType sl (requestLock);
-        stoppedInfoRequests.push_back (std::move (poller));
-    }
-    if (openers != nullptr)
-    {
-        // The waiting opens go; a connect in progress ends when the clients stop.
-        openers->Vstop (0);
-        const juce::SpinLock::ScopedLockType sl (requestLock);
-        stoppedConnectionOpeners.push_back (std::move (openers));
-    }
+    // Its exchanges end at once; a report it is in ends when the clients stop, and it is
+    // joined then. The waiting opens go; a connect in progress ends with the clients too.
+    if (stopping.poller != nullptr)
+        stopping.poller->Vstop();
+        if (stopping.connectionOpeners != nullptr)
+        stopping.connectionOpeners->Vstop (0);
+    if (stopping.poller == nullptr && stopping.connectionOpeners == nullptr)
+        return;
+    const juce::SpinLock::ScopedLockType sl (requestLock);
+    stoppedInfoRequests.push_back (std::move (stopping));
 }
 
 void VMarwenDiscovery::vjoinDeviceInfoRequests()
 {
-    std::vector<std::shared_ptr<VTCPMarwenRequestPoller>> pollers;
+    std::vector<InfoRequests> all;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        pollers.swap (stoppedInfoRequests);
-        if (infoRequests != nullptr)
-            pollers.push_back (infoRequests);
+        all.swap (stoppedInfoRequests);
+        all.push_back (infoRequests);
     }
-    for (auto& poller : pollers)
+    for (auto& requests : all)
     {
-        poller->Vstop();
-        poller->Vjoin (-1);
+        if (requests.poller != nullptr)
+        {
+            requests.poller->Vstop();
+            requests.poller->Vjoin (-1);
+        }
+        if (requests.connectionOpeners != nullptr)
+            requests.connectionOpeners->Vstop (-1);
     }
-    std::vector<std::shared_ptr<VKeyedWorkerPool>> openers;
-    {
-        const juce::SpinLock::ScopedLockType sl (requestLock);
-        openers.swap (stoppedConnectionOpeners);
-        if (connectionOpeners != nullptr)
-            openers.push_back (connectionOpeners);
-    }
-    for (auto& pool : openers)
-        pool->Vstop (-1);
 }
 
 VMarwenDiscovery::DeviceInfoRequestCounts VMarwenDiscovery::VgetDeviceInfoRequestCounts() const
@@ -188,7 +175,7 @@ VMarwenDiscovery::DeviceInfoRequestCounts VMarwenDiscovery::VgetDeviceInfoReques
     std::shared_ptr<VTCPMarwenRequestPoller> poller;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        poller = infoRequests;
+        poller = infoRequests.poller;
     }
     DeviceInfoRequestCounts counts;
     if (poller != nullptr)
@@ -208,7 +195,7 @@ int VMarwenDiscovery::VgetDeviceInfoAskedCount (const juce::String& ipAddress, i
     std::shared_ptr<VTCPMarwenRequestPoller> poller;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        poller = infoRequests;
+        poller = infoRequests.poller;
     }
     return poller != nullptr ? poller->VgetAskedCount (ipAddress, port) : 0;
 }
@@ -502,7 +489,7 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     if (control != nullptr)
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        poller = infoRequests;
+        poller = infoRequests.poller;
     }
     // Whether the poller would take the request is the cheaper question, asked first:
     // a flood of devices finds their addresses asked already or backing off.
@@ -726,7 +713,7 @@ void VMarwenDiscovery::vopenConnectionsElsewhere (juce::int64 deviceID, const ju
     std::shared_ptr<VKeyedWorkerPool> openers;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        openers = connectionOpeners;
+        openers = infoRequests.connectionOpeners;
     }
     if (openers == nullptr)
         return;

@@ -48,7 +48,7 @@ class VUDPMarwenServer;
     answer backing off, shared by the heartbeat's sender and the address it names;
     that thread reports the answer or the failure, and then the heartbeat's status.
     It waits on no network meanwhile: the control and update connections an answer
-    opens are opened by workers of their own (`connectionOpeners`); the listeners'
+    opens are opened by workers of their own (`InfoRequests`); the listeners'
     calls, which may wait for the message thread, are the only wait left there. Every
     announcement it hands the listeners (heartbeat, request, answer) carries what it
     knows of the ID's control connection: where the client holds it and when its
@@ -238,7 +238,7 @@ private:
     /** A keep-alive of the ID's control connection at the address was answered. */
     void vnoteKeepAliveAnswered (juce::int64 deviceID, const juce::String& ipAddress, int port);
     /** Opens the device's control connection, then its update connection, on a worker
-        of `connectionOpeners` (at most one job per ID waits or runs; what finds no
+        of `InfoRequests` (at most one job per ID waits or runs; what finds no
         place is opened by the device's next request or keep-alive answer). */
     void vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,
                                     const juce::String& updateAddress, int updatePort);
@@ -276,15 +276,17 @@ private:
     juce::MemoryBlock deviceInfoRequest;
 
     std::unique_ptr<VUDPMarwenServer> udpServer;
-    // The poller of the heartbeats' device-information requests; those of an earlier
-    // start wait in `stoppedInfoRequests` until they are joined.
-    std::shared_ptr<VTCPMarwenRequestPoller> infoRequests;
-    std::vector<std::shared_ptr<VTCPMarwenRequestPoller>> stoppedInfoRequests;
-    // The control and update connections an answer opens, each a connect that may wait
-    // seconds: opened by a few workers of their own, never on the poller's thread. Those
-    // of an earlier start wait in `stoppedConnectionOpeners` until they are joined.
-    std::shared_ptr<VKeyedWorkerPool> connectionOpeners;
-    std::vector<std::shared_ptr<VKeyedWorkerPool>> stoppedConnectionOpeners;
+    /** The poller of the heartbeats' device-information requests, and the workers that
+        open the control and update connections an answer opens (each a connect that may
+        wait seconds: never on the poller's thread). Those of an earlier start wait in
+        `stoppedInfoRequests` until they are joined. */
+    struct InfoRequests
+    {
+        std::shared_ptr<VTCPMarwenRequestPoller> poller;
+        std::shared_ptr<VKeyedWorkerPool> connectionOpeners;
+    };
+    InfoRequests infoRequests;
+    std::vector<InfoRequests> stoppedInfoRequests;
     VDeviceID* pcIdentity = nullptr;
 
     /** The last answered keep-alive of each ID's control connection, on the timings'

@@ -872,9 +872,52 @@ Device::Identity actAsUnit (Rig& rig)
     auto me = rig.device.VgetIdentity();
     me.model = proxyTestModel;
     rig.device.VsetIdentity (me);
-    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
     return me;
 }
+
+/** A unit the first-line manager holds: the rig's device acting as a unit, with a
+    counter of its statuses and keep-alive answers listening beside the manager; and an
+    impostor at 127.0.0.66 that announces the unit's MAC with settings of its own and
+    answers as a unit does. */
+struct HeldUnitScene
+{
+    explicit HeldUnitScene (Rig& rigToUse) : rig (rigToUse), me (actAsUnit (rig)), listening (rig)
+    {
+        fake = me;
+        fake.ip = "127.0.0.66";
+        fake.gateway = "127.0.0.99";
+        fake.subnet = "255.255.0.0";
+        fake.name = "Impostor";
+        fake.controlPort = 0;
+        fake.updatePort = 0;
+        impostor.VsetIdentity (fake);
+        impostorListening = impostor.Vlisten() && impostor.VlistenUpdates();
+        fake = impostor.VgetIdentity();
+        rig.service->VaddDeviceServiceListener (&counter);
+    }
+    ~HeldUnitScene() { rig.service->VremoveDeviceServiceListener (&counter); }
+
+    /** The unit announces itself; true once it is confirmed and has answered a keep-alive. */
+    bool hold()
+    {
+        rig.udp (Device::VheartBeatFrame (me));
+        return VwaitUntil ([&]
+        {
+            proxy = listening.manager->VfindDeviceProxy ((uint64_t) deviceID);
+            return proxy != nullptr && proxy->VisConfirmed() && counter.keepAlives.load() >= 1;
+        });
+    }
+
+    Rig& rig;
+    const Device::Identity me;
+    Device impostor { "127.0.0.66" };
+    Device::Identity fake;
+    bool impostorListening = false;
+    ManagerListening listening;
+    VStatusCounter counter { deviceID };
+    VDeviceProxy* proxy = nullptr;
+};
 } // namespace
 
 // At 50,000 heartbeats a second from one socket the system drops half of what comes at
@@ -1100,43 +1143,19 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswe
     ASSERT_TRUE (refusing.ok);
     Rig rig;
     ASSERT_TRUE (rig.listening && rig.started);
-    const auto me = actAsUnit (rig);
-
-    Device impostor ("127.0.0.66");
-    auto fake = me;
-    fake.ip = "127.0.0.66";
-    fake.gateway = "127.0.0.99";
-    fake.subnet = "255.255.0.0";
-    fake.name = "Impostor";
-    fake.controlPort = 0;
-    fake.updatePort = 0;
-    impostor.VsetIdentity (fake);
-    ASSERT_TRUE (impostor.Vlisten() && impostor.VlistenUpdates());
-    fake = impostor.VgetIdentity();
+    HeldUnitScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    const auto& me = scene.me;
+    const auto& fake = scene.fake;
+    auto& impostor = scene.impostor;
     auto ownAddressOtherPort = me;
     ownAddressOtherPort.controlPort = refusing.port;
     ownAddressOtherPort.gateway = "127.0.0.99";
-
-    ManagerListening listening (rig);
-    auto* manager = listening.manager;
-    auto& now = listening.now;
-    VStatusCounter counter (deviceID);
-    auto& keepAlives = counter.keepAlives;
-    rig.service->VaddDeviceServiceListener (&counter);
-    struct Leave
-    {
-        ~Leave() { rig.service->VremoveDeviceServiceListener (&counter); }
-        Rig& rig;
-        VStatusCounter& counter;
-    } leave { rig, counter };
-
-    rig.udp (Device::VheartBeatFrame (me));
-    VDeviceProxy* proxy = nullptr;
-    ASSERT_TRUE (VwaitUntil ([&]
-    {
-        proxy = manager->VfindDeviceProxy ((uint64_t) deviceID);
-        return proxy != nullptr && proxy->VisConfirmed() && keepAlives.load() >= 1;
-    }));
+    auto* manager = scene.listening.manager;
+    auto& now = scene.listening.now;
+    auto& keepAlives = scene.counter.keepAlives;
+    ASSERT_TRUE (scene.hold());
+    auto* proxy = scene.proxy;
     auto settings = [&]
     {
         const auto* identity = proxy->VgetIdentity();
@@ -1195,43 +1214,19 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsHoldThroughAFloodOfKeepAliveNotes)
     VLogCapture log;
     Rig rig (0, "127.0.0.2", false, [] (VMarwenService::Options& options) { options.keepAliveNotes = 4; });
     ASSERT_TRUE (rig.listening && rig.started);
-    const auto me = actAsUnit (rig);
-    Device impostor ("127.0.0.66");
-    auto fake = me;
-    fake.ip = "127.0.0.66";
-    fake.name = "Impostor";
-    fake.controlPort = 0;
-    fake.updatePort = 0;
-    impostor.VsetIdentity (fake);
-    ASSERT_TRUE (impostor.Vlisten() && impostor.VlistenUpdates());
-    fake = impostor.VgetIdentity();
-
-    ManagerListening listening (rig);
-    auto* manager = listening.manager;
-    auto& now = listening.now;
-    VStatusCounter counter (deviceID);
-    rig.service->VaddDeviceServiceListener (&counter);
-    struct Leave
-    {
-        ~Leave() { rig.service->VremoveDeviceServiceListener (&counter); }
-        Rig& rig;
-        VStatusCounter& counter;
-    } leave { rig, counter };
-
-    rig.udp (Device::VheartBeatFrame (me));
-    VDeviceProxy* proxy = nullptr;
-    ASSERT_TRUE (VwaitUntil ([&]
-    {
-        proxy = manager->VfindDeviceProxy ((uint64_t) deviceID);
-        return proxy != nullptr && proxy->VisConfirmed() && counter.keepAlives.load() >= 1;
-    }));
+    HeldUnitScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    ASSERT_TRUE (scene.hold());
+    const auto& me = scene.me;
+    auto& now = scene.listening.now;
+    auto& counter = scene.counter;
     // The gate says so in a line each time it ignores the impostor (a gap apart).
     const juce::String ignored ("VMarwenDeviceProxyManager::VkeepsHeldAddress: device " + announcedID + " is held at 127.0.0.2:");
     auto impostorIgnored = [&]
     {
         const int before = log.count (ignored);
         now += 11000;
-        rig.udp (Device::VheartBeatFrame (fake));
+        rig.udp (Device::VheartBeatFrame (scene.fake));
         return log.count (ignored) == before + 1;
     };
     ASSERT_TRUE (impostorIgnored());
@@ -1261,8 +1256,8 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsHoldThroughAFloodOfKeepAliveNotes)
     }));
     EXPECT_EQ (log.count ("VMarwenService->VmarwenMessageHandler: Every one of the 4 keep-alive answers noted holds a unit at its address;"), 1);
     EXPECT_TRUE (impostorIgnored());
-    EXPECT_EQ (proxy->VgetDeviceIPText(), "127.0.0.2");
-    EXPECT_EQ (impostor.VgetAcceptedCount(), 0);
+    EXPECT_EQ (scene.proxy->VgetDeviceIPText(), "127.0.0.2");
+    EXPECT_EQ (scene.impostor.VgetAcceptedCount(), 0);
 }
 
 // Announcements of models that make no proxy, and requests that a device refuses, are
