@@ -4,6 +4,7 @@
 
 #include "core/VLog.h"
 #include "core/VTimeUtil.h"
+#include "devices/frame/VCommandOutcome.h"
 #include "devices/boreline/VBorelineService.h"
 #include "firmware/VPeloraFirmware.h"
 #include "model/identity/VBorelineDeviceID.h"
@@ -173,6 +174,8 @@ bool VBorelineDeviceProxy::VsetDeviceTimeZone (bool ntpOn, const juce::String& t
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VsetDeviceTimeZone");
     if (target == nullptr || ! vborelineService().VloadTimeZoneToDevice (target.get(), timeZone, ntpOn))
         return false;
+    // The unit took the zone; reading its values back only updates what is shown.
+    VCommandNote::VnoteAcknowledged();
     return VreadDeviceExtendedInfo();
 }
 

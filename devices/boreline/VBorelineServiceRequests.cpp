@@ -3,6 +3,7 @@
 #include "devices/boreline/VBorelineService.h"
 
 #include "core/VLog.h"
+#include "devices/frame/VCommandOutcome.h"
 #include "devices/boreline/VBorelineCPUDataLoadMessage.h"
 #include "devices/boreline/VBorelineCPUDeviceInfoMessage.h"
 #include "devices/boreline/VBorelineCPUPCDataLoadMessage.h"
@@ -193,6 +194,9 @@ bool VBorelineService::VsendRemoteResetRequest (const VDeviceID* device, int, bo
     borelineRequestPrepare (request, requestReset);
     reply.VinitializeMessage();
     bool ok = vrequest ("VsendRemoteResetRequest", "Error sending TCP remote reset message to device!", device, request, reply);
+    const bool acknowledged = ok;
+    if (acknowledged)
+        VCommandNote::VnoteAcknowledged();
     if (alsoByUDP)
     {
         VBorelineCPUCommandMessage datagram;
@@ -201,6 +205,11 @@ bool VBorelineService::VsendRemoteResetRequest (const VDeviceID* device, int, bo
         {
             VUtility::VlogMessage (1, "VBorelineService->VsendRemoteResetRequest: Error sending UDP remote reset message to device!");
             ok = false;
+        }
+        else if (! acknowledged)
+        {
+            // The unit did not answer over TCP, but the datagram may still restart it.
+            VCommandNote::VnoteSentUnconfirmed();
         }
     }
     return ok;

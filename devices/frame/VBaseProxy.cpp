@@ -82,6 +82,44 @@ bool VBaseProxy::VprocessRemoteCommand (int32_t mode, int32_t command, const VRe
     return false;
 }
 
+bool VBaseProxy::VstartRemoteCommand (int32_t command, const VRemoteArguments& arguments, VCommandDone done)
+{
+    if (arguments.size() > maxRemoteArguments)
+    {
+        VUtility::VlogMessageString (1, "VProxyProcessor->run: Invalid number of argument :" + juce::String (arguments.size())
+                                            + " Operation Skipped");
+        return false;
+    }
+
+    // Only one of the run and the drop ever happens; both hold the same callback.
+    auto once = std::make_shared<VCommandDone> (std::move (done));
+    auto* worker = VProxyProcessorPool::VgetInstance()->VgetProcessor();
+    worker->VsetTask (this,
+                      [this, command, arguments, once]
+                      {
+                          VCommandNote::Scope notes;
+                          bool result = false;
+                          try
+                          {
+                              result = VperformRemoteCommand (command, arguments);
+                          }
+                          catch (const std::exception& e)
+                          {
+                              VUtility::VlogMessageString (1, "VProxyProcessor->run: command " + juce::String (command)
+                                                                  + " failed: " + e.what());
+                          }
+                          if (*once)
+                              (*once) (notes.Voutcome (result));
+                      },
+                      [once]
+                      {
+                          if (*once)
+                              (*once) (VCommandOutcome::failed);
+                      });
+    worker->VstartProcessor();
+    return true;
+}
+
 bool VBaseProxy::VprocessRemoteCommand (int32_t mode, int32_t command)
 {
     return VprocessRemoteCommand (mode, command, VRemoteArguments());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/frame/VCommandOutcome.h"
 #include "model/object/VBaseObject.h"
 
 #include <juce_events/juce_events.h>
@@ -98,6 +99,15 @@ public:
     bool VprocessRemoteCommand (int32_t mode, int32_t command, const juce::var& a1, const juce::var& a2,
                                 const juce::var& a3, const juce::var& a4, const juce::var& a5, const juce::var& a6,
                                 const juce::var& a7, const juce::var& a8);
+
+    /** Runs the command on a worker of the pool, as mode 0 does, and hands its own
+        outcome to `done` once, on that worker: acknowledged, unconfirmed or failed as
+        the command's operation returned and noted it (`VCommandNote`); failed when
+        the command is dropped without a run (the pool's queue overflowed or closed).
+        True when a worker took the command; false (logged, `done` never called) when
+        it was refused at once. The setup tabs start their commands this way, to tell
+        the user what happened; every other caller keeps `VprocessRemoteCommand`. */
+    virtual bool VstartRemoteCommand (int32_t command, const VRemoteArguments& arguments, VCommandDone done);
 
     /** Runs the command on the calling thread. Families answer their numbers for the
         argument count and pass the rest to their base; here every command is unknown

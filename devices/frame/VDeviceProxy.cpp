@@ -31,18 +31,30 @@ bool VDeviceProxy::VrunsWithoutDevice (int32_t command) noexcept
     return command == 6 || command == 7 || command == 12 || command == 24 || command == 30;
 }
 
+bool VDeviceProxy::vrefusesUnreachable (int32_t command) const
+{
+    if (VrunsWithoutDevice (command) || VcanReachDevice())
+        return false;
+    VUtility::VlogMessageString (1, "VDeviceProxy->VprocessRemoteCommand: Device \"" + VgetDeviceName()
+                                        + "\" cannot be reached (no identity of its kind or no service). Command "
+                                        + juce::String (command) + " refused!");
+    return true;
+}
+
 bool VDeviceProxy::VprocessRemoteCommand (int32_t mode, int32_t command, const VRemoteArguments& arguments)
 {
     // A worker would only find out later, after whoever gave the command took its
     // start for success.
-    if (mode == 0 && ! VrunsWithoutDevice (command) && ! VcanReachDevice())
-    {
-        VUtility::VlogMessageString (1, "VDeviceProxy->VprocessRemoteCommand: Device \"" + VgetDeviceName()
-                                            + "\" cannot be reached (no identity of its kind or no service). Command "
-                                            + juce::String (command) + " refused!");
+    if (mode == 0 && vrefusesUnreachable (command))
         return false;
-    }
     return VBaseProxy::VprocessRemoteCommand (mode, command, arguments);
+}
+
+bool VDeviceProxy::VstartRemoteCommand (int32_t command, const VRemoteArguments& arguments, VCommandDone done)
+{
+    if (vrefusesUnreachable (command))
+        return false;
+    return VBaseProxy::VstartRemoteCommand (command, arguments, std::move (done));
 }
 
 bool VDeviceProxy::VsetProxyOnlineFlag (bool newOnline)
@@ -335,6 +347,7 @@ void VDeviceProxy::VsetDeviceOnlineStatus (bool newOnline)
     {
         return;
     }
+    ++onlineReports;
     // The restart never shortens a hold that runs longer (`VholdOnline`): a heartbeat
     // right after a keep-alive reply must not leave the device to the next heartbeats.
     const int32_t restart = countdownBase.load() + vgetOfflineTolerance();

@@ -165,6 +165,8 @@ public:
         failure instead of a command taken; otherwise as the base. */
     bool VprocessRemoteCommand (int32_t mode, int32_t command, const VRemoteArguments& arguments) override;
     using VBaseProxy::VprocessRemoteCommand;
+    /** The same refusal at once for a command whose starter waits for its outcome. */
+    bool VstartRemoteCommand (int32_t command, const VRemoteArguments& arguments, VCommandDone done) override;
     /** Stores the flag; true when it changed. */
     bool VsetProxyOnlineFlag (bool online) override;
 
@@ -247,6 +249,10 @@ public:
     void VnetworkTimerCallback() override;
     /** Base 10 and the countdown at 10 + `OFFLINE_TORANCE`. */
     void VresetOnlineCountdown();
+    /** How many times the device was reported online (a heartbeat, an answer or an
+        announcement restarted its countdown): whoever waits to hear from the device
+        after a change compares it with the count it saw before. Any thread. */
+    uint32_t VgetOnlineReportCount() const noexcept     { return onlineReports.load(); }
     /** Keeps an online proxy online for at least `ticks` more ticks plus
         `OFFLINE_TORANCE`, whatever becomes of the reports that restart its countdown
         meanwhile: raises the countdown only, and never brings an offline proxy back.
@@ -325,10 +331,13 @@ protected:
     static int32_t vgetOfflineTolerance();
     bool stateBit (int bit) const;
     void vlogHeartbeat (int kind) const;
+    /** Logs and answers true when a command that needs the device cannot reach it. */
+    bool vrefusesUnreachable (int32_t command) const;
 
     mutable juce::CriticalSection identityLock;
     std::unique_ptr<VDeviceID> identity;
     std::atomic<int32_t> onlineCountdown { -1 };
+    std::atomic<uint32_t> onlineReports { 0 };
     std::atomic<int32_t> countdownBase { 0 };
     std::atomic<int32_t> syncState { 0 };
     // Guards the state's writes and their count together, so that a conditional

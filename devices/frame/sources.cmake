@@ -2,6 +2,7 @@ list (APPEND PELORA_SOURCES
     devices/frame/VAddressTally.cpp
     devices/frame/VAnsweringAddresses.cpp
     devices/frame/VBaseProxy.cpp
+    devices/frame/VCommandOutcome.cpp
     devices/frame/VDeviceDesignSteps.cpp
     devices/frame/VDeviceProxy.cpp
     devices/frame/VProxyProcessorPool.cpp

@@ -2,6 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
+#include "devices/frame/VCommandOutcome.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "protocols/VIP232ConfigMessage.h"
 
@@ -129,6 +130,9 @@ bool VIP232DeviceProxy::VsendConfiguration (const VIP232DeviceID& settings, cons
         return false;
     }
 
+    // An adapter never answers a configuration: only its next announcement tells
+    // whether it took it.
+    VCommandNote::VnoteSentUnconfirmed();
     auto& clock = access.clock != nullptr ? *access.clock : VNetworkClock::VgetSystemClock();
     if (access.discoveryDelayMs > 0)
         clock.Vsleep (access.discoveryDelayMs);

@@ -5,6 +5,7 @@
 #include "core/VMemoryUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VZipUtil.h"
+#include "devices/frame/VCommandOutcome.h"
 #include "devices/marwen/VMarwenService.h"
 #include "core/VTimeUtil.h"
 #include "firmware/VPeloraFirmware.h"
@@ -149,7 +150,11 @@ bool VMarwenDeviceProxy::VresetDevice()
 bool VMarwenDeviceProxy::VsetDeviceName (const juce::String& name)
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && vservice().VsetDeviceName (device, name) && vservice().VsendDeviceInfoRequest (device);
+    if (device == nullptr || ! vservice().VsetDeviceName (device, name))
+        return false;
+    // The unit took the name; the refresh of its information only updates the tile.
+    VCommandNote::VnoteAcknowledged();
+    return vservice().VsendDeviceInfoRequest (device);
 }
 
 bool VMarwenDeviceProxy::VsetDeviceFlash (bool on)

@@ -2,6 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
+#include "devices/frame/VCommandOutcome.h"
 #include "devices/marwen/VMarwenReplyReader.h"
 #include "devices/marwen/VMarwenRequestTransport.h"
 #include "devices/marwen/VMarwenServiceTexts.h"
@@ -409,7 +410,11 @@ bool VMarwenDeviceSettings::VsendDeviceEthernetSetupRequest (VDeviceID* device, 
     // up by the broadcast, which names it by its MAC.
     if (address.controlPort > 0
         && transport.VsendTCPBinaryCommand (device, VMarwenMessage::commandUpload, "/Sys/NetworkConfig", block, (int) sizeof (block)))
+    {
+        // The unit took its new settings; it may answer only at its new address from now on.
+        VCommandNote::VnoteAcknowledged();
         return true;
+    }
 
     const int command = VMarwenMessage::commandSetEthernet;
     VMarwenStringMessage fallback;

@@ -3,6 +3,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "devices/frame/VCommandOutcome.h"
 #include "devices/marwen/VMarwenBinaryMessage.h"
 #include "devices/marwen/VMarwenServiceTexts.h"
 #include "devices/marwen/VMarwenStringMessage.h"
@@ -400,6 +401,9 @@ bool VMarwenRequestTransport::vbroadcastFallback (const VMarwenMessage& message)
 {
     const bool sent = vudpSendBroadcastCommandToAllInterfaces (message);
     vsendBroadcastToUniverse (message);
+    // Nothing answers a broadcast: whoever waits must hear the unit to know it took it.
+    if (sent)
+        VCommandNote::VnoteSentUnconfirmed();
     return sent;
 }
 

@@ -41,10 +41,13 @@ void VBorelinePhysicalDevice::actionListenerCallback (const juce::String& messag
     VPhysicalDevice::actionListenerCallback (message);
 }
 
-bool VBorelinePhysicalDevice::vstartCommand (int32_t command, const VRemoteArguments& arguments)
+bool VBorelinePhysicalDevice::vstartCommand (int32_t command, const VRemoteArguments& arguments, VCommandDone done)
 {
     auto* line = vgetLineProxy();
-    return line != nullptr && line->VprocessRemoteCommand (0, command, arguments);
+    if (line == nullptr)
+        return false;
+    return done ? line->VstartRemoteCommand (command, arguments, std::move (done))
+                : line->VprocessRemoteCommand (0, command, arguments);
 }
 
 bool VBorelinePhysicalDevice::vstartMarkingCommand (int32_t command, const VRemoteArguments& arguments)
@@ -57,11 +60,17 @@ bool VBorelinePhysicalDevice::vstartMarkingCommand (int32_t command, const VRemo
 }
 
 //==============================================================================
-bool VBorelinePhysicalDevice::VresetDevice()                                   { return vstartCommand (0); }
-bool VBorelinePhysicalDevice::VsetDeviceNameOnDevice (const juce::String& name) { return vstartCommand (1, { name }); }
+bool VBorelinePhysicalDevice::VresetDevice (VCommandDone done)                 { return vstartCommand (0, {}, std::move (done)); }
+bool VBorelinePhysicalDevice::VsetDeviceNameOnDevice (const juce::String& name, VCommandDone done)
+{
+    return vstartCommand (1, { name }, std::move (done));
+}
 bool VBorelinePhysicalDevice::VsetDeviceFlash (bool on)                        { return vstartCommand (2, { on }); }
 bool VBorelinePhysicalDevice::VsetDeviceMute (bool on)                         { return vstartCommand (3, { on }); }
-bool VBorelinePhysicalDevice::VsetDevicePassword (const juce::String& password) { return vstartCommand (4, { password }); }
+bool VBorelinePhysicalDevice::VsetDevicePassword (const juce::String& password, VCommandDone done)
+{
+    return vstartCommand (4, { password }, std::move (done));
+}
 bool VBorelinePhysicalDevice::VperformTCPTest()                                { return vstartCommand (9); }
 bool VBorelinePhysicalDevice::VperformUDPTest()                                { return vstartCommand (10); }
 bool VBorelinePhysicalDevice::VperformUDPTestOnInterface (const juce::String& address) { return vstartCommand (11, { address }); }
@@ -81,7 +90,7 @@ bool VBorelinePhysicalDevice::VsetDeviceTimeZone (bool ntp, const juce::String& 
 }
 
 bool VBorelinePhysicalDevice::VsetDeviceNetworkConfig (uint32_t address, uint32_t mask, uint32_t gateway, bool dhcp,
-                                                       uint32_t dns)
+                                                       uint32_t dns, VCommandDone done)
 {
     if (vgetLineProxy() == nullptr)
         return false;
@@ -103,11 +112,12 @@ bool VBorelinePhysicalDevice::VsetDeviceNetworkConfig (uint32_t address, uint32_
         }
 
     networkConfig = config;
-    return vstartCommand (5, { juce::var (config.get()) });
+    return vstartCommand (5, { juce::var (config.get()) }, std::move (done));
 }
 
 bool VBorelinePhysicalDevice::VsetDanteNetworkConfig (uint32_t address1, uint32_t mask1, uint32_t gateway1, bool dhcp1,
-                                                      uint32_t address2, uint32_t mask2, uint32_t gateway2, bool dhcp2)
+                                                      uint32_t address2, uint32_t mask2, uint32_t gateway2, bool dhcp2,
+                                                      VCommandDone done)
 {
     if (vgetLineProxy() == nullptr)
         return false;
@@ -130,7 +140,7 @@ bool VBorelinePhysicalDevice::VsetDanteNetworkConfig (uint32_t address1, uint32_
     config->interfaceDHCP[1] = dhcp2 ? 1 : 0;
 
     networkConfig = config;
-    return vstartCommand (5, { juce::var (config.get()) });
+    return vstartCommand (5, { juce::var (config.get()) }, std::move (done));
 }
 
 bool VBorelinePhysicalDevice::VsetLocalPassword (const juce::String& password, bool skipCheck)

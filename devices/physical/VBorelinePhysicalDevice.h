@@ -20,7 +20,8 @@ class VMarwenQDPIODeviceProxy;
     of the first-line devices. It turns user requests into numbered remote commands
     of its proxy, run on pool workers: each operation returns as soon as a worker has
     the command (false when the proxy is of another class or no worker was had); the
-    outcome arrives later through the proxy's action messages. It also answers the
+    outcome arrives later through the proxy's action messages, and, for the setup
+    commands given a `done`, to that callback on the worker. It also answers the
     model's capability flags and the identity's status bits, and passes the firmware
     letters "l", "m" and "n" on to its status listeners.
 */
@@ -72,16 +73,18 @@ public:
     //==============================================================================
     // Commands (remote command numbers in brackets)
 
-    bool VresetDevice() override;                                  // 0
-    bool VsetDeviceNameOnDevice (const juce::String& name) override; // 1
+    bool VresetDevice (VCommandDone done = {}) override;            // 0
+    bool VsetDeviceNameOnDevice (const juce::String& name, VCommandDone done = {}) override; // 1
     bool VsetDeviceFlash (bool on) override;                       // 2
     bool VsetDeviceMute (bool on);                                 // 3
-    bool VsetDevicePassword (const juce::String& password) override; // 4
+    bool VsetDevicePassword (const juce::String& password, VCommandDone done = {}) override; // 4
     /** Network settings of the device (and its Dante interfaces' current values). */
-    bool VsetDeviceNetworkConfig (uint32_t address, uint32_t mask, uint32_t gateway, bool dhcp, uint32_t dns) override; // 5
+    bool VsetDeviceNetworkConfig (uint32_t address, uint32_t mask, uint32_t gateway, bool dhcp, uint32_t dns,
+                                  VCommandDone done = {}) override; // 5
     /** Dante interface settings beside the device's current ones. */
     bool VsetDanteNetworkConfig (uint32_t address1, uint32_t mask1, uint32_t gateway1, bool dhcp1,
-                                 uint32_t address2, uint32_t mask2, uint32_t gateway2, bool dhcp2) override;    // 5
+                                 uint32_t address2, uint32_t mask2, uint32_t gateway2, bool dhcp2,
+                                 VCommandDone done = {}) override;    // 5
     bool VperformTCPTest();                                        // 9
     bool VperformUDPTest();                                        // 10
     bool VperformUDPTestOnInterface (const juce::String& address) override; // 11
@@ -158,8 +161,10 @@ protected:
     template <class Firmware>
     bool vloadNetworkFirmware (const VDeviceProxy& targetProxy, uint16_t modelKey, int fileType, int modelCheckedType,
                                const juce::String& file, juce::String& errorText);
-    /** Starts a command on the line proxy in mode 0; false for another proxy class. */
-    bool vstartCommand (int32_t command, const VRemoteArguments& arguments = {});
+    /** Starts a command on the line proxy in mode 0, or with `done` through the
+        result channel (`VBaseProxy::VstartRemoteCommand`); false for another proxy
+        class or a command refused at once. */
+    bool vstartCommand (int32_t command, const VRemoteArguments& arguments = {}, VCommandDone done = {});
     /** Starts a command and marks the device data changed when it was accepted. */
     bool vstartMarkingCommand (int32_t command, const VRemoteArguments& arguments);
 

@@ -95,12 +95,13 @@ uint8_t VIP232PhysicalDevice::VgetBridgeMode() const       { return bridgePhysic
 uint32_t VIP232PhysicalDevice::VgetBaudRate() const        { return bridgePhysicalRead (bridgeProxy, 600u, [] (auto& p) { return p.VgetBaudRate(); }); }
 uint8_t VIP232PhysicalDevice::VgetSerialParameters() const { return bridgePhysicalRead (bridgeProxy, (uint8_t) 3, [] (auto& p) { return p.VgetIP232Param(); }); }
 
-bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings)
+bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings, VCommandDone done)
 {
     auto* bridge = bridgeProxy;
     if (bridge == nullptr || dynamic_cast<VIP232DeviceID*> (settings.getObject()) == nullptr)
         return false;
-    return bridge->VprocessRemoteCommand (0, 22, settings);
+    return done ? bridge->VstartRemoteCommand (22, { settings }, std::move (done))
+                : bridge->VprocessRemoteCommand (0, 22, settings);
 }
 
 //==============================================================================

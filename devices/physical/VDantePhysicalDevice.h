@@ -50,8 +50,9 @@ public:
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410010; }
     juce::String VgetManufacturer() const override               { return "Pelora"; }
     /** Command 22 with the new settings, passed on as a reference-counted object;
-        false without settings or for another proxy class. */
-    bool VsendIP232Config (const juce::var& settings);
+        false without settings or for another proxy class. With `done` the command's
+        outcome goes there (unconfirmed once written: an adapter never answers). */
+    bool VsendIP232Config (const juce::var& settings, VCommandDone done = {});
 
     /** The bridge identity's settings; without a bridge proxy or identity a zero
         address, ports 0, mode 1, 600 baud and serial parameters 3. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/frame/VCommandOutcome.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/identity/VDeviceFamily.h"
 #include "model/devices/frame/VPhysicalDanteDeviceStatusListener.h"
@@ -41,8 +42,10 @@ public:
     /** Command 2: the device's identification flash. */
     virtual bool VsetDeviceFlash (bool on);
     virtual bool VisLocalPasswordAccepted() const                { return false; }
-    /** Commands 0 and 25: restart the device, set its clock to the PC's. */
-    virtual bool VresetDevice()                                  { return false; }
+    /** Commands 0 and 25: restart the device, set its clock to the PC's. With `done`
+        the restart's outcome goes there (`VBaseProxy::VstartRemoteCommand`); without,
+        the command is only handed to a worker. */
+    virtual bool VresetDevice (VCommandDone /*done*/ = {})      { return false; }
     virtual bool VsyncDeviceRTClock()                            { return false; }
     /** Firmware loads over the network and over USB; false, `errorText` left alone, here. */
     virtual bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText);
@@ -60,7 +63,8 @@ public:
     /** Command 5 with the Dante interfaces' settings beside the device's current
         network values; false for the kinds that do not take it. */
     virtual bool VsetDanteNetworkConfig (uint32_t /*address1*/, uint32_t /*mask1*/, uint32_t /*gateway1*/, bool /*dhcp1*/,
-                                         uint32_t /*address2*/, uint32_t /*mask2*/, uint32_t /*gateway2*/, bool /*dhcp2*/)
+                                         uint32_t /*address2*/, uint32_t /*mask2*/, uint32_t /*gateway2*/, bool /*dhcp2*/,
+                                         VCommandDone /*done*/ = {})
     {
         return false;
     }
@@ -103,11 +107,12 @@ public:
     virtual int32_t VgetDeviceDSPErrorCount() const              { return 0; }
     /** The line devices' settings commands (their numbers in brackets): the name (1),
         the password (4), the network settings (5), clearing the network-test results
-        (12); and the entered password kept for the device. Not sent (false) here. */
-    virtual bool VsetDeviceNameOnDevice (const juce::String& /*name*/) { return false; }
-    virtual bool VsetDevicePassword (const juce::String& /*password*/) { return false; }
+        (12); and the entered password kept for the device. Not sent (false) here.
+        With `done` the command's outcome goes there, as with the restart. */
+    virtual bool VsetDeviceNameOnDevice (const juce::String& /*name*/, VCommandDone /*done*/ = {}) { return false; }
+    virtual bool VsetDevicePassword (const juce::String& /*password*/, VCommandDone /*done*/ = {}) { return false; }
     virtual bool VsetDeviceNetworkConfig (uint32_t /*address*/, uint32_t /*mask*/, uint32_t /*gateway*/, bool /*dhcp*/,
-                                          uint32_t /*dns*/)
+                                          uint32_t /*dns*/, VCommandDone /*done*/ = {})
     {
         return false;
     }

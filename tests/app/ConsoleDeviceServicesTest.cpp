@@ -398,10 +398,11 @@ TEST_F (ConsoleRig, TheSixtyFifthUnitOfOneAddressShowsItsTileAndTakesNewNetworkS
     EXPECT_EQ (dynamic_cast<juce::TextEditor&> (screen->VgetWidget (Net::ipField)).getText(), address);
     screen->buttonClicked (&change);
     dynamic_cast<juce::TextEditor&> (screen->VgetWidget (Net::ipField)).setText ("127.0.0.7");
+    const auto promptsBefore = prompts.service.prompts.size();
     prompts.service.VqueueAlertAnswer (0);
     screen->buttonClicked (&dynamic_cast<juce::Button&> (screen->VgetWidget (Net::networkApplyButton)));
-    ASSERT_FALSE (prompts.service.prompts.empty());
-    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (54));
+    // Sent by broadcast: the tab waits to hear the unit with its new address.
+    EXPECT_TRUE (screen->VisBusy());
 
     // The settings go out as the broadcast that names the unit, with its new address.
     const auto mac = juce::String (units.back()->VgetIdentity().mac).toUpperCase();
@@ -422,6 +423,18 @@ TEST_F (ConsoleRig, TheSixtyFifthUnitOfOneAddressShowsItsTileAndTakesNewNetworkS
         }
         return broadcast;
     }));
+    // The unit took them: it beats from its new address, and the tab says so.
+    auto moved = units.back()->VgetIdentity();
+    moved.ip = "127.0.0.7";
+    const auto movedBeat = VSimulatedMarwenDevice::VheartBeatFrame (moved);
+    ASSERT_TRUE (heartbeatPumpUntil ([&]
+    {
+        juce::MemoryBlock block (movedBeat.data(), movedBeat.size());
+        uint8_t result = 0;
+        marwenService.VudpMessageHandler (block, (int) movedBeat.size(), result, 0);
+        return prompts.service.prompts.size() > promptsBefore;
+    }));
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (54));
     // Neither the setting nor the dialog asked the unit over TCP.
     EXPECT_EQ (units.back()->VgetAcceptedCount(), 0);
     dialog->VgetDoneButton().triggerClick();

@@ -395,6 +395,74 @@ protected:
             << display->VgetTileCount();
     }
 
+    /** The unit as a touch-screen controller of that MAC and name, its tile online in
+        the started window, and its setup dialog opened with a double-click on the tile
+        and turned to its network tab. */
+    void openControllersNetworkTab (const std::string& mac, uint64_t id, const std::string& name,
+                                    VNVDeviceGUIComponent*& tile, VDeviceSetupTabbedDialog*& dialog,
+                                    VDeviceSetupNetworkScreen*& networkScreen)
+    {
+        VSimulatedMarwenDevice::Identity touch;
+        touch.mac = mac;
+        touch.model = "MTC-10";
+        touch.name = name;
+        touch.version = "2.2.0";
+        unit.VsetIdentity (touch);
+        if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
+            VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
+        showStartedWindow (2);
+        if (HasFatalFailure())
+            return;
+        unit.VsetServicePort (marwenService.VgetUDPServerPort());
+        startBeating();
+
+        auto* display = window->VgetConsole()->VgetNetworkViewPanel()->VgetNetworkViewDisplay();
+        ASSERT_NE (display, nullptr);
+        ASSERT_TRUE (waitFor ([&] {
+            tile = display->VfindTile (id);
+            return tile != nullptr && tile->isShowing() && tile->VgetPhysicalDevice()->VisProxyOnline()
+                   && tile->VgetPhysicalDevice()->VgetDeviceVersion() == "2.2.0";
+        })) << logText();
+
+        // The tile's double-click opens the setup dialog as a window of its own.
+        input.VdoubleClick (tile->localPointToGlobal (juce::Point<int> (tile->getWidth() / 2, 12)));
+        ASSERT_TRUE (waitFor ([&] {
+            for (auto* w : desktopWindows())
+                if (w != window.get() && (dialog = findFirst<VDeviceSetupTabbedDialog> (*w)) != nullptr)
+                    return true;
+            return false;
+        }, 5000)) << logText();
+        int networkTab = -1;
+        for (int tab = 0; tab < dialog->getNumTabs(); ++tab)
+            if (dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (tab)) != nullptr)
+                networkTab = tab;
+        ASSERT_GE (networkTab, 0);
+        auto* tabButton = dialog->getTabbedButtonBar().getTabButton (networkTab);
+        ASSERT_NE (tabButton, nullptr);
+        input.Vclick (VScreenInput::VcentreOf (*tabButton));
+        networkScreen = dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (networkTab));
+    }
+
+    /** On the network tab: Change, the DHCP switch off, the address typed over. */
+    void typeNewAddress (VDeviceSetupNetworkScreen& networkScreen, const juce::String& address)
+    {
+        using Net = VDeviceSetupNetworkScreen;
+        auto& change = networkScreen.VgetWidget (Net::changeNetworkButton);
+        ASSERT_TRUE (waitFor ([&] { return change.isShowing() && change.isEnabled(); }, 5000));
+        input.Vclick (VScreenInput::VcentreOf (change));
+        // A unit that reported no fixed address (DHCP): the switch goes off for one.
+        auto& dhcp = dynamic_cast<juce::Button&> (networkScreen.VgetWidget (Net::dhcpSwitch));
+        ASSERT_TRUE (waitFor ([&] { return dhcp.isEnabled() && dhcp.isShowing(); }, 5000));
+        if (dhcp.getToggleState())
+            input.Vclick (VScreenInput::VcentreOf (dhcp));
+        auto& field = dynamic_cast<juce::TextEditor&> (networkScreen.VgetWidget (Net::ipField));
+        ASSERT_TRUE (waitFor ([&] { return ! field.isReadOnly() && field.isShowing(); }, 5000));
+        input.Vclick (VScreenInput::VcentreOf (field));
+        input.Vkey (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+        input.Vtype (address);
+        ASSERT_TRUE (waitFor ([&] { return field.getText() == address; }, 5000)) << field.getText();
+    }
+
     VSimulatedMarwenDevice unit { "127.0.0.2", 120000 };
     std::atomic<bool> unitRunning { true };
     std::atomic<bool> stopBeating { false };
@@ -578,7 +646,12 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
         VNetworkTimerManager::VgetInstance()->timerCallback();
         VScreenInput::Vpump (20);
     }
-    EXPECT_TRUE (waitFor ([&] { return ! control.operable(); }, 3000));
+    // A heartbeat the unit sent as it stopped may be taken only after those ticks on a
+    // loaded machine: the ticks go on until the panel turns non-operable.
+    EXPECT_TRUE (waitFor ([&] {
+        VNetworkTimerManager::VgetInstance()->timerCallback();
+        return ! control.operable();
+    }));
     EXPECT_FALSE (tile->VisFirmwareLoadingShown());
 
     // It starts again without a design: the online check reports an empty device
@@ -1226,66 +1299,18 @@ TEST_F (ConsoleWholeWindowTest, ATouchScreenControllersNewAddressFromItsSetupDia
 {
     if (ranInChild)
         return;
-    VSimulatedMarwenDevice::Identity touch;
-    touch.mac = "00-1c-91-0a-0c-10";
-    touch.model = "MTC-10";
-    touch.name = "Lobby touch";
-    touch.version = "2.2.0";
-    unit.VsetIdentity (touch);
-    constexpr uint64_t touchID = 0x001c910a0c10ull;
-    if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
-        VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
-    showStartedWindow (2);
-    if (HasFatalFailure())
-        return;
-    auto* console = window->VgetConsole();
-    unit.VsetServicePort (marwenService.VgetUDPServerPort());
-    startBeating();
-
-    auto* display = console->VgetNetworkViewPanel()->VgetNetworkViewDisplay();
-    ASSERT_NE (display, nullptr);
     VNVDeviceGUIComponent* tile = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        tile = display->VfindTile (touchID);
-        return tile != nullptr && tile->isShowing() && tile->VgetPhysicalDevice()->VisProxyOnline()
-               && tile->VgetPhysicalDevice()->VgetDeviceVersion() == "2.2.0";
-    })) << logText();
+    VDeviceSetupTabbedDialog* dialog = nullptr;
+    VDeviceSetupNetworkScreen* screenTab = nullptr;
+    openControllersNetworkTab ("00-1c-91-0a-0c-10", 0x001c910a0c10ull, "Lobby touch", tile, dialog, screenTab);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     EXPECT_NE (dynamic_cast<VQuenbyDeviceProxy*> (tile->VgetPhysicalDevice()->VgetDeviceProxy()), nullptr);
     EXPECT_TRUE (tile->VgetIdentityLines()[4].startsWith ("CPU (2.2.0)")) << tile->VgetIdentityLines()[4];
-
-    // The tile's double-click opens the setup dialog as a window of its own.
-    input.VdoubleClick (tile->localPointToGlobal (juce::Point<int> (tile->getWidth() / 2, 12)));
-    VDeviceSetupTabbedDialog* dialog = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (auto* w : desktopWindows())
-            if (w != window.get() && (dialog = findFirst<VDeviceSetupTabbedDialog> (*w)) != nullptr)
-                return true;
-        return false;
-    }, 5000)) << logText();
-    int networkTab = -1;
-    for (int tab = 0; tab < dialog->getNumTabs(); ++tab)
-        if (dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (tab)) != nullptr)
-            networkTab = tab;
-    ASSERT_GE (networkTab, 0);
-    auto* tabButton = dialog->getTabbedButtonBar().getTabButton (networkTab);
-    ASSERT_NE (tabButton, nullptr);
-    input.Vclick (VScreenInput::VcentreOf (*tabButton));
-    auto* screenTab = dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (networkTab));
     using Net = VDeviceSetupNetworkScreen;
-    auto& change = screenTab->VgetWidget (Net::changeNetworkButton);
-    ASSERT_TRUE (waitFor ([&] { return change.isShowing() && change.isEnabled(); }, 5000));
-    input.Vclick (VScreenInput::VcentreOf (change));
-    // The unit reported no fixed address (DHCP): the switch goes off for one.
-    auto& dhcp = dynamic_cast<juce::Button&> (screenTab->VgetWidget (Net::dhcpSwitch));
-    ASSERT_TRUE (waitFor ([&] { return dhcp.isEnabled() && dhcp.isShowing(); }, 5000));
-    if (dhcp.getToggleState())
-        input.Vclick (VScreenInput::VcentreOf (dhcp));
-    auto& address = dynamic_cast<juce::TextEditor&> (screenTab->VgetWidget (Net::ipField));
-    ASSERT_TRUE (waitFor ([&] { return ! address.isReadOnly() && address.isShowing(); }, 5000));
-    input.Vclick (VScreenInput::VcentreOf (address));
-    input.Vkey (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
-    input.Vtype ("127.0.0.7");
-    ASSERT_TRUE (waitFor ([&] { return address.getText() == "127.0.0.7"; }, 5000)) << address.getText();
+    typeNewAddress (*screenTab, "127.0.0.7");
+    if (HasFatalFailure())
+        return;
     const auto before = prompts.service.prompts.size();
     prompts.service.VqueueAlertAnswer (0);
     auto& apply = screenTab->VgetWidget (Net::networkApplyButton);
@@ -1302,4 +1327,67 @@ TEST_F (ConsoleWholeWindowTest, ATouchScreenControllersNewAddressFromItsSetupDia
     EXPECT_TRUE (waitFor ([&] { return ! dialog->isShowing(); }, 5000));
     // No request of the road went out as the second line's.
     EXPECT_FALSE (logText().contains ("Invalid Device ID object")) << logText();
+}
+
+// The same controller stopped after it was found, its tile still on: its new address
+// goes by broadcast once its port refuses the request. The tab shows it is busy
+// while it waits, then, with the unit never heard at the new address within the
+// tab's bound (on a clock of the test's own), says that the device has not
+// confirmed it: never "Device IP setup successful.".
+TEST_F (ConsoleWholeWindowTest, AStoppedControllersNewAddressIsNotReportedAsSet)
+{
+    if (ranInChild)
+        return;
+    VNVDeviceGUIComponent* tile = nullptr;
+    VDeviceSetupTabbedDialog* dialog = nullptr;
+    VDeviceSetupNetworkScreen* screenTab = nullptr;
+    openControllersNetworkTab ("00-1c-91-0a-0c-11", 0x001c910a0c11ull, "Stopped touch", tile, dialog, screenTab);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    using Net = VDeviceSetupNetworkScreen;
+    auto& address = dynamic_cast<juce::TextEditor&> (screenTab->VgetWidget (Net::ipField));
+    ASSERT_TRUE (waitFor ([&] { return address.isShowing() && address.getText().isNotEmpty(); }, 5000));
+    const auto shownBefore = address.getText();
+
+    // The unit stops: its port closes, its connections go, it beats no more.
+    unitRunning = false;
+    unit.VstopListening();
+    unit.VresetAll();
+    auto clock = std::make_shared<VManualClock>();
+    auto& wait = screenTab->VgetCommandWait();
+    wait.VsetClock (clock);
+    typeNewAddress (*screenTab, "127.0.0.8");
+    if (HasFatalFailure())
+        return;
+    const auto before = prompts.service.prompts.size();
+    prompts.service.VqueueAlertAnswer (0);
+    auto& apply = screenTab->VgetWidget (Net::networkApplyButton);
+    input.Vclick (VScreenInput::VcentreOf (apply));
+
+    // Busy: the cover with its note is on the screen, and nothing was said yet.
+    ASSERT_TRUE (waitFor ([&] { return wait.VisBusy(); }, 5000));
+    auto& cover = wait.VgetCover();
+    ASSERT_TRUE (waitFor ([&] { return cover.isShowing(); }, 5000));
+    VScreenInput::Vpump (200);
+    const auto shot = VTestEnvironment::VcaptureScreenArea (cover.getScreenBounds());
+    bool noteShown = false;
+    for (int y = 0; y < shot.getHeight() && ! noteShown; y += 2)
+        for (int x = 0; x < shot.getWidth() && ! noteShown; x += 2)
+        {
+            const auto pixel = shot.getPixelAt (x, y);
+            noteShown = pixel.getRed() > 245 && pixel.getGreen() > 235 && pixel.getBlue() > 190 && pixel.getBlue() < 215;
+        }
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_TRUE (noteShown) << "the busy note is not on the screen";
+    ASSERT_TRUE (waitFor ([&] { return wait.VisWaitingToHear() || ! wait.VisBusy(); })) << logText();
+    EXPECT_EQ (prompts.service.prompts.size(), before);
+
+    // Not heard at its new address within the bound.
+    clock->Vadvance (VSetupCommandWait::boundMs);
+    ASSERT_TRUE (waitFor ([&] { return prompts.service.prompts.size() > before; }, 5000));
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (496));
+    EXPECT_FALSE (cover.isShowing());
+    EXPECT_EQ (address.getText(), shownBefore) << "the field shows the device's address again";
+    input.Vclick (VScreenInput::VcentreOf (dialog->VgetDoneButton()));
+    EXPECT_TRUE (waitFor ([&] { return ! dialog->isShowing(); }, 5000));
 }

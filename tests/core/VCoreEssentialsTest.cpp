@@ -197,7 +197,7 @@ TEST (VTextTablesTest, FallbackAndUnknown)
     const VMissingTexts::Allowance beyondTheTables;
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
     EXPECT_EQ (VUtility::VgetCaptionText (997), "*** Unknown ***");
-    EXPECT_EQ (VUtility::VgetMessageText (496), "*** Unknown Message ***");
+    EXPECT_EQ (VUtility::VgetMessageText (499), "*** Unknown Message ***");
     EXPECT_EQ (VUtility::VgetTooltipText (237), "*** Unknown Message ***");
     VUtility::VsetCaptionLanguage (3);
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");

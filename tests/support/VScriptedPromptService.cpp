@@ -17,6 +17,16 @@ int VScriptedPromptService::VshowAlert (Icon, const juce::String& title, const j
     return answer;
 }
 
+juce::StringArray VScriptedPromptService::VtakeAlertTexts()
+{
+    juce::StringArray texts;
+    for (auto& prompt : prompts)
+        if (prompt.kind == "alert")
+            texts.add (prompt.text);
+    prompts.clear();
+    return texts;
+}
+
 bool VScriptedPromptService::VaskForText (const juce::String& title, const juce::String& text, juce::String& value)
 {
     prompts.push_back ({ "input", title, text, {} });

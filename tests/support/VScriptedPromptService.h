@@ -28,6 +28,10 @@ public:
 
     std::vector<Prompt> prompts;
 
+    /** The texts of the alerts recorded so far, in order; every recorded prompt is
+        then forgotten. */
+    juce::StringArray VtakeAlertTexts();
+
     /** What each file or folder chooser was asked for, in order. */
     struct FileRequest
     {

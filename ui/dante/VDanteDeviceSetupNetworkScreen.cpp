@@ -142,6 +142,7 @@ void VDanteDeviceSetupNetworkScreen::vshowEditingButtons (bool editingButtons)
 //==============================================================================
 void VDanteDeviceSetupNetworkScreen::VsetDevice (VBaseDevice* device, bool standAlone)
 {
+    commandWait.Vabandon();
     vstopListening();
     vwatchPolledDevice (nullptr);
     VDanteDetailSetupScreen::VsetDevice (device, standAlone);
@@ -186,6 +187,7 @@ void VDanteDeviceSetupNetworkScreen::VsetDevice (VBaseDevice* device, bool stand
 
 void VDanteDeviceSetupNetworkScreen::VreleaseDevice()
 {
+    commandWait.Vabandon();
     vstopListening();
     if (auto* device = VgetDevice(); device != nullptr && ! VisDeviceGoing())
         device->VsetDanteUpdateFlag (0);
@@ -238,7 +240,7 @@ void VDanteDeviceSetupNetworkScreen::vendEditing()
 void VDanteDeviceSetupNetworkScreen::buttonClicked (juce::Button* button)
 {
     auto* device = VgetDevice();
-    if (device == nullptr || button == nullptr || VisDeviceGoing())
+    if (device == nullptr || button == nullptr || VisDeviceGoing() || commandWait.VisBusy())
         return;
 
     for (int i = 0; i < interfaceCount; ++i)
@@ -334,20 +336,39 @@ void VDanteDeviceSetupNetworkScreen::vapply()
     auto value = [this] (int i, int field) { return VUtility::VgetIPAddressValue (interfaces[(size_t) i].entered[field]); };
     if (auto* host = secondLineHost (physical))
     {
-        const bool sent = host->VsetDanteNetworkConfig (value (0, addressField), value (0, maskField), value (0, gatewayField),
-                                                        interfaces[0].dhcpChoice, value (1, addressField),
-                                                        value (1, maskField), value (1, gatewayField),
-                                                        interfaces[1].dhcpChoice);
-        if (sent)
+        // The host through which the record goes, looked up again at each use.
+        const auto currentHost = [this]
         {
+            auto* shown = VgetDevice();
+            return shown != nullptr ? secondLineHost (shown->VgetBoundPhysicalDevice()) : nullptr;
+        };
+        VSetupCommandWait::Command command;
+        command.description = "Dante network settings of \"" + host->VgetDeviceName() + "\"";
+        command.steps.push_back ([currentHost, a1 = value (0, addressField), m1 = value (0, maskField),
+                                  g1 = value (0, gatewayField), d1 = interfaces[0].dhcpChoice, a2 = value (1, addressField),
+                                  m2 = value (1, maskField), g2 = value (1, gatewayField),
+                                  d2 = interfaces[1].dhcpChoice] (VCommandDone done)
+        {
+            auto* target = currentHost();
+            return target != nullptr && target->VsetDanteNetworkConfig (a1, m1, g1, d1, a2, m2, g2, d2, std::move (done));
+        });
+        command.finished = [currentHost] (VSetupCommandWait::Ending ending)
+        {
+            if (ending != VSetupCommandWait::Ending::succeeded)
+            {
+                VSetupCommandWait::VtellEnding (ending, 0, networkMessageSecondLineFailed);
+                return;
+            }
+            auto* target = currentHost();
+            if (target == nullptr)
+                return;
             VshowInformationMessageBox (VUtility::VgetMessageText (networkMessageApplied));
             // Found again under its new address.
-            host->VcleanupAndDisconnectDevice();
-        }
-        else
-        {
+            target->VcleanupAndDisconnectDevice();
+        };
+        commandWait.VsetNoteArea ({ 10, networkTop, juce::jmax (0, getWidth() - 20), 200 });
+        if (! commandWait.Vstart (std::move (command)))
             VshowInformationMessageBox (VUtility::VgetMessageText (networkMessageSecondLineFailed));
-        }
     }
     else if (physical != nullptr && physical->VisDanteCapable())
     {

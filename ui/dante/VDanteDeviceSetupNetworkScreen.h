@@ -2,6 +2,7 @@
 
 #include "model/devices/frame/VPhysicalDeviceStatusListener.h"
 #include "ui/dante/VDanteDetailSetupScreen.h"
+#include "ui/setup/VSetupCommandWait.h"
 
 #include <array>
 
@@ -16,7 +17,9 @@
     asks, checks every shown field and the subnets, then sends: a second-line host
     both interfaces in one network record through its own proxy, any other device
     an interface control for each changed interface. A refused question, a bad
-    address or a failed subnet check keep the screen editing.
+    address or a failed subnet check keep the screen editing. The second-line
+    host's record is a command whose outcome the screen waits for (busy meanwhile,
+    `VSetupCommandWait`) and tells.
 
     While attached the screen has the device's Dante proxy poll the interface
     statistics once a second; "Apply" and the release stop that. The screen watches
@@ -51,6 +54,9 @@ public:
     juce::String VgetStatisticsText (int interfaceNumber, bool transmit) const;
 
     bool VisEditing() const noexcept                            { return editing; }
+    /** True while the host's network record waits for its outcome. */
+    bool VisBusy() const noexcept                               { return commandWait.VisBusy(); }
+    VSetupCommandWait& VgetCommandWait() noexcept               { return commandWait; }
     int VgetInterfaceCount() const noexcept                     { return interfaceCount; }
     juce::TextEditor& VgetEditor (int interfaceNumber, Field field);
     juce::ToggleButton& VgetDHCPButton (int interfaceNumber)    { return interfaces[(size_t) interfaceNumber].dhcp; }
@@ -94,6 +100,7 @@ private:
     bool editing = false;
     VPhysicalDeviceFace* polledDevice = nullptr;   // not owned
     PollWatch pollWatch { *this };
+    VSetupCommandWait commandWait { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDanteDeviceSetupNetworkScreen)
 };

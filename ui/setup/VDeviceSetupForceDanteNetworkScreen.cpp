@@ -59,6 +59,7 @@ uint32_t VDeviceSetupForceDanteNetworkScreen::vdeviceValue (int field) const
 //==============================================================================
 void VDeviceSetupForceDanteNetworkScreen::VsetPhysicalDevice (VPhysicalDevice* device)
 {
+    commandWait.Vabandon();
     VDeviceSetupScreen::VsetPhysicalDevice (device);
     attached = device != nullptr;
     if (! attached)
@@ -79,6 +80,7 @@ void VDeviceSetupForceDanteNetworkScreen::VsetPhysicalDevice (VPhysicalDevice* d
 
 void VDeviceSetupForceDanteNetworkScreen::VclearPhysicalDevice()
 {
+    commandWait.Vabandon();
     editing = false;
     VDeviceSetupScreen::VclearPhysicalDevice();
 }
@@ -165,22 +167,36 @@ void VDeviceSetupForceDanteNetworkScreen::vapply()
                         + VUtility::VgetMessageText (36);
     if (VshowOkCancelQuestionBox (question) && VvalidateDanteNetworkSettings())
     {
-        const bool accepted = device != nullptr
-                              && device->VsetDanteNetworkConfig (pending[0], pending[1], pending[2], pendingDHCP,
-                                                                 0, 0, 0, true);
-        if (accepted)
+        VSetupCommandWait::Command command;
+        command.description = "Dante network settings of \"" + (device != nullptr ? device->VgetDeviceName() : juce::String()) + "\"";
+        command.steps.push_back ([this, address = pending[0], mask = pending[1], gateway = pending[2],
+                                  dynamic = pendingDHCP] (VCommandDone done)
         {
+            auto* target = VgetPhysicalDevice();
+            return target != nullptr
+                   && target->VsetDanteNetworkConfig (address, mask, gateway, dynamic, 0, 0, 0, true, std::move (done));
+        });
+        command.finished = [this] (VSetupCommandWait::Ending ending)
+        {
+            if (ending != VSetupCommandWait::Ending::succeeded)
+            {
+                VSetupCommandWait::VtellEnding (ending, 0, 55);
+                VloadDanteNetworkSettings();
+                return;
+            }
+            auto* target = VgetPhysicalDevice();
+            if (target == nullptr)
+                return;
             // A first-line device's command carries only its own network block: say
             // plainly that the Dante values were not applied rather than report success.
-            auto* proxy = device->VgetDeviceProxy();
+            auto* proxy = target->VgetDeviceProxy();
             const bool firstLine = proxy != nullptr && proxy->VhasCapability (VDeviceCapability::firstLineProtocol);
             VshowInformationMessageBox (VUtility::VgetMessageText (firstLine ? danteValuesNotAppliedMessage : 231));
-            device->VcleanupAndDisconnectDevice();
-        }
-        else
-        {
+            target->VcleanupAndDisconnectDevice();
+        };
+        commandWait.VsetNoteArea ({ 50, top, juce::jmax (0, getWidth() - 100), 180 });
+        if (! commandWait.Vstart (std::move (command)))
             VshowInformationMessageBox (VUtility::VgetMessageText (55));
-        }
     }
     editing = false;
     VsetDanteNetworkEditing (false);
@@ -189,6 +205,8 @@ void VDeviceSetupForceDanteNetworkScreen::vapply()
 
 void VDeviceSetupForceDanteNetworkScreen::buttonClicked (juce::Button* button)
 {
+    if (commandWait.VisBusy())
+        return;
     if (button == &dhcp)
     {
         pendingDHCP = dhcp.getToggleState();

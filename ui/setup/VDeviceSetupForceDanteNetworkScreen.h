@@ -2,6 +2,7 @@
 
 #include "model/devices/dante/VDanteConnectionListener.h"
 #include "ui/setup/VDeviceSetupScreen.h"
+#include "ui/setup/VSetupCommandWait.h"
 
 /**
     The network tab of the forced-Dante setup dialog, used when the Dante settings
@@ -12,7 +13,9 @@
     A first-line device's command 5 carries only the device's own network block,
     so the Dante values do not reach it; the box after "Apply" says so instead of
     reporting the Dante change as done. The device's current DNS server goes with
-    the request so that applying never erases it. Message thread only.
+    the request so that applying never erases it. The tab is busy until the unit
+    answered the command (`VSetupCommandWait`), then says what happened. Message
+    thread only.
 */
 class VDeviceSetupForceDanteNetworkScreen : public VDeviceSetupScreen,
                                             public VDanteDetailListener,
@@ -40,6 +43,9 @@ public:
     void VsetDanteNetworkEditing (bool editingOn);
 
     bool VisEditing() const noexcept                     { return editing; }
+    /** True while the command the tab started runs. */
+    bool VisBusy() const noexcept                        { return commandWait.VisBusy(); }
+    VSetupCommandWait& VgetCommandWait() noexcept        { return commandWait; }
     uint32_t VgetPendingAddress() const noexcept         { return pending[0]; }
     uint32_t VgetPendingMask() const noexcept            { return pending[1]; }
     uint32_t VgetPendingGateway() const noexcept         { return pending[2]; }
@@ -68,6 +74,7 @@ private:
     bool attached = false;
     bool editing = false;
     int top = 80;
+    VSetupCommandWait commandWait { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceSetupForceDanteNetworkScreen)
 };

@@ -98,6 +98,8 @@ void VDeviceSetupGeneralScreen::vresetLogButton()
 //==============================================================================
 void VDeviceSetupGeneralScreen::VsetPhysicalDevice (VPhysicalDevice* device)
 {
+    // A command still running for the previous device ends in the log only.
+    commandWait.Vabandon();
     if (editing)
         VcancelDeviceNameEditing();
     VDeviceSetupScreen::VsetPhysicalDevice (device);
@@ -183,6 +185,7 @@ void VDeviceSetupGeneralScreen::VsetPhysicalDevice (VPhysicalDevice* device)
 
 void VDeviceSetupGeneralScreen::VclearPhysicalDevice()
 {
+    commandWait.Vabandon();
     if (editing)
         VcancelDeviceNameEditing();
     vresetLogButton();
@@ -243,10 +246,25 @@ bool VDeviceSetupGeneralScreen::VapplyDeviceName()
     bool sent = false;
     if (VshowYesNoQuestionBox (generalTabMessage (103) + "\"" + newName + "\"" + generalTabMessage (36)))
     {
-        sent = line->VsetDeviceNameOnDevice (newName);
-        VshowInformationMessageBox (generalTabMessage (sent ? 49 : 50));
+        sent = vstartCommand (
+            nameSection, "rename to \"" + newName + "\"",
+            [this, newName] (VCommandDone done)
+            {
+                auto* device = vlineDevice();
+                return device != nullptr && device->VsetDeviceNameOnDevice (newName, std::move (done));
+            },
+            [this] (VSetupCommandWait::Ending ending)
+            {
+                VSetupCommandWait::VtellEnding (ending, 49, 50);
+                // Unless the unit took it, the field shows the name the device has.
+                if (ending != VSetupCommandWait::Ending::succeeded)
+                    nameField.setText (vdeviceName(), false);
+            });
         if (! sent)
+        {
+            VshowInformationMessageBox (generalTabMessage (50));
             nameField.setText (current, false);
+        }
     }
     vsetFieldEditable (false);
     modifyButton.setButtonText (generalTabCaption (220));
@@ -272,12 +290,66 @@ bool VDeviceSetupGeneralScreen::vcheckOldPassword()
     return true;
 }
 
+namespace
+{
+/** Holds the proxy of a password change until its outcome came, and remembers the
+    password for the device once the unit took it, also when the tab has gone. */
+struct GeneralTabPasswordKeeper
+{
+    explicit GeneralTabPasswordKeeper (VBorelineDeviceProxy& held) : proxy (held) { proxy.VacquireProxyUse(); }
+    ~GeneralTabPasswordKeeper() { VBaseProxy::VreleaseProxyUseOffMessageThread (&proxy); }
+
+    void remember (const juce::String& password) const
+    {
+        proxy.VsetLocalPassword (password, true);
+        if (auto* manager = VPhysicalDeviceManager::VfindInstance())
+            manager->vupdateDeviceListXML();
+    }
+
+    VBorelineDeviceProxy& proxy;
+};
+} // namespace
+
 void VDeviceSetupGeneralScreen::vsendPassword (const juce::String& password, int successMessage)
 {
-    auto* line = vlineDevice();
-    const bool sent = line->VsetDevicePassword (password);
-    const bool stored = line->VsetLocalPassword (password, true);
-    VshowInformationMessageBox (generalTabMessage (sent && stored ? successMessage : 44));
+    auto* proxy = vlineProxy();
+    auto* lineProxy = proxy != nullptr ? proxy->VasLineProxy() : nullptr;
+    if (lineProxy == nullptr)
+    {
+        VshowInformationMessageBox (generalTabMessage (44));
+        return;
+    }
+    auto keeper = std::make_shared<GeneralTabPasswordKeeper> (*lineProxy);
+    const bool started = vstartCommand (
+        securitySection, "password change",
+        [this, password] (VCommandDone done)
+        {
+            auto* device = vlineDevice();
+            return device != nullptr && device->VsetDevicePassword (password, std::move (done));
+        },
+        [successMessage] (VSetupCommandWait::Ending ending) { VSetupCommandWait::VtellEnding (ending, successMessage, 44); },
+        [keeper, password] (VCommandOutcome outcome)
+        {
+            // The computer keeps the password the unit has: only one it took.
+            if (outcome == VCommandOutcome::acknowledged)
+                keeper->remember (password);
+        });
+    if (! started)
+        VshowInformationMessageBox (generalTabMessage (44));
+}
+
+bool VDeviceSetupGeneralScreen::vstartCommand (Section section, const juce::String& what, VSetupCommandWait::Step step,
+                                               std::function<void (VSetupCommandWait::Ending)> finished,
+                                               std::function<void (VCommandOutcome)> always)
+{
+    const int height = section == identitySection ? identityHeight : sectionHeight;
+    commandWait.VsetNoteArea ({ 50, tops[section], juce::jmax (0, getWidth() - 100), height });
+    VSetupCommandWait::Command command;
+    command.description = what + " of \"" + vdeviceName() + "\"";
+    command.steps.push_back (std::move (step));
+    command.always = std::move (always);
+    command.finished = std::move (finished);
+    return commandWait.Vstart (std::move (command));
 }
 
 void VDeviceSetupGeneralScreen::vclearPassword()
@@ -375,13 +447,27 @@ void VDeviceSetupGeneralScreen::vreboot()
     auto* line = vlineDevice();
     if (line == nullptr)
         return;
-    if (VshowOkCancelQuestionBox (VgetRebootQuestion (vdeviceName())))
-        line->VresetDevice();
+    if (! VshowOkCancelQuestionBox (VgetRebootQuestion (vdeviceName())))
+        return;
+    const bool started = vstartCommand (
+        resetSection, "restart",
+        [this] (VCommandDone done)
+        {
+            auto* device = vlineDevice();
+            return device != nullptr && device->VresetDevice (std::move (done));
+        },
+        // A restart the unit took needs no box: the tile shows it go and come back.
+        [] (VSetupCommandWait::Ending ending) { VSetupCommandWait::VtellEnding (ending, 0, 497); });
+    if (! started)
+        VshowInformationMessageBox (generalTabMessage (497));
 }
 
 //==============================================================================
 void VDeviceSetupGeneralScreen::buttonClicked (juce::Button* button)
 {
+    // One command at a time: the cover takes the clicks while one runs.
+    if (commandWait.VisBusy())
+        return;
     if (button == &modifyButton)
     {
         if (! editing)
@@ -425,6 +511,8 @@ void VDeviceSetupGeneralScreen::changeListenerCallback (juce::ChangeBroadcaster*
 
 void VDeviceSetupGeneralScreen::textEditorReturnKeyPressed (juce::TextEditor& editor)
 {
+    if (commandWait.VisBusy())
+        return;
     if (&editor == &nameField && ! VapplyDeviceName())
         VcancelDeviceNameEditing();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/setup/VDeviceSetupScreen.h"
+#include "ui/setup/VSetupCommandWait.h"
 
 /**
     The "General" tab of the device setup dialogs: the device name (renamed with
@@ -18,6 +19,10 @@
 
     After "Request Log Files" a 1000 ms timer asks the device whether its log
     archive is ready, until the tab is no longer showing or the device is detached.
+
+    The rename, the password and the reboot report their own outcome: the tab is
+    busy while the command runs (`VSetupCommandWait`), then says whether the unit
+    took it. A new password is remembered for the device only once the unit took it.
     Message thread only.
 */
 class VDeviceSetupGeneralScreen : public VDeviceSetupScreen,
@@ -36,7 +41,8 @@ public:
     void VsetPhysicalDevice (VPhysicalDevice* device) override;
     void VclearPhysicalDevice() override;
 
-    /** Validates and sends the edited name; true when it was sent. */
+    /** Validates and starts the rename; true when the command started (its outcome
+        is told when it comes). */
     bool VapplyDeviceName();
     /** Leaves editing and shows the device's name again. */
     void VcancelDeviceNameEditing();
@@ -45,6 +51,9 @@ public:
     int VgetSectionTop (Section section) const noexcept     { return tops[section]; }
     bool VisEditing() const noexcept                        { return editing; }
     bool VisLogRequested() const noexcept                   { return logRequested; }
+    /** True while a command the tab started runs. */
+    bool VisBusy() const noexcept                           { return commandWait.VisBusy(); }
+    VSetupCommandWait& VgetCommandWait() noexcept           { return commandWait; }
 
     juce::TextEditor& VgetNameField() noexcept              { return nameField; }
     juce::TextButton& VgetModifyButton() noexcept           { return modifyButton; }
@@ -80,6 +89,10 @@ private:
     void vchangePassword();
     bool vcheckOldPassword();
     void vsendPassword (const juce::String& password, int successMessage);
+    /** Starts a command of the tab's section; its ending goes to `finished`. */
+    bool vstartCommand (Section section, const juce::String& what, VSetupCommandWait::Step step,
+                        std::function<void (VSetupCommandWait::Ending)> finished,
+                        std::function<void (VCommandOutcome)> always = {});
     void vdownload (juce::TextButton& button);
     void vrequestLog();
     void vreboot();
@@ -92,6 +105,7 @@ private:
     int tops[numSections] {};
     int identityHeight = 105;
     bool hasSerial = false, editing = false, logRequested = false, hasPassword = false;
+    VSetupCommandWait commandWait { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceSetupGeneralScreen)
 };

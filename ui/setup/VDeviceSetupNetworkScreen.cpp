@@ -101,6 +101,8 @@ uint32_t VDeviceSetupNetworkScreen::VgetPendingDNS() const     { return VUtility
 //==============================================================================
 void VDeviceSetupNetworkScreen::VsetPhysicalDevice (VPhysicalDevice* device)
 {
+    // A command still running for the previous device ends in the log only.
+    commandWait.Vabandon();
     VDeviceSetupScreen::VsetPhysicalDevice (device);
 
     auto* line = vlineDevice();
@@ -176,6 +178,7 @@ void VDeviceSetupNetworkScreen::VsetPhysicalDevice (VPhysicalDevice* device)
 
 void VDeviceSetupNetworkScreen::VclearPhysicalDevice()
 {
+    commandWait.Vabandon();
     auto* line = vlineDevice();
     if (statisticRunning && line != nullptr)
         line->VclearNetworkTestResults();
@@ -192,7 +195,8 @@ void VDeviceSetupNetworkScreen::VclearPhysicalDevice()
 void VDeviceSetupNetworkScreen::VloadNetworkSettings()
 {
     auto* line = vlineDevice();
-    if (networkEditing || line == nullptr)
+    // While a command runs the fields keep what was sent; its ending shows the device's.
+    if (networkEditing || commandWait.VisBusy() || line == nullptr)
         return;
 
     auto* proxy = line->VgetDeviceProxy();
@@ -217,7 +221,7 @@ void VDeviceSetupNetworkScreen::VloadNetworkSettings()
 
 void VDeviceSetupNetworkScreen::VloadTimeSettings()
 {
-    if (timeEditing || vlineDevice() == nullptr)
+    if (timeEditing || commandWait.VisBusy() || vlineDevice() == nullptr)
         return;
 
     auto* lineProxy = vlineProxy();
@@ -386,17 +390,64 @@ void VDeviceSetupNetworkScreen::vapplyNetwork()
             VshowWarningOkCancelBox (error);
             return; // the section stays in editing mode
         }
-        const bool sent = line->VsetDeviceNetworkConfig (VUtility::VgetIPAddressValue (address),
-                                                         VUtility::VgetIPAddressValue (mask),
-                                                         VUtility::VgetIPAddressValue (gateway), dhcp,
-                                                         VUtility::VgetIPAddressValue (dns));
-        VshowInformationMessageBox (networkTabMessage (sent ? 54 : 55));
+        const auto sentAddress = VUtility::VgetIPAddressValue (address), sentMask = VUtility::VgetIPAddressValue (mask),
+                   sentGateway = VUtility::VgetIPAddressValue (gateway), sentDNS = VUtility::VgetIPAddressValue (dns);
+        const bool sentDHCP = dhcp;
+        auto* proxy = line->VgetDeviceProxy();
+        const uint32_t reportsBefore = proxy != nullptr ? proxy->VgetOnlineReportCount() : 0;
+
+        VSetupCommandWait::Command command;
+        command.description = "network settings " + VUtility::VgetIPAddressString (address) + " of \""
+                              + line->VgetDeviceName() + "\"";
+        command.steps.push_back ([this, sentAddress, sentMask, sentGateway, sentDHCP, sentDNS] (VCommandDone done)
+        {
+            auto* device = vlineDevice();
+            return device != nullptr
+                   && device->VsetDeviceNetworkConfig (sentAddress, sentMask, sentGateway, sentDHCP, sentDNS, std::move (done));
+        });
+        // Sent by broadcast (a first-line unit its TCP request did not reach): it counts
+        // once the unit is heard with the new settings.
+        command.heard = [this, sentAddress, sentMask, sentGateway, sentDHCP, reportsBefore]
+        { return visHeardWith (sentAddress, sentMask, sentGateway, sentDHCP, reportsBefore); };
+        command.finished = [this] (VSetupCommandWait::Ending ending) { vnetworkEnded (ending); };
+        commandWait.VsetNoteArea ({ 50, networkTop, juce::jmax (0, getWidth() - 100), networkFrameHeight });
+        const bool started = commandWait.Vstart (std::move (command));
+        if (! started)
+            VshowInformationMessageBox (networkTabMessage (55));
         vendNetworkEditing();
-        if (! sent)
+        if (! started)
             VloadNetworkSettings();
         return;
     }
     vendNetworkEditing();
+}
+
+bool VDeviceSetupNetworkScreen::visHeardWith (uint32_t sentAddress, uint32_t sentMask, uint32_t sentGateway, bool sentDHCP,
+                                              uint32_t reportsBefore) const
+{
+    auto* line = vlineDevice();
+    auto* proxy = line != nullptr ? line->VgetDeviceProxy() : nullptr;
+    if (proxy == nullptr || proxy->VgetOnlineReportCount() == reportsBefore || proxy->VgetDeviceDHCP() != sentDHCP)
+        return false;
+    return sentDHCP
+           || (proxy->VgetDeviceIP() == sentAddress && proxy->VgetDeviceSubnetMask() == sentMask
+               && proxy->VgetDeviceGateway() == sentGateway);
+}
+
+void VDeviceSetupNetworkScreen::vnetworkEnded (VSetupCommandWait::Ending ending)
+{
+    VSetupCommandWait::VtellEnding (ending, 54, 55);
+    if (ending != VSetupCommandWait::Ending::succeeded)
+        VloadNetworkSettings();
+    VloadTimeSettings();
+}
+
+void VDeviceSetupNetworkScreen::vtimeEnded (VSetupCommandWait::Ending ending)
+{
+    VSetupCommandWait::VtellEnding (ending, 486, 55);
+    if (ending != VSetupCommandWait::Ending::succeeded)
+        VloadTimeSettings();
+    VloadNetworkSettings();
 }
 
 void VDeviceSetupNetworkScreen::vapplyTime()
@@ -404,15 +455,31 @@ void VDeviceSetupNetworkScreen::vapplyTime()
     auto* line = vlineDevice();
     if (line != nullptr && VvalidateTimeSettings())
     {
-        auto* lineProxy = vlineProxy();
-        bool accepted = lineProxy != nullptr;
-        if (accepted && ! firstLine)
-            accepted = lineProxy->VprocessRemoteCommand (0, 26, juce::var ((juce::int64) VUtility::VgetIPAddressValue (dns)));
-        if (accepted)
-            accepted = lineProxy->VprocessRemoteCommand (0, 27, juce::var (networkTime), juce::var (timeZoneRule));
-        VshowInformationMessageBox (networkTabMessage (accepted ? 486 : 55));
+        // One busy state and one message for both commands: 27 goes only once the
+        // unit acknowledged 26.
+        VSetupCommandWait::Command command;
+        command.description = "time settings of \"" + line->VgetDeviceName() + "\"";
+        if (! firstLine)
+        {
+            const auto sentDNS = (juce::int64) VUtility::VgetIPAddressValue (dns);
+            command.steps.push_back ([this, sentDNS] (VCommandDone done)
+            {
+                auto* lineProxy = vlineProxy();
+                return lineProxy != nullptr && lineProxy->VstartRemoteCommand (26, { sentDNS }, std::move (done));
+            });
+        }
+        command.steps.push_back ([this, ntp = networkTime, rule = timeZoneRule] (VCommandDone done)
+        {
+            auto* lineProxy = vlineProxy();
+            return lineProxy != nullptr && lineProxy->VstartRemoteCommand (27, { ntp, rule }, std::move (done));
+        });
+        command.finished = [this] (VSetupCommandWait::Ending ending) { vtimeEnded (ending); };
+        commandWait.VsetNoteArea ({ 50, timeTop, juce::jmax (0, getWidth() - 100), timeFrameHeight });
+        const bool started = commandWait.Vstart (std::move (command));
+        if (! started)
+            VshowInformationMessageBox (networkTabMessage (55));
         vendTimeEditing();
-        if (! accepted)
+        if (! started)
             VloadTimeSettings();
         return;
     }
@@ -487,6 +554,9 @@ void VDeviceSetupNetworkScreen::VmodalDialogResultCallback (int dialogID, int re
 
 void VDeviceSetupNetworkScreen::buttonClicked (juce::Button* button)
 {
+    // One command at a time: the cover takes the clicks while one runs.
+    if (commandWait.VisBusy())
+        return;
     if (button == &dhcpToggle)
     {
         dhcp = dhcpToggle.getToggleState();
@@ -549,7 +619,7 @@ void VDeviceSetupNetworkScreen::buttonClicked (juce::Button* button)
 void VDeviceSetupNetworkScreen::textEditorReturnKeyPressed (juce::TextEditor& editor)
 {
     auto* line = vlineDevice();
-    if (line == nullptr)
+    if (line == nullptr || commandWait.VisBusy())
         return;
     auto* proxy = line->VgetDeviceProxy();
     auto* lineProxy = vlineProxy();

@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/setup/VDeviceSetupScreen.h"
+#include "ui/setup/VSetupCommandWait.h"
 
 #include <functional>
 
@@ -24,7 +25,13 @@ class VDeviceProxy;
 
     While a device is attached a 1000 ms timer asks a first-line DSP proxy for its
     clock (remote command 40); the proxy's "o" action message repaints the clock
-    row. Message thread only.
+    row.
+
+    "Apply" reports the outcome of its own commands: the tab is busy while they run
+    (`VSetupCommandWait`), the time zone's command 27 goes only after 26 was
+    acknowledged, and a network change a first-line unit could only be sent by
+    broadcast counts once the unit is heard with the new settings. Message thread
+    only.
 */
 class VDeviceSetupNetworkScreen : public VDeviceSetupScreen,
                                   public VModalDialogResultListener,
@@ -69,6 +76,9 @@ public:
     bool VisNetworkEditing() const noexcept             { return networkEditing; }
     bool VisTimeEditing() const noexcept                { return timeEditing; }
     bool VisStatisticRunning() const noexcept           { return statisticRunning; }
+    /** True while a command the tab started runs. */
+    bool VisBusy() const noexcept                       { return commandWait.VisBusy(); }
+    VSetupCommandWait& VgetCommandWait() noexcept       { return commandWait; }
     int VgetTimeZoneIndex() const noexcept              { return timeZoneIndex; }
     const juce::String& VgetPendingTimeZoneRule() const noexcept { return timeZoneRule; }
     bool VgetPendingDaylightSaving() const noexcept     { return daylightSaving; }
@@ -125,6 +135,13 @@ private:
     void vendTimeEditing();
     void vapplyNetwork();
     void vapplyTime();
+    /** The ending of the network change or of the time settings, told to the user. */
+    void vnetworkEnded (VSetupCommandWait::Ending ending);
+    void vtimeEnded (VSetupCommandWait::Ending ending);
+    /** Whether the unit reports the network settings in `sent` (the DHCP flag alone
+        when it is on) after more online reports than `reportsBefore`. */
+    bool visHeardWith (uint32_t sentAddress, uint32_t sentMask, uint32_t sentGateway, bool sentDHCP,
+                       uint32_t reportsBefore) const;
     void vtoggleStatistic();
     void vstartStatistic (const juce::String& interfaceText);
     void vupdateStatisticCaption();
@@ -156,6 +173,7 @@ private:
     juce::StringArray interfaces;
     VDeviceProxy* dspProxy = nullptr;   // a first-line processor's, heard for its test replies
     std::function<juce::Time()> nowSource;
+    VSetupCommandWait commandWait { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceSetupNetworkScreen)
 };

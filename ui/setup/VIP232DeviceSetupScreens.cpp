@@ -79,6 +79,8 @@ bool VIP232DeviceSetupTabScreen::VisAdapterOnline() const
 
 void VIP232DeviceSetupTabScreen::VsetPhysicalDevice (VPhysicalDevice* device)
 {
+    // A write still waited for ends in the log only.
+    commandWait.Vabandon();
     if (editing)
         vendEditing();
     VDeviceSetupScreen::VsetPhysicalDevice (device);
@@ -88,6 +90,7 @@ void VIP232DeviceSetupTabScreen::VsetPhysicalDevice (VPhysicalDevice* device)
 
 void VIP232DeviceSetupTabScreen::VclearPhysicalDevice()
 {
+    commandWait.Vabandon();
     if (editing)
         vendEditing(); // nothing is sent: the edits are dropped
     VDeviceSetupScreen::VclearPhysicalDevice();
@@ -122,25 +125,52 @@ bool VIP232DeviceSetupTabScreen::vtakePrivateSettings()
 bool VIP232DeviceSetupTabScreen::vsendPrivateSettings()
 {
     auto* adapter = VgetAdapter();
-    bool taken = false;
+    bool started = false;
     if (adapter != nullptr && settings != nullptr)
     {
         // The worker reads its own copy while this tab may go on editing.
         VIP232DeviceID::Ptr outgoing (new VIP232DeviceID());
         outgoing->VcopyFrom (*settings, false);
-        taken = adapter->VsendIP232Config (juce::var (outgoing.get()));
+        auto* proxy = adapter->VgetDeviceProxy();
+        const uint32_t reportsBefore = proxy != nullptr ? proxy->VgetOnlineReportCount() : 0;
+
+        VSetupCommandWait::Command command;
+        command.description = "configuration write of adapter \"" + adapter->VgetDeviceName() + "\"";
+        command.steps.push_back ([this, outgoing] (VCommandDone done)
+        {
+            auto* target = VgetAdapter();
+            return target != nullptr && target->VsendIP232Config (juce::var (outgoing.get()), std::move (done));
+        });
+        command.heard = [this, outgoing, reportsBefore] { return visAnnounced (*outgoing, reportsBefore); };
+        command.finished = [this] (VSetupCommandWait::Ending ending)
+        {
+            VSetupCommandWait::VtellEnding (ending, 54, 55);
+            if (ending != VSetupCommandWait::Ending::succeeded)
+                vrefresh();
+        };
+        started = commandWait.Vstart (std::move (command));
     }
 
-    if (taken)
-    {
-        VshowInformationMessageBox (ip232Message (54));
-    }
-    else
+    if (! started)
     {
         VshowInformationMessageBox (ip232Message (55));
         vrefresh();
     }
-    return taken;
+    return started;
+}
+
+bool VIP232DeviceSetupTabScreen::visAnnounced (const VIP232DeviceID& sent, uint32_t reportsBefore) const
+{
+    auto* proxy = VgetAdapterProxy();
+    VIP232DeviceID heard;
+    if (proxy == nullptr || proxy->VgetOnlineReportCount() == reportsBefore || ! proxy->VcopyIdentityTo (heard))
+        return false;
+    const auto same = [] (const uint8_t* a, const uint8_t* b) { return std::memcmp (a, b, 4) == 0; };
+    return same (heard.VgetIPAddress(), sent.VgetIPAddress()) && same (heard.VgetSubnetMask(), sent.VgetSubnetMask())
+           && same (heard.VgetGateway(), sent.VgetGateway()) && heard.VgetDevicePort() == sent.VgetDevicePort()
+           && heard.VgetMode() == sent.VgetMode() && heard.VgetBaudRate() == sent.VgetBaudRate()
+           && heard.VgetSerialParameters() == sent.VgetSerialParameters()
+           && same (heard.VgetTargetIP(), sent.VgetTargetIP()) && heard.VgetTargetPort() == sent.VgetTargetPort();
 }
 
 void VIP232DeviceSetupTabScreen::vwarnInvalidEntry()
@@ -558,6 +588,8 @@ bool VIP232DeviceSetupNetworkScreen::VapplyNetworkSettings()
 
 void VIP232DeviceSetupNetworkScreen::buttonClicked (juce::Button* button)
 {
+    if (VisBusy())
+        return;
     if (button == &changeButton)
         VstartEditing();
     else if (button == &applyButton)
@@ -800,6 +832,8 @@ bool VIP232DeviceSetupSerialScreen::VapplySerialSettings()
 
 void VIP232DeviceSetupSerialScreen::buttonClicked (juce::Button* button)
 {
+    if (VisBusy())
+        return;
     if (button == &modifyButton)
         VstartEditing();
     else if (button == &applyButton)

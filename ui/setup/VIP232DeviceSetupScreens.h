@@ -2,6 +2,7 @@
 
 #include "model/identity/VIP232DeviceID.h"
 #include "ui/setup/VDeviceSetupScreen.h"
+#include "ui/setup/VSetupCommandWait.h"
 
 class VIP232PhysicalDevice;
 class VDeviceProxy;
@@ -17,7 +18,9 @@ class VDeviceProxy;
     receives the adapter and again when editing starts, so that a write carries the
     adapter's latest settings with only the edited fields changed. What goes to the
     proxy's worker is a copy of that copy: the worker reads its own object while the
-    tab goes on with the next edit.
+    tab goes on with the next edit. An adapter never answers a write: the tab is busy
+    (`VSetupCommandWait`) until the adapter announces what was sent, and says so when
+    it does not within the bound.
 
     Layout of every tab: sections framed from x 50, `width - 100` wide, title at
     x 55; labels at x 75, 120 wide; controls at x 195, `width - 265` wide, 20 high, in
@@ -47,6 +50,9 @@ public:
     const VIP232DeviceID* VgetPrivateSettings() const noexcept  { return settings.get(); }
 
     bool VisEditing() const noexcept                         { return editing; }
+    /** True while a configuration write the tab started waits for the adapter. */
+    bool VisBusy() const noexcept                            { return commandWait.VisBusy(); }
+    VSetupCommandWait& VgetCommandWait() noexcept            { return commandWait; }
 
     //==============================================================================
     void VsetPhysicalDevice (VPhysicalDevice* device) override;
@@ -75,10 +81,14 @@ protected:
     /** Copies the proxy's identity into the private copy; false (copy dropped)
         without a proxy identity. */
     bool vtakePrivateSettings();
-    /** Sends a copy of the private settings through the adapter's command 22 and
-        tells the user: message 54 when the command was taken, else message 55 and
-        the adapter's values shown again. */
+    /** Sends a copy of the private settings through the adapter's command 22; true
+        when the write started. The user is told once the adapter announced what was
+        sent (message 54), or that it did not within the bound (the broadcast message),
+        or that the write could not go (message 55); after those two the adapter's
+        values are shown again. */
     bool vsendPrivateSettings();
+    /** Whether the adapter announced `sent` after more reports than `reportsBefore`. */
+    bool visAnnounced (const VIP232DeviceID& sent, uint32_t reportsBefore) const;
 
     /** Warning 53 ("Invalid IP address format. Please retry."). */
     static void vwarnInvalidEntry();
@@ -100,6 +110,7 @@ protected:
 
     VIP232DeviceID::Ptr settings;
     bool editing = false;
+    VSetupCommandWait commandWait { *this };
     std::vector<const Section*> paintedSections;
 
 private:

@@ -87,6 +87,19 @@ protected:
         prompts.service.VqueueAlertAnswer (0); // the outcome
         screen->VgetApplyButton().triggerClick();
         VTestEnvironment::VrunMessageLoop (20);
+        // A host's record is told once its own proxy has run it.
+        ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([this] { return ! screen->VisBusy(); }, 20000));
+    }
+
+    /** What the Dante layer was asked besides the statistics polling, which the
+        network timer may have run once more before "Apply" stopped it. */
+    juce::StringArray takeRequests()
+    {
+        juce::StringArray requests;
+        for (auto& request : dante.Vtake())
+            if (! request.startsWith ("ifstat "))
+                requests.add (request);
+        return requests;
     }
 
     VScriptedPromptService::Guard prompts;
@@ -151,7 +164,7 @@ TEST_F (DanteSetupProxyRoad, ASecondLineHostTakesBothInterfacesInOneRecord)
     ASSERT_EQ (prompts.service.prompts.size(), 2u);
     EXPECT_TRUE (prompts.service.prompts[1].text.startsWith ("Dante Network configuration successful.\n\n"));
     // No interface control of its own; the Dante layer forgets the device.
-    EXPECT_EQ (dante.Vtake(), juce::StringArray ("forget Stage"));
+    EXPECT_EQ (takeRequests(), juce::StringArray ("forget Stage"));
     EXPECT_FALSE (screen->VisEditing());
 }
 
@@ -165,6 +178,6 @@ TEST_F (DanteSetupProxyRoad, ASecondLineHostWithoutItsProxyReportsTheFailure)
     applyAddress ("192.168.1.30");
     ASSERT_EQ (prompts.service.prompts.size(), 2u);
     EXPECT_EQ (prompts.service.prompts[1].text, "Fail to set device IP to physical device. Please retry.");
-    EXPECT_TRUE (dante.Vtake().isEmpty());
+    EXPECT_TRUE (takeRequests().isEmpty());
     EXPECT_FALSE (screen->VisEditing());
 }

@@ -41,7 +41,8 @@ std::vector<std::string> tabsTargetsIn (const std::vector<Device::Received>& mes
     return found;
 }
 
-/** A second-line proxy that records command 5 and answers as told. */
+/** A second-line proxy that records command 5 and answers as told: refused at once
+    without `accept`, else with `outcome`. */
 struct TabsSecondLineProxy : VBorelineDeviceProxy
 {
     using VBorelineDeviceProxy::VBorelineDeviceProxy;
@@ -51,8 +52,16 @@ struct TabsSecondLineProxy : VBorelineDeviceProxy
         commands.push_back ({ command, arguments });
         return accept;
     }
+    bool VstartRemoteCommand (int32_t command, const VRemoteArguments& arguments, VCommandDone done) override
+    {
+        commands.push_back ({ command, arguments });
+        if (accept)
+            done (outcome);
+        return accept;
+    }
     std::vector<std::pair<int, VRemoteArguments>> commands;
     bool accept = true;
+    VCommandOutcome outcome = VCommandOutcome::acknowledged;
 };
 } // namespace
 
@@ -308,8 +317,10 @@ TEST_F (DeviceSetupDeviceTabs, ForcedDanteApplySendsInterfaceZeroAndKeepsTheDevi
     prompts.service.VqueueAlertAnswer (0); // Ok to the question
     prompts.service.VqueueAlertAnswer (0); // the result box
     screen.buttonClicked (&dynamic_cast<juce::Button&> (screen.VgetWidget (W::applyButton)));
+    EXPECT_TRUE (screen.VisBusy());
 
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return rig->device.VgetBlock ("/Sys/NetworkConfig").size() == 17; }, 5000));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! screen.VisBusy(); }, 20000));
+    ASSERT_EQ (rig->device.VgetBlock ("/Sys/NetworkConfig").size(), 17u);
     // The device's own block, with the DNS server it had (bytes 13 to 16).
     EXPECT_EQ (rig->device.VgetBlock ("/Sys/NetworkConfig"),
                std::string ("\x7f\x00\x00\x02\x7f\x00\x00\x01\xff\x00\x00\x00\x00\x0a\x00\x00\x35", 17));
@@ -335,7 +346,11 @@ TEST_F (DeviceSetupDeviceTabs, ForcedDanteApplyChecksAddressesAndReportsTheProxy
     VDeviceSetupForceDanteNetworkScreen screen;
     screen.setSize (600, 10);
     auto field = [&] (W::Widget w) -> juce::TextEditor& { return dynamic_cast<juce::TextEditor&> (screen.VgetWidget (w)); };
-    auto press = [&] (W::Widget w) { screen.buttonClicked (&dynamic_cast<juce::Button&> (screen.VgetWidget (w))); };
+    auto press = [&] (W::Widget w)
+    {
+        screen.buttonClicked (&dynamic_cast<juce::Button&> (screen.VgetWidget (w)));
+        ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! screen.VisBusy(); }, 20000));
+    };
     const auto takePrompts = [&]
     {
         juce::StringArray texts;
@@ -399,7 +414,13 @@ TEST_F (DeviceSetupDeviceTabs, ForcedDanteApplyChecksAddressesAndReportsTheProxy
     EXPECT_EQ (config->interfaceDHCP[1], 1);
     EXPECT_EQ (takePrompts()[1], VUtility::VgetMessageText (231));
 
-    // A refused command: message 55.
+    // A command the unit did not take, and one refused at once: message 55.
+    second->outcome = VCommandOutcome::failed;
+    press (W::changeButton);
+    prompts.service.VqueueAlertAnswer (0);
+    prompts.service.VqueueAlertAnswer (0);
+    press (W::applyButton);
+    EXPECT_EQ (takePrompts()[1], VUtility::VgetMessageText (55));
     second->accept = false;
     press (W::changeButton);
     prompts.service.VqueueAlertAnswer (0);

@@ -109,17 +109,12 @@ protected:
         return values;
     }
 
-    juce::StringArray alerts()
-    {
-        juce::StringArray texts;
-        for (auto& p : prompts.service.prompts)
-            if (p.kind == "alert")
-                texts.add (p.text);
-        prompts.service.prompts.clear();
-        return texts;
-    }
+    juce::StringArray alerts() { return prompts.service.VtakeAlertTexts(); }
 
     static juce::String msg (int n) { return VUtility::VgetMessageText (n); }
+
+    /** Runs the message loop until the command the tab started has told its outcome. */
+    bool settled() { return VTestEnvironment::VrunMessageLoopUntil ([this] { return ! screen->VisBusy(); }, 20000); }
 
     VScriptedPromptService::Guard prompts;
     std::unique_ptr<VMarwenServiceTesting::Rig> rig;
@@ -219,6 +214,8 @@ TEST_F (DeviceSetupGeneralTab, RenameChecksTheNameBeforeAsking)
     prompts.service.VqueueAlertAnswer (0); // Yes
     prompts.service.VqueueAlertAnswer (0); // Ok on message 49
     screen->textEditorReturnKeyPressed (screen->VgetNameField());
+    EXPECT_TRUE (screen->VisBusy());
+    ASSERT_TRUE (settled());
     EXPECT_EQ (alerts(), generalTabTexts ({ msg (103) + "\"Lab 2\"" + msg (36), msg (49) }));
     EXPECT_TRUE (VwaitUntil ([&] { return received ("/Dev/Name").size() > 0; }));
     EXPECT_TRUE (received ("/Dev/Name")[0].contains ("Lab 2"));
@@ -253,6 +250,9 @@ TEST_F (DeviceSetupGeneralTab, PasswordsCompareInUpperCaseAndNeverReachLogOrCapt
     prompts.service.VqueueTextAnswer (true, "XYZ");
     prompts.service.VqueueAlertAnswer (0);
     screen->buttonClicked (&screen->VgetChangePasswordButton());
+    // Kept only once the unit took it.
+    EXPECT_EQ (identityOf (proxy).VgetLocalPassword(), "ABC");
+    ASSERT_TRUE (settled());
     EXPECT_EQ (alerts(), juce::StringArray (msg (43)));
     EXPECT_EQ (identityOf (proxy).VgetLocalPassword(), "XYZ");
     ASSERT_TRUE (VwaitUntil ([&] { return received ("/Dev/Password").size() == 1; }));
@@ -265,6 +265,7 @@ TEST_F (DeviceSetupGeneralTab, PasswordsCompareInUpperCaseAndNeverReachLogOrCapt
     prompts.service.VqueueAlertAnswer (0); // Yes
     prompts.service.VqueueAlertAnswer (0); // Ok on message 45
     screen->buttonClicked (&screen->VgetClearPasswordButton());
+    ASSERT_TRUE (settled());
     EXPECT_EQ (alerts(), generalTabTexts ({ msg (48), msg (45) }));
     EXPECT_EQ (identityOf (proxy).VgetLocalPassword(), "");
     ASSERT_TRUE (VwaitUntil ([&] { return received ("/Dev/Password").size() == 2; }));

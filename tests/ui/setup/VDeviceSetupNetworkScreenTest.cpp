@@ -32,7 +32,9 @@
 namespace
 {
 /** A proxy that records the remote commands it is asked to start and refuses the
-    numbers in `refused` (as a proxy without a free processor does). */
+    numbers in `refused` at once (as a proxy that cannot reach its device does); a
+    command whose outcome is waited for is acknowledged, or failed for the numbers in
+    `failing`. */
 template <class Base>
 struct NetTabRecordingProxy : Base
 {
@@ -44,6 +46,15 @@ struct NetTabRecordingProxy : Base
         juce::ignoreUnused (mode);
         commands.push_back ({ command, arguments });
         return refused.count (command) == 0;
+    }
+
+    bool VstartRemoteCommand (int32_t command, const VRemoteArguments& arguments, VCommandDone done) override
+    {
+        commands.push_back ({ command, arguments });
+        if (refused.count (command) != 0)
+            return false;
+        done (failing.count (command) != 0 ? VCommandOutcome::failed : VCommandOutcome::acknowledged);
+        return true;
     }
 
     juce::Array<int> numbers() const
@@ -62,7 +73,7 @@ struct NetTabRecordingProxy : Base
     }
 
     std::vector<std::pair<int, VRemoteArguments>> commands;
-    std::set<int> refused;
+    std::set<int> refused, failing;
 };
 
 using SecondLineProxy = NetTabRecordingProxy<VBorelineDeviceProxy>;
@@ -110,6 +121,12 @@ juce::ComboBox& zoneListOf (VDeviceSetupNetworkScreen& s)
 void press (VDeviceSetupNetworkScreen& s, VDeviceSetupNetworkScreen::Widget w)
 {
     s.buttonClicked (&buttonOf (s, w));
+}
+
+/** Runs the message loop until the command the tab started has told its outcome. */
+bool settled (VDeviceSetupNetworkScreen& s)
+{
+    return VTestEnvironment::VrunMessageLoopUntil ([&] { return ! s.VisBusy(); }, 20000);
 }
 } // namespace
 
@@ -286,6 +303,9 @@ TEST_F (DeviceSetupNetworkTab, NetworkApplyChecksAddressesBeforeSending)
     editorOf (screen, NetTab::networkDNSField).setText ("9.9.9.9");
     prompts.service.VqueueAlertAnswer (0);
     press (screen, NetTab::networkApplyButton);
+    EXPECT_TRUE (screen.VisBusy()) << "the tab waits for the unit's answer";
+    expectAlerts ({});
+    ASSERT_TRUE (settled (screen));
     expectAlerts ({ 54 });
     ASSERT_EQ (proxy->numbers(), juce::Array<int> ({ 5 }));
     auto* config = dynamic_cast<VPeloraNetworkConfig*> (proxy->commands[0].second[0].getObject());
@@ -316,6 +336,7 @@ TEST_F (DeviceSetupNetworkTab, DhcpMakesAddressesReadOnlyAndSendsTheOldValues)
 
     prompts.service.VqueueAlertAnswer (0);
     press (screen, NetTab::networkApplyButton);
+    ASSERT_TRUE (settled (screen));
     expectAlerts ({ 54 });
     ASSERT_EQ (proxy->numbers(), juce::Array<int> ({ 5 }));
     auto* config = dynamic_cast<VPeloraNetworkConfig*> (proxy->commands[0].second[0].getObject());
@@ -359,6 +380,7 @@ TEST_F (DeviceSetupNetworkTab, TimeZoneListShowsTableZonesAndKeepsAnUnknownRule)
     buttonOf (screen, NetTab::networkTimeSwitch).setToggleState (true, juce::dontSendNotification);
     prompts.service.VqueueAlertAnswer (0);
     press (screen, NetTab::timeApplyButton);
+    ASSERT_TRUE (settled (screen));
     expectAlerts ({ 486 });
     ASSERT_EQ (proxy->numbers(), juce::Array<int> ({ 26, 27 }));
     EXPECT_EQ ((juce::int64) proxy->commands[0].second[0], (juce::int64) 0x08080404);
@@ -366,26 +388,34 @@ TEST_F (DeviceSetupNetworkTab, TimeZoneListShowsTableZonesAndKeepsAnUnknownRule)
     EXPECT_EQ (proxy->commands[1].second[1].toString(), "LAB-03:30:00");
 }
 
+// A DNS server refused at once (no busy spell) or refused by the unit (one busy
+// spell) stops the zone: message 55 and the device's values again.
 TEST_F (DeviceSetupNetworkTab, RefusedDnsStopsTheZoneAndReloadsTheDeviceValues)
 {
-    auto* proxy = secondLine ("CHECK_CLOCK=\"TRUE\"");
-    NetTab screen;
-    screen.VsetPhysicalDevice (device());
-    proxy->commands.clear();
-    proxy->refused = { 26 };
+    for (bool byTheUnit : { false, true })
+    {
+        SCOPED_TRACE (byTheUnit ? "refused by the unit" : "refused at once");
+        auto* proxy = secondLine ("CHECK_CLOCK=\"TRUE\"");
+        NetTab screen;
+        screen.VsetPhysicalDevice (device());
+        proxy->commands.clear();
+        (byTheUnit ? proxy->failing : proxy->refused) = { 26 };
 
-    press (screen, NetTab::changeTimeButton);
-    editorOf (screen, NetTab::timeDNSField).setText ("4.4.4.4");
-    zoneListOf (screen).setSelectedId (1, juce::sendNotificationSync);
-    editorOf (screen, NetTab::customZoneField).setText ("NEW+01:00:00");
-    prompts.service.VqueueAlertAnswer (0);
-    press (screen, NetTab::timeApplyButton);
-    expectAlerts ({ 55 });
-    EXPECT_EQ (proxy->numbers(), juce::Array<int> ({ 26 }));
-    EXPECT_FALSE (screen.VisTimeEditing());
-    EXPECT_EQ (editorOf (screen, NetTab::timeDNSField).getText(), "8.8.4.4");
-    EXPECT_EQ (zoneListOf (screen).getText(), "(UTC-09:00) Alaska");
-    EXPECT_EQ (screen.VgetPendingTimeZoneRule(), "AKST+09:00:00AKDT+08:00:00");
+        press (screen, NetTab::changeTimeButton);
+        editorOf (screen, NetTab::timeDNSField).setText ("4.4.4.4");
+        zoneListOf (screen).setSelectedId (1, juce::sendNotificationSync);
+        editorOf (screen, NetTab::customZoneField).setText ("NEW+01:00:00");
+        prompts.service.VqueueAlertAnswer (0);
+        press (screen, NetTab::timeApplyButton);
+        EXPECT_EQ (screen.VisBusy(), byTheUnit);
+        ASSERT_TRUE (settled (screen));
+        expectAlerts ({ 55 });
+        EXPECT_EQ (proxy->numbers(), juce::Array<int> ({ 26 }));
+        EXPECT_FALSE (screen.VisTimeEditing());
+        EXPECT_EQ (editorOf (screen, NetTab::timeDNSField).getText(), "8.8.4.4");
+        EXPECT_EQ (zoneListOf (screen).getText(), "(UTC-09:00) Alaska");
+        EXPECT_EQ (screen.VgetPendingTimeZoneRule(), "AKST+09:00:00AKDT+08:00:00");
+    }
 }
 
 TEST_F (DeviceSetupNetworkTab, FirstLineTimeApplySendsOnlyTheZone)
@@ -398,6 +428,7 @@ TEST_F (DeviceSetupNetworkTab, FirstLineTimeApplySendsOnlyTheZone)
     press (screen, NetTab::changeTimeButton);
     prompts.service.VqueueAlertAnswer (0);
     press (screen, NetTab::timeApplyButton);
+    ASSERT_TRUE (settled (screen));
     expectAlerts ({ 486 });
     EXPECT_EQ (proxy->numbers(), juce::Array<int> ({ 27 }));
 }
@@ -572,8 +603,11 @@ TEST_F (DeviceSetupNetworkTabWire, UnknownZoneGoesBackToTheDeviceUnchanged)
                 return true;
         return false;
     };
-    EXPECT_TRUE (VwaitUntil ([&] { return holding ("/Sys/NTPEnable"); }, 3000));
+    EXPECT_TRUE (settled (screen));
+    EXPECT_TRUE (holding ("/Sys/NTPEnable"));
     EXPECT_TRUE (holding ("LAB-03:30:00"));
+    ASSERT_FALSE (prompts.service.prompts.empty());
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (486));
     screen.VclearPhysicalDevice();
 }
 
@@ -687,6 +721,9 @@ TEST_F (DeviceSetupNetworkTabWire, ANetworkChangeNoProxyCanSendShowsTheFailureAn
         editorOf (screen, NetTab::networkDNSField).setText ("127.0.0.254");
         prompts.service.VqueueAlertAnswer (0);
         press (screen, NetTab::networkApplyButton);
+        // Refused at once: no wait. Taken: the outcome the unit gave.
+        EXPECT_EQ (screen.VisBusy(), c.message == 54);
+        ASSERT_TRUE (settled (screen));
         ASSERT_FALSE (prompts.service.prompts.empty());
         EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (c.message));
         if (c.message == 55) // the device's own values shown again

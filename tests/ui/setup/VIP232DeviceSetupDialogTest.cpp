@@ -19,48 +19,12 @@
 #include "ui/setup/VDeviceSetupChoice.h"
 #include "ui/setup/VIP232DeviceSetupDialog.h"
 #include "ui/setup/VIP232DeviceSetupScreens.h"
+#include "ui/setup/VIP232AdapterAnnouncement.h"
+
+using namespace VIP232AdapterTesting;
 
 namespace
 {
-constexpr uint64_t adapterID = 0x00204A010203ull;
-const std::string adapterProbe = "0123456789012345678901234567890123456789";
-
-/** What an adapter announces; the defaults are the adapter of most tests. */
-struct AdapterSettings
-{
-    uint64_t mac = adapterID;
-    uint8_t version = 0x12;
-    uint8_t target[4] = { 192, 168, 1, 20 };
-    uint16_t targetPort = 4001;
-    uint8_t ip[4] = { 192, 168, 1, 50 };
-    uint16_t port = 5000;
-    uint8_t gateway[4] = { 192, 168, 1, 1 };
-    uint8_t mode = 1;
-    uint32_t baud = 115200;
-    uint8_t param = 3;
-    uint8_t mask[4] = { 255, 255, 255, 0 };
-};
-
-/** The 35-byte announcement, put together here field by field. */
-std::string adapterAnnouncement (const AdapterSettings& s)
-{
-    std::string bytes;
-    const auto put = [&bytes] (std::initializer_list<int> values)
-    {
-        for (int v : values)
-            bytes.push_back ((char) (uint8_t) v);
-    };
-    for (int i = 5; i >= 0; --i)
-        put ({ (int) (s.mac >> (8 * i)) & 0xff });
-    put ({ s.version });
-    put ({ s.target[0], s.target[1], s.target[2], s.target[3], s.targetPort & 0xff, s.targetPort >> 8 });
-    put ({ s.ip[0], s.ip[1], s.ip[2], s.ip[3], s.port & 0xff, s.port >> 8 });
-    put ({ s.gateway[0], s.gateway[1], s.gateway[2], s.gateway[3], s.mode });
-    put ({ (int) (s.baud & 0xff), (int) (s.baud >> 8) & 0xff, (int) (s.baud >> 16) & 0xff, s.param });
-    put ({ 0x34, 0x12, 0x02, s.mask[0], s.mask[1], s.mask[2], s.mask[3] });
-    return bytes;
-}
-
 std::string bytesAt (const std::string& datagram, size_t offset, size_t count)
 {
     return datagram.substr (offset, count);
@@ -81,13 +45,7 @@ protected:
         manager = VPhysicalDeviceManager::VgetInstance();
         manager->VregisterWithProxyManagers();
 
-        VIP232Service::Options options;
-        options.serverPort = 0;
-        options.clientLocalPort = 0;
-        options.destination = "127.0.0.1";
-        options.destinationPort = adapterSide.VgetPort();
-        options.clock = clock;
-        service = std::make_unique<VIP232Service> (options);
+        service = std::make_unique<VIP232Service> (loopbackServiceOptions (adapterSide.VgetPort(), clock));
         service->VaddDeviceServiceListener (VIP232DeviceProxyManager::VgetInstance());
         service->VstartClients();
         service->VstartService();
@@ -131,6 +89,13 @@ protected:
         dialog->setCurrentTabIndex (tab);
         VopenDeviceSetupDialog (adapter);
         return dialog;
+    }
+
+    /** The adapter announces what it took; true once the tab that wrote it told the outcome. */
+    bool takenAndTold (const AdapterSettings& taken, const VIP232DeviceSetupTabScreen& tab)
+    {
+        return adapterSide.VsendTo (service->VgetUDPServerPort(), adapterAnnouncement (taken))
+               && VTestEnvironment::VrunMessageLoopUntil ([&] { return ! tab.VisBusy(); }, 20000);
     }
 
     /** The next datagram the adapter side receives ("" when none comes in time). */
@@ -290,7 +255,9 @@ TEST_F (IP232SetupDialog, SerialApplySendsOneWriteThenTheProbe)
     prompts.service.VqueueAlertAnswer (0);
     EXPECT_TRUE (serial->VapplySerialSettings());
     EXPECT_FALSE (serial->VisEditing());
-    EXPECT_EQ (promptTexts(), juce::StringArray ({ VUtility::VgetMessageText (54) }));
+    // An adapter never answers a write: the tab waits for its announcement.
+    EXPECT_TRUE (serial->VisBusy());
+    EXPECT_TRUE (promptTexts().isEmpty());
 
     const auto write = received();
     ASSERT_EQ (write.size(), 40u);
@@ -303,6 +270,14 @@ TEST_F (IP232SetupDialog, SerialApplySendsOneWriteThenTheProbe)
     EXPECT_EQ (received(), adapterProbe);
     EXPECT_EQ (clock->VgetSleptMs() - sleptBefore, 100) << "the probe follows 100 ms after the write";
     EXPECT_EQ (received (50), "") << "one write, one probe";
+    AdapterSettings mode3;
+    mode3.mode = 3;
+    mode3.baud = 9600;
+    std::fill (mode3.target, mode3.target + 4, 0);
+    mode3.targetPort = 0;
+    ASSERT_TRUE (takenAndTold (mode3, *serial));
+    EXPECT_EQ (promptTexts(), juce::StringArray ({ VUtility::VgetMessageText (54) }));
+    prompts.service.prompts.clear();
 
     // Mode 1 with a target.
     serial->VstartEditing();
@@ -317,6 +292,10 @@ TEST_F (IP232SetupDialog, SerialApplySendsOneWriteThenTheProbe)
     EXPECT_EQ (bytesAt (second, 12, 6), hexBytes ("C0 A8 01 14 A1 0F"));
     EXPECT_EQ ((uint8_t) second[28], 1);
     EXPECT_EQ (received(), adapterProbe);
+    AdapterSettings mode1;
+    mode1.baud = 9600;
+    ASSERT_TRUE (takenAndTold (mode1, *serial));
+    EXPECT_EQ (promptTexts(), juce::StringArray ({ VUtility::VgetMessageText (54) }));
 }
 
 TEST_F (IP232SetupDialog, AnInvalidTargetIsRefusedAndPutBackAndNothingIsSent)
@@ -384,7 +363,6 @@ TEST_F (IP232SetupDialog, NetworkApplyWritesTheNewAddressPortAndMask)
     network->VgetField (N::gatewayField).setText ("10.0.0.1");
     prompts.service.VqueueAlertAnswer (0);
     EXPECT_TRUE (network->VapplyNetworkSettings());
-    EXPECT_EQ (promptTexts(), juce::StringArray ({ VUtility::VgetMessageText (54) }));
     EXPECT_FALSE (network->VisEditing());
 
     const auto write = received();
@@ -396,6 +374,15 @@ TEST_F (IP232SetupDialog, NetworkApplyWritesTheNewAddressPortAndMask)
     EXPECT_EQ (bytesAt (write, 36, 4), hexBytes ("FF FF FF 00"));
     EXPECT_EQ (received(), adapterProbe);
     EXPECT_EQ (network->VgetPrivateSettings()->VgetBroadcastText(), "10.0.0.255");
+
+    // Told once the adapter announces itself at its new address.
+    AdapterSettings moved;
+    const uint8_t address[4] = { 10, 0, 0, 7 }, gateway[4] = { 10, 0, 0, 1 };
+    std::copy (address, address + 4, moved.ip);
+    std::copy (gateway, gateway + 4, moved.gateway);
+    ASSERT_TRUE (takenAndTold (moved, *network));
+    EXPECT_EQ (promptTexts(), juce::StringArray ({ VUtility::VgetMessageText (54) }));
+    EXPECT_EQ (network->VgetField (N::ipField).getText(), "10.0.0.7");
 }
 
 TEST_F (IP232SetupDialog, AnInvalidNetworkFieldIsRefusedAndPutBackAndNothingIsSent)

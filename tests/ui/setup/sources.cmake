@@ -7,6 +7,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/setup/VDeviceSetupDeviceTabsTest.cpp
     tests/ui/setup/VDeviceSetupWallPanelIOTabsTest.cpp
     tests/ui/setup/VIP232DeviceSetupDialogTest.cpp
+    tests/ui/setup/VSetupCommandResultTest.cpp
     tests/ui/setup/VDeviceSetupCardConfigScreenTest.cpp
     tests/ui/setup/VDeviceCardConfigWarningTest.cpp
 )
