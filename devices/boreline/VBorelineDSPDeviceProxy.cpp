@@ -119,7 +119,7 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
         const bool loaded = vloadDeviceNetlistPresetSchematic (design.netlist, design.presets, design.schematic,
                                                                design.thirdParty, args.getReference (4).toString(),
                                                                command == 14);
-                if (! loaded)
+        if (! loaded)
             VcountFailedDesignLoad();
         else
             checkBackOff.Vsucceeded();   // the device holds a design now: its checks keep their cadence

@@ -145,7 +145,7 @@ struct VDeviceDesignSteps
                                      std::shared_ptr<VNetworkClock> clock, std::function<bool()> check,
                                      std::function<void()> gaveUp = {});
 
-        /** The online checks of a device that keeps failing them: once two series of
+    /** The online checks of a device that keeps failing them: once two series of
         attempts running were given up, the next series starts only after a back-off,
         doubling from `firstCheckBackOffMs` to `longestCheckBackOffMs` with each further
         series given up; a check that succeeds ends it, and so does a design load that

@@ -223,7 +223,7 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
                                                         (bool) args.getReference (4), args.getReference (5).toString(),
                                                         args.getReference (6).toString(), command == 14);
         }
-                vreleaseDesignLoadSlot();
+        vreleaseDesignLoadSlot();
         if (! loaded)
             VcountFailedDesignLoad();
         else
@@ -326,7 +326,7 @@ bool VMarwenDSPDeviceProxy::vcheckOnlineWithRetries()
         if (! vknowsControlPort())
             return false;
     }
-        // A device whose checks keep failing (one that holds no design, whose every attempt
+    // A device whose checks keep failing (one that holds no design, whose every attempt
     // reads four files it does not have) is checked again only after a back-off, as
     // the second line's is; one that answers keeps its cadence. The pauses between
     // attempts hold no worker: a device that does not answer keeps no thread from the

@@ -557,7 +557,7 @@ private:
     uint32_t pendingDesignCores = 0;
     VAttachedProxySet attachedProxies;
     std::atomic<bool> reportPresent { false }, backupPresent { false }, touchConfigPresent { false };
-        std::shared_ptr<VNetworkClock> waitClock;
+    std::shared_ptr<VNetworkClock> waitClock;
     std::atomic<bool> lastCheckSkipped { false };
     std::atomic<int32_t> periodicCounter { VDeviceDesignSteps::VfirstPeriodicCount() };
     VDeviceDesignSteps::OnlineCheckBackOff checkBackOff;

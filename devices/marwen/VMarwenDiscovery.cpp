@@ -105,7 +105,7 @@ bool VMarwenDiscovery::vstartDiscovery (VDeviceID* identity, juce::Array<int>& f
         openers.workers = connectionOpenerWorkers;
         openers.maximumWaiting = maximumWaitingConnectionOpens;
         auto pool = std::make_shared<VKeyedWorkerPool> (openers);
-                const juce::SpinLock::ScopedLockType sl (requestLock);
+        const juce::SpinLock::ScopedLockType sl (requestLock);
         infoRequests = { std::move (poller), std::move (pool) };
     }
 
@@ -142,7 +142,7 @@ void VMarwenDiscovery::vstopDiscovery()
     // joined then. The waiting opens go; a connect in progress ends with the clients too.
     if (stopping.poller != nullptr)
         stopping.poller->Vstop();
-        if (stopping.connectionOpeners != nullptr)
+    if (stopping.connectionOpeners != nullptr)
         stopping.connectionOpeners->Vstop (0);
     if (stopping.poller == nullptr && stopping.connectionOpeners == nullptr)
         return;
@@ -571,7 +571,7 @@ void VMarwenDiscovery::vnoteKeepAliveAnswered (juce::int64 deviceID, const juce:
         int port;
         int64_t at;
     };
-        // Every note was answered lately: the first, heard longest ago, whose connection
+    // Every note was answered lately: the first, heard longest ago, whose connection
     // has ended gives its place. The client is asked without the lock, first about the
     // oldest few (a note that holds nothing is mostly among them), then about the rest.
     constexpr size_t oldestFirst = 64;

@@ -31,7 +31,7 @@ class VUDPMarwenServer;
     device or another PC addresses to this PC, and the update connection per device
     with the DSP subscriptions, reads and values that go to the DSP listeners.
 
-        Owns: the UDP server, the device-information request and the poller that carries
+    Owns: the UDP server, the device-information request and the poller that carries
     it for heartbeats, the workers that open an answering device's connections, the
     notes of answered keep-alives, and the bound of the broadcasts that answer other
     devices' UDP tests. Does not own: the PC identity, the listeners, the transport the

@@ -479,7 +479,7 @@ TEST_F (VMarwenDSPDeviceProxyTest, ADeviceWhoseChecksKeepFailingIsCheckedAgainOn
     const auto emptyChecks = [&] { return log.count (emptyDeviceLine); };
     const auto fileReads = [&] { return (int) messages ("GetFileInfo").size(); };
     const juce::String failed ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
-        proxy->VsetProxyOnlineFlag (true);
+    proxy->VsetProxyOnlineFlag (true);
     VgiveUpFreeCheckSeries (*clock, [&] { return proxy->VperformRemoteCommand (6, {}); }, emptyChecks,
                             [&] { return log.count (failed); });
     ASSERT_FALSE (HasFatalFailure());
