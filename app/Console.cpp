@@ -315,11 +315,26 @@ void Console::vrunStep2()
         });
         services->VstartServices();
         dante->VattachBridge();
-        services->VregisterDevices();
-        dante->VstartProcessing (views->VgetDanteViewPanel());
-        services->VsendDeviceInfoRequest();
+        // The rest of the step follows the remembered devices: a project opened now
+        // finds the devices it binds. A large list is read off the message thread, and
+        // the step ends when it has been handed back.
+        services->VregisterDevices ([self = selfReference] (const juce::File& movedAside)
+        {
+            if (self == nullptr)
+                return;
+            self->dante->VstartProcessing (self->views->VgetDanteViewPanel());
+            self->services->VsendDeviceInfoRequest();
+            self->vfinishStep2 (false);
+            if (movedAside != juce::File())
+                VConsoleServices::VtellListMovedAside (movedAside);
+        });
+        return;
     }
+    vfinishStep2 (true);
+}
 
+void Console::vfinishStep2 (bool offlineMode)
+{
     vcarryOutStartupChoice();
     resized();
 
@@ -394,12 +409,26 @@ bool Console::VisDanteStarted() const noexcept { return dante->VisStarted(); }
 void Console::VquitSignalReceived()
 {
     VUtility::VlogMessage (3, "Console->VquitSignalReceived: the system asks the application to end");
-    // A change of the device list waits up to a second for its write; a session's end
-    // follows its request with a kill that no write outlasts.
+    // A session's end follows its request with a kill that no write outlasts.
+    vwriteBeforeForcedEnd();
+    vrequestQuit();
+}
+
+void Console::VdisplayLost()
+{
+    vwriteBeforeForcedEnd();
+    // The processing thread works on the Dante layer's objects until it is stopped; the
+    // device services' threads end with the process (their stop would wait for the
+    // message thread, which is here).
+    dante->VstopProcessing();
+}
+
+void Console::vwriteBeforeForcedEnd()
+{
+    // A change of the device list waits up to a second for its write.
     if (auto* devices = VPhysicalDeviceManager::VfindInstance())
         devices->VflushDeviceList();
     VSystemSettings::get().VsaveSettings();
-    vrequestQuit();
 }
 
 bool Console::VrequestShutdown()

@@ -44,10 +44,17 @@ void VConsoleServices::VstartServices()
         timer->VaddTimerListener (&interfaceWatch);
 }
 
-void VConsoleServices::VregisterDevices()
+void VConsoleServices::VregisterDevices (std::function<void (const juce::File& movedAside)> whenRead)
 {
     if (started)
-        services->VregisterDevices();
+        services->VregisterDevices (std::move (whenRead));
+    else if (whenRead)
+        whenRead ({});
+}
+
+void VConsoleServices::VtellListMovedAside (const juce::File& movedAside)
+{
+    VshowWarningOkCancelBox (VUtility::VgetMessageText (499) + "\n" + movedAside.getFullPathName());
 }
 
 void VConsoleServices::VstopServices()

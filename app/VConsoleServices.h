@@ -40,8 +40,13 @@ public:
 
     /** Starts the services and lets the proxy managers join them. */
     void VstartServices();
-    /** The physical devices and the DSP parameter proxies follow the managers. */
-    void VregisterDevices();
+    /** The physical devices and the DSP parameter proxies follow the managers; `whenRead`
+        runs once the remembered devices are there (at once, or after a large list was
+        read off the message thread) with the name an unreadable list was moved aside to. */
+    void VregisterDevices (std::function<void (const juce::File& movedAside)> whenRead);
+    /** Tells the user, once, that the list of remembered devices could not be read and
+        where it was moved aside to. */
+    static void VtellListMovedAside (const juce::File& movedAside);
     /** True once `VstartServices` ran (also after the stop: the managers are still there). */
     bool VhaveStarted() const noexcept { return started; }
     /** The managers leave, the services stop. */

@@ -31,7 +31,10 @@ namespace VBenchApplication
         ms at which the view first listed the awaited tiles, 0 before> removing <1 while a
         removal of all offline devices runs> address <the watched tile's device address,
         "-" while none> name <its device name, spaces as "_", "-" while none>". A line "remove" on its standard input
-        starts "Remove All Offline Devices", answered "Yes". */
+        starts "Remove All Offline Devices", answered "Yes"; a line "rewrite" marks the
+        device list changed and, once its gap allows, times the write's work on the
+        message thread (its copy taken and handed to the file thread), reported as the
+        line "<prefix> rewrite <ms>". */
     constexpr const char* reportPrefix = "bench-application";
 
     /** The devices of the application cases:

@@ -1004,6 +1004,9 @@ void BM_ApplicationHeldUnitBurst (benchmark::State& state)
     as a site leaves it (each with its own ID, MAC and loopback address, none heard
     this time): "first" confirmed first-line units, "second" confirmed second-line
     units, "unmarked" first-line entries without the confirmed mark; none for "empty". */
+/** The entries of the largest list the remembered case starts on. */
+constexpr int rememberedLargeList = 100000;
+
 bool benchWriteRememberedList (const juce::File& root, const std::string& shape, int count)
 {
     const auto folder = root.getChildFile ("Marwen (Razoz)");
@@ -1019,7 +1022,7 @@ bool benchWriteRememberedList (const juce::File& root, const std::string& shape,
     {
         char mac[24], ip[24];
         std::snprintf (mac, sizeof (mac), "00:50:C2:%02X:%02X:%02X", (n >> 16) & 255, (n >> 8) & 255, n & 255);
-        std::snprintf (ip, sizeof (ip), "127.0.%d.%d", 40 + n / 250, 2 + n % 250);
+        std::snprintf (ip, sizeof (ip), "127.0.%d.%d", 40 + (n / 250) % 200, 2 + n % 250);
         if (shape == "second")
             xml << "\n<DEVICE_BORELINE ID=\"" << (juce::int64) (0x0050C2D00000LL + n) << "\" NAME=\"Unit " << n
                 << "\" MODEL_NAME=\"BDP-1208M\" MAC=\"" << mac << "\" IP=\"" << ip << "\" CONFIRMED=\"TRUE\"></DEVICE_BORELINE>";
@@ -1036,10 +1039,13 @@ bool benchWriteRememberedList (const juce::File& root, const std::string& shape,
     empty "Devices.xml" first (the resident memory 10 s after the view shows), then
     5,000 confirmed first-line units, 5,000 confirmed second-line units and 5,000
     unmarked first-line entries (PELORA_BENCH_APP_DEVICES; of these, the cap of
-    devices never confirmed become tiles): for each, the time from the start to the
-    view listing every tile, the resident memory 10 s later, "Remove
-    All Offline Devices" timed until the view is empty, the resident memory 10 s after
-    it, and the quit. */
+    devices never confirmed become tiles), and last 100,000 unmarked first-line
+    entries as an older build leaves them (`rememberedLargeList`): for each, the time
+    from the start to the window's first answer (its first report) and the longest
+    time it did not answer until every tile showed, the time to the view listing every
+    tile, the resident memory 10 s later, the message thread's part of a rewrite of the
+    list, "Remove All Offline Devices" timed until the view is empty, the resident
+    memory 10 s after it, and the quit. */
 void BM_ApplicationRemembered (benchmark::State& state)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -1052,15 +1058,16 @@ void BM_ApplicationRemembered (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (const std::string shape : { "empty", "first", "second", "unmarked" })
+        for (const std::string shape : { "empty", "first", "second", "unmarked", "unmarkedlarge" })
         {
             const VBenchScratchFolder scratch;
             const auto& root = scratch.folder;
             // Entries never confirmed become tiles up to the cap of such devices; the
             // rest stay in the file.
-            const int written = shape == "empty" ? 0 : devices;
-            const int expected = shape == "unmarked" ? std::min (devices, VBenchApplication::heardOnlyDevicesCap) : written;
-            if (! benchWriteRememberedList (root, shape, written))
+            const bool unmarked = shape == "unmarked" || shape == "unmarkedlarge";
+            const int written = shape == "empty" ? 0 : shape == "unmarkedlarge" ? rememberedLargeList : devices;
+            const int expected = unmarked ? std::min (written, VBenchApplication::heardOnlyDevicesCap) : written;
+            if (! benchWriteRememberedList (root, unmarked ? "unmarked" : shape, written))
             {
                 state.SkipWithError ("\"Devices.xml\" could not be written");
                 return;
@@ -1079,7 +1086,7 @@ void BM_ApplicationRemembered (benchmark::State& state)
                 return;
             }
             int listed = -1, removing = 0, watchdogRestarts = 0;
-            double completeMs = 0;
+            double completeMs = 0, firstReportMs = 0, lastReportMs = 0, longestSilenceMs = 0, rewriteMs = -1;
             const auto readReports = [&]
             {
                 for (const auto& line : application.VreadLines())
@@ -1088,8 +1095,18 @@ void BM_ApplicationRemembered (benchmark::State& state)
                     if (line.find ("***** Detected failed timer, need to restart timer") != std::string::npos)
                         ++watchdogRestarts;
                     const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+                    if (words.size() == 3 && words[0] == VBenchApplication::reportPrefix && words[1] == "rewrite")
+                        rewriteMs = words[2].getDoubleValue();
                     if (words.size() < 7 || words[0] != VBenchApplication::reportPrefix)
                         continue;
+                    // The reports come from the message thread: a long silence is the
+                    // time it was held (until every tile showed).
+                    const double nowMs = VmonotonicMs();
+                    if (firstReportMs == 0)
+                        firstReportMs = nowMs;
+                    else if (completeMs == 0)
+                        longestSilenceMs = std::max (longestSilenceMs, nowMs - lastReportMs);
+                    lastReportMs = nowMs;
                     listed = words[4].getIntValue();
                     removing = (int) benchAppWordValue (words, "removing");
                     if (const auto at = benchAppWordValue (words, "complete"); at > 0 && completeMs == 0)
@@ -1125,11 +1142,19 @@ void BM_ApplicationRemembered (benchmark::State& state)
             const double resident = residentAfterIdle();
             state.counters[key ("shown_s")] = shownS;
             state.counters[key ("rss_mb")] = resident;
+            state.counters[key ("answered_s")] = (firstReportMs - startMs) / 1000.0;
+            state.counters[key ("silent_s")] = longestSilenceMs / 1000.0;
             std::string text = shape + ": " + std::to_string (listed) + " tiles " + juce::String (shownS, 1).toStdString()
-                               + " s after the start, " + juce::String (resident, 1).toStdString() + " MB "
+                               + " s after the start (the window's first answer " + juce::String ((firstReportMs - startMs) / 1000.0, 1).toStdString()
+                               + " s after it, its longest silence until then " + juce::String (longestSilenceMs / 1000.0, 1).toStdString()
+                               + " s), " + juce::String (resident, 1).toStdString() + " MB "
                                + juce::String (idleSeconds, 0).toStdString() + " s later";
             if (expected > 0)
             {
+                application.Vwrite ("rewrite");
+                waitUntil ([&] { return rewriteMs >= 0; }, 10);
+                state.counters[key ("rewrite_ms")] = rewriteMs;
+                text += "; a rewrite of the list " + juce::String (rewriteMs, 1).toStdString() + " ms on the message thread";
                 const double removeStartMs = VmonotonicMs();
                 application.Vwrite ("remove");
                 const bool emptied = waitUntil ([&] { return listed == 0 && removing == 0; }, waitSeconds);

@@ -10,6 +10,7 @@
 #include "bench/VBenchConsoleParts.h"
 #include "core/VAddressUtil.h"
 #include "devices/physical/VPhysicalDevice.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 
 #include <chrono>
 #include <csignal>
@@ -107,7 +108,25 @@ private:
                 prompts->service.VqueueAlertAnswer (0);
                 display->VremoveAllOfflineDevices();
             }
+            rewriteAsked = rewriteAsked || command == "rewrite";
         }
+    }
+
+    /** The message thread's part of a rewrite of the device list: the copy taken and
+        handed on, once the gap since the last write allows it. */
+    void rewriteWhenDue()
+    {
+        auto* devices = VPhysicalDeviceManager::VfindInstance();
+        if (! rewriteAsked || devices == nullptr)
+            return;
+        auto& list = devices->VgetRememberedDevices();
+        list.VnoteChange();
+        const auto from = juce::Time::getMillisecondCounterHiRes();
+        if (! list.VwriteIfDue())
+            return;
+        rewriteAsked = false;
+        std::printf ("%s rewrite %.1f\n", VBenchApplication::reportPrefix, juce::Time::getMillisecondCounterHiRes() - from);
+        std::fflush (stdout);
     }
 
     void timerCallback() override
@@ -140,6 +159,7 @@ private:
                             }
                     }
         readCommands (shownDisplay);
+        rewriteWhenDue();
         const bool firstShown = watchedShown && watchedSinceMs == 0;
         if (firstShown)
             watchedSinceMs = VBenchApplication::VmonotonicMs();
@@ -164,6 +184,7 @@ private:
     int checks = 0, checksPerReport = 1;
     double watchedSinceMs = 0, completeSinceMs = 0;
     std::string commands;
+    bool rewriteAsked = false;
 
     std::unique_ptr<VBenchConsoleServices> services;
     std::unique_ptr<VIP232Service> ip232Service;

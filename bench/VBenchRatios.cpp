@@ -419,7 +419,8 @@ void VBenchRatios::printApplication() const
         const auto empty = value ("empty_rss_mb");
         for (const auto& [shape, text] : { std::pair<std::string, const char*> { "first", "confirmed first-line units" },
                                            { "second", "confirmed second-line units" },
-                                           { "unmarked", "unmarked first-line entries" } })
+                                           { "unmarked", "unmarked first-line entries" },
+                                           { "unmarkedlarge", "unmarked first-line entries (100,000)" } })
         {
             const auto shown = value (shape + "_shown_s"), resident = value (shape + "_rss_mb"),
                        after = value (shape + "_rss_after_removal_mb");
@@ -430,11 +431,15 @@ void VBenchRatios::printApplication() const
                 missed.add ("memory");
             if (! (after >= 0 && empty > 0 && after <= empty * removedResidentTarget))
                 missed.add ("memory after the removal");
-            std::printf ("ratio application, %d remembered %s: every tile %.1f s after the start (target <= %.0f s); "
-                         "resident memory %.1f MB (target < %.0f MB, %.1f KB a device above an empty list's %.1f MB); "
+            const double listed = shape == "unmarkedlarge" ? 100000.0 : value ("devices");
+            std::printf ("ratio application, %d remembered %s: the window answers %.1f s after the start and keeps answering"
+                         " (longest silence %.1f s, %d watchdog lines); every tile %.1f s after the start (target <= %.0f s); "
+                         "resident memory %.1f MB (target < %.0f MB, %.1f KB an entry above an empty list's %.1f MB); "
+                         "a rewrite of the list %.1f ms on the message thread; "
                          "\"Remove All Offline Devices\" %.1f s, then %.1f MB, %.2f times the empty list's (target <= %.1f); quit %.0f ms%s\n",
-                         (int) value ("devices"), text, shown, rememberedShownTargetSeconds, resident, rememberedResidentTargetMB,
-                         empty > 0 && value ("devices") > 0 ? (resident - empty) * 1024.0 / value ("devices") : -1.0, empty,
+                         (int) listed, text, value (shape + "_answered_s"), value (shape + "_silent_s"),
+                         (int) value (shape + "_watchdog_restarts"), shown, rememberedShownTargetSeconds, resident, rememberedResidentTargetMB,
+                         empty > 0 && listed > 0 ? (resident - empty) * 1024.0 / listed : -1.0, empty, value (shape + "_rewrite_ms"),
                          value (shape + "_removed_s"), after, empty > 0 ? after / empty : -1.0, removedResidentTarget,
                          value (shape + "_quit_ms"),
                          missed.isEmpty() ? "" : (" [MISSED: " + missed.joinIntoString (", ") + "]").toRawUTF8());

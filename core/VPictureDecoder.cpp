@@ -302,21 +302,26 @@ uint64_t jpegEntropyCodedBytes (const uint8_t* p, size_t size, size_t pos, uint6
 }
 
 /** False, with the refusal logged, for a Huffman-coded sequential JPEG whose
-    entropy-coded data is too short for the blocks of its first scan, at least two
-    bits each, or ends before any. The library, which has read the header up to that
-    scan, would otherwise fill the missing rows with grey into a picture allocated
-    whole. Progressive and arithmetic-coded pictures keep the coefficients of the
-    whole picture in the library's memory, which its limit bounds, before a picture
-    is allocated; an end-of-band run or an arithmetic code can hold thousands of
-    blocks in a byte, so no bound of this kind applies to them. */
+    entropy-coded data, over all its scans, is too short for the blocks of every
+    component its frame declares, at least two bits each, or ends before any. A scan
+    may hold one component alone, so the first scan's blocks bound too little: a small
+    component first and the large one in a later scan of a few bytes would pass. The
+    library, which has read the header up to the first scan, would otherwise fill the
+    missing rows with grey into a picture allocated whole. Progressive and
+    arithmetic-coded pictures keep the coefficients of the whole picture in the
+    library's memory, which its limit bounds, before a picture is allocated; an
+    end-of-band run or an arithmetic code can hold thousands of blocks in a byte, so
+    no bound of this kind applies to them. */
 bool jpegDataCanHoldItsBlocks (const jpeg_decompress_struct& info, const uint8_t* p, size_t size)
 {
     if (info.progressive_mode || info.arith_code)
         return true;
+    // An interleaved scan codes a component's blocks padded to whole MCUs, never
+    // fewer than these.
     uint64_t blocks = 0;
-    for (int i = 0; i < info.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
-        if (const auto* component = info.cur_comp_info[i])
-            blocks += (uint64_t) component->width_in_blocks * component->height_in_blocks;
+    if (info.comp_info != nullptr)
+        for (int i = 0; i < info.num_components; ++i)
+            blocks += (uint64_t) info.comp_info[i].width_in_blocks * info.comp_info[i].height_in_blocks;
     const uint64_t needed = std::max<uint64_t> (1, (blocks * leastBitsOfABlock + 7) / 8);
     // The library's source stands at the scan's first data byte; past the end of
     // the bytes it reads a made-up end of image of its own.

@@ -51,8 +51,9 @@ namespace VUtility
         /** True when the picture was refused before its memory was taken because its
             compressed data cannot hold the rows it claims: a PNG with fewer IDAT
             bytes than its filtered rows take at deflate's best ratio, or a
-            Huffman-coded sequential JPEG with fewer entropy-coded bytes than the
-            blocks of its first scan take at the least (two bits each), or none. */
+            Huffman-coded sequential JPEG with fewer entropy-coded bytes, over all
+            its scans, than the blocks of every component of its frame take at the
+            least (two bits each), or none. */
         bool compressedDataTooShort = false;
     };
 
@@ -81,10 +82,9 @@ namespace VUtility
                                        VPictureDecodeReport* report = nullptr);
 
     /** The JPEG decoding alone, without the header walk in front of it: the size
-        the library reads from the header, and the data its first scan holds, are
+        the library reads from the header, and the data its scans hold, are
         checked against the limits before the library decompresses anything, its
-        memory and scans are bounded, and the rows
-        go whole into the image. Invalid for anything that is not such a picture. */
+        memory and scans are bounded, and the rows go whole into the image. Invalid for anything that is not such a picture. */
     juce::Image VdecodeCheckedJPEG (const void* data, size_t size, const VPictureDecodeLimits& limits = {},
                                     VPictureDecodeReport* report = nullptr);
 }

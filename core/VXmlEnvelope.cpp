@@ -63,11 +63,40 @@ bool VwriteTagText (juce::OutputStream& stream, const char* before, const char* 
 
 juce::String VescapeXMLString (const juce::String& text)
 {
-    return text.replace ("&", "&amp;")
-        .replace ("\"", "&quot;")
-        .replace ("'", "&apos;")
-        .replace ("<", "&lt;")
-        .replace (">", "&gt;");
+    // One pass over the stored bytes. The five characters are ASCII and no entity
+    // holds one of the other four, so replacing each where it stands gives what the
+    // replacements one after the other give (the ampersand first), in time linear in
+    // the text: a name of many ampersands no longer costs seconds. Every other byte,
+    // those of multi-byte characters included, is copied as it stands.
+    const auto* raw = text.toRawUTF8();
+    const auto entityOf = [] (char c) -> const char*
+    {
+        switch (c)
+        {
+            case '&':  return "&amp;";
+            case '"':  return "&quot;";
+            case '\'': return "&apos;";
+            case '<':  return "&lt;";
+            case '>':  return "&gt;";
+            default:   return nullptr;
+        }
+    };
+    size_t length = 0, grown = 0;
+    for (; raw[length] != 0; ++length)
+        if (const auto* entity = entityOf (raw[length]))
+            grown += std::strlen (entity) - 1;
+    if (grown == 0)
+        return text;
+    std::string escaped;
+    escaped.reserve (length + grown);
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (const auto* entity = entityOf (raw[i]))
+            escaped += entity;
+        else
+            escaped += raw[i];
+    }
+    return juce::String::fromUTF8 (escaped.data(), (int) escaped.size());
 }
 
 bool VwriteXMLHeader (juce::OutputStream& stream, int xmlType)

@@ -11,30 +11,34 @@ VWakeEvent::VWakeEvent() noexcept
 
 VWakeEvent::~VWakeEvent()
 {
-    Vclose();
+    const int h = handle.exchange (-1);
+    if (h >= 0)
+        ::close (h);
 }
 
 void VWakeEvent::Vopen() noexcept
 {
-    if (handle.load() >= 0)
+    if (handle.load() < 0)
     {
-        Vdrain();
-        return;
+        const int made = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+        int none = -1;
+        if (made >= 0 && ! handle.compare_exchange_strong (none, made))
+            ::close (made);
     }
-    handle = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    Vdrain();
+    open = true;
 }
 
 void VWakeEvent::Vclose() noexcept
 {
-    const int old = handle.exchange (-1);
-    if (old >= 0)
-        ::close (old);
+    open = false;
+    Vdrain();
 }
 
 void VWakeEvent::Vwake() const noexcept
 {
     const int h = handle.load();
-    if (h < 0)
+    if (h < 0 || ! open.load())
         return;
     // Fails only when the counter is already far from zero: the waiter wakes anyway.
     const uint64_t one = 1;

@@ -7,13 +7,17 @@
     `Vdrain` takes every wake given so far back. The waiting thread puts `VgetHandle`
     beside its sockets in one wait.
 
-    Opened by the constructor and closed by the destructor; an owner that starts and
-    stops its thread more than once may `Vclose` it at a stop and `Vopen` it again at
-    the next start (a descriptor still open is drained then, so that no old wake ends
-    the new thread's first wait). `Vwake` and `Vdrain` are safe from any thread and do
-    nothing while closed; `Vopen` and `Vclose` belong to the owner, with no thread of
-    its own waiting. When the system gives no descriptor `VgetHandle` is -1 and the
-    owner's waits must look at their flags in steps.
+    The descriptor is the object's for its whole life: the constructor opens it and
+    the destructor alone closes it, so a wake or a drain from any thread, racing
+    whatever the owner does, only ever touches the descriptor this object opened,
+    never one that reused its number. An owner that starts and stops its thread more
+    than once marks a stop with `Vclose` (the wakes given until then are taken back and
+    later ones do nothing) and the next start with `Vopen` (wakes given in between are
+    taken back too, so that no old wake ends the new thread's first wait). `Vwake` and
+    `Vdrain` are safe from any thread; `Vopen` and `Vclose` belong to the owner, with
+    no thread of its own waiting. When the system gives no descriptor `VgetHandle` is
+    -1 (until a `Vopen` gets one) and the owner's waits must look at their flags in
+    steps.
 */
 class VWakeEvent
 {
@@ -23,7 +27,7 @@ public:
 
     void Vwake() const noexcept;
     void Vdrain() const noexcept;
-    /** Readable while a wake is pending; -1 when closed or when the system gave none. */
+    /** Readable while a wake is pending; -1 when the system gave none. */
     int VgetHandle() const noexcept     { return handle.load(); }
 
     void Vopen() noexcept;
@@ -33,5 +37,7 @@ public:
     VWakeEvent& operator= (const VWakeEvent&) = delete;
 
 private:
+    /** Set once (by the first open the system answers) and closed only by the destructor. */
     std::atomic<int> handle { -1 };
+    std::atomic<bool> open { false };
 };

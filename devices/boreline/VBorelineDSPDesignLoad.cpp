@@ -29,7 +29,8 @@ public:
     DesignLoad (VBorelineDSPDeviceProxy& proxyToLoad, const juce::String& name)
         : VDeviceDesignLoad (proxyToLoad, designLoadOrigin, proxyToLoad.VgetCachedNetlist(), proxyToLoad.VgetCachedThirdPartyConfig()),
           dsp (proxyToLoad),
-          service (proxyToLoad.vborelineService()),
+          serviceHold (proxyToLoad.vborelineService()),
+          service (*serviceHold),
           deviceName (name)
     {
         cachedSchematic = &dsp.VgetCachedSchematic();
@@ -146,6 +147,8 @@ private:
     }
 
     VBorelineDSPDeviceProxy& dsp;
+    /** The service read as the load began: the load runs to its end on it. */
+    const VHeldService<VBorelineService> serviceHold;
     VBorelineService& service;
     const juce::String deviceName;
     std::unique_ptr<VBorelineDeviceID> target;

@@ -5,6 +5,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VLog.h"
+#include "core/VRepeatedLogLine.h"
 #include "core/VSystemSettings.h"
 #include "core/VTimeUtil.h"
 #include "devices/boreline/VBorelineService.h"
@@ -55,14 +56,14 @@ void VBorelineDSPDeviceProxy::vinitialiseNetlist (uint32_t coreCount)
         cachedNetlist->VinitializeNetlistHeader (id, 1);
 }
 
-void VBorelineDSPDeviceProxy::vforgetDesignHash (bool netlist)
+void VBorelineDSPDeviceProxy::vforgetDesignHash (bool netlist, bool quietly)
 {
-    if (netlist)
+    if (! quietly && netlist)
     {
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch");
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID hash value");
     }
-    else
+    else if (! quietly)
     {
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch");
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
@@ -152,7 +153,7 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
         auto target = vsecondLineTarget ("VBorelineDSPDeviceProxy->VperformRemoteCommand");
         const auto preset = (int) args.getReference (0);
         return target != nullptr && preset >= 0 && preset <= 0xFFFF
-               && vborelineService().VsendDevicePresetRecallRequest (target.get(), (uint16_t) preset);
+               && vborelineService()->VsendDevicePresetRecallRequest (target.get(), (uint16_t) preset);
     }
     return VBorelineDeviceProxy::VperformRemoteCommand (command, args);
 }
@@ -214,7 +215,8 @@ bool VBorelineDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool wr
     auto target = vsecondLineTarget (borelineDSPCheckOrigin);
     if (target == nullptr)
         return end (false);
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     // An address that answers for its bound of confirmed devices is not asked for another.
     if (! VmayConfirm())
         return end (false);
@@ -363,7 +365,7 @@ bool VBorelineDSPDeviceProxy::vreadDeviceCurrentValue()
                                                        juce::HeapBlock<uint8_t> block (currentValueBlockSize, true);
                                                        auto target = vsecondLineTarget ("VBorelineDSPDeviceProxy->vreadDeviceCurrentValue");
                                                        return target != nullptr
-                                                              && vborelineService().VreadCurrentValuesFromDevice (target.get(), block.get())
+                                                              && vborelineService()->VreadCurrentValuesFromDevice (target.get(), block.get())
                                                               && vapplyDeviceCurrentValueToDSPProxy (block.get(), currentValueBlockSize);
                                                    });
 }
@@ -443,9 +445,13 @@ void VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDe
             return;
     }
     pendingDesignCores = cores;
-    vforgetDesignHash (true);
-    vforgetDesignHash (false);
-    logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: Error loading preset local cache");
+    vforgetDesignHash (true, true);
+    vforgetDesignHash (false, true);
+    // A list copied to a new PC brings thousands of such devices back at once: one
+    // line, then one a gap with their count, in place of five a device.
+    static VRepeatedLogLine missingCaches { 1 };
+    missingCaches.Vlog ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: no local cache of device " + VgetDeviceName()
+                        + ": its netlist and schematic hash values are cleared and its presets are empty");
 }
 
 void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)

@@ -149,9 +149,9 @@ private:
     void vmakeCachedDesign();
     /** The empty netlist's header for `coreCount` cores (one when the line refuses that many). */
     void vinitialiseNetlist (uint32_t coreCount);
-    /** Logs that the cached netlist (or schematic) disagrees with the identity and
-        empties the identity's hash. */
-    void vforgetDesignHash (bool netlist);
+    /** Logs that the cached netlist (or schematic) disagrees with the identity (unless
+        `quietly`: the caller writes its own line) and empties the identity's hash. */
+    void vforgetDesignHash (bool netlist, bool quietly = false);
     /** Stores a synchronisation state, "b" only when it changes. */
     void vsetState (int32_t state);
     /** The line's side of the shared design load. */

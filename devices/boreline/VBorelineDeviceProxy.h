@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/frame/VDeviceProxy.h"
+#include "devices/frame/VServiceLife.h"
 #include "model/definitions/VObjectDefinition.h"
 
 #include <functional>
@@ -252,15 +253,14 @@ public:
 
     /** The second-line service the requests go through (null: the application's);
         tests hand in one on loopback ports. Set before the proxy is used. */
-    void VsetBorelineService (VBorelineService* newService) noexcept { borelineService = newService; }
-    /** The service chosen for the requests (null: the application's). */
-    const VBorelineService* VgetChosenBorelineService() const noexcept { return borelineService.load(); }
-    /** A service going away lets its proxies go back to the application's. */
-    void VforgetBorelineService (const VBorelineService* leaving) noexcept
-    {
-        auto* expected = const_cast<VBorelineService*> (leaving);
-        borelineService.compare_exchange_strong (expected, nullptr);
-    }
+    void VsetBorelineService (VBorelineService* newService);
+    /** The service chosen for the requests while it lives (null: the application's). */
+    const VBorelineService* VgetChosenBorelineService() const;
+    /** A service going away lets its proxies go back to the application's; a command
+        that read it before finishes with it. */
+    void VforgetBorelineService (const VBorelineService* leaving);
+    /** A command keeps the second-line service it read until it ends. */
+    std::unique_ptr<CommandHold> VholdForCommand() const override;
 
 protected:
     /** The go-online and go-offline commands (6 and 7, without arguments) of a proxy
@@ -295,7 +295,9 @@ protected:
     VBorelineDeviceID* const secondLineIdentity;
     VMarwenDeviceID* const firstLineIdentity;
 
-    VBorelineService& vborelineService() const;
+    /** The service the requests go through, held: a command keeps what it read for
+        as long as it uses it, and the service does not go before. */
+    VHeldService<VBorelineService> vborelineService() const;
     /** A copy of the second-line identity, taken under the identity lock, for the
         requests of one operation; null (logged under `caller`) for another identity. */
     std::unique_ptr<VBorelineDeviceID> vsecondLineTarget (const char* caller) const;
@@ -345,7 +347,7 @@ protected:
     juce::String usbStatusText;
     std::atomic<double> usbProgress { 0.0 };
     std::shared_ptr<VNetworkClock> serialClock;
-    std::atomic<VBorelineService*> borelineService { nullptr };
+    VServiceSlot<VBorelineService> borelineService;
 
 private:
     template <typename Value, typename Reader>

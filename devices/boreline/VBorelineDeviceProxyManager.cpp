@@ -97,9 +97,6 @@ void VBorelineDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VBo
     if (online && vcheckRecord (id, sender))
         return;
     vreceiveDeviceInfo (id, identity, online, {});
-    // Admitted, but no proxy came of it (a model without definition): not counted.
-    if (online)
-        VgetAdmission().VmadeNoProxy (id);
 }
 
 void VBorelineDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity)

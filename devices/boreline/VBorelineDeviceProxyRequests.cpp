@@ -19,22 +19,47 @@ constexpr uint16_t borelineZipSegment = 4096;
 constexpr int androidPackageMinimum = 14;
 } // namespace
 
-VBorelineService& VBorelineDeviceProxy::vborelineService() const
+VHeldService<VBorelineService> VBorelineDeviceProxy::vborelineService() const
 {
-    auto* chosen = borelineService.load();
-    return chosen != nullptr ? *chosen : VBorelineService::VgetInstance();
+    return borelineService.Vhold();
+}
+
+void VBorelineDeviceProxy::VsetBorelineService (VBorelineService* newService)
+{
+    borelineService.Vset (newService);
+}
+
+const VBorelineService* VBorelineDeviceProxy::VgetChosenBorelineService() const
+{
+    return borelineService.Vchosen();
+}
+
+void VBorelineDeviceProxy::VforgetBorelineService (const VBorelineService* leaving)
+{
+    borelineService.Vforget (leaving);
+}
+
+std::unique_ptr<VBaseProxy::CommandHold> VBorelineDeviceProxy::VholdForCommand() const
+{
+    struct Pinned : CommandHold
+    {
+        explicit Pinned (const VServiceSlot<VBorelineService>& slot) : pin (slot) {}
+        VServiceSlot<VBorelineService>::Pin pin;
+    };
+    return std::make_unique<Pinned> (borelineService);
 }
 
 bool VBorelineDeviceProxy::vreadHeldBlocks (const VDeviceID* target, HeldBlocks& held)
 {
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     return service.VsendNetlistInfoRequest (target, held.firstSize, held.firstHash)
            && service.VsendSchematicInfoRequest (target, held.schematicSize, held.schematicHash);
 }
 
 bool VBorelineDeviceProxy::VcanReachDevice() const
 {
-    return VholdsIdentityOfItsKind() && ! vborelineService().VisStopped();
+    return VholdsIdentityOfItsKind() && ! vborelineService()->VisStopped();
 }
 
 std::unique_ptr<VBorelineDeviceID> VBorelineDeviceProxy::vsecondLineTarget (const char* caller) const
@@ -70,7 +95,8 @@ void VBorelineDeviceProxy::vmarkClockCheck (const juce::String& clock)
 bool VBorelineDeviceProxy::vsendUDPTestMessage (const juce::String& interfaceAddress)
 {
     auto target = vsecondLineTarget (nullptr);
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     if (target == nullptr)
     {
         VUtility::VlogMessage (1, "VBorelineService->VperformUdpTest: UDP Client not available. Send Aborted!");
@@ -84,31 +110,31 @@ bool VBorelineDeviceProxy::vsendUDPTestMessage (const juce::String& interfaceAdd
 bool VBorelineDeviceProxy::VresetDevice()
 {
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VresetDevice");
-    return target != nullptr && vborelineService().VsendRemoteResetRequest (target.get(), 0, true);
+    return target != nullptr && vborelineService()->VsendRemoteResetRequest (target.get(), 0, true);
 }
 
 bool VBorelineDeviceProxy::VsetDeviceName (const juce::String& name)
 {
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VsetDeviceName");
-    return target != nullptr && vborelineService().VsendDeviceNameChangeRequest (target.get(), name);
+    return target != nullptr && vborelineService()->VsendDeviceNameChangeRequest (target.get(), name);
 }
 
 bool VBorelineDeviceProxy::VsetDeviceFlash (bool on)
 {
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VsetDeviceFlash");
-    return target != nullptr && vborelineService().VsendDeviceFlashRequest (target.get(), on);
+    return target != nullptr && vborelineService()->VsendDeviceFlashRequest (target.get(), on);
 }
 
 bool VBorelineDeviceProxy::VsetDeviceMute (bool on)
 {
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VsetDeviceMute");
-    return target != nullptr && vborelineService().VsendDeviceMuteRequest (target.get(), on);
+    return target != nullptr && vborelineService()->VsendDeviceMuteRequest (target.get(), on);
 }
 
 bool VBorelineDeviceProxy::VsetDevicePassword (const juce::String& password)
 {
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VsetDevicePassword");
-    return target != nullptr && vborelineService().VsendDevicePasswordChangeRequest (target.get(), password);
+    return target != nullptr && vborelineService()->VsendDevicePasswordChangeRequest (target.get(), password);
 }
 
 bool VBorelineDeviceProxy::VsetDeviceNetworkConfig (const juce::var& configuration)
@@ -124,14 +150,14 @@ bool VBorelineDeviceProxy::VsetDeviceNetworkConfig (const juce::var& configurati
     for (int i = 0; i < 2; ++i)
         groups[i + 1] = { config->interfaceIP[i], config->interfaceGateway[i], config->interfaceSubnetMask[i],
                           config->interfaceDHCP[i] };
-    return vborelineService().VsendDeviceEthernetSetupRequest (target.get(), groups);
+    return vborelineService()->VsendDeviceEthernetSetupRequest (target.get(), groups);
 }
 
 bool VBorelineDeviceProxy::VperformTCPTest()
 {
     tcpTestState = 1;
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VperformTCPTest");
-    const bool passed = target != nullptr && vborelineService().VperformTcpTest (target.get());
+    const bool passed = target != nullptr && vborelineService()->VperformTcpTest (target.get());
     tcpTestState = passed ? 2 : 3;
     return passed;
 }
@@ -141,7 +167,7 @@ bool VBorelineDeviceProxy::VclearDeviceData()
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VclearDeviceData");
     if (target == nullptr)
         return false;
-    const bool cleared = vborelineService().VsendDeviceClearDataRequest (target.get());
+    const bool cleared = vborelineService()->VsendDeviceClearDataRequest (target.get());
     VsetSyncState (3);
     return cleared;
 }
@@ -151,7 +177,8 @@ bool VBorelineDeviceProxy::VsyncDeviceRTClock()
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VsyncDeviceRTClock");
     if (target == nullptr)
         return false;
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     juce::String clock;
     if (! service.VloadRTClockToDevice (target.get(), VUtility::VgetCurrentTimeString())
         || ! service.VreadDeviceRTClock (target.get(), clock))
@@ -166,13 +193,13 @@ bool VBorelineDeviceProxy::VsetDeviceDNSIP (uint32_t address)
     if (target == nullptr)
         return false;
     const uint8_t bytes[4] = { (uint8_t) (address >> 24), (uint8_t) (address >> 16), (uint8_t) (address >> 8), (uint8_t) address };
-    return vborelineService().VloadDNSIPToDevice (target.get(), bytes);
+    return vborelineService()->VloadDNSIPToDevice (target.get(), bytes);
 }
 
 bool VBorelineDeviceProxy::VsetDeviceTimeZone (bool ntpOn, const juce::String& timeZone)
 {
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VsetDeviceTimeZone");
-    if (target == nullptr || ! vborelineService().VloadTimeZoneToDevice (target.get(), timeZone, ntpOn))
+    if (target == nullptr || ! vborelineService()->VloadTimeZoneToDevice (target.get(), timeZone, ntpOn))
         return false;
     // The unit took the zone; reading its values back only updates what is shown.
     VCommandNote::VnoteAcknowledged();
@@ -188,7 +215,7 @@ bool VBorelineDeviceProxy::VreadDeviceExtendedInfo()
     juce::String timeZone;
     bool ntp = false;
     juce::StringArray further;
-    if (! vborelineService().VreadDeviceAmbrelInfo (target.get(), dns, timeZone, ntp, further))
+    if (! vborelineService()->VreadDeviceAmbrelInfo (target.get(), dns, timeZone, ntp, further))
         return false;
 
     bool changed = false;
@@ -211,7 +238,7 @@ bool VBorelineDeviceProxy::VreadDeviceExtendedInfo()
 bool VBorelineDeviceProxy::VsendUDPTestResponse()
 {
     auto target = vsecondLineTarget ("VBorelineDeviceProxy::VsendUDPTestResponse");
-    return target != nullptr && vborelineService().VsendDeviceUDPTestResponse (target.get());
+    return target != nullptr && vborelineService()->VsendDeviceUDPTestResponse (target.get());
 }
 
 //==============================================================================
@@ -247,7 +274,8 @@ bool VBorelineDeviceProxy::vloadDeviceFirmware (const juce::var& argument)
         return false;
     };
 
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     const auto* data = static_cast<const uint8_t*> (image.getData());
     const bool zip = type == VPeloraFirmware::firmwareTypeBorelineZip;
     if (! (zip ? service.VloadZipFirmwareToDevice (target.get(), data, size, segmentSize)
@@ -294,9 +322,9 @@ bool VBorelineDeviceProxy::vloadAndroidDeviceFirmware (const juce::var& argument
         VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadAndroidDeviceFirmware: Invalid buffer size!");
         return false;
     }
-    if (! vborelineService().VloadAndroidFirmwareToDevice (target.get(), "AndroidApp.zip",
-                                                            static_cast<const uint8_t*> (image.getData()),
-                                                            (uint32_t) image.getSize()))
+    if (! vborelineService()->VloadAndroidFirmwareToDevice (target.get(), "AndroidApp.zip",
+                                                             static_cast<const uint8_t*> (image.getData()),
+                                                             (uint32_t) image.getSize()))
     {
         VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadAndroidDeviceFirmware: error loading Android device firmware!");
         return false;

@@ -65,7 +65,8 @@ bool VBorelineMiniDeviceProxy::vloadDeviceMiniPanelConfig (VBorelineMiniPanelCon
         logMiniPanel ("VBorelineMiniDeviceProxy::vloadDevicePanelConfig: Invalid Device ID object");
         return false;
     }
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     const juce::ScopedLock dl (designLock);
 
     // The configuration travels and is recorded in whole kilobytes.
@@ -164,7 +165,8 @@ bool VBorelineMiniDeviceProxy::vcheckMiniDeviceOnlineAction()
         logMiniPanel (miniCheckOrigin + "Invalid Device ID object");
         return end (false);
     }
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     // An address that answers for its bound of confirmed devices is not asked for another.
     if (! VmayConfirm())
         return end (false);

@@ -67,7 +67,8 @@ bool VBorelinePanelDeviceProxy::vloadDevicePanelConfig (VBorelinePanelConfig* co
     const int imageCount = images != nullptr ? images->VgetNumImages() : 0;
     VsetProgressSteps (imageCount + 1, 0);
     VsetLoading (true);
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     const auto caption = VUtility::VgetCaptionText (panelLoadCaption);
 
     // A configuration of no bytes is still a configuration: the device gets an empty file.

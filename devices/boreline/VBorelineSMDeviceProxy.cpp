@@ -39,7 +39,8 @@ bool VBorelineSMDeviceProxy::vloadOneFile (const VDeviceID& target, const juce::
                                            uint32_t size, const char* infoFailure, const char* loadFailure, bool& sent)
 {
     sent = false;
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
     const auto hash = VUtility::VgetMD5HexString (data, size);
     juce::String deviceHash;
     uint32_t deviceSize = 0;
@@ -100,7 +101,8 @@ bool VBorelineSMDeviceProxy::vloadDeviceSMConfig (VBorelineWebFileListConfig* fi
 
     VsetProgressSteps (fileCount + resourceCount + imageCount, 0);
     VsetLoading (true);
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
 
     if (! service.VsendDeviceSiteManagerClearConfigRequest (target.get()))
         return fail ("error sending config clear command!");
@@ -181,7 +183,7 @@ bool VBorelineSMDeviceProxy::vcheckSMDeviceOnlineAction()
     if (target == nullptr || VgetDeviceDefinitionCache() == nullptr || ! VcanCheckClock())
         return true;
     juce::String clock;
-    if (! vborelineService().VreadDeviceRTClock (target.get(), clock) || ! VreadDeviceExtendedInfo())
+    if (! vborelineService()->VreadDeviceRTClock (target.get(), clock) || ! VreadDeviceExtendedInfo())
         return true;
     vmarkClockCheck (clock);
     return true;

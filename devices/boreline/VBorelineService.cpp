@@ -30,6 +30,8 @@ VBorelineService::~VBorelineService()
     VstopService();
     stopThread (10000);
     VstopClients();
+    // A command that read this service before its family left finishes with it.
+    life.VendAndWait();
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "devices/values/VBorelineDSPServiceListener.h"
 #include "devices/boreline/VBorelineDeviceServiceListener.h"
 #include "devices/frame/VServiceInstance.h"
+#include "devices/frame/VServiceLife.h"
 #include "net/VListenerCalls.h"
 #include "net/VNetworkClock.h"
 #include "net/VServerListener.h"
@@ -344,6 +345,9 @@ public:
         and gives false. */
     bool VsendPresetInfoRequest (const VDeviceID* device, uint8_t* states, juce::String* texts, juce::String* hashes);
 
+    /** What the proxies' commands hold while they use the service: its end waits for them. */
+    VServiceLife& VgetLife() noexcept    { return life; }
+
 private:
     /** One exchange of a request operation: `failureText` logged under the operation's
         name when it fails. */
@@ -466,6 +470,7 @@ private:
         whoever asks. */
     VBroadcastAnswerLimit broadcastAnswers { "VBorelineService->vhandleUDPCPUMessage: Too many datagrams to answer by broadcast, answer not sent",
                                              vlogClock() };
+    VServiceLife life;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineService)
 };

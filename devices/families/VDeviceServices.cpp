@@ -79,17 +79,44 @@ void VDeviceServices::VstartServices (VDeviceID* ownIdentity,
     { return generic.VregisterGenericProtocolProcessing (address, &description, deviceParameters, message); };
     VThirdPartyServiceHooks::get().stopGenericProtocolService = [&generic] { generic.VstopService(); };
 
-    // The proxy managers listen once every service runs.
+    // The proxy managers listen once every service runs; their gates take nothing
+    // until the remembered devices have reached them (`VregisterDevices`).
+    for (auto* family : families)
+        family->VobtainProxyManager().VgetAdmission().VawaitRemembered (true);
     for (auto* family : VDeviceFamilies::VinManagerOrder (families))
         family->VjoinService();
 }
 
-void VDeviceServices::VregisterDevices()
+void VDeviceServices::VregisterDevices (std::function<void (const juce::File& movedAside)> whenRead)
 {
-    VPhysicalDeviceManager::VgetInstance()->VregisterWithProxyManagers();
+    // A broadcast asked for while the list is read goes once it is handed back; what
+    // follows the list runs after the DSP parameter proxies are ready, also when the
+    // list is read at once.
+    struct Registration
+    {
+        bool proxiesReady = false, read = false;
+        juce::File movedAside;
+    };
+    auto registration = std::make_shared<Registration>();
+    auto families = VgetFamilies();
+    auto wanted = broadcastWanted;
+    VPhysicalDeviceManager::VgetInstance()->VregisterWithProxyManagers (
+        [families, wanted, registration, whenRead] (const juce::File& movedAside)
+        {
+            if (wanted->exchange (false))
+                for (auto* family : families)
+                    family->VbroadcastDeviceInfoRequest();
+            registration->read = true;
+            registration->movedAside = movedAside;
+            if (registration->proxiesReady && whenRead)
+                whenRead (movedAside);
+        });
     // It joins the line services the value proxies send through, which the lines'
     // starts installed.
     VDSPProxyManager::VgetInstance()->VinitializeDSPProxyManager();
+    registration->proxiesReady = true;
+    if (registration->read && whenRead)
+        whenRead (registration->movedAside);
 }
 
 void VDeviceServices::VstopServices()
@@ -152,6 +179,12 @@ void VDeviceServices::VstopServices()
 
 void VDeviceServices::VbroadcastDeviceInfoRequests()
 {
+    // No request goes before the remembered devices have reached the gates.
+    if (auto* physical = VPhysicalDeviceManager::VfindInstance(); physical != nullptr && physical->VisReadingDeviceList())
+    {
+        *broadcastWanted = true;
+        return;
+    }
     for (auto* family : VgetFamilies())
         family->VbroadcastDeviceInfoRequest();
 }

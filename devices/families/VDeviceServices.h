@@ -3,7 +3,9 @@
 #include "devices/frame/VDeviceFamilies.h"
 
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <map>
 #include <vector>
 
@@ -50,9 +52,12 @@ public:
     /** Starts the services and lets the managers join them; each family service's
         ports it could not open are handed to `warnAboutPorts` when there are any. */
     void VstartServices (VDeviceID* ownIdentity, const std::function<void (const juce::Array<int>&)>& warnAboutPorts);
-    /** The physical devices follow the managers (reading the known-device file); the
-        DSP parameter proxies become the current-value source and their manager's tick starts. */
-    void VregisterDevices();
+    /** The physical devices follow the managers (reading the known-device file, a large
+        one off the message thread) and open the managers' gates; `whenRead` runs once
+        the remembered devices are there, with the name an unreadable file was moved
+        aside to. The DSP parameter proxies become the current-value source and their
+        manager's tick starts. */
+    void VregisterDevices (std::function<void (const juce::File& movedAside)> whenRead = {});
     /** True from `VstartServices` until `VstopServices`. */
     bool VisStarted() const noexcept { return started; }
     /** The managers leave their services, the physical devices and the DSP parameter
@@ -83,6 +88,7 @@ private:
     V3rdPartyService* thirdPartyService = nullptr;
     VGenericDSPService* genericService = nullptr;
     bool started = false;
+    std::shared_ptr<std::atomic<bool>> broadcastWanted = std::make_shared<std::atomic<bool>> (false);
 
     JUCE_DECLARE_NON_COPYABLE (VDeviceServices)
 };

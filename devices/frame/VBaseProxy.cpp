@@ -76,7 +76,10 @@ bool VBaseProxy::VprocessRemoteCommand (int32_t mode, int32_t command, const VRe
     }
 
     if (mode == 1)
+    {
+        const auto held = VholdForCommand();
         return VperformRemoteCommand (command, arguments);
+    }
 
     VUtility::VlogMessage (1, "VBaseProxy->VprocessRemoteCommand: Invalid proxy command mode! command operation aborted!");
     return false;

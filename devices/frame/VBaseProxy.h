@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include <memory>
 #include <cstdint>
 
 class VDeviceProxy;
@@ -74,6 +75,16 @@ public:
     /** Called by a worker around each command it runs; nothing here. */
     virtual void VaddProxyUser() {}
     virtual void VremoveProxyUser() {}
+
+    /** What a command keeps for its whole run: made on the command's thread as it
+        begins (on a worker or at once), dropped there as it ends. A proxy whose
+        requests go through a service keeps the one it read (`VServiceSlot::Pin`),
+        so that the command finishes with it. Nothing here. */
+    struct CommandHold
+    {
+        virtual ~CommandHold() = default;
+    };
+    virtual std::unique_ptr<CommandHold> VholdForCommand() const    { return nullptr; }
 
     //==============================================================================
     /** Runs a command. Mode 0: on a worker of the proxy processor pool; true when a

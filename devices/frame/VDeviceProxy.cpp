@@ -214,12 +214,15 @@ void VDeviceProxy::VcopyDeviceID (const VDeviceID& other)
         identity->VcopyFrom (other, true);
 }
 
-bool VDeviceProxy::VcopyIdentityTo (VDeviceID& target) const
+bool VDeviceProxy::VcopyIdentityTo (VDeviceID& target, bool whole) const
 {
     const juce::ScopedLock sl (identityLock);
     if (identity == nullptr || identity.get() == &target)
         return false;
-    target.VcopyFrom (*identity, false);
+    if (whole)
+        target.VcopyWhole (*identity);
+    else
+        target.VcopyFrom (*identity, false);
     return true;
 }
 

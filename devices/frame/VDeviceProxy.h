@@ -201,8 +201,8 @@ public:
     VDeviceID* VgetIdentity() const noexcept            { return identity.get(); }
     /** Copies the identity, preset hashes included, into `target` under the identity
         lock (for a thread other than the one that changes it); false, `target` left
-        alone, without identity. */
-    bool VcopyIdentityTo (VDeviceID& target) const;
+        alone, without identity. `whole`: every field it writes (`VcopyWhole`). */
+    bool VcopyIdentityTo (VDeviceID& target, bool whole = false) const;
     uint64_t VgetDeviceID() const;
     juce::String VgetDeviceName() const;
     /** Replaces the 64-bit ID (logged when a non-zero ID is overridden). */

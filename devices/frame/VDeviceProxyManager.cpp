@@ -463,9 +463,11 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
     };
     const auto mayAsk = [&] { return admission.VmayAsk (id, VUtility::VgetIPAddressValue (announcement.carried.ipAddress)); };
 
+    // Nothing is taken before the remembered devices have reached the gate; a device
+    // announces itself again.
     // A confirmed unit answering at its held address keeps it: whatever names it
     // elsewhere moves nothing and asks nothing.
-    if (admission.VkeepsHeldAddress (announcement))
+    if (admission.VawaitsRemembered() || admission.VkeepsHeldAddress (announcement))
     {
         verdict.skip = true;
         return heard;
@@ -579,7 +581,12 @@ void VDeviceProxyManager::vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID
     auto found = vfindOrCreateProxy (deviceID, identity, steps.alwaysKeep);
     auto* proxy = found.proxy;
     if (proxy == nullptr)
+    {
+        // Admitted, answered or remembered, but no proxy came of it (a model without a
+        // definition): it keeps no place, no answer and no place of the total.
+        admission.VnoProxyCame (deviceID);
         return;
+    }
 
     if (steps.beforeUpdate)
         steps.beforeUpdate (*proxy);

@@ -42,14 +42,12 @@ public:
         const auto taken = gate.VtakeRemembered (deviceID, confirmed);
         if (taken == VProxyAdmission::Remembered::refused)
             return true;
+        // The frame's step of device information lets go of what the gate gave it
+        // when no proxy comes of it.
         vaddKnownDevice (manager, *identity);
         // A confirmed one comes back confirmed (its entry says so already: no "a").
         if (confirmed && gate.Vconfirm (deviceID))
             manager.VwithProxy (deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag (false); });
-        else if (confirmed)
-            gate.VforgetAnswerWithoutProxy (deviceID);   // no proxy came of it: it holds no place of the total
-        else if (taken == VProxyAdmission::Remembered::counted)
-            gate.VmadeNoProxy (deviceID);
         return true;
     }
 

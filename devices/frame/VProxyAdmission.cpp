@@ -110,14 +110,14 @@ VProxyAdmission::Admitted VProxyAdmission::Vadmit (uint64_t deviceID, uint32_t s
             uint32_t busiest = 0;
             int most = 0;
             admission.VgetBusiestAddress (busiest, most);
-            line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().places)
+            line = className + "::Vadmit: " + juce::String (admission.VgetRules().places)
                    + " devices known only from their announcements are held; further ones get no proxy until one"
                      " goes quiet (" + VholdersText (busiest, most) + ")";
         }
         else if (decision.outcome == VIdentityAdmission::Outcome::addressFull && addressFullLine.Voccur (now, repeats))
         {
             lineKind = &addressFullLine;
-            line = className + "::vadmitHeardOnly: " + juce::String (admission.VgetRules().perAddress)
+            line = className + "::Vadmit: " + juce::String (admission.VgetRules().perAddress)
                    + " devices known only from their announcements are held from "
                    + VUtility::VgetIPAddressString (sender)
                    + "; further ones from that sender get no proxy until one of them goes quiet";
@@ -133,6 +133,16 @@ void VProxyAdmission::VmadeNoProxy (uint64_t deviceID)
     const juce::ScopedLock sl (lock);
     if (! hasProxy (deviceID))
         admission.Vrelease (deviceID);
+}
+
+void VProxyAdmission::VnoProxyCame (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (lock);
+    if (hasProxy (deviceID))
+        return;
+    admission.Vrelease (deviceID);
+    answering.Vforget (deviceID);
+    answeredTotal.Vrelease (deviceID);
 }
 
 int VProxyAdmission::VgetHeardOnlyCount() const
@@ -201,7 +211,7 @@ bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address, std::opt
                 uint32_t busiest = 0;
                 int most = 0;
                 answeredTotal.VgetBusiestAddress (busiest, most);
-                line = className + "::VtakeAnswerFrom: " + juce::String (answeredTotal.VgetRules().places)
+                line = className + "::VtakeAnswer: " + juce::String (answeredTotal.VgetRules().places)
                        + " answered devices are held; further ones stay known only from their announcements until"
                          " one goes quiet (" + VholdersText (busiest, most) + ")";
             }
@@ -211,7 +221,7 @@ bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address, std::opt
             lineKind = &answeredFullLine;
             // A host that answers for identities without end refuses one at each of
             // their announcements' answers: one line, then one a gap with the count.
-            line = className + "::VtakeAnswerFrom: " + juce::String (answeredPerAddress) + " devices answered from "
+            line = className + "::VtakeAnswer: " + juce::String (answeredPerAddress) + " devices answered from "
                    + VUtility::VgetIPAddressString (address)
                    + "; further ones from that address stay known only from their announcements"
                      " and are not asked until one of them goes";

@@ -6,6 +6,7 @@
 #include "devices/frame/VIdentityAdmission.h"
 
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <set>
@@ -115,6 +116,10 @@ public:
     Admitted Vadmit (uint64_t deviceID, uint32_t sender, int64_t now);
     /** An admitted device got no proxy after all: it is not counted. */
     void VmadeNoProxy (uint64_t deviceID);
+    /** Whatever the device asked for (an announcement, an answer, its remembered
+        entry) made no proxy: it holds no place, no answer and no place of the total.
+        The frame calls it where it knows no proxy came; nothing when one exists. */
+    void VnoProxyCame (uint64_t deviceID);
 
     /** Devices known only from their announcements, in all and from one sender. */
     int VgetHeardOnlyCount() const;
@@ -178,6 +183,10 @@ public:
     Remembered VtakeRemembered (uint64_t deviceID, bool confirmed);
     /** True (once) when a remembered device of the ID was refused. */
     bool VtakeRefusedKnownDevice (uint64_t deviceID);
+    /** While the remembered devices are being read, no announcement is taken (their
+        IDs and marks reach the gate first); the read's end opens it again. */
+    void VawaitRemembered (bool awaiting) noexcept      { awaitingRemembered = awaiting; }
+    bool VawaitsRemembered() const noexcept             { return awaitingRemembered.load(); }
 
     //==============================================================================
     /** The ID's proxy went: its place, its answer and its mark go with it. The
@@ -202,6 +211,7 @@ private:
     std::unordered_set<uint64_t> confirmed;
     VIdentityAdmission answeredTotal;
     std::unordered_set<uint64_t> setAside;
+    std::atomic<bool> awaitingRemembered { false };
     // The refusals' lines, each written once and then at most once a gap with its count.
     VRepeatedLogLine heardOnlyFullLine { 1 };
     VRepeatedLogLine addressFullLine { 1 };

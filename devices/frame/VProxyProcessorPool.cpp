@@ -133,6 +133,7 @@ void VProxyProcessor::vrunCommand()
 
     target->VaddProxyUser();
     dropped = nullptr;
+    auto held = target->VholdForCommand();
     if (auto step = std::exchange (task, nullptr))
     {
         try
@@ -164,6 +165,7 @@ void VProxyProcessor::vrunCommand()
         VUtility::VlogMessageString (1, "VProxyProcessor->run: Invalid number of argument :" + juce::String (argumentCount)
                                             + " Operation Skipped");
     }
+    held.reset();
     target->VremoveProxyUser();
     proxy = nullptr;
     VBaseProxy::VreleaseProxyUse (target);

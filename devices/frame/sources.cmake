@@ -10,4 +10,5 @@ list (APPEND PELORA_SOURCES
     devices/frame/VDeviceProxyManager.cpp
     devices/frame/VIdentityAdmission.cpp
     devices/frame/VProxyAdmission.cpp
+    devices/frame/VServiceLife.cpp
 )

@@ -33,8 +33,6 @@ void VIP232DeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VIP232
     steps.alwaysKeep = true;
     steps.afterOnline = [online] (VDeviceProxy& proxy) { proxy.VsetSyncState (online ? 1 : 0); };
     vreceiveDeviceInfo (id, identity, online, steps);
-    if (online)
-        VgetAdmission().VmadeNoProxy (id);
 }
 
 void VIP232DeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VIP232DeviceID& identity)

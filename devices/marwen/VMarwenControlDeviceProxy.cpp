@@ -33,7 +33,8 @@ bool VMarwenControlDeviceProxy::vloadDevicePanelConfig (VBorelinePanelConfig* co
     auto target = vsecondLineTarget (nullptr);
     if (target == nullptr)
         return controlLoadRefused (controlLoadOrigin + "Invalid Device ID object");
-    auto& service = vborelineService();
+    const auto serviceHold = vborelineService();
+    auto& service = *serviceHold;
 
     if (config->VgetDataSize() < 0
         || ! service.VloadPCPanelConfigToDevice (target.get(), "ControlPanelConfig.xml", config->VgetData(),

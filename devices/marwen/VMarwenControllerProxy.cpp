@@ -63,7 +63,7 @@ void VPendrelDeviceProxy::vcheckControllerOnline()
         return;
     int32_t size = 0;
     juce::String hash;
-    const bool read = vservice().VreadDeviceFileInfo (device, controllerRuntimeLog, size, hash);
+    const bool read = vservice()->VreadDeviceFileInfo (device, controllerRuntimeLog, size, hash);
     runtimeLogPresent = read && size > 0;
 }
 
@@ -83,7 +83,8 @@ bool VMarwenControllerProxy::vloadDevicePanelConfig (VBorelinePanelConfig* confi
     auto* device = vfirstLineIdentity();
     if (device == nullptr)
         return refuse (origin + "Invalid Device ID object");
-    auto& service = vservice();
+    const auto serviceHold = vservice();
+    auto& service = *serviceHold;
 
     if (config->VgetDataSize() < 0
         || ! service.VloadDeviceFile (device, controllerPanelFile, config->VgetData(), (uint32_t) config->VgetDataSize()))

@@ -67,7 +67,7 @@ bool VMarwenDSPDeviceProxy::vsendDesignFile (const juce::String& devicePath, con
     size_t size = 0;
     if (! dspLoadReadWholeFile (localFile, data, size))
         return true; // nothing to send
-    if (vservice().VloadDeviceFile (identity.get(), devicePath, data.get(), (uint32_t) size))
+    if (vservice()->VloadDeviceFile (identity.get(), devicePath, data.get(), (uint32_t) size))
         return true;
     VUtility::VlogMessageString (1, loadOrigin + failureText);
     return false;
@@ -138,19 +138,20 @@ juce::String VMarwenDSPDeviceProxy::DesignLoad::vsendNetlistSchematic()
     for (int i = 0; i < cardBytes / 4; ++i)
         for (int b = 0; b < 4; ++b)
             words[i * 4 + b] = (uint8_t) (cards[i] >> (24 - 8 * b));
-    if (! dsp.vservice().VloadDeviceSlotInfo (first, words, cardBytes))
+    if (! dsp.vservice()->VloadDeviceSlotInfo (first, words, cardBytes))
         return "error loading card config to device";
     return {};
 }
 
 bool VMarwenDSPDeviceProxy::DesignLoad::vsendPreset (int n, const uint8_t* data, uint32_t size)
 {
-    return dsp.vservice().VloadDevicePreset (first, n, data, (int) size);
+    return dsp.vservice()->VloadDevicePreset (first, n, data, (int) size);
 }
 
 juce::String VMarwenDSPDeviceProxy::DesignLoad::vsendRest()
 {
-    auto& svc = dsp.vservice();
+    const auto svcHold = dsp.vservice();
+    auto& svc = *svcHold;
     if (! deleteList.isEmpty() && ! svc.VremoveDevicePreset (first, deleteList))
         return "error deleting old preset data";
 
@@ -277,7 +278,7 @@ void VMarwenDSPDeviceProxy::DesignLoad::vstoreIdentity()
 juce::String VMarwenDSPDeviceProxy::DesignLoad::vfinish()
 {
     // Power-on preset, name, run, values.
-    if (! dsp.vservice().VsendTCPCommand (first, "/Dev/PowerOnPreset", juce::String ((int) design.schematic->VgetSchematicNumber())))
+    if (! dsp.vservice()->VsendTCPCommand (first, "/Dev/PowerOnPreset", juce::String ((int) design.schematic->VgetSchematicNumber())))
         return "error setting device power on preset!";
     return dsp.vfinishDesignLoad (*first, deviceName, loadNetlist);
 }
@@ -286,8 +287,8 @@ juce::String VMarwenDSPDeviceProxy::DesignLoad::vfinish()
 bool VMarwenDSPDeviceProxy::vreadHeldDesign (VMarwenDeviceID& first, VDSPPeloraSchematic& schematic, HeldDesign& held)
 {
     juce::String projectID;
-    if (! vservice().VreadDeviceConfigInfo (&first, projectID, held.netlistHash, held.netlistSize, held.schematicHash,
-                                            held.schematicSize))
+    if (! vservice()->VreadDeviceConfigInfo (&first, projectID, held.netlistHash, held.netlistSize, held.schematicHash,
+                                             held.schematicSize))
         return false;
     schematic.VsetSchematicText (projectID);
     return true;
@@ -306,7 +307,8 @@ const uint8_t* VMarwenDSPDeviceProxy::vthirdPartyBlock (const VDSPPelora3rdParty
 
 bool VMarwenDSPDeviceProxy::vsendNetlistSchematic (VMarwenDeviceID& first, const NetlistUpload& upload)
 {
-    auto& svc = vservice();
+    const auto svcHold = vservice();
+    auto& svc = *svcHold;
     const auto spaces = juce::String::repeatedString (" ", 32);
     return svc.VsendTCPStringCommand (&first, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1")
            && svc.VsendDeviceNetlistSchematicInfo (&first, {}, spaces, 0, spaces, 0)
@@ -322,7 +324,7 @@ bool VMarwenDSPDeviceProxy::vverifyThirdParty (VMarwenDeviceID& first, VDSPPelor
     uint32_t capacity = 0;
     cachedThirdParty->VgetConfigBuffer (capacity);
     juce::MemoryBlock block (capacity);
-    const bool read = vservice().VreadDevice3rdPartyConfig (&first, block.getData(), capacity);
+    const bool read = vservice()->VreadDevice3rdPartyConfig (&first, block.getData(), capacity);
     // The device sends back what was uploaded: at most the buffer, at least the count.
     bool verified = read && cachedThirdParty->VloadFromMemoryBuffer (block.getData(), juce::jmin (capacity, sentSize))
                     && cachedThirdParty->VgetConfigCount() == loaded.VgetConfigCount();
@@ -334,7 +336,8 @@ bool VMarwenDSPDeviceProxy::vverifyThirdParty (VMarwenDeviceID& first, VDSPPelor
 juce::String VMarwenDSPDeviceProxy::vfinishDesignLoad (VMarwenDeviceID& first, const juce::String& deviceName,
                                                        bool netlistLoaded)
 {
-    auto& svc = vservice();
+    const auto svcHold = vservice();
+    auto& svc = *svcHold;
     if (! svc.VsetDeviceName (&first, deviceName))
         return "error setting device name!";
     if (netlistLoaded && ! svc.VsendDeviceNetlistRunRequest (&first))

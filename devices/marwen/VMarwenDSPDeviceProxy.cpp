@@ -89,6 +89,14 @@ VMarwenDSPDeviceProxy::~VMarwenDSPDeviceProxy()
     vreleaseDSPProxies();
 }
 
+VRepeatedLogLine& VMarwenDSPDeviceProxy::VgetMissingCacheLine()
+{
+    // A list copied to a new PC brings thousands of devices without their cache files
+    // back at once: one line, then one a gap with their count, in place of five a device.
+    static VRepeatedLogLine line (1);
+    return line;
+}
+
 VRepeatedLogLine& VMarwenDSPDeviceProxy::VgetUnansweredCheckLine()
 {
     // Devices known only from their heartbeats come from datagrams anyone can send:
@@ -197,7 +205,8 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
         auto* first = vfirstLine();
         if (first == nullptr)
             return false;
-        auto& svc = vservice();
+        const auto svcHold = vservice();
+        auto& svc = *svcHold;
         if (command == connectionsCloseCommand)
             return svc.VcloseDeviceUpdateConnection (first, true);
 
@@ -242,7 +251,7 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
             case 7:
             {
                 VDSPProxyManager::VgetInstance()->VsetDeviceProxiesOnline (VgetDeviceID(), false);
-                const bool closed = identity != nullptr && vservice().VcloseDeviceUpdateConnection (identity.get(), true);
+                const bool closed = identity != nullptr && vservice()->VcloseDeviceUpdateConnection (identity.get(), true);
                 VsetDeviceStateWord (0);
                 reportPresent = false;
                 runtimeLogPresent = false;
@@ -261,8 +270,8 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
                 int32_t temperature = 0, program1 = 0, data1 = 0, external1 = 0, program2 = 0, data2 = 0, external2 = 0,
                         errors = 0;
                 if (first == nullptr
-                    || ! vservice().VreadDeviceResourceInfo (first, temperature, program1, data1, external1, program2,
-                                                             data2, external2, errors))
+                    || ! vservice()->VreadDeviceResourceInfo (first, temperature, program1, data1, external1, program2,
+                                                              data2, external2, errors))
                 {
                     logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Error reading device usage info");
                     return false;
@@ -287,7 +296,7 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
         {
             case 21:
                 return identity != nullptr
-                       && vservice().VsendTCPCommand (identity.get(), "/Dev/CurrentPreset", juce::String ((juce::int64) a));
+                       && vservice()->VsendTCPCommand (identity.get(), "/Dev/CurrentPreset", juce::String ((juce::int64) a));
             case 31: return vreadDeviceFileToLocalFile (dspReportPath, juce::File (a.toString()), false);
             case 37: return vreadDeviceFileToLocalFile (dspBackupPath, juce::File (a.toString()), true);
             case 38: return vreadDeviceFileToLocalFile (dspTouchConfigPath, juce::File (a.toString()), false);
@@ -300,8 +309,8 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
                     return false;
                 }
                 return identity != nullptr
-                       && vservice().VsendTCPCommandNoReply (identity.get(), "/Dev/SamplingRate",
-                                                             juce::String ((juce::int64) a));
+                       && vservice()->VsendTCPCommandNoReply (identity.get(), "/Dev/SamplingRate",
+                                                              juce::String ((juce::int64) a));
             default:
                 break;
         }
@@ -362,7 +371,8 @@ bool VMarwenDSPDeviceProxy::vreadDeviceFilePresence (bool& changedHashes)
     if (first == nullptr)
         return false;
 
-    auto& svc = vservice();
+    const auto svcHold = vservice();
+    auto& svc = *svcHold;
     const auto present = [&] (const char* path, juce::String& hash)
     {
         int32_t size = 0;
@@ -396,7 +406,7 @@ bool VMarwenDSPDeviceProxy::vfetchNetlist (VMarwenDeviceID& first, int32_t size,
     if (size <= 0 || (uint32_t) size > cachedNetlist->VgetCapacity())
         return false;
     juce::MemoryBlock block ((size_t) size);
-    if (! vservice().VreadDeviceNetlist (&first, block.getData(), (uint32_t) size)
+    if (! vservice()->VreadDeviceNetlist (&first, block.getData(), (uint32_t) size)
         || ! cachedNetlist->VloadFromMemoryBuffer (block.getData(), (uint32_t) size))
         return false;
     cachedNetlist->VbuildParameterIndex ((uint32_t) size);
@@ -437,7 +447,8 @@ bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writ
         logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: Invalid Device ID object");
         return false;
     }
-    auto& svc = vservice();
+    const auto svcHold = vservice();
+    auto& svc = *svcHold;
 
     // The clock.
     juce::String clock;
@@ -621,7 +632,7 @@ bool VMarwenDSPDeviceProxy::vreadDeviceCurrentValue()
                                                        }
                                                        juce::HeapBlock<uint8_t> buffer (currentValueBufferSize);
                                                        uint32_t length = currentValueBufferSize;
-                                                       return vservice().VreadDeviceCurrentDSPValue (identity.get(), buffer.get(), length)
+                                                       return vservice()->VreadDeviceCurrentDSPValue (identity.get(), buffer.get(), length)
                                                               && vapplyDeviceCurrentValueToDSPProxy (
                                                                   buffer.get(), juce::jmin (length, currentValueBufferSize));
                                                    });
@@ -677,17 +688,21 @@ void VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefi
     pendingDesignCores = cores;
     if (vfirstLine() == nullptr)
         return;
-    vforgetDesignHash (true);
-    vforgetDesignHash (false);
-    VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: Error loading preset local cache");
+    vforgetDesignHash (true, true);
+    vforgetDesignHash (false, true);
+    VgetMissingCacheLine().Vlog ("VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: no local cache of device " + VgetDeviceName()
+                        + ": its netlist and schematic hash values are cleared and its presets are empty");
 }
 
-void VMarwenDSPDeviceProxy::vforgetDesignHash (bool netlist)
+void VMarwenDSPDeviceProxy::vforgetDesignHash (bool netlist, bool quietly)
 {
     const auto name = VgetDeviceName();
     const juce::String what (netlist ? "netlist" : "schematic");
-    VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: " + what + " local cache and hash mismatch. Device : " + name);
-    VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID " + what + " hash value");
+    if (! quietly)
+    {
+        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: " + what + " local cache and hash mismatch. Device : " + name);
+        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID " + what + " hash value");
+    }
     const juce::ScopedLock sl (identityLock);
     if (auto* first = vfirstLine())
     {

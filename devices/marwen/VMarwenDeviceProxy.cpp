@@ -20,20 +20,49 @@ VMarwenDeviceProxy::VMarwenDeviceProxy (VDeviceID* newIdentity)
 
 VMarwenDeviceProxy::~VMarwenDeviceProxy() = default;
 
-VMarwenService& VMarwenDeviceProxy::vservice() const
+VHeldService<VMarwenService> VMarwenDeviceProxy::vservice() const
 {
-    return service != nullptr ? *service : VMarwenService::VgetInstance();
+    return service.Vhold();
+}
+
+void VMarwenDeviceProxy::VsetService (VMarwenService* newService) noexcept
+{
+    service.Vset (newService);
+}
+
+const VMarwenService* VMarwenDeviceProxy::VgetChosenService() const
+{
+    return service.Vchosen();
+}
+
+void VMarwenDeviceProxy::VforgetService (const VMarwenService* leaving)
+{
+    service.Vforget (leaving);
+}
+
+std::unique_ptr<VBaseProxy::CommandHold> VMarwenDeviceProxy::VholdForCommand() const
+{
+    struct Pinned : CommandHold
+    {
+        Pinned (std::unique_ptr<CommandHold> second, const VServiceSlot<VMarwenService>& slot)
+            : secondLine (std::move (second)), pin (slot)
+        {
+        }
+        std::unique_ptr<CommandHold> secondLine;   // pinned first, so let go last
+        VServiceSlot<VMarwenService>::Pin pin;
+    };
+    return std::make_unique<Pinned> (VBorelineDeviceProxy::VholdForCommand(), service);
 }
 
 bool VMarwenDeviceProxy::VcanReachDevice() const
 {
-    return VholdsIdentityOfItsKind() && ! vservice().VisStopped();
+    return VholdsIdentityOfItsKind() && ! vservice()->VisStopped();
 }
 
 void VMarwenDeviceProxy::VcloseConnections()
 {
     if (auto* device = vfirstLineIdentity())
-        vservice().VcloseDeviceUpdateConnection (device, true);
+        vservice()->VcloseDeviceUpdateConnection (device, true);
 }
 
 bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
@@ -60,7 +89,7 @@ bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteAr
         if (auto* device = vfirstLineIdentity())
         {
             juce::String clock;
-            if (vservice().VreadDeviceRTClock (device, clock))
+            if (vservice()->VreadDeviceRTClock (device, clock))
             {
                 const juce::ScopedLock sl (clockLock);
                 clockText = clock;
@@ -74,7 +103,7 @@ bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteAr
     if (arguments.isEmpty() && command == deviceInfoRefreshCommand)
     {
         auto* device = vfirstLineIdentity();
-        return device != nullptr && vservice().VsendDeviceInfoRequest (device);
+        return device != nullptr && vservice()->VsendDeviceInfoRequest (device);
     }
     if (arguments.size() == 1 && command == 23)
     {
@@ -103,7 +132,8 @@ bool VMarwenDeviceProxy::vreadDeviceFileToLocalFile (const juce::String& deviceP
         return false;
     int32_t size = 0;
     juce::String hash;
-    auto& svc = vservice();
+    const auto svcHold = vservice();
+    auto& svc = *svcHold;
     if (! svc.VreadDeviceFileInfo (identity.get(), devicePath, size, hash) || size <= 0)
         return false;
     juce::MemoryBlock data ((size_t) size);
@@ -144,35 +174,35 @@ VDeviceID* VMarwenDeviceProxy::vfirstLineIdentity() const
 bool VMarwenDeviceProxy::VresetDevice()
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && vservice().VsendRemoteResetRequest (device);
+    return device != nullptr && vservice()->VsendRemoteResetRequest (device);
 }
 
 bool VMarwenDeviceProxy::VsetDeviceName (const juce::String& name)
 {
     auto* device = vfirstLineIdentity();
-    if (device == nullptr || ! vservice().VsetDeviceName (device, name))
+    if (device == nullptr || ! vservice()->VsetDeviceName (device, name))
         return false;
     // The unit took the name; the refresh of its information only updates the tile.
     VCommandNote::VnoteAcknowledged();
-    return vservice().VsendDeviceInfoRequest (device);
+    return vservice()->VsendDeviceInfoRequest (device);
 }
 
 bool VMarwenDeviceProxy::VsetDeviceFlash (bool on)
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && vservice().VsetDeviceFlash (device, on ? 1 : 0);
+    return device != nullptr && vservice()->VsetDeviceFlash (device, on ? 1 : 0);
 }
 
 bool VMarwenDeviceProxy::VsetDeviceMute (bool on)
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && vservice().VsetDeviceMute (device, on ? 1 : 0);
+    return device != nullptr && vservice()->VsetDeviceMute (device, on ? 1 : 0);
 }
 
 bool VMarwenDeviceProxy::VsetDevicePassword (const juce::String& password)
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && vservice().VsetDevicePassword (device, password);
+    return device != nullptr && vservice()->VsetDevicePassword (device, password);
 }
 
 bool VMarwenDeviceProxy::VsetDeviceNetworkConfig (const juce::var& configuration)
@@ -181,14 +211,14 @@ bool VMarwenDeviceProxy::VsetDeviceNetworkConfig (const juce::var& configuration
     auto* config = dynamic_cast<VPeloraNetworkConfig*> (configuration.getObject());
     if (device == nullptr || config == nullptr)
         return false;
-    const bool sent = vservice().VsendDeviceEthernetSetupRequest (device, config->ipAddress, config->gateway,
-                                                                  config->subnetMask, config->dhcp, config->dnsServer);
+    const bool sent = vservice()->VsendDeviceEthernetSetupRequest (device, config->ipAddress, config->gateway,
+                                                                   config->subnetMask, config->dhcp, config->dnsServer);
     // A device that never answered (no control port) is not asked: its new settings
     // come with its next heartbeats, from its new address.
     auto* identity = device->VasFirstLineIdentity();
     if (identity != nullptr && identity->VgetControlPort() == 0)
         return sent;
-    const bool informed = vservice().VsendDeviceInfoRequest (device);
+    const bool informed = vservice()->VsendDeviceInfoRequest (device);
     return sent && informed;
 }
 
@@ -198,7 +228,7 @@ bool VMarwenDeviceProxy::VperformTCPTest()
     if (device == nullptr)
         return false;
     tcpTestState = 1;
-    const bool passed = vservice().VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Int/TcpTest", "1");
+    const bool passed = vservice()->VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Int/TcpTest", "1");
     tcpTestState = passed ? 2 : 3;
     VsendProxyActionMessage (VProxyAction::tcpTestChanged);
     return passed;
@@ -209,7 +239,7 @@ bool VMarwenDeviceProxy::VclearDeviceData()
     auto* device = vfirstLineIdentity();
     if (device == nullptr)
         return false;
-    const bool cleared = vservice().VclearDeviceData (device);
+    const bool cleared = vservice()->VclearDeviceData (device);
     if (VgetSyncState() != 3)
         VsetSyncState (3);
     return cleared;
@@ -220,9 +250,9 @@ bool VMarwenDeviceProxy::VsyncDeviceRTClock()
     auto* device = vfirstLineIdentity();
     if (device == nullptr)
         return false;
-    vservice().VsetDeviceRTClock (device, VUtility::VgetCurrentTimeString());
+    vservice()->VsetDeviceRTClock (device, VUtility::VgetCurrentTimeString());
     juce::String clock;
-    if (! vservice().VreadDeviceRTClock (device, clock))
+    if (! vservice()->VreadDeviceRTClock (device, clock))
         return false;
     vmarkClockCheck (clock);
     return true;
@@ -231,13 +261,13 @@ bool VMarwenDeviceProxy::VsyncDeviceRTClock()
 bool VMarwenDeviceProxy::VsetDeviceDNSIP (uint32_t address)
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && vservice().VsetDeviceDNSIp (device, address);
+    return device != nullptr && vservice()->VsetDeviceDNSIp (device, address);
 }
 
 bool VMarwenDeviceProxy::VsetDeviceTimeZone (bool ntpOn, const juce::String& zone)
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && vservice().VsetDeviceTimeZone (device, zone) && vservice().VsetDeviceNTPEnable (device, ntpOn);
+    return device != nullptr && vservice()->VsetDeviceTimeZone (device, zone) && vservice()->VsetDeviceNTPEnable (device, ntpOn);
 }
 
 bool VMarwenDeviceProxy::VisRemoteDevice() const
@@ -294,7 +324,7 @@ void VMarwenDeviceProxy::VupdateNetworkSettings (const juce::String& ipText, con
 
 bool VMarwenDeviceProxy::VprepareDeviceLog()
 {
-    return identity != nullptr && vservice().VsendTCPCommand (identity.get(), "/CPU/Log/Prepare", "1");
+    return identity != nullptr && vservice()->VsendTCPCommand (identity.get(), "/CPU/Log/Prepare", "1");
 }
 
 bool VMarwenDeviceProxy::VhasDeviceLogArchive()
@@ -302,7 +332,7 @@ bool VMarwenDeviceProxy::VhasDeviceLogArchive()
     int32_t size = 0;
     juce::String hash;
     return identity != nullptr
-           && vservice().VreadDeviceFileInfo (identity.get(), "/root/tmp/pelora_log.tar.gz", size, hash)
+           && vservice()->VreadDeviceFileInfo (identity.get(), "/root/tmp/pelora_log.tar.gz", size, hash)
            && size != 0;
 }
 
@@ -316,8 +346,8 @@ juce::String VMarwenDeviceProxy::VgetMainBoardVersionNumber() const
 bool VMarwenDeviceProxy::VstartFirmwareRun()
 {
     return identity != nullptr
-           && vservice().VsendTCPStringCommandNoReply (identity.get(), VMarwenMessage::commandSetStr,
-                                                                           "/Dev/FirmwareRun", "8");
+           && vservice()->VsendTCPStringCommandNoReply (identity.get(), VMarwenMessage::commandSetStr,
+                                                                            "/Dev/FirmwareRun", "8");
 }
 
 
@@ -358,13 +388,13 @@ Info VMarwenDeviceProxy::vcopyFirstLine (const Info& (VMarwenDeviceID::*block)()
 bool VMarwenDeviceProxy::vsendSetting (const juce::String& path, const juce::String& value)
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && vservice().VsendTCPCommand (device, path, value);
+    return device != nullptr && vservice()->VsendTCPCommand (device, path, value);
 }
 
 bool VMarwenDeviceProxy::vsendTextSetting (const juce::String& path, const juce::String& value)
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && vservice().VsendTCPStringCommand (device, VMarwenMessage::commandSetStr, path, value);
+    return device != nullptr && vservice()->VsendTCPStringCommand (device, VMarwenMessage::commandSetStr, path, value);
 }
 
 namespace
@@ -435,13 +465,13 @@ bool VMarwenDeviceProxy::VsetAmplifierChannelConfig (int32_t config1, int32_t co
                                  std::copy (configs, configs + 4, info.outputConfiguration);
                                  d.VsetAmplifierInfo (info);
                              })
-           && vservice().VsendDeviceAmpChannelConfig (device, config1, config2, config3, config4);
+           && vservice()->VsendDeviceAmpChannelConfig (device, config1, config2, config3, config4);
 }
 
 bool VMarwenDeviceProxy::VsendAmplifierPowerTestData (const void* data, int length)
 {
     auto* device = vfirstLineIdentity();
-    return device != nullptr && data != nullptr && length == 8 && vservice().VsendAmpPowerTestData (device, data, length);
+    return device != nullptr && data != nullptr && length == 8 && vservice()->VsendAmpPowerTestData (device, data, length);
 }
 
 VMarwenDeviceID::AmplifierInfo VMarwenDeviceProxy::VgetAmplifierSettings() const

@@ -198,7 +198,15 @@ public:
     /** The service the proxy's requests go through (null: the application's); tests
         hand in one on loopback ports. Set before the proxy is used. */
     using VBorelineDeviceProxy::VsetService;
-    void VsetService (VMarwenService* newService) noexcept override  { service = newService; }
+    void VsetService (VMarwenService* newService) noexcept override;
+    /** The first-line service chosen for the requests while it lives (null: the
+        application's). */
+    const VMarwenService* VgetChosenService() const;
+    /** A service going away lets the proxy go back to the application's; a command
+        that read it before finishes with it. */
+    void VforgetService (const VMarwenService* leaving);
+    /** A command keeps the services it read (this line's and the second line's) until it ends. */
+    std::unique_ptr<CommandHold> VholdForCommand() const override;
 
     /** Where the device keeps an uploaded firmware archive ("/root/tmp/Firmware.zip"
         unless the proxy's class names another). */
@@ -207,7 +215,9 @@ public:
     bool VhasRuntimeLogFile() const noexcept                { return runtimeLogPresent.load(); }
 
 protected:
-    VMarwenService& vservice() const;
+    /** The service the requests go through, held: a command keeps what it read for
+        as long as it uses it, and the service does not go before. */
+    VHeldService<VMarwenService> vservice() const;
 
     /** One image of a network firmware upgrade and where the device keeps it. */
     struct FirmwarePart
@@ -250,7 +260,7 @@ private:
     bool vsendTextSetting (const juce::String& path, const juce::String& value);
 
     std::atomic<int64_t> informationRequestTime { 0 };
-    VMarwenService* service = nullptr;
+    VServiceSlot<VMarwenService> service;
     juce::String firmwareArchivePath { "/root/tmp/Firmware.zip" };
     mutable juce::CriticalSection clockLock;
     juce::String clockText;
@@ -361,6 +371,9 @@ public:
         from anyone make such devices, so it is a repeated line (tests read its
         counts). */
     static VRepeatedLogLine& VgetUnansweredCheckLine();
+    /** The line of a remembered device whose cache files are missing (its design
+        hashes cleared), one for all proxies (tests read its counts). */
+    static VRepeatedLogLine& VgetMissingCacheLine();
 
     explicit VMarwenDSPDeviceProxy (VDeviceID* identity);
     ~VMarwenDSPDeviceProxy() override;
@@ -539,9 +552,10 @@ private:
     /** Makes the cached design when it is not made yet, and fills it from the cache
         files when a definition came meanwhile. Takes the design operation lock. */
     void vmakeCachedDesign();
-    /** Logs that the cached netlist (or schematic) disagrees with the identity and
-        empties the identity's hash, so that the next online check fetches it. */
-    void vforgetDesignHash (bool netlist);
+    /** Logs that the cached netlist (or schematic) disagrees with the identity (unless
+        `quietly`: the caller writes its own line) and empties the identity's hash, so
+        that the next online check fetches it. */
+    void vforgetDesignHash (bool netlist, bool quietly = false);
 
     juce::CriticalSection designOperationLock;
     juce::CriticalSection valueReadLock;

@@ -191,7 +191,7 @@ bool VMarwenDeviceProxy::VqueryWanDeviceInfo()
     }
 
     // No lock is held across the exchange: the service may call its listeners.
-    if (vservice().VsendWanDeviceInfoQueryRequest ((juce::int64) id, ipAddress, queried))
+    if (vservice()->VsendWanDeviceInfoQueryRequest ((juce::int64) id, ipAddress, queried))
     {
         // The answer names the device by its MAC; the proxy stays under its own key.
         queried.VsetID (id);
@@ -229,8 +229,8 @@ bool VMarwenDeviceProxy::vsendUDPTestMessage (const juce::String& interfaceAddre
     auto* device = vfirstLineIdentity();
     if (device == nullptr)
         return false;
-    return interfaceAddress.isEmpty() ? vservice().VperformUdpTest (device)
-                                      : vservice().VperformUdpTestOnInterface (device, interfaceAddress);
+    return interfaceAddress.isEmpty() ? vservice()->VperformUdpTest (device)
+                                      : vservice()->VperformUdpTestOnInterface (device, interfaceAddress);
 }
 
 juce::String VMarwenDeviceProxy::VgetDeviceVersionText() const

@@ -22,7 +22,8 @@ bool VMarwenDeviceProxy::vuploadFirmwareParts (const juce::String& origin, const
     auto* device = vfirstLineIdentity();
     if (device == nullptr)
         return false;
-    auto& svc = vservice();
+    const auto svcHold = vservice();
+    auto& svc = *svcHold;
 
     // Each read-back buffer is made only after its upload went through, at the size
     // the device accepted.
@@ -96,7 +97,7 @@ bool VMarwenDeviceProxy::vloadDeviceFirmware (const juce::var& argument)
         VsetLoading (false);
         return false;
     }
-    if (! vservice().VsendDeviceFirmwareRunRequest (device))
+    if (! vservice()->VsendDeviceFirmwareRunRequest (device))
     {
         VUtility::VlogMessageString (1, origin + "error sending upgrade run command!");
         VsetLoading (false);
@@ -195,14 +196,14 @@ bool VMarwenDSPDeviceProxy::vloadDeviceFirmware (const juce::var& argument)
 
     if (takesUpgradeSet)
     {
-        if (! vservice().VsendDeviceFirmwareUpgradeSetRequest (device, typeSent))
+        if (! vservice()->VsendDeviceFirmwareUpgradeSetRequest (device, typeSent))
         {
             VUtility::VlogMessageString (1, origin + "error sending upgrade SETSTR command!");
             VsetLoading (false);
             return false;
         }
     }
-    else if (cpu && ! vservice().VsendDeviceFirmwareRunRequest (device))
+    else if (cpu && ! vservice()->VsendDeviceFirmwareRunRequest (device))
     {
         VUtility::VlogMessageString (1, origin + "error sending upgrade Upgrade Run command!");
         VsetLoading (false);

@@ -49,6 +49,17 @@ VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity
                              });
 }
 
+void VMarwenDeviceProxyManager::VleaveProxyService (VMarwenService* leaving)
+{
+    // Under `lock`, where proxies are made: none made from here on is given it.
+    const juce::ScopedLock sl (lock);
+    if (vchosenService() == leaving)
+        VsetService (nullptr);
+    for (auto& entry : proxyTable)
+        if (auto* line = entry.second->VasFirstLineProxy())
+            line->VforgetService (leaving);
+}
+
 int32_t VMarwenDeviceProxyManager::vproxyTypeFor (int32_t definedType) const
 {
     const auto* kind = VDeviceFamilies::VfindKindByProxyType (definedType);
@@ -82,8 +93,6 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
         auto& gate = VgetAdmission();
         if (gate.Vconfirm ((uint64_t) deviceID))
             VwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag(); });
-        // An answer of a model without definition made no proxy: its address keeps no place for it.
-        gate.VforgetAnswerWithoutProxy ((uint64_t) deviceID);
     }
 }
 
@@ -111,8 +120,6 @@ VAnnouncementVerdict VMarwenDeviceProxyManager::VcheckDeviceHeartBeat (const VAn
     identity.VsetDeviceName (carried.model);
     vfillHeardIdentity (identity, record.deviceID, carried.ipAddress, carried.gateway, carried.subnetMask, carried.dhcp);
     VDeviceInfoReceived ((juce::int64) record.deviceID, identity, false, false);
-    // Admitted, but no proxy came of it (a model without definition): not counted.
-    VgetAdmission().VmadeNoProxy (record.deviceID);
     return heard.verdict;
 }
 

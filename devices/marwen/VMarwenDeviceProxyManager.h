@@ -33,6 +33,10 @@ class VMarwenDeviceProxyManager : public VServedProxyManager<VMarwenDeviceProxyM
 public:
     VMarwenDeviceProxyManager();
 
+    /** The family's service goes: the manager and every proxy it made that chose it
+        go back to the application's (a command running finishes with it). */
+    void VleaveProxyService (VMarwenService* leaving);
+
     /** A device known before it was heard: its information, offline, remote from `REMOTE`. */
     void VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity);
     /** Appends every first-line DSP proxy; true when the list is not empty. */

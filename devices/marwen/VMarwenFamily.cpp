@@ -60,7 +60,11 @@ void VMarwenFamily::VjoinService()
 void VMarwenFamily::VleaveService()
 {
     if (auto* manager = VMarwenDeviceProxyManager::VfindInstance())
+    {
         VgetService().VremoveDeviceServiceListener (manager);
+        // The manager and its proxies may outlive a service object of the family's own.
+        manager->VleaveProxyService (&VgetService());
+    }
 }
 
 void VMarwenFamily::vaddKnownDevice (VMarwenDeviceProxyManager& manager, VMarwenDeviceID& identity)

@@ -24,6 +24,9 @@ public:
     bool VrunsServiceThread() const override        { return true; }
     void VstartService (VDeviceID* ownIdentity, juce::Array<int>& failedPorts) override;
     void VjoinService() override;
+    /** The manager leaves the service's listeners and takes the service back from
+        every proxy it made, which may outlive it (a command already running keeps it
+        until it ends). */
     void VleaveService() override;
 
 protected:

@@ -101,7 +101,7 @@ bool VMarwenQDPIODeviceProxy::vreadSettings (int32_t command)
                                   void (VMarwenDeviceID::*keep) (const decltype (info)&), const char* what)
     {
         auto* device = firstLineIdentity;
-        if (device == nullptr || ! (vservice().*reader) (device, info))
+        if (device == nullptr || ! ((*vservice()).*reader) (device, info))
         {
             logWallPanelIO (juce::String ("VMarwenQDPIODeviceProxy->VperformRemoteCommand: Error reading device ") + what);
             return false;
@@ -222,7 +222,7 @@ bool VMarwenQDPIODeviceProxy::vreloadDefaultNetlistSchematic()
     }
     VsendProxyActionMessage (VProxyAction::designChanged);
 
-    const bool started = vservice().VsendDeviceNetlistRunRequest (device);
+    const bool started = vservice()->VsendDeviceNetlistRunRequest (device);
     if (! started)
         logWallPanelIO (qdpioReloadOrigin + "error issuing netlist run command to device!");
     VsetLoading (false);
@@ -234,7 +234,7 @@ bool VMarwenQDPIODeviceProxy::vreadConfigInfo (VDeviceID* device, juce::String& 
 {
     juce::String projectID, schematicHash;
     int32_t schematicSize = 0;
-    if (vservice().VreadDeviceConfigInfo (device, projectID, netlistHash, netlistSize, schematicHash, schematicSize)
+    if (vservice()->VreadDeviceConfigInfo (device, projectID, netlistHash, netlistSize, schematicHash, schematicSize)
         && netlistSize != -1)
         return true;
     logWallPanelIO (qdpioCheckOrigin + "error reading device config!");
@@ -376,7 +376,7 @@ private:
     juce::String vsendRest() override
     {
         if (thirdPartyWanted && thirdPartyData != nullptr && thirdPartySize > 0
-            && ! wallPanel.vservice().VloadDevice3rdPartyConfig (first, thirdPartyData, (int) thirdPartySize))
+            && ! wallPanel.vservice()->VloadDevice3rdPartyConfig (first, thirdPartyData, (int) thirdPartySize))
             return "error updating device 3rd Party Config!";
         return {};
     }
@@ -468,7 +468,7 @@ bool VMarwenQDPIODeviceProxy::vloadDeviceFirmware (const juce::var& argument)
     }
     // 1 the CPU alone, 2 with the main board, 4 with the front panel, 6 all three.
     const int upgradeKind = mainBoard ? (frontPanel ? 6 : 2) : (frontPanel ? 4 : 1);
-    if (! vservice().VsendDeviceFirmwareUpgradeSetRequest (identity.get(), upgradeKind))
+    if (! vservice()->VsendDeviceFirmwareUpgradeSetRequest (identity.get(), upgradeKind))
     {
         logWallPanelIO (qdpioFirmwareOrigin + "error sending upgrade SETSTR command!");
         VsetLoading (false);

@@ -22,6 +22,8 @@ VMarwenService::~VMarwenService()
     VstopService();
     stopThread (10000);
     VstopClients();
+    // A command that read this service before its family left finishes with it.
+    life.VendAndWait();
     vwaitForMessageHandlers();
 }
 

@@ -5,6 +5,7 @@
 #include "devices/marwen/VMarwenDiscovery.h"
 #include "devices/marwen/VMarwenRequestTransport.h"
 #include "devices/frame/VServiceInstance.h"
+#include "devices/frame/VServiceLife.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VMarwenProtocolListener.h"
 #include "net/VServerListener.h"
@@ -91,9 +92,13 @@ public:
         network threads. */
     void run() override;
 
+    /** What the proxies' commands hold while they use the service: its end waits for them. */
+    VServiceLife& VgetLife() noexcept    { return life; }
+
 private:
     //==============================================================================
     std::atomic<bool> stopFlag { false };
+    VServiceLife life;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenService)
 };

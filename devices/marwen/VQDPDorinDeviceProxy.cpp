@@ -73,7 +73,7 @@ bool VQDPDorinDeviceProxy::vloadDeviceFirmware (const juce::var& argument)
         VsetLoading (false);
         return false;
     }
-    if (! vservice().VsendDeviceFirmwareUpgradeSetRequest (identity.get(), mainBoard ? 2 : 1))
+    if (! vservice()->VsendDeviceFirmwareUpgradeSetRequest (identity.get(), mainBoard ? 2 : 1))
     {
         VUtility::VlogMessageString (1, origin + "error sending upgrade SETSTR command!");
         VsetLoading (false);

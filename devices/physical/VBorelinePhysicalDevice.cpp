@@ -43,6 +43,9 @@ void VBorelinePhysicalDevice::actionListenerCallback (const juce::String& messag
 
 bool VBorelinePhysicalDevice::vstartCommand (int32_t command, const VRemoteArguments& arguments, VCommandDone done)
 {
+    // Every command comes from the user (a setup screen, a load, a rename): the device
+    // list keeps that the user acted on this device.
+    VPhysicalDeviceManager::VnoteDevice (VgetDeviceID(), VPhysicalDeviceManager::DeviceNote::userActed);
     auto* line = vgetLineProxy();
     if (line == nullptr)
         return false;

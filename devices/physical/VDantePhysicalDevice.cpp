@@ -1,4 +1,5 @@
 #include "devices/physical/VDantePhysicalDevice.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 
 #include "devices/dante/VDanteDeviceProxy.h"
 #include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
@@ -100,6 +101,7 @@ bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings, VCommand
     auto* bridge = bridgeProxy;
     if (bridge == nullptr || dynamic_cast<VIP232DeviceID*> (settings.getObject()) == nullptr)
         return false;
+    VPhysicalDeviceManager::VnoteDevice (VgetDeviceID(), VPhysicalDeviceManager::DeviceNote::userActed);
     return done ? bridge->VstartRemoteCommand (22, { settings }, std::move (done))
                 : bridge->VprocessRemoteCommand (0, 22, settings);
 }

@@ -1,4 +1,5 @@
 #include "devices/physical/VPhysicalDevice.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
@@ -73,6 +74,9 @@ void VPhysicalDevice::actionListenerCallback (const juce::String& message)
         if (now != online)
         {
             online = now;
+            // Heard: the device list keeps when, across runs.
+            if (now)
+                VPhysicalDeviceManager::VnoteDevice (VgetDeviceID(), VPhysicalDeviceManager::DeviceNote::heard);
             vcallStatusListeners ([this, now] (VPhysicalDeviceStatusListener& l) { l.VphysicalDeviceOnlineChanged (this, now); });
         }
     }

@@ -5,24 +5,17 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VTextUtil.h"
-#include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
-#include "devices/physical/VBorelinePhysicalDevice.h"
 #include "devices/boreline/VBorelineDeviceProxy.h"
 #include "devices/dante/VDanteDeviceProxy.h"
 #include "devices/frame/VDeviceFamilies.h"
 #include "devices/frame/VDeviceProxyManager.h"
-#include "model/identity/VDeviceID.h"
+#include "devices/physical/VBorelinePhysicalDevice.h"
 #include "devices/physical/VDantePhysicalDevice.h"
-#include "devices/grenmoor/VGrenmoorDSPDeviceProxy.h"
-#include "devices/marwen/VMarwenDeviceProxy.h"
-#include "devices/marwen/VMarwenQDPIODeviceProxy.h"
-#include "devices/marwen/VQDPDorinDeviceProxy.h"
 #include "model/devices/frame/VBoundDeviceIDs.h"
-#include "model/object/VXmlAttribute.h"
+#include "model/identity/VDeviceID.h"
 
-#include <algorithm>
-#include <limits>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -32,7 +25,6 @@ VInstanceSlot<VPhysicalDeviceManager>& physicalManagerSlot()
     static VInstanceSlot<VPhysicalDeviceManager> slot;
     return slot;
 }
-
 
 /** Dante product types of the Dante modules inside the maker's own devices. */
 bool physicalManagerIsOwnModule (const juce::String& productType)
@@ -51,45 +43,50 @@ void physicalManagerCall (juce::Array<VPhysicalDeviceListener*>& list, Call&& ca
             call (*snapshot.getUnchecked (i));
 }
 
-/** Lines naming IDs listed twice, at most, in one read of the list. */
-constexpr int maximumTwinLines = 16;
-
-/** The element names of "Devices.xml" entries. */
-bool physicalManagerIsEntry (const juce::XmlElement& element)
+void physicalManagerCallUpdated (juce::Array<VPhysicalDeviceListener*>& list, VPhysicalDevice* device)
 {
-    return element.getTagName().startsWith ("DEVICE");
+    physicalManagerCall (list, [device] (VPhysicalDeviceListener& l) { l.VphysicalDeviceUpdated (device); });
 }
 
-/** Whether an element anywhere below holds an element right after a text. The window
-    library's one-line writer indents such an element and then writes a line break it
-    does not have (a null text), so these entries take a writer with an empty one. */
-bool physicalManagerHasElementAfterText (const juce::XmlElement& element)
+int64_t physicalManagerTextKey (const juce::String& text)
 {
-    bool afterText = false;
-    for (auto* child : element.getChildIterator())
-    {
-        if (child->isTextElement())
+    return text.toUpperCase().hashCode64();
+}
+
+juce::String physicalManagerMacText (uint64_t mac)
+{
+    return VUtility::VgetMACAddressString (mac).toUpperCase();
+}
+
+/** Leaves the listener lists of every proxy manager that exists. */
+void physicalManagerLeave (VProxyListener* listener)
+{
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+        if (auto* manager = family->VfindProxyManager())
         {
-            afterText = true;
-            continue;
+            manager->VremoveProxyListener (listener);
+            manager->VremoveProxyRemovalListener (listener);
         }
-        if (afterText || physicalManagerHasElementAfterText (*child))
-            return true;
-        afterText = false;
-    }
-    return false;
 }
 
-/** A kept entry on one line as it was read; see physicalManagerHasElementAfterText. */
-juce::String physicalManagerKeptEntryText (const juce::XmlElement& entry)
+/** A family's element tag in the device list. */
+juce::String physicalManagerTagOf (const VDeviceFamilyEntry& family)
 {
-    auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
-    if (physicalManagerHasElementAfterText (entry))
-    {
-        format.newLineChars = "";
-        format.lineWrapLength = std::numeric_limits<int>::max();
-    }
-    return entry.toString (format);
+    return family.VnewIdentity()->VgetElementTag();
+}
+
+/** What the list of a family keeps across runs of its entries not heard in this run:
+    four times what one run holds, of its answered devices and of those known only
+    from datagrams (8,192 and 1,024 with the application's figures). */
+VRememberedDevices::Bounds physicalManagerBoundsOf (const juce::String& tag)
+{
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+        if (physicalManagerTagOf (*family) == tag)
+        {
+            const auto& gate = family->VobtainProxyManager().VgetAdmission();
+            return { 4 * gate.VgetAnsweredTotal(), 4 * gate.VgetHeardOnlyCap() };
+        }
+    return {};
 }
 
 /** Creates a physical device of the object type with the proxy as context. */
@@ -121,19 +118,53 @@ void VPhysicalDeviceManager::VdeleteInstance()
 }
 
 VPhysicalDeviceManager::VPhysicalDeviceManager()
-    : serial ([] { static std::atomic<uint64_t> made { 0 }; return ++made; }())
+    : remembered ([] { return VSystemSettings::get().VgetApplicationDataFolder().getChildFile (deviceListName); }),
+      serial ([] { static std::atomic<uint64_t> made { 0 }; return ++made; }())
 {
     addActionListener (this);
     VPhysicalDeviceLookup::VinstallLookup (this);
+    // A write's copy: a copy of the identity of every device that has one, in ID
+    // order, whose element the file thread writes.
+    remembered.VsetDeviceSource ([this] (std::vector<VRememberedDevices::Device>& out)
+    {
+        const juce::ScopedLock sl (mapLock);
+        out.reserve (devices.size());
+        for (auto& [id, device] : devices)
+        {
+            auto* proxy = device->VgetDeviceProxy();
+            const auto* family = proxy != nullptr ? VDeviceFamilies::VfindFamily (proxy->VgetFamily()) : nullptr;
+            std::shared_ptr<VDeviceID> identity (family != nullptr ? family->VnewIdentity().release() : nullptr);
+            const auto* own = proxy != nullptr ? proxy->VgetIdentity() : nullptr;
+            if (own == nullptr)
+                continue;
+            // An identity of another kind than its family's is written as it stands.
+            if (identity == nullptr || std::strcmp (identity->VgetElementTag(), own->VgetElementTag()) != 0
+                || ! proxy->VcopyIdentityTo (*identity, true))
+            {
+                juce::MemoryOutputStream text;
+                if (proxy->VwriteIdentityXML (text))
+                    out.push_back ({ id, own->VgetElementTag(), text.toString().trimStart(), proxy->VisConfirmed(), proxy->VisProxyOnline(), {} });
+                continue;
+            }
+            const bool confirmed = proxy->VisConfirmed();
+            out.push_back ({ id, identity->VgetElementTag(), {}, confirmed, proxy->VisProxyOnline(), [identity, confirmed]
+                             {
+                                 juce::MemoryOutputStream text;
+                                 const bool written = confirmed ? identity->VwriteXMLWithFlag (text, VDeviceProxy::confirmedAttribute)
+                                                                : identity->VwriteXML (text);
+                                 return written ? text.toString().trimStart() : juce::String();
+                             } });
+        }
+    });
 }
 
 VPhysicalDeviceManager::~VPhysicalDeviceManager()
 {
-    writeTimer.stopTimer();
     // The proxy managers outlive this one: a manager deleted while still registered
     // must not be called as their listener afterwards.
-    vleaveProxyManagers();
+    physicalManagerLeave (this);
     VflushDeviceList();
+    remembered.VsetDeviceSource (nullptr);
     VPhysicalDeviceLookup::VuninstallLookup (this);
     removeActionListener (this);
 
@@ -162,7 +193,7 @@ VPhysicalDeviceManager::~VPhysicalDeviceManager()
 }
 
 //==============================================================================
-void VPhysicalDeviceManager::VregisterWithProxyManagers()
+void VPhysicalDeviceManager::VregisterWithProxyManagers (std::function<void (const juce::File& movedAside)> whenRead)
 {
     for (auto* family : VDeviceFamilies::VgetFamilies())
     {
@@ -170,7 +201,39 @@ void VPhysicalDeviceManager::VregisterWithProxyManagers()
         manager.VaddProxyListener (this);
         manager.VaddProxyRemovalListener (this);
     }
-    vloadDeviceListXML();
+    const auto openGates = []
+    {
+        for (auto* family : VDeviceFamilies::VgetFamilies())
+            if (auto* manager = family->VfindProxyManager())
+                manager->VgetAdmission().VawaitRemembered (false);
+    };
+    // A list up to `readInPlaceBytes` is read where it is asked for (a few
+    // milliseconds); a larger one on the file thread.
+    if (! whenRead || remembered.VgetFile().getSize() <= remembered.VgetReadInPlaceBytes())
+    {
+        auto read = remembered.VreadFile();
+        const auto movedAside = read.movedAside;
+        vloadDeviceListXML (&read);
+        if (whenRead)
+        {
+            openGates();
+            whenRead (movedAside);
+        }
+        return;
+    }
+    // The gates take no announcement until the remembered devices have reached them:
+    // a unit heard meanwhile is met as remembered once the list is handed back.
+    readingList = true;
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+        family->VobtainProxyManager().VgetAdmission().VawaitRemembered (true);
+    remembered.VreadOnFileThread ([this, whenRead, openGates] (VRememberedDevices::Read& read)
+    {
+        const auto movedAside = read.movedAside;
+        vloadDeviceListXML (&read);
+        openGates();
+        readingList = false;
+        whenRead (movedAside);
+    });
 }
 
 void VPhysicalDeviceManager::VunregisterFromProxyManagers()
@@ -179,37 +242,12 @@ void VPhysicalDeviceManager::VunregisterFromProxyManagers()
         const juce::ScopedLock sl (mapLock);
         newDevices.clear();
     }
-    vleaveProxyManagers();
+    physicalManagerLeave (this);
     // Nothing changes the devices any more: the last change reaches the file now.
     VflushDeviceList();
 }
 
-void VPhysicalDeviceManager::vleaveProxyManagers()
-{
-    for (auto* family : VDeviceFamilies::VgetFamilies())
-        if (auto* manager = family->VfindProxyManager())
-        {
-            manager->VremoveProxyListener (this);
-            manager->VremoveProxyRemovalListener (this);
-        }
-}
-
 //==============================================================================
-int64_t VPhysicalDeviceManager::vtextKey (const juce::String& text)
-{
-    return text.toUpperCase().hashCode64();
-}
-
-juce::String VPhysicalDeviceManager::vmacText (uint64_t mac)
-{
-    return VUtility::VgetMACAddressString (mac).toUpperCase();
-}
-
-void VPhysicalDeviceManager::vcallUpdated (VPhysicalDevice* device)
-{
-    physicalManagerCall (deviceListeners, [device] (VPhysicalDeviceListener& l) { l.VphysicalDeviceUpdated (device); });
-}
-
 void VPhysicalDeviceManager::VproxyAddedHandler (VDeviceProxy* proxy)
 {
     if (proxy == nullptr)
@@ -267,11 +305,13 @@ void VPhysicalDeviceManager::vaddDevice (VPhysicalDevice* device, VDeviceProxy* 
             added = true;
         }
     }
-    // While the list is read, the read itself tells which entry became the device.
-    if (added && ! loadingList.load())
+    // A device left out at start and heard now keeps the password the user entered
+    // for it, which no announcement carries.
+    if (added && proxy->VgetIdentity() != nullptr)
     {
-        vtakeRememberedPassword (*proxy);
-        vforgetKeptEntry (key);
+        const auto password = remembered.VdeviceKnown (key, proxy->VgetIdentity()->VgetElementTag(), proxy->VisConfirmed());
+        if (auto* line = proxy->VasLineProxy(); line != nullptr && password.isNotEmpty() && line->VgetLocalPassword().isEmpty())
+            line->VsetLocalPassword (password, true);
     }
 
     if (! added)
@@ -288,9 +328,9 @@ void VPhysicalDeviceManager::vaddDevice (VPhysicalDevice* device, VDeviceProxy* 
     {
         sendActionMessage (VProxyAction::VgetLetter (VProxyAction::devicesAdded));
         if (boundDante)
-            vcallUpdated (device);
+            physicalManagerCallUpdated (deviceListeners, device);
     }
-    vdeviceListChanged();
+    remembered.VnoteChange();
 }
 
 void VPhysicalDeviceManager::vbindDante (VPhysicalDevice* device, VDanteDeviceProxy* dante)
@@ -298,149 +338,16 @@ void VPhysicalDeviceManager::vbindDante (VPhysicalDevice* device, VDanteDevicePr
     device->VsetDanteDeviceProxy (dante);
     dante->addActionListener (this);
     // A bound Dante interface is part of its device, as one found on the network is
-    // (the read of the list lets go of their entries once it has read them all).
-    if (! loadingList.load())
-        vforgetKeptEntry (dante->VgetDeviceID());
-}
-
-void VPhysicalDeviceManager::vforgetKeptEntry (uint64_t deviceID, bool twinsToo)
-{
-    const juce::ScopedLock sl (mapLock);
-    if (const auto record = setAsideOf.find (deviceID); record != setAsideOf.end())
-    {
-        setAsideBySequence[record->second.first].erase (record->second.second);
-        setAsideOf.erase (record);
-    }
-    auto found = keptEntries.find (deviceID);
-    if (found == keptEntries.end())
-        return;
-    auto& entries = found->second;
-    entries.erase (std::remove_if (entries.begin(), entries.end(),
-                                   [twinsToo] (const KeptEntry& entry) { return twinsToo || ! entry.twin; }),
-                   entries.end());
-    if (entries.empty())
-        keptEntries.erase (found);
-}
-
-int VPhysicalDeviceManager::VgetKeptEntryCount() const
-{
-    const juce::ScopedLock sl (mapLock);
-    size_t count = 0;
-    for (auto& entry : keptEntries)
-        count += entry.second.size();
-    return (int) count;
-}
-
-void VPhysicalDeviceManager::VforgetKeptEntries()
-{
-    {
-        const juce::ScopedLock sl (mapLock);
-        if (keptEntries.empty())
-            return;
-        keptEntries.clear();
-        setAsideBySequence.clear();
-        setAsideOf.clear();
-    }
-    vdeviceListChanged();
-}
-
-void VPhysicalDeviceManager::vkeepRemovedIdentity (const VDeviceProxy& proxy)
-{
-    const auto* identity = proxy.VgetIdentity();
-    if (identity == nullptr)
-        return;
-    juce::MemoryOutputStream text;
-    if (! proxy.VwriteIdentityXML (text))
-        return;
-    const juce::ScopedLock sl (mapLock);
-    auto& entries = keptEntries[proxy.VgetDeviceID()];
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const KeptEntry& entry) { return ! entry.twin; }),
-                   entries.end());
-    entries.insert (entries.begin(), { identity->VgetElementTag(), text.toString().trimStart(), false, -1 });
-}
-
-void VPhysicalDeviceManager::vboundSetAsideEntries (uint64_t deviceID, int family, int cap)
-{
-    const juce::ScopedLock sl (mapLock);
-    if (const auto record = setAsideOf.find (deviceID); record != setAsideOf.end())
-    {
-        setAsideBySequence[record->second.first].erase (record->second.second);
-        setAsideOf.erase (record);
-    }
-    auto& order = setAsideBySequence[family];
-    order.emplace (++setAsideSequence, deviceID);
-    setAsideOf[deviceID] = { family, setAsideSequence };
-    while (order.size() > (size_t) juce::jmax (1, cap))
-        vforgetKeptEntry (order.begin()->second);   // drops its record too
-}
-
-void VPhysicalDeviceManager::vtakeRememberedPassword (VDeviceProxy& proxy)
-{
-    auto* line = dynamic_cast<VBorelineDeviceProxy*> (&proxy);
-    const auto* identity = proxy.VgetIdentity();
-    if (line == nullptr || identity == nullptr || line->VgetLocalPassword().isNotEmpty())
-        return;
-    juce::String text;
-    {
-        const juce::ScopedLock sl (mapLock);
-        const auto found = keptEntries.find (proxy.VgetDeviceID());
-        if (found == keptEntries.end())
-            return;
-        for (auto& entry : found->second)
-            if (! entry.twin && entry.tag == identity->VgetElementTag())
-                text = entry.text;
-    }
-    if (const auto element = text.isNotEmpty() ? VUtility::VparseXml (text) : nullptr)
-        if (const auto password = element->getStringAttribute ("LOCAL_PASS"); password.isNotEmpty())
-            line->VsetLocalPassword (password, true);
-}
-
-bool VPhysicalDeviceManager::vrestoreKeptDevice (uint64_t deviceID)
-{
-    juce::String tag, text;
-    {
-        const juce::ScopedLock sl (mapLock);
-        const auto found = keptEntries.find (deviceID);
-        if (found == keptEntries.end())
-            return false;
-        for (auto& entry : found->second)
-            if (! entry.twin)
-            {
-                tag = entry.tag;
-                text = entry.text;
-                break;
-            }
-    }
-    if (text.isEmpty())
-        return false;
-    // A proxy of the ID without a device (its kind has none) makes no second one.
-    for (auto* family : VDeviceFamilies::VgetFamilies())
-        if (auto* manager = family->VfindProxyManager(); manager != nullptr && manager->VfindDeviceProxy (deviceID) != nullptr)
-            return false;
-    const auto element = VUtility::VparseXml (text);
-    if (element == nullptr)
-        return false;
-    for (auto* family : VDeviceFamilies::VgetFamilies())
-    {
-        if (tag != family->VnewIdentity()->VgetElementTag())
-            continue;
-        // Bound while it is handed on: a device a project uses never waits for a place
-        // among the devices known only from datagrams.
-        VBoundDeviceIDs::Vadd (deviceID);
-        uint64_t read = 0;
-        const bool handed = family->VaddKnownDevice (*element, read);
-        VBoundDeviceIDs::Vremove (deviceID);
-        family->VobtainProxyManager().VgetAdmission().VtakeRefusedKnownDevice (read);
-        return handed;
-    }
-    return false;
+    // (the hand-back of the list lets go of their entries once it has read them all).
+    if (dante->VgetIdentity() != nullptr)
+        remembered.VdeviceKnown (dante->VgetDeviceID(), dante->VgetIdentity()->VgetElementTag(), false);
 }
 
 void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
 {
     const auto nameText = dante->VgetDeviceName().toUpperCase();
     const auto danteMac = dante->VgetDeviceMac();
-    const auto macText = vmacText (danteMac);
+    const auto macText = physicalManagerMacText (danteMac);
     const bool module = physicalManagerIsOwnModule (dante->VgetDanteProductType());
 
     VPhysicalDevice* found = nullptr;
@@ -450,7 +357,7 @@ void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
         if (danteMac != 0)
             for (auto& entry : devices)
                 if (auto* own = entry.second->VgetDeviceProxy())
-                    if (own->VgetDanteMac1() != 0 && vmacText (own->VgetDanteMac1()) == macText)
+                    if (own->VgetDanteMac1() != 0 && physicalManagerMacText (own->VgetDanteMac1()) == macText)
                         found = entry.second;
     }
     else if (! VUtility::VisMACAddressText (nameText))
@@ -464,20 +371,20 @@ void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
         const juce::ScopedLock sl (mapLock);
         for (auto& entry : devices)
             if (auto* own = entry.second->VgetDeviceProxy())
-                if (own->VgetFamily() != VDeviceFamily::dante && vmacText (own->VgetDeviceMac()) == nameText)
+                if (own->VgetFamily() != VDeviceFamily::dante && physicalManagerMacText (own->VgetDeviceMac()) == nameText)
                     found = entry.second;
     }
 
     if (found != nullptr)
     {
         vbindDante (found, dante);
-        vcallUpdated (found);
+        physicalManagerCallUpdated (deviceListeners, found);
     }
     else
     {
         vpendDante (dante);
     }
-    vdeviceListChanged();
+    remembered.VnoteChange();
 }
 
 void VPhysicalDeviceManager::vpendDante (VDanteDeviceProxy* dante)
@@ -485,9 +392,9 @@ void VPhysicalDeviceManager::vpendDante (VDanteDeviceProxy* dante)
     const bool module = physicalManagerIsOwnModule (dante->VgetDanteProductType());
     const juce::ScopedLock sl (pendingLock);
     if (module)
-        pendingDanteByMac.emplace (vtextKey (vmacText (dante->VgetDeviceMac())), dante);
+        pendingDanteByMac.emplace (physicalManagerTextKey (physicalManagerMacText (dante->VgetDeviceMac())), dante);
     else
-        pendingDanteByName.emplace (vtextKey (dante->VgetDeviceName()), dante);
+        pendingDanteByName.emplace (physicalManagerTextKey (dante->VgetDeviceName()), dante);
 }
 
 bool VPhysicalDeviceManager::vattachPendingDanteProxy (VDeviceProxy* proxy, VPhysicalDevice* device)
@@ -506,11 +413,11 @@ bool VPhysicalDeviceManager::vattachPendingDanteProxy (VDeviceProxy* proxy, VPhy
         if (proxy->VhasCapability (VDeviceCapability::firstLineDSP))
         {
             if (proxy->VgetDanteMac1() != 0)
-                take (pendingDanteByMac, vtextKey (vmacText (proxy->VgetDanteMac1())));
+                take (pendingDanteByMac, physicalManagerTextKey (physicalManagerMacText (proxy->VgetDanteMac1())));
         }
         else if (proxy->VhasCapability (VDeviceCapability::lineProtocol))
         {
-            take (pendingDanteByName, vtextKey (vmacText (proxy->VgetDeviceMac())));
+            take (pendingDanteByName, physicalManagerTextKey (physicalManagerMacText (proxy->VgetDeviceMac())));
         }
     }
     if (dante == nullptr)
@@ -535,8 +442,8 @@ void VPhysicalDeviceManager::VproxyUpdatedHandler (VDeviceProxy* proxy)
         return;
     }
     if (device->VgetDanteDeviceProxy() == nullptr && vattachPendingDanteProxy (proxy, device))
-        vcallUpdated (device);
-    vdeviceListChanged();
+        physicalManagerCallUpdated (deviceListeners, device);
+    remembered.VnoteChange();
 }
 
 void VPhysicalDeviceManager::vforgetDanteProxy (const VDeviceProxy* dante)
@@ -566,30 +473,19 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
     // A Dante proxy about to be deleted leaves nothing behind that points at it.
     if (proxy->VgetFamily() == VDeviceFamily::dante)
         vforgetDanteProxy (proxy);
-    // A device the user removes is no longer remembered, also where only its entry was
-    // kept. One remembered from the list whose proxy goes otherwise (a newcomer took its
-    // place), or a confirmed one that gave its place in its family's total to one that
-    // answers now, goes back to its entry; one only heard of in this run is forgotten,
-    // or a flood of invented devices would grow the list without end.
+    // The list decides what the device's entry becomes: the user's removal forgets it,
+    // a remembered device or one that gave its place in its family's total goes back
+    // to its entry, one only heard of in this run is forgotten.
     const auto deviceID = proxy->VgetDeviceID();
     const auto* family = VDeviceFamilies::VfindFamily (proxy->VgetFamily());
     auto* familyManager = family != nullptr ? family->VfindProxyManager() : nullptr;
     const bool setAside = familyManager != nullptr && familyManager->VgetAdmission().VtakeSetAside (deviceID);
-    bool byUser = false, remembered = false;
+    if (const auto* identity = proxy->VgetIdentity())
     {
-        const juce::ScopedLock sl (mapLock);
-        byUser = userRemovals.count (deviceID) != 0;
-        if (byUser)
-            rememberedIDs.erase (deviceID);
-        remembered = rememberedIDs.count (deviceID) != 0;
-    }
-    if (byUser)
-        vforgetKeptEntry (deviceID, true);
-    else if (remembered || setAside)
-    {
-        vkeepRemovedIdentity (*proxy);
-        if (! remembered && familyManager != nullptr)
-            vboundSetAsideEntries (deviceID, (int) proxy->VgetFamily(), familyManager->VgetAdmission().VgetAnsweredTotal());
+        juce::MemoryOutputStream text;
+        proxy->VwriteIdentityXML (text);
+        remembered.VdeviceGone ({ deviceID, identity->VgetElementTag(), text.toString(), proxy->VisConfirmed(), false }, setAside,
+                                familyManager != nullptr ? familyManager->VgetAdmission().VgetAnsweredTotal() : 1);
     }
 
     VPhysicalDevice* device = nullptr;
@@ -620,7 +516,7 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
         VUtility::VlogMessage (1, "VPhysicalDeviceManager::vremoveDevice: cannot find device to remove");
     }
     proxy->removeActionListener (this);
-    vdeviceListChanged();
+    remembered.VnoteChange();
 }
 
 //==============================================================================
@@ -647,7 +543,7 @@ void VPhysicalDeviceManager::actionListenerCallback (const juce::String& message
     }
     else if (message == "a" || message == "d" || message == "i" || message == "j" || message == "k")
     {
-        vdeviceListChanged();
+        remembered.VnoteChange();
     }
 }
 
@@ -661,10 +557,35 @@ VPhysicalDevice* VPhysicalDeviceManager::VgetPhysicalDevice (uint64_t deviceID) 
 
 VPhysicalDeviceFace* VPhysicalDeviceManager::VfindPhysicalDevice (uint64_t deviceID)
 {
-    // A project binds the device: one the list keeps without a device comes back now.
-    if (auto* device = VgetPhysicalDevice (deviceID))
-        return device;
-    return vrestoreKeptDevice (deviceID) ? VgetPhysicalDevice (deviceID) : nullptr;
+    // A project binds the device: the user acted on it, and one the list keeps without
+    // a device comes back now.
+    auto* device = VgetPhysicalDevice (deviceID);
+    juce::String tag, text;
+    if (device == nullptr && remembered.VgetKeptEntry (deviceID, tag, text))
+    {
+        // A proxy of the ID without a device (its kind has none) makes no second one.
+        bool proxied = false;
+        for (auto* family : VDeviceFamilies::VgetFamilies())
+            if (auto* manager = family->VfindProxyManager(); manager != nullptr && manager->VfindDeviceProxy (deviceID) != nullptr)
+                proxied = true;
+        const auto element = proxied ? nullptr : VUtility::VparseXml (text);
+        for (auto* family : VDeviceFamilies::VgetFamilies())
+            if (element != nullptr && tag == physicalManagerTagOf (*family))
+            {
+                // Bound while it is handed on: a device a project uses never waits for
+                // a place among the devices known only from datagrams.
+                VBoundDeviceIDs::Vadd (deviceID);
+                uint64_t read = 0;
+                family->VaddKnownDevice (*element, read);
+                VBoundDeviceIDs::Vremove (deviceID);
+                family->VobtainProxyManager().VgetAdmission().VtakeRefusedKnownDevice (read);
+                break;
+            }
+        device = VgetPhysicalDevice (deviceID);
+    }
+    if (device != nullptr)
+        remembered.VuserActed (deviceID);
+    return device;
 }
 
 bool VPhysicalDeviceManager::VgetDeviceIDsByModelName (const juce::String& modelName, juce::Array<uint64_t>& ids) const
@@ -736,10 +657,7 @@ bool VPhysicalDeviceManager::VisDeviceNameUnique (const juce::String& name) cons
 
 bool VPhysicalDeviceManager::VremoveOfflineProxy (uint64_t deviceID)
 {
-    {
-        const juce::ScopedLock sl (mapLock);
-        userRemovals.insert (deviceID);
-    }
+    remembered.VbeginUserRemoval (deviceID);
     bool removed = false;
     // A manager not made yet holds no device.
     for (auto* family : VDeviceFamilies::VgetFamilies())
@@ -749,9 +667,18 @@ bool VPhysicalDeviceManager::VremoveOfflineProxy (uint64_t deviceID)
                 removed = true;
                 break;
             }
-    const juce::ScopedLock sl (mapLock);
-    userRemovals.erase (deviceID);
+    remembered.VendUserRemoval (deviceID);
     return removed;
+}
+
+void VPhysicalDeviceManager::VforgetKeptEntries()
+{
+    remembered.VforgetKeptEntries();
+}
+
+int VPhysicalDeviceManager::VgetKeptEntryCount() const
+{
+    return remembered.VgetKeptEntryCount();
 }
 
 int VPhysicalDeviceManager::VgetDeviceCount() const
@@ -791,34 +718,23 @@ void VPhysicalDeviceManager::VremovePhysicalDeviceRemovalListener (VPhysicalDevi
 //==============================================================================
 juce::File VPhysicalDeviceManager::VgetDeviceListFile() const
 {
-    return VSystemSettings::get().VgetApplicationDataFolder().getChildFile (deviceListName);
+    return remembered.VgetFile();
 }
 
 void VPhysicalDeviceManager::VsetClock (std::shared_ptr<VNetworkClock> newClock)
 {
-    clock = newClock != nullptr ? std::move (newClock) : VNetworkClock::VgetSharedSystemClock();
+    remembered.VsetClock (std::move (newClock));
 }
 
-void VPhysicalDeviceManager::vdeviceListChanged()
+void VPhysicalDeviceManager::VnoteDevice (uint64_t deviceID, DeviceNote note)
 {
-    deviceListDirty = true;
-    if (! writeTimer.isTimerRunning())
-        writeTimer.startTimer (deviceListWriteGapMs / 4);
-}
-
-void VPhysicalDeviceManager::WriteTimer::timerCallback()
-{
-    manager.VwriteDeviceListIfDue();
-    if (! manager.deviceListDirty.load())
-        stopTimer();
-}
-
-bool VPhysicalDeviceManager::VwriteDeviceListIfDue()
-{
-    if (! deviceListDirty.load() || deviceListWriteHolds.load() > 0
-        || clock->VgetMilliseconds() - lastDeviceListWrite.load() < deviceListWriteGapMs)
-        return false;
-    return vwriteChangedDeviceList();
+    if (auto* manager = VfindInstance())
+    {
+        if (note == DeviceNote::heard)
+            manager->remembered.Vheard (deviceID);
+        else
+            manager->remembered.VuserActed (deviceID);
+    }
 }
 
 VPhysicalDeviceManager::DeviceListWriteHold::DeviceListWriteHold()
@@ -827,216 +743,87 @@ VPhysicalDeviceManager::DeviceListWriteHold::DeviceListWriteHold()
     if (manager != nullptr)
     {
         managerSerial = manager->serial;
-        ++manager->deviceListWriteHolds;
+        manager->remembered.VbeginHold();
     }
 }
 
 VPhysicalDeviceManager::DeviceListWriteHold::~DeviceListWriteHold()
 {
     auto* now = VPhysicalDeviceManager::VfindInstance();
-    if (manager == nullptr || now != manager || now->serial != managerSerial)
-        return;
-    if (--now->deviceListWriteHolds == 0)
-        now->VwriteDeviceListIfDue();
+    if (manager != nullptr && now == manager && now->serial == managerSerial)
+        now->remembered.VendHold();
 }
 
 bool VPhysicalDeviceManager::VflushDeviceList()
 {
-    return deviceListDirty.load() && vwriteChangedDeviceList();
-}
-
-bool VPhysicalDeviceManager::vwriteChangedDeviceList()
-{
-    // A change made while the file is written marks it again for the next write.
-    if (! deviceListDirty.exchange (false))
-        return false;
-    vupdateDeviceListXML();
-    return true;
+    return remembered.Vflush();
 }
 
 bool VPhysicalDeviceManager::vupdateDeviceListXML()
 {
-    const juce::ScopedLock writing (writeLock);
-    lastDeviceListWrite = clock->VgetMilliseconds();
-    ++deviceListWrites;
-    const auto target = VgetDeviceListFile();
-    target.getParentDirectory().createDirectory();
-
-    bool headerFailed = false, footerFailed = false;
-    const bool written = VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& stream)
-    {
-        if (! VUtility::VwriteXMLHeader (stream, deviceListXMLType) || ! VUtility::VwriteToStream (stream, "\n<DEVICES>"))
-        {
-            headerFailed = true;
-            return false;
-        }
-        {
-            // The known devices and the kept entries of the file, together in ID order.
-            const juce::ScopedLock sl (mapLock);
-            // An ID's kept entries follow its device's own one.
-            auto device = devices.begin();
-            auto kept = keptEntries.begin();
-            while (device != devices.end() || kept != keptEntries.end())
-            {
-                if (kept == keptEntries.end() || (device != devices.end() && device->first <= kept->first))
-                {
-                    if (auto* proxy = device->second->VgetDeviceProxy())
-                        if (proxy->VgetIdentity() != nullptr && ! proxy->VwriteIdentityXML (stream))
-                            return false;
-                    // Beside a known device: the other entries of its ID.
-                    if (kept != keptEntries.end() && kept->first == device->first)
-                    {
-                        for (auto& entry : kept->second)
-                            if (! VUtility::VwriteToStream (stream, "\n" + entry.text))
-                                return false;
-                        ++kept;
-                    }
-                    ++device;
-                }
-                else
-                {
-                    for (auto& entry : kept->second)
-                        if (! VUtility::VwriteToStream (stream, "\n" + entry.text))
-                            return false;
-                    ++kept;
-                }
-            }
-        }
-        if (! VUtility::VwriteToStream (stream, "\n</DEVICES>") || ! VUtility::VwriteXMLFooter (stream))
-        {
-            footerFailed = true;
-            return false;
-        }
-        return true;
-    }, VUtility::VFileAccess::ownerOnly);
-
-    if (written)
-        return true;
-    if (headerFailed)
-        VUtility::VlogMessage (3, "VPhysicalDeviceManager::vupdateDeviceListXML: Error writing header");
-    else if (footerFailed)
-        VUtility::VlogMessage (3, "VPhysicalDeviceManager::vupdateDeviceListXML: Error writing footer");
-    else
-        VUtility::VlogMessage (1, "VPhysicalDeviceManager->vupdateDeviceListXML: Cannot open device list file");
-    return false;
+    return remembered.VwriteNow();
 }
 
-bool VPhysicalDeviceManager::vloadDeviceListXML()
+bool VPhysicalDeviceManager::vloadDeviceListXML (VRememberedDevices::Read* given)
 {
-    const auto file = VgetDeviceListFile();
-    if (! file.existsAsFile() || file.getSize() == 0)
-        return true;
-
-    // The whole file is read before any remembered device is handed on: each
-    // addition rewrites the file.
-    auto root = VUtility::VparseXmlFile (file);
-    if (root == nullptr)
-    {
-        VUtility::VlogMessage (2, "VPhysicalDeviceManager::vloadDeviceListXML: Cannot read device list file");
-        return true;
-    }
-
-    // Every entry is kept as its text until a device of its ID is known; the others
-    // are written back.
-    std::map<const juce::XmlElement*, int> orderOf;
-    {
-        const juce::ScopedLock sl (mapLock);
-        int order = 0;
-        for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
-            for (auto* element : list->getChildIterator())
-            {
-                if (! physicalManagerIsEntry (*element))
-                    continue;
-                const auto id = VXmlAttribute::VreadUInt64 (*element, "ID");
-                if (id == 0)
-                    continue;
-                keptEntries[id].push_back ({ element->getTagName(), physicalManagerKeptEntryText (*element), false, order });
-                orderOf[element] = order++;
-                rememberedIDs.insert (id);
-            }
-    }
+    auto read = given != nullptr ? std::move (*given) : remembered.VreadFile();
+    remembered.VtakeRead (read, physicalManagerBoundsOf);
 
     // Family by family, in the table's order: a remembered Dante interface finds the
     // device it belongs to. One ID is one device: the first entry that brings it back
     // becomes the device's own, any other entry of the ID (under another family, or
-    // again under the same) is kept beside it and not brought back.
-    loadingList = true;
+    // again under the same) is kept beside it and not brought back. The gate decides
+    // first, so an entry it refuses costs no parse.
+    remembered.VsetHandingBack (true);
     std::map<uint64_t, juce::String> broughtBack;
     juce::StringArray leftOut;
     int leftOutCount = 0;
     for (auto* family : VDeviceFamilies::VgetFamilies())
     {
-        const auto tagged = family->VnewIdentity();
+        const auto tag = physicalManagerTagOf (*family);
         auto& manager = family->VobtainProxyManager();
+        auto& gate = manager.VgetAdmission();
         int refused = 0;
-        for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
-            for (auto* element : list->getChildWithTagNameIterator (tagged->VgetElementTag()))
+        for (const auto& entry : remembered.VgetEntriesToHandBack (tag))
+        {
+            if (broughtBack.count (entry.id) != 0)
+                continue;
+            // A device known only from datagrams, past the cap of such devices, stays
+            // an entry of the list until it is heard or bound.
+            if (gate.VtakeRemembered (entry.id, entry.confirmed) == VProxyAdmission::Remembered::refused)
             {
-                const auto order = orderOf.find (element);
-                if (order == orderOf.end() || broughtBack.count (VXmlAttribute::VreadUInt64 (*element, "ID")) != 0)
-                    continue;
-                uint64_t deviceID = 0;
-                if (! family->VaddKnownDevice (*element, deviceID))
-                    continue;
-                // A device known only from datagrams, past the cap of such devices,
-                // stays an entry of the list until it is heard or bound.
-                if (manager.VgetAdmission().VtakeRefusedKnownDevice (deviceID))
-                {
-                    ++refused;
-                    continue;
-                }
-                if (manager.VfindDeviceProxy (deviceID) == nullptr)
-                    continue;
-                broughtBack[deviceID] = element->getTagName();
-                const juce::ScopedLock sl (mapLock);
-                const auto kept = keptEntries.find (deviceID);
-                if (kept == keptEntries.end())
-                    continue;
-                // The entry is the device's own once a device writes it; a proxy of a
-                // kind without one keeps its entry.
-                auto& entries = kept->second;
-                const bool ownEntryWritten = devices.count (deviceID) != 0;
-                for (auto& entry : entries)
-                    entry.twin = entry.order != order->second;
-                if (ownEntryWritten)
-                    entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const KeptEntry& entry) { return ! entry.twin; }),
-                                   entries.end());
-                if (entries.empty())
-                    keptEntries.erase (kept);
+                gate.VtakeRefusedKnownDevice (entry.id);
+                ++refused;
+                continue;
             }
+            const auto element = VUtility::VparseXml (entry.text);
+            uint64_t deviceID = 0;
+            if (element == nullptr || ! family->VaddKnownDevice (*element, deviceID) || manager.VfindDeviceProxy (deviceID) == nullptr)
+                continue;
+            broughtBack[deviceID] = tag;
+            bool deviceMade = false;
+            {
+                const juce::ScopedLock sl (mapLock);
+                deviceMade = devices.count (deviceID) != 0;
+            }
+            remembered.VbroughtBack (deviceID, entry.order, deviceMade);
+        }
         if (refused > 0)
-            leftOut.add (juce::String (family->VgetName()) + " " + juce::String (refused) + " past "
-                         + juce::String (manager.VgetAdmission().VgetHeardOnlyCap()));
+            leftOut.add (juce::String (family->VgetName()) + " " + juce::String (refused) + " past " + juce::String (gate.VgetHeardOnlyCap()));
         leftOutCount += refused;
     }
-    loadingList = false;
-    std::vector<uint64_t> boundDante;
+    remembered.VsetHandingBack (false);
+    std::vector<std::pair<uint64_t, juce::String>> boundDante;
     {
         const juce::ScopedLock sl (mapLock);
         for (auto& device : devices)
-            if (auto* dante = device.second->VgetDanteDeviceProxy())
-                boundDante.push_back (dante->VgetDeviceID());
+            if (auto* dante = device.second->VgetDanteDeviceProxy(); dante != nullptr && dante->VgetIdentity() != nullptr)
+                boundDante.emplace_back (dante->VgetDeviceID(), dante->VgetIdentity()->VgetElementTag());
     }
-    for (const auto id : boundDante)
-        vforgetKeptEntry (id);
+    for (const auto& [id, tag] : boundDante)
+        remembered.VdeviceKnown (id, tag, false);
 
-    juce::StringArray twinLines;
-    int twinCount = 0;
-    {
-        const juce::ScopedLock sl (mapLock);
-        for (auto& device : broughtBack)
-            if (const auto kept = keptEntries.find (device.first); kept != keptEntries.end())
-                for (auto& entry : kept->second)
-                    if (entry.twin && ++twinCount <= maximumTwinLines)
-                        twinLines.add ("device ID " + juce::String (device.first) + " is listed again as " + entry.tag
-                                       + " beside " + device.second);
-    }
-    for (const auto& line : twinLines)
-        VUtility::VlogMessageString (1, "VPhysicalDeviceManager::vloadDeviceListXML: " + line
-                                            + "; that entry is kept in the list but not brought back");
-    if (twinCount > twinLines.size())
-        VUtility::VlogMessageString (1, "VPhysicalDeviceManager::vloadDeviceListXML: " + juce::String (twinCount - twinLines.size())
-                                            + " further entries of IDs listed again are kept but not brought back");
+    remembered.VlogTwins (broughtBack);
     if (leftOutCount > 0)
         VUtility::VlogMessageString (1, "VPhysicalDeviceManager::vloadDeviceListXML: " + juce::String (leftOutCount)
                                             + " remembered devices never confirmed were left out ("

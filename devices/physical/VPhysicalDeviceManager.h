@@ -2,17 +2,16 @@
 
 #include "devices/frame/VBaseProxy.h"
 #include "devices/physical/VPhysicalDeviceListener.h"
+#include "devices/physical/VRememberedDevices.h"
 #include "model/devices/frame/VPhysicalDeviceLookup.h"
 
 #include "net/VNetworkClock.h"
 
 #include <juce_events/juce_events.h>
 #include <atomic>
-#include <limits>
+#include <functional>
 #include <map>
 #include <memory>
-#include <set>
-#include <vector>
 
 class VPhysicalDevice;
 class VDanteDeviceProxy;
@@ -21,32 +20,25 @@ class VDeviceProxy;
 /**
     The one owner of every physical device, keyed by the device's 64-bit ID. It
     listens to the first-line, second-line, serial-bridge, processor-platform and
-    Dante proxy managers:
-    for every new proxy it creates the matching physical device, binds Dante proxies
-    to the device whose Dante interface they are (also when the Dante proxy shows up
-    first: it waits in a pending table), tells its own listeners, and keeps
-    "Devices.xml" in the data folder, which remembers every device seen and is read
-    once at registration to recreate the remembered devices offline. An entry of the
-    file that does not become a physical device (a kind this build has no proxy or
-    device for, a model it does not know, a device never confirmed past its family's
-    cap at start) is kept as its text and written back in its place until a device
-    of that ID is known again, so nothing the file remembers, stored passwords
-    included, is lost by a rewrite. A remembered device whose proxy goes without the
-    user asking (a newcomer took its place) goes back to its entry. Only the user's
-    removal, of one device or of all offline ones, forgets an entry.
+    Dante proxy managers: for every new proxy it creates the matching physical device,
+    binds Dante proxies to the device whose Dante interface they are (also when the
+    Dante proxy shows up first: it waits in a pending table) and tells its own
+    listeners.
+
+    What "Devices.xml" remembers, its bounds and its writes are `VRememberedDevices`'
+    (`VgetRememberedDevices`); this manager hands it what the families decide: a
+    device known, heard, gone, set aside or acted on by the user, and at each write
+    the elements of the devices it holds. At registration it reads the list and hands
+    every remembered device to its family, through the family's gate, so that the
+    remembered devices exist, offline, before the first broadcast; an entry that does
+    not become a device stays in the list as its text. The application's start reads
+    the list on the file thread (`VregisterWithProxyManagers` with a completion):
+    until it is handed back the families' gates take no announcement, and the message
+    thread stays free.
 
     A device a project binds comes back when the project looks it up
     (`VfindPhysicalDevice`): its kept entry is handed to its family as bound, so it
-    never counts against the cap. An ID the file lists twice (under two families, or
-    twice under one) comes back from one entry, the first in the families' order; the
-    other is kept as its text beside it and named in a log line.
-
-    "Devices.xml" holds device passwords: it is written owner-only through a
-    temporary file that is renamed into place. Changes of the devices are written
-    together: the file is rewritten on the message thread at most once a second
-    (`deviceListWriteGapMs`, on the manager's clock), always after the last change,
-    and at once when the manager unregisters or goes; a burst of announcements thus
-    costs a few writes, not one per device.
+    never counts against the cap, and the user's mapping is remembered.
 
     Threads: the proxy managers call the three proxy-listener operations under the
     JUCE message-manager lock from their own thread; look-ups from the message thread
@@ -59,8 +51,8 @@ class VPhysicalDeviceManager : public VProxyListener,
                                public VPhysicalDeviceLookup
 {
 public:
-    static constexpr const char* deviceListName = "Devices.xml";
-    static constexpr int deviceListXMLType = 4;
+    static constexpr const char* deviceListName = VRememberedDevices::fileName;
+    static constexpr int deviceListXMLType = VRememberedDevices::xmlType;
 
     static VPhysicalDeviceManager* VgetInstance();
     static VPhysicalDeviceManager* VfindInstance();
@@ -70,8 +62,14 @@ public:
     ~VPhysicalDeviceManager() override;
 
     /** Joins the proxy managers' listener lists (creating the Dante manager), then
-        reads the device list. */
-    void VregisterWithProxyManagers();
+        reads the device list and hands each remembered device to its family. Without
+        `whenRead` all of it happens now. With it (the application's start) the list is
+        read on the file thread while every family's gate takes no announcement; the
+        message thread then hands it back, opens the gates and calls `whenRead` with
+        the name an unreadable list was moved aside to (none when it was read). */
+    void VregisterWithProxyManagers (std::function<void (const juce::File& movedAside)> whenRead = {});
+    /** True from an asynchronous registration's start until its list is handed back. */
+    bool VisReadingDeviceList() const noexcept          { return readingList.load(); }
     void VunregisterFromProxyManagers();
 
     void VproxyAddedHandler (VDeviceProxy* proxy) override;
@@ -83,7 +81,7 @@ public:
 
     VPhysicalDevice* VgetPhysicalDevice (uint64_t deviceID) const;
     /** The look-up of a project device that binds: a device the list keeps without a
-        device of its own comes back, offline, to be bound. */
+        device of its own comes back, offline, to be bound; the user acted on it. */
     VPhysicalDeviceFace* VfindPhysicalDevice (uint64_t deviceID) override;
     bool VgetDeviceIDsByModelName (const juce::String& modelName, juce::Array<uint64_t>& ids) const;
     bool VgetDanteDeviceIDsByChannelCount (int32_t inputs, int32_t outputs, juce::Array<uint64_t>& ids) const;
@@ -109,21 +107,28 @@ public:
     void VaddPhysicalDeviceRemovalListener (VPhysicalDeviceListener* listener);
     void VremovePhysicalDeviceRemovalListener (VPhysicalDeviceListener* listener);
 
+    /** What happened to a device that the device list keeps. */
+    enum class DeviceNote
+    {
+        heard,      ///< it was heard (went online)
+        userActed   ///< the user acted on it: loaded, set it up, renamed it
+    };
+    /** Notes it for the manager that exists (any thread); nothing without one. */
+    static void VnoteDevice (uint64_t deviceID, DeviceNote note);
+
     /** Writes "Devices.xml" (the known devices and the entries kept from the file,
-        in device-ID order) now; true on success. */
+        in device-ID order) now, and waits for it on disk; true on success. */
     bool vupdateDeviceListXML();
 
     /** The least time between two writes of the device list after changes. */
-    static constexpr int deviceListWriteGapMs = 1000;
+    static constexpr int deviceListWriteGapMs = VRememberedDevices::writeGapMs;
     /** The clock the gap is measured on (tests; the system clock otherwise). */
     void VsetClock (std::shared_ptr<VNetworkClock> clock);
-    /** Writes the device list when a change waits and the last write is at least the
-        gap ago (the write timer's step); true when it wrote. */
-    bool VwriteDeviceListIfDue();
-    /** Writes the device list now when a change waits; true when it wrote. */
+    /** Writes the device list now when a change waits, and waits for it on disk; true
+        when it was written. */
     bool VflushDeviceList();
     /** Writes of the device list so far (tests). */
-    int VgetDeviceListWriteCount() const noexcept   { return deviceListWrites.load(); }
+    int VgetDeviceListWriteCount() const noexcept       { return remembered.VgetWriteCount(); }
 
     /** While one lives, changes of the devices are not written (a batch of removals the
         user asked for, which runs over several passes of the message loop): they are
@@ -142,18 +147,18 @@ public:
         uint64_t managerSerial = 0;
         JUCE_DECLARE_NON_COPYABLE (DeviceListWriteHold)
     };
-    bool VareDeviceListWritesHeld() const noexcept  { return deviceListWriteHolds.load() > 0; }
-    /** Reads "Devices.xml", keeps every entry and hands each remembered device to its
-        proxy manager. */
-    bool vloadDeviceListXML();
+    bool VareDeviceListWritesHeld() const noexcept      { return remembered.VisHeld(); }
+    /** Takes a read of the device list in (`read`, or the file read now) and hands each
+        remembered device to its family, the gate asked first. */
+    bool vloadDeviceListXML (VRememberedDevices::Read* read = nullptr);
     /** Entries of the file kept as their text: no device of their ID is known, or
         their ID is listed again (tests). */
     int VgetKeptEntryCount() const;
     juce::File VgetDeviceListFile() const;
+    /** The remembered devices and their file. */
+    VRememberedDevices& VgetRememberedDevices() noexcept { return remembered; }
 
 private:
-    /** Leaves the listener lists of every proxy manager that exists. */
-    void vleaveProxyManagers();
     /** Step 3 of an added proxy: binds the Dante proxy, gives it its own device or
         lets it wait. */
     void vaddDanteProxy (VDanteDeviceProxy* dante);
@@ -166,29 +171,6 @@ private:
     void vpendDante (VDanteDeviceProxy* dante);
     /** Forgets a Dante proxy everywhere: pending tables and attached devices. */
     void vforgetDanteProxy (const VDeviceProxy* dante);
-    void vcallUpdated (VPhysicalDevice* device);
-    /** Notes a change of what "Devices.xml" holds; the write timer writes it (any thread). */
-    void vdeviceListChanged();
-    bool vwriteChangedDeviceList();
-    /** A device of that ID is known again: its kept file entry goes (`twinsToo`: also
-        the later entries of the ID, as a removal by the user does). */
-    void vforgetKeptEntry (uint64_t deviceID, bool twinsToo = false);
-    /** Hands the kept entry of a device a project binds to its family; true when it
-        was handed on. */
-    bool vrestoreKeptDevice (uint64_t deviceID);
-    /** A device left out at start and heard now keeps the password the user entered
-        for it (its kept entry's `LOCAL_PASS`), which no announcement carries. */
-    void vtakeRememberedPassword (VDeviceProxy& proxy);
-    /** A remembered device's proxy goes without the user asking: its identity goes
-        back to the kept entries. */
-    void vkeepRemovedIdentity (const VDeviceProxy& proxy);
-    /** The entry just kept for a device of this run that gave its place in its
-        family's total: the family keeps at most `cap` such entries, the oldest
-        forgotten first. */
-    void vboundSetAsideEntries (uint64_t deviceID, int family, int cap);
-
-    static int64_t vtextKey (const juce::String& text);
-    static juce::String vmacText (uint64_t mac);
 
     mutable juce::CriticalSection mapLock;
     mutable juce::CriticalSection pendingLock;
@@ -198,44 +180,10 @@ private:
     std::map<int64_t, VDanteDeviceProxy*> pendingDanteByName;
     std::map<int64_t, VDanteDeviceProxy*> pendingDanteByMac;
     juce::Array<VPhysicalDevice*> newDevices;
-    /** An entry of the file held as its text (one line, as it was read). */
-    struct KeptEntry
-    {
-        juce::String tag;
-        juce::String text;
-        bool twin = false;   ///< another entry of an ID brought back from one entry: never brought back
-        int order = -1;      ///< its place in the file read at start (-1: not from it)
-    };
-    std::map<uint64_t, std::vector<KeptEntry>> keptEntries;
-    /** The IDs the file listed at start: their devices stay remembered. */
-    std::set<uint64_t> rememberedIDs;
-    /** Entries kept only because their device, not read from the file, gave its place in
-        its family's total this run: by family, oldest first (a flood of inventions
-        that answer would otherwise grow the list without end). */
-    std::map<int, std::map<uint64_t, uint64_t>> setAsideBySequence;   ///< family: sequence -> ID
-    std::map<uint64_t, std::pair<int, uint64_t>> setAsideOf;           ///< ID -> family, sequence
-    uint64_t setAsideSequence = 0;
-    /** IDs whose removal the user asked for, while it runs. */
-    std::set<uint64_t> userRemovals;
-    /** While the list is read, which tells itself which entry became a device. */
-    std::atomic<bool> loadingList { false };
-
-    /** Steps the coalesced writes on the message thread while a change waits. */
-    struct WriteTimer : juce::Timer
-    {
-        explicit WriteTimer (VPhysicalDeviceManager& m) : manager (m) {}
-        void timerCallback() override;
-        VPhysicalDeviceManager& manager;
-    };
-    std::shared_ptr<VNetworkClock> clock = VNetworkClock::VgetSharedSystemClock();
-    juce::CriticalSection writeLock;   ///< one writer of the file at a time; taken before `mapLock`
-    std::atomic<bool> deviceListDirty { false };
-    std::atomic<juce::int64> lastDeviceListWrite { std::numeric_limits<juce::int64>::min() / 2 };
-    std::atomic<int> deviceListWrites { 0 };
-    std::atomic<int> deviceListWriteHolds { 0 };
+    VRememberedDevices remembered;
+    std::atomic<bool> readingList { false };
     /** Tells this manager from a later one made at the same address (holds). */
     const uint64_t serial;
-    WriteTimer writeTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhysicalDeviceManager)
 };

@@ -7,4 +7,5 @@ list (APPEND PELORA_SOURCES
     devices/physical/VMarwenDSPPhysicalDesign.cpp
     devices/physical/VPhysicalDevice.cpp
     devices/physical/VPhysicalDeviceManager.cpp
+    devices/physical/VRememberedDevices.cpp
 )

@@ -36,8 +36,8 @@ juce::Array<uint64_t> parseValueList (const juce::String& text)
 juce::String valueListText (const juce::Array<uint64_t>& values)
 {
     juce::StringArray parts;
-    for (auto v : values)
-        parts.add (juce::String (v));
+    for (int i = 0; i < juce::jmin (values.size(), VIdentityText::listLength); ++i)
+        parts.add (juce::String (values.getUnchecked (i)));
     return parts.joinIntoString (" ");
 }
 } // namespace

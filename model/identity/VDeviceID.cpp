@@ -2,6 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VXmlEnvelope.h"
+#include "model/identity/VIdentityAttributes.h"
 #include "model/object/VXmlAttribute.h"
 
 #include <cstring>
@@ -68,11 +69,11 @@ bool VDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
 {
     if (! VXmlAttribute::VwriteUInt (stream, "ID", deviceID))
         return false;
-    if (name.isNotEmpty() && ! VXmlAttribute::VwriteEscaped (stream, "NAME", name))
+    if (name.isNotEmpty() && ! VIdentityText::Vwrite (stream, "NAME", name, VIdentityText::nameLength))
         return false;
-    if (modelName.isNotEmpty() && ! VXmlAttribute::VwriteEscaped (stream, "MODEL_NAME", modelName))
+    if (modelName.isNotEmpty() && ! VIdentityText::Vwrite (stream, "MODEL_NAME", modelName))
         return false;
-    if (version.isNotEmpty() && ! VXmlAttribute::VwriteEscaped (stream, "VERSION", version))
+    if (version.isNotEmpty() && ! VIdentityText::Vwrite (stream, "VERSION", version))
         return false;
 
     if (! VXmlAttribute::Vwrite (stream, "MAC", VUtility::VgetMACAddressString (mac))
@@ -86,7 +87,7 @@ bool VDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
     for (const auto& [number, hash] : presetHashes)
     {
         const auto attribute = "PRESET_HASH_" + juce::String (number);
-        if (! VXmlAttribute::VwriteEscaped (stream, attribute, hash))
+        if (! VIdentityText::Vwrite (stream, attribute, hash))
             return false;
     }
     return true;

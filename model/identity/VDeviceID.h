@@ -55,6 +55,10 @@ public:
     virtual bool VisEqual (const VDeviceID& other) const;
     /** Copies the identity; with skipPresetHashes the own preset hashes stay as they are. */
     virtual void VcopyFrom (const VDeviceID& other, bool skipPresetHashes);
+    /** Copies every field the identity writes, also those `VcopyFrom` leaves alone (a
+        copy to write elsewhere, as the device list's writer does); another family's
+        identity gives its base fields only. */
+    virtual void VcopyWhole (const VDeviceID& other)    { VcopyFrom (other, false); }
     virtual juce::String VgetVersion() const;
 
     //==============================================================================

@@ -1,6 +1,7 @@
 #include "model/identity/VFamilyIdentityFields.h"
 
 #include "core/VAddressUtil.h"
+#include "model/identity/VIdentityAttributes.h"
 #include "model/object/VXmlAttribute.h"
 
 #include <cstring>
@@ -28,9 +29,9 @@ void VFamilyIdentityFields::VsetDNSServer (const uint8_t* address)
 bool VFamilyIdentityFields::vwritePasswords (juce::OutputStream& stream) const
 {
     using A = VXmlAttribute;
-    if (localPassword.isNotEmpty() && ! A::VwriteEscaped (stream, "LOCAL_PASS", localPassword))
+    if (localPassword.isNotEmpty() && ! VIdentityText::Vwrite (stream, "LOCAL_PASS", localPassword))
         return false;
-    return devicePassword.isEmpty() || A::VwriteEscaped (stream, "PASSWORD0", devicePassword);
+    return devicePassword.isEmpty() || VIdentityText::Vwrite (stream, "PASSWORD0", devicePassword);
 }
 
 bool VFamilyIdentityFields::vwriteInterfacesAndDNS (juce::OutputStream& stream, bool withMacs) const
@@ -43,16 +44,16 @@ bool VFamilyIdentityFields::vwriteTime (juce::OutputStream& stream) const
 {
     if (! VXmlAttribute::VwriteTrueFalse (stream, "NTP", ntpEnabled))
         return false;
-    return timeZone.isEmpty() || VXmlAttribute::VwriteEscaped (stream, "TIMEZONE", timeZone);
+    return timeZone.isEmpty() || VIdentityText::Vwrite (stream, "TIMEZONE", timeZone);
 }
 
 bool VFamilyIdentityFields::vwriteDesignStamps (juce::OutputStream& stream) const
 {
     using A = VXmlAttribute;
     return A::VwriteUInt (stream, "NETLIST_SIZE", netlistSize)
-        && A::VwriteEscaped (stream, "NETLIST_HASH", netlistHash)
+        && VIdentityText::Vwrite (stream, "NETLIST_HASH", netlistHash)
         && A::VwriteUInt (stream, "SCHEMATIC_SIZE", schematicSize)
-        && A::VwriteEscaped (stream, "SCHEMATIC_HASH", schematicHash);
+        && VIdentityText::Vwrite (stream, "SCHEMATIC_HASH", schematicHash);
 }
 
 void VFamilyIdentityFields::vloadFamilyFields (const juce::XmlElement& element, bool withMacs)

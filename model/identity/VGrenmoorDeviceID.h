@@ -20,6 +20,8 @@ public:
 
     bool VloadXMLAttributes (const juce::XmlElement& element) override;
     bool VwriteXMLAttributes (juce::OutputStream& stream) override;
+    /** `VcopyFrom` and the two interfaces. */
+    void VcopyWhole (const VDeviceID& other) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGrenmoorDeviceID)

@@ -8,6 +8,30 @@
 #include <type_traits>
 
 /**
+    The longest texts an identity writes. What a device answers fills its identity
+    (a first-line reply may carry 64 KiB of text), and the known-device file keeps
+    every identity through every run: each text is cut where it is written, so that
+    no entry grows with an answer and every file written stays within what its reader
+    takes. A device's name keeps `nameLength` characters (names typed in the setup
+    dialogs and the names devices report are far shorter); every other text
+    (model, versions, serial number, passwords, time zone, hashes, card versions,
+    Dante fields) `textLength` (a hash text is 32 hexadecimal characters, a version
+    or serial number a few); a list of numbers `listLength` values.
+*/
+struct VIdentityText
+{
+    static constexpr int nameLength = 256;
+    static constexpr int textLength = 64;
+    static constexpr int listLength = 32;
+
+    /** Writes the text escaped, cut to `maxLength` characters. */
+    static bool Vwrite (juce::OutputStream& stream, juce::StringRef name, const juce::String& text, int maxLength = textLength)
+    {
+        return VXmlAttribute::VwriteEscaped (stream, name, text.length() > maxLength ? text.substring (0, maxLength) : text);
+    }
+};
+
+/**
     Writes or reads one identity attribute by the kind of the member that holds it, so
     that an identity lists each of its plain attributes once (name and member) and
     hands that one list to both:
@@ -42,7 +66,7 @@ struct VIdentityAttributeWriter
 
     void operator() (juce::StringRef name, const juce::String& text)
     {
-        ok = ok && VXmlAttribute::VwriteEscaped (stream, name, text);
+        ok = ok && VIdentityText::Vwrite (stream, name, text);
     }
 
     void operator() (juce::StringRef name, const uint8_t (&address)[4])

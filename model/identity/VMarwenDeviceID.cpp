@@ -138,11 +138,11 @@ bool VMarwenDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
         return false;
     if (updatePort != 0 && ! A::VwriteUInt (stream, "UPDATE_PORT", updatePort))
         return false;
-    if (serialNumber.isNotEmpty() && ! A::VwriteEscaped (stream, "SERIAL_NO", serialNumber))
+    if (serialNumber.isNotEmpty() && ! VIdentityText::Vwrite (stream, "SERIAL_NO", serialNumber))
         return false;
     if (! vwritePasswords (stream))
         return false;
-    if (versions[0].isNotEmpty() && ! A::VwriteEscaped (stream, "MAIN_VER", versions[0]))
+    if (versions[0].isNotEmpty() && ! VIdentityText::Vwrite (stream, "MAIN_VER", versions[0]))
         return false;
 
     if (! A::VwriteUInt (stream, "LAST_RECALLED_PRESET", lastRecalledPreset)
@@ -178,7 +178,7 @@ bool VMarwenDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
         const juce::String number (n);
         if (! A::VwriteInt (stream, "CARD_" + number, cardIDs[n])
             || ! A::VwriteInt (stream, "CARDTYPE_" + number, cardTypes[n])
-            || ! A::VwriteEscaped (stream, "CARD_VER_" + number, versions[n]))
+            || ! VIdentityText::Vwrite (stream, "CARD_VER_" + number, versions[n]))
             return false;
     }
 
@@ -226,6 +226,13 @@ bool VMarwenDeviceID::vhasSameFamilyFields (const VMarwenDeviceID& o) const
     VIdentityFieldComparer comparer;
     vvisitReportedFields (comparer, *this, o);
     return comparer.same && upgrading == o.upgrading && vhasSameNetworkSettings (o, true);
+}
+
+void VMarwenDeviceID::VcopyWhole (const VDeviceID& other)
+{
+    VcopyFrom (other, false);
+    if (const auto* o = vasSameFamily (other))
+        upgrading = o->upgrading;
 }
 
 void VMarwenDeviceID::vcopyFamilyFields (const VMarwenDeviceID& o, bool skipPresetHashes)

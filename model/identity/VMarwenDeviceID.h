@@ -68,6 +68,8 @@ public:
 
     bool VloadXMLAttributes (const juce::XmlElement& element) override;
     bool VwriteXMLAttributes (juce::OutputStream& stream) override;
+    /** `VcopyFrom` and the upgrading mark. */
+    void VcopyWhole (const VDeviceID& other) override;
 
     //==============================================================================
     // Ports, serial number (the passwords, interfaces, DNS, time and design-file

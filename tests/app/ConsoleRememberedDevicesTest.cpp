@@ -7,6 +7,7 @@
 #include "app/VRememberedUnitsSupport.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "app/panels/VNetworkViewPanel.h"
+#include "texts/VTextTables.h"
 
 using namespace VConsoleTesting;
 
@@ -88,4 +89,29 @@ TEST_F (ConsoleRig, ThousandsOfRememberedUnitsShowTheirTilesInSteps)
     EXPECT_EQ (display->VgetWaitingTileCount(), 0);
     for (int n = 0; n < listed; ++n)
         ASSERT_EQ (display->VgetTile (n)->VgetDeviceID(), firstListedUnitID + (uint64_t) n + 1) << n;
+}
+
+// A "Devices.xml" that cannot be read (here: cut short inside an entry) is set aside under a dated
+// name at the start, and the user is told once where; the start goes on with an empty
+// list, and the first device heard makes a new one beside it.
+TEST_F (ConsoleRig, AListThatCannotBeReadIsSetAsideAndTheUserIsToldWhere)
+{
+    makeNotFirstRun();
+    VwriteUnitList (20);
+    if (HasFatalFailure())
+        return;
+    const auto list = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
+    const auto bytes = list.loadFileAsString().upToLastOccurrenceOf ("<DEVICE_MARWEN", false, false) + "<DEVICE_MARWEN ID=\"9";
+    ASSERT_TRUE (VTestFiles::VwriteText (list, bytes, "\n"));
+
+    prompts.service.VqueueAlertAnswer (0);
+    startedConsole();
+    const auto aside = list.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Devices-unreadable-*.xml");
+    ASSERT_EQ (aside.size(), 1);
+    EXPECT_EQ (aside[0].loadFileAsString(), bytes);
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].text, VUtility::VgetMessageText (499) + "\n" + aside[0].getFullPathName());
+    EXPECT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetDeviceCount(), 0);
+    console.reset();
+    EXPECT_EQ (aside[0].loadFileAsString(), bytes);
 }

@@ -1,5 +1,7 @@
 #include "support/VMissingTexts.h"
 
+#include <string>
+
 #include <gtest/gtest-spi.h>
 
 #include "support/VTempFileCheck.h"
@@ -75,6 +77,35 @@ TEST (VAddressUtilTest, MacTexts)
 TEST (VXmlEnvelopeTest, EscapeReplacesAmpersandFirst)
 {
     EXPECT_EQ (VUtility::VescapeXMLString ("a&\"'<>"), "a&amp;&quot;&apos;&lt;&gt;");
+}
+
+// The escaping is one pass that gives, byte for byte, what the five replacements one
+// after the other (the ampersand first) give; a name of a million ampersands, which
+// the replacements took minutes over, is escaped within the test's ordinary time.
+TEST (VXmlEnvelopeTest, EscapingIsOnePassGivingWhatTheReplacementsGive)
+{
+    const auto chain = [] (const juce::String& text)
+    {
+        return text.replace ("&", "&amp;").replace ("\"", "&quot;").replace ("'", "&apos;").replace ("<", "&lt;").replace (">", "&gt;");
+    };
+    const juce::String cases[] = {
+        "&", "\"", "'", "<", ">", "&amp;", "&&amp;;", "plain", "",
+        "a < b && c > \"d\" 'e'",
+        juce::CharPointer_UTF8 ("Saal \xc3\xa4 & B\xc3\xbchne <\xe2\x82\xac> \xf0\x9f\x8e\xb5 \"\xe6\x97\xa5\""),
+        "&lt;already&gt; &quot;escaped&quot;",
+    };
+    for (const auto& text : cases)
+    {
+        const auto escaped = VUtility::VescapeXMLString (text);
+        const auto expected = chain (text);
+        EXPECT_EQ (std::string (escaped.toRawUTF8()), std::string (expected.toRawUTF8())) << text;
+    }
+
+    const auto name = juce::String::repeatedString ("&", 1000000);
+    const auto escaped = VUtility::VescapeXMLString (name);
+    EXPECT_EQ (escaped.getNumBytesAsUTF8(), (size_t) 5000000);
+    EXPECT_TRUE (escaped.startsWith ("&amp;&amp;"));
+    EXPECT_TRUE (escaped.endsWith ("&amp;"));
 }
 
 class VXmlEnvelopeFileTest : public VTempDataFolder {};
@@ -197,7 +228,7 @@ TEST (VTextTablesTest, FallbackAndUnknown)
     const VMissingTexts::Allowance beyondTheTables;
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
     EXPECT_EQ (VUtility::VgetCaptionText (997), "*** Unknown ***");
-    EXPECT_EQ (VUtility::VgetMessageText (499), "*** Unknown Message ***");
+    EXPECT_EQ (VUtility::VgetMessageText (500), "*** Unknown Message ***");
     EXPECT_EQ (VUtility::VgetTooltipText (237), "*** Unknown Message ***");
     VUtility::VsetCaptionLanguage (3);
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");

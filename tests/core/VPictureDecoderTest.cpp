@@ -547,6 +547,27 @@ Bytes claiming (Bytes jpeg, int width, int height)
     return jpeg;
 }
 
+/** A sequential 5400 x 5400 JPEG of 8,358 bytes in three scans of one component
+    each: a small colour component first, its 169 x 169 blocks at two bits in full,
+    then the large one (675 x 675 blocks) and the other small one in a few hundred
+    bytes. The first scan's blocks fit the bytes; the frame's 512,747 do not. */
+Bytes threeScansSmallComponentFirst()
+{
+    const auto sampled = segment (0xc0, Bytes { 8, 0x15, 0x18, 0x15, 0x18, 3, 1, 0x44, 0, 2, 0x11, 0, 3, 0x11, 0 });
+    // One code of one bit for the end of a block.
+    const auto endOfBlockTable = segment (0xc4, Bytes { 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00 });
+    const auto scan = [] (uint8_t component, size_t bytes)
+    { return segment (0xda, Bytes { 1, component, 0x00, 0, 63, 0 }) + Bytes (bytes, 0x00); };
+    return startOfImage + quantTable + sampled + huffmanTable + endOfBlockTable + scan (2, 7141) + scan (1, 527)
+         + scan (3, 524) + endOfImage;
+}
+
+/** A scan of its own for each of the three components, in full. */
+std::vector<jpeg_scan_info> scanPerComponent()
+{
+    return { { 1, { 0 }, 0, 63, 0, 0 }, { 1, { 1 }, 0, 63, 0, 0 }, { 1, { 2 }, 0, 63, 0, 0 } };
+}
+
 /** A PNG of 65 bytes claiming 8192 x 8192: its IDAT holds an empty zlib stream. */
 juce::MemoryBlock sixtyFiveBytePNG()
 {
@@ -613,6 +634,9 @@ TEST (VPictureDecoderTest, APictureWhoseDataCannotHoldItsRowsIsRefusedBeforeItsM
         { "a photograph cut 20 bytes into its scan", cut (photo, firstScanData (photo) + 20), false, true, none },
         { "a uniform picture at two bits a block", uniform, true, false, (size_t) 2048 * 2048 * 3 },
         { "the same cut short of its blocks' bits", cut (uniform, firstScanData (uniform) + uniformBlockBytes - 64), false, true, none },
+        { "a photograph in a scan per component", encodedJPEG (512, 384, 3, false, scanPerComponent()), true, false, (size_t) 512 * 384 * 3 },
+        // Its first scan's blocks fit; the large component's, in the next scan, do not.
+        { "three scans, a small component first", threeScansSmallComponentFirst(), false, true, none },
         { "a 16 x 16 JPEG claiming 8192 x 8192", claiming (smallGrey, 8192, 8192), false, true, none },
         { "a 16 x 16 JPEG claiming 8192 x 64", claiming (smallGrey, 8192, 64), false, true, none },
         // Progressive pictures are left to the library's memory limit, which refuses

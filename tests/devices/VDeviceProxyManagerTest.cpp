@@ -10,6 +10,7 @@
 #include "devices/marwen/VMarwenControlDeviceProxy.h"
 #include "devices/marwen/VMarwenControllerProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/marwen/VMarwenService.h"
 #include "devices/marwen/VQDPDorinDeviceProxy.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"

@@ -1102,7 +1102,7 @@ TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemov
     ASSERT_TRUE (VwaitUntil (settled));
     for (int n = 0; n < bound; ++n)
         EXPECT_TRUE (confirmed (n)) << n;
-    EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::VtakeAnswerFrom: 64 devices answered from 127.0.0.5;"), 1);
+    EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::VtakeAnswer: 64 devices answered from 127.0.0.5;"), 1);
 
     for (int beat = 0; beat < 3; ++beat)
     {

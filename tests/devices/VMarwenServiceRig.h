@@ -182,6 +182,8 @@ struct Rig
 
     ~Rig()
     {
+        if (service == nullptr)
+            return; // a test deleted it already
         service->VremoveDeviceServiceListener (&recorder);
         service->VremoveDSPServiceListener (&recorder);
         service->VremoveControlCommandListener (&recorder);

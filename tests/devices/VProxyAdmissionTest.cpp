@@ -77,7 +77,7 @@ TEST_F (VProxyAdmissionTest, PlacesAreCappedARefusalIsWrittenOnceAndAQuietHolder
     EXPECT_TRUE (admit (2, firstSender).admitted);
     for (uint64_t id = 3; id < 13; ++id)
         EXPECT_FALSE (admit (id, secondSender).admitted) << id;
-    const juce::String full ("VTestManager::vadmitHeardOnly: 2 devices known only from their announcements are held;"
+    const juce::String full ("VTestManager::Vadmit: 2 devices known only from their announcements are held;"
                              " further ones get no proxy until one goes quiet (most held from 10.0.0.1: 2)");
     EXPECT_EQ (log.count (full), 1);
     EXPECT_EQ (gate.VgetHeardOnlyCountFrom (firstSender), 2);
@@ -128,7 +128,7 @@ TEST_F (VProxyAdmissionTest, AnswersArePerAddressAndAConfirmedDeviceIsNeverRefus
     EXPECT_TRUE (gate.VmayAsk (extra, secondSender));
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE (gate.VtakeAnswer (extra, firstSender));
-    EXPECT_EQ (log.count ("VTestManager::VtakeAnswerFrom: 64 devices answered from 10.0.0.1;"), 1);
+    EXPECT_EQ (log.count ("VTestManager::VtakeAnswer: 64 devices answered from 10.0.0.1;"), 1);
 
     // Confirmed (its proxy marked): asked and taken wherever it answers.
     EXPECT_TRUE (gate.Vconfirm (extra));
@@ -198,7 +198,7 @@ TEST_F (VProxyAdmissionTest, AnsweredDevicesAreHeldUnderATotalAndAQuietOneGivesI
     EXPECT_EQ (gate.VgetAnsweredCount(), 3);
     for (int attempt = 0; attempt < 5; ++attempt)
         EXPECT_FALSE (answer (4, secondSender));
-    EXPECT_EQ (log.count ("VTestManager::VtakeAnswerFrom: 3 answered devices are held; further ones stay known only from"
+    EXPECT_EQ (log.count ("VTestManager::VtakeAnswer: 3 answered devices are held; further ones stay known only from"
                           " their announcements until one goes quiet (most held from 10.0.0.1: 2)"), 1);
     EXPECT_EQ (proxies.count (4), 0u);
 

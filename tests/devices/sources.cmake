@@ -17,6 +17,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
+    tests/devices/VMarwenFamilyServiceTest.cpp
     tests/devices/VMarwenFirmwareUpgradeTest.cpp
     tests/devices/VMarwenQDPIODeviceProxyTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
@@ -37,6 +38,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VGenericDSPServiceTest.cpp
     tests/devices/VIP232ServiceTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
+    tests/devices/VRememberedDeviceListTest.cpp
+    tests/devices/VRememberedDevicesTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
     tests/devices/VPhysicalDeviceFirmwareTest.cpp
     tests/devices/VProxyProcessorPoolTest.cpp

@@ -13,6 +13,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/net/VUDPClientTest.cpp
     tests/net/VUDPGenericServerTest.cpp
     tests/net/VUDPServerTest.cpp
+    tests/net/VWakeEventTest.cpp
     tests/net/VURLConnectionTest.cpp
     tests/net/VSerialPortTest.cpp
 )

@@ -1,0 +1,407 @@
+// The remembered devices on their own: no proxy, no family. What a family decides is
+// handed in as it would be (a device known, heard, gone, set aside, removed by the
+// user), the devices known now are the test's list, and each run is a new object over
+// the same file with the wall clock moved on.
+#include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
+#include "devices/physical/VRememberedDevices.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace
+{
+using Entry = VRememberedDevices::Entry;
+using Device = VRememberedDevices::Device;
+
+constexpr int64_t aDay = 24 * 3600 * 1000LL;
+
+juce::String rememberedEntry (uint64_t id, const juce::String& tag, const juce::String& attributes = {})
+{
+    return "\n<" + tag + " ID=\"" + juce::String ((juce::int64) id) + "\"" + attributes + "></" + tag + ">";
+}
+
+/** A device as its identity writes it (confirmed: with the mark). */
+Device rememberedDevice (uint64_t id, const juce::String& tag, const juce::String& attributes, bool confirmed, bool heard)
+{
+    return { id, tag,
+             "<" + tag + " ID=\"" + juce::String ((juce::int64) id) + "\"" + attributes + (confirmed ? " CONFIRMED=\"TRUE\"" : "")
+                 + ">\n</" + tag + ">",
+             confirmed, heard };
+}
+
+/** The entries of a written list: ID to element, in file order, repeats kept. */
+std::vector<std::pair<uint64_t, const juce::XmlElement*>> rememberedEntries (const juce::XmlElement& root)
+{
+    std::vector<std::pair<uint64_t, const juce::XmlElement*>> entries;
+    for (auto* list : root.getChildWithTagNameIterator ("DEVICES"))
+        for (auto* entry : list->getChildIterator())
+            entries.emplace_back ((uint64_t) entry->getStringAttribute ("ID").getLargeIntValue(), entry);
+    return entries;
+}
+
+class RememberedDevices : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        VSystemSettings::get().VgetApplicationDataFolder().createDirectory();
+    }
+
+    void TearDown() override
+    {
+        remembered.reset();
+        VTempDataFolder::TearDown();
+    }
+
+    juce::File file() const { return VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml"); }
+
+    void writeList (const juce::String& entries)
+    {
+        juce::MemoryOutputStream xml;
+        VUtility::VwriteXMLHeader (xml, VRememberedDevices::xmlType);
+        xml << "\n<DEVICES>" << entries << "\n</DEVICES>";
+        VUtility::VwriteXMLFooter (xml);
+        ASSERT_TRUE (VTestFiles::Vwrite (file(), xml.getData(), xml.getDataSize()));
+    }
+
+    /** A run: a new object reads the file and takes it in under `bounds` for every tag. */
+    VRememberedDevices& start (VRememberedDevices::Bounds bounds = {})
+    {
+        remembered = std::make_unique<VRememberedDevices> ([this] { return file(); });
+        remembered->VsetWallClock ([this] { return wallNow; });
+        remembered->VsetDeviceSource ([this] (std::vector<Device>& out) { out = devices; });
+        auto read = remembered->VreadFile();
+        remembered->VtakeRead (read, [bounds] (const juce::String&) { return bounds; });
+        return *remembered;
+    }
+
+    /** The file as a write of the devices known now leaves it. */
+    std::unique_ptr<juce::XmlElement> written()
+    {
+        EXPECT_TRUE (remembered->VwriteNow());
+        return juce::parseXML (file());
+    }
+
+    std::unique_ptr<VRememberedDevices> remembered;
+    std::vector<Device> devices;
+    int64_t wallNow = 1700000000000LL;
+};
+} // namespace
+
+// Every entry of the file stays through rewrites: a device's own entry becomes its
+// element, a second entry of its ID (a twin) is written beside it, kinds nothing is
+// made of stay as they are, all in ID order. The user's removal forgets every entry of
+// an ID; a remembered device that goes otherwise goes back to its entry; of the devices
+// of this run only those that gave their place in their family's total keep entries,
+// at most the total per family, the oldest forgotten first.
+TEST_F (RememberedDevices, EntriesTwinsRemovalsAndSetAsideEntriesThroughRewrites)
+{
+    writeList (rememberedEntry (30, "DEVICE_MARWEN", " NAME=\"Foyer\"") + rememberedEntry (10, "DEVICE_MARWEN", " NAME=\"Hall\"")
+               + rememberedEntry (10, "DEVICE_BORELINE", " NAME=\"Rack\" PASSWORD0=\"rack-pw\"")
+               + rememberedEntry (20, "DEVICE_GRENMOOR", " NAME=\"Platform\""));
+    auto& list = start();
+    EXPECT_EQ (list.VgetKeptEntryCount(), 4);
+
+    // Hall comes back from its first entry as a device; Rack is its twin.
+    list.VsetHandingBack (true);
+    list.VbroughtBack (10, 1, true);
+    list.VsetHandingBack (false);
+    devices = { rememberedDevice (10, "DEVICE_MARWEN", " NAME=\"Hall\" IP=\"10.0.0.1\"", true, false) };
+    auto root = written();
+    ASSERT_NE (root, nullptr);
+    auto entries = rememberedEntries (*root);
+    ASSERT_EQ (entries.size(), 4u);
+    EXPECT_EQ (entries[0].first, 10u);
+    EXPECT_EQ (entries[0].second->getStringAttribute ("IP"), "10.0.0.1");
+    EXPECT_EQ (entries[1].second->getStringAttribute ("NAME"), "Rack");
+    EXPECT_EQ (entries[1].second->getStringAttribute ("PASSWORD0"), "rack-pw");
+    EXPECT_EQ (entries[2].first, 20u);
+    EXPECT_EQ (entries[3].second->getStringAttribute ("NAME"), "Foyer");
+
+    // Foyer comes back as a device and goes without the user asking: its entry is
+    // its element as it went.
+    list.VdeviceKnown (30, "DEVICE_MARWEN", false);
+    list.VdeviceGone (rememberedDevice (30, "DEVICE_MARWEN", " NAME=\"Foyer 2\"", false, false), false, 2);
+
+    // The user removes Hall: its twin goes with it.
+    list.VbeginUserRemoval (10);
+    list.VdeviceGone (devices[0], false, 2);
+    list.VendUserRemoval (10);
+    devices.clear();
+
+    // Devices of this run: three gave their place (a family keeps two such entries),
+    // one was only heard.
+    for (const uint64_t id : { 41u, 42u, 43u })
+    {
+        list.VdeviceKnown (id, "DEVICE_MARWEN", true);
+        list.VdeviceGone (rememberedDevice (id, "DEVICE_MARWEN", {}, true, false), true, 2);
+    }
+    list.VdeviceKnown (50, "DEVICE_MARWEN", false);
+    list.VdeviceGone (rememberedDevice (50, "DEVICE_MARWEN", {}, false, false), false, 2);
+
+    root = written();
+    ASSERT_NE (root, nullptr);
+    std::vector<uint64_t> ids;
+    for (auto& entry : rememberedEntries (*root))
+        ids.push_back (entry.first);
+    EXPECT_EQ (ids, (std::vector<uint64_t> { 20, 30, 42, 43 }));
+    EXPECT_EQ (rememberedEntries (*root)[1].second->getStringAttribute ("NAME"), "Foyer 2");
+    EXPECT_FALSE (list.VisRemembered (10));
+    EXPECT_TRUE (list.VisRemembered (30));
+}
+
+// Runs one after the other over one file, each as a quit leaves it: inventions
+// added at every run (confirmed and not) are held to their bounds, while a unit heard
+// in every run, a unit the user acted on that is never heard again, and the entries of
+// an older build (no time heard) are all kept.
+TEST_F (RememberedDevices, TheListIsBoundedAcrossRunsAndARealSiteKeepsEveryUnit)
+{
+    constexpr uint64_t realUnit = 1, actedUnit = 2;
+    // Twice what one run hears at most, as the application's bounds are (four times
+    // a family's total, which holds and sets aside at most twice the total in a run).
+    const VRememberedDevices::Bounds bounds { 8, 4 };
+    juce::String older;
+    for (uint64_t id = 900; id < 906; ++id)
+        older << rememberedEntry (id, "DEVICE_MARWEN", " NAME=\"Older\"");
+    writeList (older);
+
+    struct Run
+    {
+        int inventions;          ///< new confirmed and new unconfirmed devices heard in the run
+        size_t confirmedKept;    ///< confirmed inventions of earlier runs kept at its start
+        size_t unconfirmedKept;
+    };
+    // Of the confirmed bound of 8, the real unit and the acted one hold two.
+    const Run runs[] = { { 3, 0, 0 }, { 3, 3, 3 }, { 5, 6, 4 }, { 1, 6, 4 }, { 0, 6, 4 }, { 4, 6, 4 } };
+    uint64_t nextInvention = 1000;
+    std::set<uint64_t> confirmedInventions, unconfirmedInventions;
+    for (size_t r = 0; r < std::size (runs); ++r)
+    {
+        SCOPED_TRACE ("run " + std::to_string (r + 1));
+        wallNow += aDay;
+        auto& list = start (bounds);
+        auto root = juce::parseXML (file());
+        ASSERT_NE (root, nullptr);
+        size_t confirmedKept = 0, unconfirmedKept = 0, olderKept = 0;
+        bool realKept = r == 0, actedKept = r == 0;
+        for (auto& [id, element] : rememberedEntries (*root))
+        {
+            if (list.VisRemembered (id))
+            {
+                confirmedKept += confirmedInventions.count (id);
+                unconfirmedKept += unconfirmedInventions.count (id);
+                olderKept += id >= 900 && id < 906 ? 1 : 0;
+                realKept = realKept || id == realUnit;
+                actedKept = actedKept || id == actedUnit;
+            }
+            juce::ignoreUnused (element);
+        }
+        EXPECT_EQ (confirmedKept, runs[r].confirmedKept);
+        EXPECT_EQ (unconfirmedKept, runs[r].unconfirmedKept);
+        EXPECT_EQ (olderKept, 6u);
+        EXPECT_TRUE (realKept);
+        EXPECT_TRUE (actedKept);
+
+        // The run: the real unit is heard, the acted one only in the first run; the
+        // inventions of this run are devices at the quit.
+        devices.clear();
+        devices.push_back (rememberedDevice (realUnit, "DEVICE_MARWEN", " NAME=\"Real\"", true, true));
+        list.VdeviceKnown (realUnit, "DEVICE_MARWEN", true);
+        if (r == 0)
+        {
+            devices.push_back (rememberedDevice (actedUnit, "DEVICE_MARWEN", " NAME=\"Mapped\"", true, true));
+            list.VdeviceKnown (actedUnit, "DEVICE_MARWEN", true);
+            list.VuserActed (actedUnit);
+        }
+        for (int n = 0; n < runs[r].inventions; ++n)
+        {
+            confirmedInventions.insert (nextInvention);
+            devices.push_back (rememberedDevice (nextInvention++, "DEVICE_MARWEN", {}, true, true));
+            unconfirmedInventions.insert (nextInvention);
+            devices.push_back (rememberedDevice (nextInvention++, "DEVICE_MARWEN", {}, false, true));
+        }
+        wallNow += 1000;
+        ASSERT_TRUE (list.VwriteNow());
+        remembered.reset();
+    }
+}
+
+// A confirmed entry's identity (name, serial, ports, mark) stands in for a device of
+// its ID that is known only from datagrams, also after that device goes; the device's
+// own confirmed identity replaces it.
+TEST_F (RememberedDevices, AConfirmedIdentityIsReplacedOnlyByTheDevicesOwnAnswer)
+{
+    writeList (rememberedEntry (7, "DEVICE_MARWEN",
+                                " NAME=\"Stage\" SERIAL_NO=\"S-1\" CONTROL_PORT=\"19150\" CONFIRMED=\"TRUE\" LAST_HEARD=\"5\""));
+    auto& list = start();
+    const auto heardOnly = rememberedDevice (7, "DEVICE_MARWEN", " NAME=\"MDSP-816\" IP=\"10.0.0.9\"", false, true);
+    list.VdeviceKnown (7, "DEVICE_MARWEN", false);
+    devices = { heardOnly };
+    const auto expectStage = [&] (const juce::XmlElement& root)
+    {
+        const auto entries = rememberedEntries (root);
+        ASSERT_EQ (entries.size(), 1u);
+        EXPECT_EQ (entries[0].second->getStringAttribute ("NAME"), "Stage");
+        EXPECT_EQ (entries[0].second->getStringAttribute ("SERIAL_NO"), "S-1");
+        EXPECT_EQ (entries[0].second->getStringAttribute ("CONTROL_PORT"), "19150");
+        EXPECT_EQ (entries[0].second->getStringAttribute ("CONFIRMED"), "TRUE");
+        EXPECT_EQ (entries[0].second->getStringAttribute ("LAST_HEARD"), juce::String ((juce::int64) wallNow));
+    };
+    auto root = written();
+    ASSERT_NE (root, nullptr);
+    expectStage (*root);
+
+    // The heard-only device goes (a newcomer took its place): the entry stays whole.
+    devices.clear();
+    list.VdeviceGone (heardOnly, false, 2);
+    root = written();
+    ASSERT_NE (root, nullptr);
+    expectStage (*root);
+
+    // It answers: its own identity is written, once.
+    list.VdeviceKnown (7, "DEVICE_MARWEN", true);
+    devices = { rememberedDevice (7, "DEVICE_MARWEN", " NAME=\"Stage\" SERIAL_NO=\"S-2\"", true, true) };
+    root = written();
+    ASSERT_NE (root, nullptr);
+    const auto entries = rememberedEntries (*root);
+    ASSERT_EQ (entries.size(), 1u);
+    EXPECT_EQ (entries[0].second->getStringAttribute ("SERIAL_NO"), "S-2");
+}
+
+// An entry whose ID is not a device number is named in the log and written back as it
+// was read, after the others; the user's "Remove All Offline Devices" lets it go.
+TEST_F (RememberedDevices, AnEntryWithoutANumericIDIsKeptAndNamed)
+{
+    VLogCapture log;
+    const char* ids[] = { "abc", "-5", "", "0", "18446744073709551616", "12x" };
+    juce::String entries = rememberedEntry (3, "DEVICE_MARWEN", " NAME=\"Numbered\"");
+    for (auto* id : ids)
+        entries << "\n<DEVICE_MARWEN ID=\"" << id << "\" NAME=\"Odd " << id << "\"></DEVICE_MARWEN>";
+    writeList (entries);
+    auto& list = start();
+    EXPECT_EQ (list.VgetKeptEntryCount(), 7);
+    EXPECT_EQ (log.count ("is not a device number is kept in the list as it stands"), 6);
+    EXPECT_TRUE (log.contains ("an entry DEVICE_MARWEN whose ID \"abc\" is not a device number"));
+
+    const auto text = (written(), file().loadFileAsString());
+    for (auto* id : ids)
+        EXPECT_TRUE (text.contains ("<DEVICE_MARWEN ID=\"" + juce::String (id) + "\" NAME=\"Odd " + juce::String (id) + "\"/>")) << id;
+    EXPECT_TRUE (text.contains ("NAME=\"Numbered\""));
+
+    list.VforgetKeptEntries();
+    EXPECT_EQ (list.VgetKeptEntryCount(), 0);
+}
+
+// The unconfirmed entries handed back at start come most recently heard first, those
+// of an older build (never heard by one that says) last in file order; the confirmed
+// ones keep their places.
+TEST_F (RememberedDevices, TheStartHandsBackTheUnconfirmedMostRecentlyHeardFirst)
+{
+    writeList (rememberedEntry (1, "DEVICE_MARWEN", " LAST_HEARD=\"100\"") + rememberedEntry (2, "DEVICE_MARWEN", " CONFIRMED=\"TRUE\"")
+               + rememberedEntry (3, "DEVICE_MARWEN") + rememberedEntry (4, "DEVICE_MARWEN", " LAST_HEARD=\"300\"")
+               + rememberedEntry (5, "DEVICE_MARWEN", " CONFIRMED=\"TRUE\" LAST_HEARD=\"50\"")
+               + rememberedEntry (6, "DEVICE_MARWEN", " LAST_HEARD=\"200\"") + rememberedEntry (7, "DEVICE_BORELINE")
+               + rememberedEntry (8, "DEVICE_MARWEN"));
+    auto& list = start();
+    std::vector<uint64_t> order;
+    for (const auto& entry : list.VgetEntriesToHandBack ("DEVICE_MARWEN"))
+        order.push_back (entry.id);
+    EXPECT_EQ (order, (std::vector<uint64_t> { 4, 2, 6, 1, 5, 3, 8 }));
+}
+
+// The writer stays below a quarter of the reader's limit: past it the entries the
+// user never acted on go, those not heard in this run first and each heard longest
+// ago first, each named in a repeated line and forgotten; the devices heard now stay.
+TEST_F (RememberedDevices, AWriteStaysBelowAQuarterOfTheReadersLimit)
+{
+    VLogCapture log;
+    juce::String entries;
+    const auto padding = " NAME=\"" + juce::String::repeatedString ("x", 200) + "\"";
+    for (uint64_t id = 100; id < 200; ++id)
+        entries << rememberedEntry (id, "DEVICE_MARWEN", padding + " LAST_HEARD=\"" + juce::String ((juce::int64) id) + "\""
+                                                             + (id == 100 ? " USER_ACTED=\"TRUE\"" : ""));
+    writeList (entries);
+    auto& list = start();
+    list.VsetReadLimit (4 * 8000);
+    for (uint64_t id = 10; id < 15; ++id)
+        devices.push_back (rememberedDevice (id, "DEVICE_MARWEN", padding, false, true));
+    const auto root = written();
+    ASSERT_NE (root, nullptr);
+    EXPECT_LE (file().getSize(), 8000);
+    std::set<uint64_t> ids;
+    for (auto& entry : rememberedEntries (*root))
+        ids.insert (entry.first);
+    for (uint64_t id = 10; id < 15; ++id)
+        EXPECT_EQ (ids.count (id), 1u) << "heard now";
+    EXPECT_EQ (ids.count (100), 1u) << "acted on";
+    EXPECT_EQ (ids.count (199), 1u) << "heard last";
+    EXPECT_EQ (ids.count (101), 0u) << "heard first";
+    EXPECT_GT (log.count ("the device list stays below 8000 bytes: left out device ID "), 0);
+    EXPECT_LT (list.VgetKeptEntryCount(), 100);
+    EXPECT_TRUE (written() != nullptr);
+    EXPECT_LE (file().getSize(), 8000);
+}
+
+// A list that exists and cannot be taken in goes aside under a dated name, its bytes
+// whole, and the list starts empty; the next write makes a new file.
+TEST_F (RememberedDevices, AListThatCannotBeReadIsMovedAsideAndNeverWrittenOver)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String bytes;
+        size_t limit;
+    };
+    juce::String large;
+    for (int n = 0; n < 200; ++n)
+        large << rememberedEntry ((uint64_t) n + 1, "DEVICE_MARWEN", " NAME=\"Unit\"");
+    const Case cases[] = {
+        { "over the reader's limit", "<?xml version=\"1.0\"?>\n<PELORA>\n<DEVICES>" + large + "\n</DEVICES>\n</PELORA>\n", 8192 },
+        { "unparsable", "<?xml version=\"1.0\"?>\n<PELORA>\n<DEVICES>\n<DEVICE_MARWEN ID=\"1\"", VUtility::maxXmlBytes },
+        { "no device list", "<?xml version=\"1.0\"?>\n<PELORA>\n<SOMETHING/>\n</PELORA>\n", VUtility::maxXmlBytes },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VLogCapture log;
+        const auto folder = file().getParentDirectory();
+        for (const auto& old : folder.findChildFiles (juce::File::findFiles, false, "Devices-unreadable-*"))
+            old.deleteFile();
+        ASSERT_TRUE (VTestFiles::VwriteText (file(), c.bytes, "\n"));
+        remembered = std::make_unique<VRememberedDevices> ([this] { return file(); });
+        remembered->VsetReadLimit (c.limit);
+        remembered->VsetDeviceSource ([this] (std::vector<Device>& out) { out = devices; });
+        auto read = remembered->VreadFile();
+        const auto aside = folder.findChildFiles (juce::File::findFiles, false, "Devices-unreadable-*.xml");
+        ASSERT_EQ (aside.size(), 1);
+        EXPECT_EQ (read.movedAside, aside[0]);
+        EXPECT_EQ (aside[0].loadFileAsString(), c.bytes);
+        EXPECT_TRUE (log.contains ("it was moved aside as \"" + aside[0].getFullPathName() + "\""));
+        remembered->VtakeRead (read, {});
+        devices = { rememberedDevice (5, "DEVICE_MARWEN", " NAME=\"Heard\"", false, true) };
+        ASSERT_TRUE (remembered->VwriteNow());
+        EXPECT_TRUE (file().loadFileAsString().contains ("NAME=\"Heard\""));
+        EXPECT_EQ (aside[0].loadFileAsString(), c.bytes);
+        remembered.reset();
+        devices.clear();
+    }
+}
+
+// The file is written by its own thread, never the message thread.
+TEST_F (RememberedDevices, WritesRunOnTheFileThreadNotTheMessageThread)
+{
+    auto& list = start();
+    devices = { rememberedDevice (9, "DEVICE_MARWEN", " NAME=\"First\"", false, true) };
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    ASSERT_TRUE (list.VwriteNow());
+    EXPECT_NE (list.VgetLastWritingThread(), nullptr);
+    EXPECT_NE (list.VgetLastWritingThread(), juce::Thread::getCurrentThreadId());
+    EXPECT_TRUE (file().loadFileAsString().contains ("NAME=\"First\""));
+}
