@@ -710,6 +710,7 @@ TEST_F (NetworkViewRemoval, ADisplayClosedDuringTheBatchEndsItAndLeavesTheListWr
     display.reset();
     EXPECT_FALSE (manager->VareDeviceListWritesHeld());
     EXPECT_EQ (manager->VgetDeviceListWriteCount(), writes + 1);
+    manager->VflushDeviceList();   // the batch's copy is written on the list's own thread
     EXPECT_EQ (entriesIn (manager->VgetDeviceListFile()), left);
     VTestEnvironment::VrunMessageLoop (100);
     EXPECT_EQ (manager->VgetDeviceCount(), left);
