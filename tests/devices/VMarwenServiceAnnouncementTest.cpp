@@ -1502,7 +1502,7 @@ TEST_F (VMarwenNewcomerTest, AUnitTheUserReAddressesMovesAtOnceWithoutAConflict)
 // takes the old address later is a conflict with the new one, never a move back.
 TEST_F (VMarwenNewcomerTest, AnImpostorAtAnAddressTheUnitLeftLongAgoMovesNothingBack)
 {
-    VLogCapture log;
+    VLogCapture log (2);
     Rig rig;
     ASSERT_TRUE (rig.listening && rig.started);
     AnchorScene scene (rig);
@@ -1524,9 +1524,10 @@ TEST_F (VMarwenNewcomerTest, AnImpostorAtAnAddressTheUnitLeftLongAgoMovesNothing
     scene.away (true);
     rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
     scene.listening.now += firstLineOfflineMs();
+    const int answered = scene.counter.keepAlives.load();
     ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; }));
     EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.2"));
-    ASSERT_TRUE (VwaitUntil ([&] { return moved.VcountReceived ("KeepAlive") >= 1; }));
+    ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > answered; }));
 
     // Its heartbeats there go on, its keep-alives answered, for the long absence.
     scene.listening.now += longAbsence;
@@ -1603,8 +1604,10 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsHoldThroughAFloodOfKeepAliveNotes)
     const auto& me = scene.me;
     auto& now = scene.listening.now;
     auto& counter = scene.counter;
-    // The gate says so in a line each time it ignores the impostor (a gap apart).
-    const juce::String ignored ("VMarwenDeviceProxyManager::VkeepsHeldAddress: device " + announcedID + " is held at 127.0.0.2:");
+    // The gate says so in a line each time it ignores the impostor (a gap apart): the
+    // unit's anchor answers for it, its keep-alives answered there as its note says.
+    const juce::String ignored ("VMarwenDeviceProxyManager::VcheckAnchor: ID conflict: device " + announcedID
+                                + " answers at its address 127.0.0.2 and at");
     auto impostorIgnored = [&]
     {
         const int before = log.count (ignored);
