@@ -515,7 +515,7 @@ bool VMarwenDiscovery::vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartB
     // a flood of devices finds their addresses asked already or backing off.
     if (control == nullptr || poller == nullptr
         || poller->VwouldTake (ipAddress, beat.controlPort, sender) != VTCPMarwenRequestPoller::Added::queued
-        || (! evenIfConnected && control->VhasConnection (id, ipAddress, beat.controlPort)))
+        || (! evenIfConnected && (control->VhasConnection (id, ipAddress, beat.controlPort) || vconnectionsOpening (id))))
         return false;
 
     // The request may wait seconds for a device that does not answer: the poller
@@ -755,6 +755,16 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         infoFailedLine.Vlog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
     }
     return answered;
+}
+
+bool VMarwenDiscovery::vconnectionsOpening (juce::int64 deviceID) const
+{
+    std::shared_ptr<VKeyedWorkerPool> openers;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        openers = infoRequests.connectionOpeners;
+    }
+    return openers != nullptr && openers->VisPending ((uint64_t) deviceID);
 }
 
 void VMarwenDiscovery::vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,
