@@ -1344,6 +1344,20 @@ struct AnchorScene
         return entry != nullptr && VDeviceFamilies::VfindFamily (VDeviceFamily::firstLine)->VaddKnownDevice (*entry, id)
                && id == identity.VgetID();
     }
+    /** The unit comes up as `moved` at that device's address, its keep-alives
+        answered there; `there` is its identity there. */
+    bool comeUp (Device& moved, Device::Identity& there)
+    {
+        there = me;
+        there.ip = moved.VgetAddress().toStdString();
+        there.controlPort = there.updatePort = 0;
+        moved.VsetIdentity (there);
+        moved.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        if (! (moved.Vlisten (rig.device.VgetPort()) && moved.VlistenUpdates()))
+            return false;
+        there = moved.VgetIdentity();
+        return true;
+    }
     /** The unit is away: nothing it is asked is answered. */
     void away (bool dropConnections)
     {
@@ -1512,13 +1526,8 @@ TEST_F (VMarwenNewcomerTest, AUnitTheUserReAddressesMovesAtOnceWithoutAConflict)
     AnchorScene scene (rig);
     ASSERT_TRUE (scene.hold());
     Device moved ("127.0.0.67");
-    auto there = scene.me;
-    there.ip = "127.0.0.67";
-    there.controlPort = there.updatePort = 0;
-    moved.VsetIdentity (there);
-    moved.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
-    ASSERT_TRUE (moved.Vlisten (rig.device.VgetPort()) && moved.VlistenUpdates());
-    there = moved.VgetIdentity();
+    Device::Identity there;
+    ASSERT_TRUE (scene.comeUp (moved, there));
 
     auto* proxy = scene.proxy();
     ASSERT_TRUE (proxy->VuseAddress (VUtility::VgetIPAddressValue ("127.0.0.67")));
@@ -1554,13 +1563,8 @@ TEST_F (VMarwenNewcomerTest, AnImpostorAtAnAddressTheUnitLeftLongAgoMovesNothing
 
     // The unit leaves 127.0.0.2 and comes up at 127.0.0.67.
     Device moved ("127.0.0.67");
-    auto there = scene.me;
-    there.ip = "127.0.0.67";
-    there.controlPort = there.updatePort = 0;
-    moved.VsetIdentity (there);
-    moved.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
-    ASSERT_TRUE (moved.Vlisten (rig.device.VgetPort()) && moved.VlistenUpdates());
-    there = moved.VgetIdentity();
+    Device::Identity there;
+    ASSERT_TRUE (scene.comeUp (moved, there));
     scene.away (true);
     rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
     scene.listening.now += firstLineOfflineMs();
