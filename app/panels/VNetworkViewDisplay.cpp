@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 
 /** A removal of all offline devices under way: the tiles still to go (safe pointers: a
     device may leave by another road meanwhile), the bulk change that lays the tiles
@@ -29,6 +30,9 @@ struct VNetworkViewDisplay::OfflineRemoval : private juce::Timer
     VNetworkViewDisplay& display;
     juce::Array<juce::Component::SafePointer<VNVDeviceGUIComponent>> pending;
     int next = 0;
+    /** The tiles of offline devices left because the open project maps them (a tile
+        joins the pending ones again when the removal is asked again meanwhile). */
+    std::set<const VNVDeviceGUIComponent*> keptForProject;
     bool inStep = false;
     VBaseContainer::BulkChange bulk;
     VPhysicalDeviceManager::DeviceListWriteHold writes;
@@ -421,6 +425,19 @@ void VNetworkViewDisplay::VremoveDeviceRequest (VNVDeviceGUIComponent* tile)
         return;
     auto* device = tile->VgetPhysicalDevice();
     const bool online = device != nullptr && device->VhasDeviceProxy() && device->VisProxyOnline();
+    // A device the open project maps goes only once the user agrees to unmap it: its
+    // removal unbinds the project's device.
+    const auto mapping = device != nullptr ? device->VgetMappingNames() : juce::StringArray();
+    if (! online && ! mapping.isEmpty())
+    {
+        const juce::Component::SafePointer<VNVDeviceGUIComponent> safeTile (tile);
+        if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (501).replace ("<device>", mapping.joinIntoString (", ")))
+            || safeTile == nullptr || safeTile->VgetPhysicalDevice() != device)
+        {
+            vannounceSelection();
+            return;
+        }
+    }
     if (! online)
     {
         const auto name = tile->VgetComponentName();
@@ -489,7 +506,8 @@ void VNetworkViewDisplay::VremoveAllOfflineDevices()
     if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (115)))
         return;
     // The remembered devices without a tile (left out at start, or listed twice) are
-    // offline too: the list lets them go with the tiles.
+    // offline too: the list lets them go with the tiles, except those the open project
+    // maps and those of units that only gave their place in their family's total.
     VPhysicalDeviceManager::VgetInstance()->VforgetKeptEntries();
     // Every removal would lay thousands of tiles out again and move each: the batch
     // lays them out once, when it ends, and writes the device list once.
@@ -514,6 +532,12 @@ void VNetworkViewDisplay::vremoveOfflineStep()
         auto* tile = removal.pending.getReference (removal.next).getComponent();
         if (tile == nullptr || networkViewDeviceIsOnline (tile->VgetPhysicalDevice()))
             continue;
+        // What the open project maps keeps its tile, its mapping and its entry.
+        if (auto* device = tile->VgetPhysicalDevice(); device != nullptr && ! device->VgetMappingNames().isEmpty())
+        {
+            removal.keptForProject.insert (tile);
+            continue;
+        }
         ++done;
         const auto name = tile->VgetComponentName();
         auto* manager = VPhysicalDeviceManager::VgetInstance();
@@ -528,12 +552,16 @@ void VNetworkViewDisplay::vremoveOfflineStep()
         return;
     }
     // The layout, the repaint and the write of the device list happen here, once.
+    const auto keptForProject = (int) removal.keptForProject.size();
     offlineRemoval.reset();
     vannounceSelection();
     // Thousands of devices freed on this thread leave the allocator holding their
     // pages, scattered among the few still used: they go back to the system once the
     // batch is over (and whatever the last step's deletions posted has run).
     memoryTrim.startTimer (trimDelayMs);
+    // Last: the box runs the message loop, which may close the view.
+    if (keptForProject > 0)
+        VshowInformationMessageBox (VUtility::VgetMessageText (500).replace ("<count>", juce::String (keptForProject)));
 }
 
 void VNetworkViewDisplay::MemoryTrim::timerCallback()
