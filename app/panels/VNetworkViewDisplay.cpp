@@ -6,7 +6,10 @@
 #include "core/VSystemSettings.h"
 #include "devices/boreline/VBorelineDeviceProxy.h"
 #include "devices/physical/VBorelinePhysicalDevice.h"
+#include "core/VAddressUtil.h"
+#include "devices/frame/VDeviceFamilies.h"
 #include "devices/frame/VDeviceProxy.h"
+#include "devices/frame/VDeviceProxyManager.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "model/identity/VDeviceID.h"
@@ -67,6 +70,15 @@ private:
 
 namespace
 {
+/** A count as the view's lines write it: thousands grouped with commas. */
+juce::String networkViewGroupedNumber (int value)
+{
+    auto digits = juce::String (std::abs (value));
+    for (int at = digits.length() - 3; at > 0; at -= 3)
+        digits = digits.substring (0, at) + "," + digits.substring (at);
+    return value < 0 ? "-" + digits : digits;
+}
+
 juce::String interfaceLabelText()
 {
     auto text = VUtility::VgetCaptionText (176);
@@ -86,6 +98,12 @@ VNetworkViewDisplay::VNetworkViewDisplay()
     interfaceLabel.setFont (juce::Font (15.0f));
     interfaceLabel.setColour (juce::Label::textColourId, juce::Colour (0xff808080));
     addAndMakeVisible (interfaceLabel);
+    // Under it, while a family's total refuses answered devices: what the log says
+    // once, the user sees as long as it lasts.
+    refusalLabel.setFont (juce::Font (15.0f));
+    refusalLabel.setColour (juce::Label::textColourId, juce::Colour (0xffc04000));
+    addChildComponent (refusalLabel);
+    refusalWatch.startTimer (refusalCheckMs);
 
     auto* manager = VPhysicalDeviceManager::VgetInstance();
     manager->VaddPhysicalDeviceListener (this);
@@ -95,6 +113,7 @@ VNetworkViewDisplay::VNetworkViewDisplay()
 VNetworkViewDisplay::~VNetworkViewDisplay()
 {
     stopTimer();
+    refusalWatch.stopTimer();
     tileAdditions.reset();
     // A removal still under way ends here: what went is written, the rest stays.
     offlineRemoval.reset();
@@ -112,6 +131,30 @@ VNetworkViewDisplay::~VNetworkViewDisplay()
         }
     selectedTiles.clear();
     tilesByDevice.clear();
+}
+
+void VNetworkViewDisplay::VrefreshRefusal()
+{
+    juce::String text;
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+    {
+        auto* manager = family->VfindProxyManager();
+        if (manager == nullptr)
+            continue;
+        const auto state = manager->VgetAdmission().VgetTotalState();
+        if (! state.refusing)
+            continue;
+        text = VUtility::VgetCaptionText (997)
+                   .replace ("<total>", networkViewGroupedNumber (state.total))
+                   .replace ("<address>", VUtility::VgetIPAddressString (state.busiest))
+                   .replace ("<count>", networkViewGroupedNumber (state.most));
+        break;
+    }
+    if (text != refusalLabel.getText() || text.isNotEmpty() != refusalLabel.isVisible())
+    {
+        refusalLabel.setText (text, juce::dontSendNotification);
+        refusalLabel.setVisible (text.isNotEmpty());
+    }
 }
 
 void VNetworkViewDisplay::VrefreshInterfaces()
@@ -229,6 +272,7 @@ void VNetworkViewDisplay::VsetViewSize (int width, int height)
 void VNetworkViewDisplay::resized()
 {
     interfaceLabel.setBounds (20, 2, getWidth() - 120, 15);
+    refusalLabel.setBounds (20, 17, getWidth() - 120, 15);
 }
 
 void VNetworkViewDisplay::VaddNetworkViewDisplayListener (VNetworkViewDisplayListener* listener)

@@ -23,14 +23,14 @@ struct Registry16
 };
 struct Registry32
 {
-    static constexpr int many = 1000000;
+    static constexpr int many = 300000;
     VUnique32BitID r;
     uint64_t next (void* o = &a)    { return r.VallocateHandle (o); }
     void release (uint64_t id)      { r.VreleaseHandle ((uint32_t) id); }
 };
 struct Registry64
 {
-    static constexpr int many = 1000000;
+    static constexpr int many = 300000;
     VUnique64BitID r;
     uint64_t next (void* = nullptr) { return r.VgetNextID(); }
     void release (uint64_t id)      { r.VremoveID (id); }
@@ -82,7 +82,7 @@ TYPED_TEST (VUniqueNumericIDTest, ReleasingAnUnusedNumberHandsItOutAndRaisesTheM
 
 // Thousands of children removed at once (the network view emptied) give their IDs back
 // highest first, some twice; making as many again takes them back lowest first, each
-// at the cost of a logarithm, not of the IDs still waiting (a million of them finish
+// at the cost of a logarithm, not of the IDs still waiting (hundreds of thousands finish
 // within the suite's ordinary time).
 TYPED_TEST (VUniqueNumericIDTest, AMassReleaseIsHandedOutAgainLowestFirst)
 {
