@@ -409,12 +409,26 @@ bool Console::VisDanteStarted() const noexcept { return dante->VisStarted(); }
 void Console::VquitSignalReceived()
 {
     VUtility::VlogMessage (3, "Console->VquitSignalReceived: the system asks the application to end");
-    // A change of the device list waits up to a second for its write; a session's end
-    // follows its request with a kill that no write outlasts.
+    // A session's end follows its request with a kill that no write outlasts.
+    vwriteBeforeForcedEnd();
+    vrequestQuit();
+}
+
+void Console::VdisplayLost()
+{
+    vwriteBeforeForcedEnd();
+    // The processing thread works on the Dante layer's objects until it is stopped; the
+    // device services' threads end with the process (their stop would wait for the
+    // message thread, which is here).
+    dante->VstopProcessing();
+}
+
+void Console::vwriteBeforeForcedEnd()
+{
+    // A change of the device list waits up to a second for its write.
     if (auto* devices = VPhysicalDeviceManager::VfindInstance())
         devices->VflushDeviceList();
     VSystemSettings::get().VsaveSettings();
-    vrequestQuit();
 }
 
 bool Console::VrequestShutdown()

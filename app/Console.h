@@ -205,6 +205,12 @@ public:
         request goes the way of the system's quit request, questions included. */
     void VquitSignalReceived();
 
+    /** The connection to the display was lost (`VDisplayLoss` calls this just before
+        the process ends without its destructors): the device list and the settings are
+        written, and Dante processing stops before the objects it uses. Nothing here
+        touches a window. */
+    void VdisplayLost();
+
     /** Sets the pending step and starts the timer with `delayMs`. */
     void VschedulePendingStep (int step, int delayMs);
 
@@ -383,6 +389,9 @@ public:
 private:
     VVersionChecker& vgetVersionChecker() const;
     void vrequestQuit();
+    /** Writes what an end without the ordinary quit would lose: the device list's
+        waiting change and the settings. */
+    void vwriteBeforeForcedEnd();
 
     void vrunStep1();
     void vrunStep2();

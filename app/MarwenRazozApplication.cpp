@@ -1,6 +1,7 @@
 #include "app/MarwenRazozApplication.h"
 
 #include "app/VAllKinds.h"
+#include "app/VDisplayLoss.h"
 #include "app/VJucePromptService.h"
 #include "app/VQuitSignals.h"
 #include "dante/library/dt_dnssd/dt_dns_avahi.h"
@@ -8,6 +9,7 @@
 
 MarwenRazozApplication::~MarwenRazozApplication()
 {
+    VDisplayLoss::Vuninstall();
     mainWindow = nullptr;
     VQuitSignals::Vuninstall();
     dt_dns_service_set (nullptr);
@@ -33,6 +35,15 @@ void MarwenRazozApplication::initialise (const juce::String&)
     mainWindow = std::make_unique<ConsoleWindow> (VgetConsoleOptions());
     previous = nullptr;
 
+    // A display that goes away takes the window with it: what would be lost is written
+    // and the process ends without tearing the window down.
+    VDisplayLoss::Vinstall ([this]
+    {
+        if (mainWindow != nullptr)
+            if (auto* console = mainWindow->VgetConsole())
+                console->VdisplayLost();
+    });
+
     // A session's end, a service manager or a terminal asks with a signal: it becomes
     // the system's quit request, after what would be lost is written.
     VQuitSignals::Vinstall ([this] (int)
@@ -49,6 +60,8 @@ void MarwenRazozApplication::initialise (const juce::String&)
 
 void MarwenRazozApplication::shutdown()
 {
+    // The quit tears the window down in its own order from here.
+    VDisplayLoss::Vuninstall();
     // The handlers stay while the window goes: a signal meanwhile waits in the pipe
     // instead of ending the process half-way through the shut-down.
     mainWindow = nullptr;

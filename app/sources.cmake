@@ -22,5 +22,6 @@ list (APPEND PELORA_SOURCES
     app/MarwenRazozApplication.cpp
     app/VAllKinds.cpp
     app/VWindowEventWake.cpp
+    app/VDisplayLoss.cpp
     app/VQuitSignals.cpp
 )

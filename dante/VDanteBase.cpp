@@ -4,6 +4,7 @@
 #include "core/VNetworkInterfaces.h"
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteConmonProcessor.h"
+#include "dante/VDanteInstanceSlot.h"
 #include "dante/VDanteNameTables.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
@@ -16,22 +17,9 @@
 #include "dante/library/dr/dr_devices.h"
 
 #include <memory>
-#include <mutex>
 
 namespace
 {
-    std::unique_ptr<VDanteBase>& danteBaseInstance()
-    {
-        static std::unique_ptr<VDanteBase> instance;
-        return instance;
-    }
-
-    std::mutex& danteBaseInstanceLock()
-    {
-        static std::mutex instanceLock;
-        return instanceLock;
-    }
-
     constexpr const char* danteBaseSetUpErrorText = "Error setting up Dante Environment! Do you want to exit application?";
     constexpr int danteBaseManufacturerQueryWaitMs = 3000;
     constexpr uint16_t danteBaseManufacturerVersionsQuery = 0xC1;
@@ -51,26 +39,17 @@ namespace
 
 VDanteBase& VDanteBase::VgetInstance()
 {
-    std::lock_guard<std::mutex> guard (danteBaseInstanceLock());
-    auto& instance = danteBaseInstance();
-    if (instance == nullptr)
-        instance = std::make_unique<VDanteBase>();
-    return *instance;
+    return VDanteInstanceSlot<VDanteBase>::Vget();
 }
 
 VDanteBase* VDanteBase::VfindInstance()
 {
-    std::lock_guard<std::mutex> guard (danteBaseInstanceLock());
-    return danteBaseInstance().get();
+    return VDanteInstanceSlot<VDanteBase>::Vfind();
 }
 
 void VDanteBase::VdeleteInstance()
 {
-    std::unique_ptr<VDanteBase> old;
-    {
-        std::lock_guard<std::mutex> guard (danteBaseInstanceLock());
-        old = std::move (danteBaseInstance());
-    }
+    VDanteInstanceSlot<VDanteBase>::Vdelete();
 }
 
 VDanteBase::VDanteBase() = default;

@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "dante/VDanteConmonProcessor.h"
+#include "dante/VDanteInstanceSlot.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/VDanteRequestTable.h"
@@ -20,18 +21,6 @@
 
 namespace
 {
-    std::unique_ptr<VDanteBrowseProcessor>& danteBrowseProcessorInstance()
-    {
-        static std::unique_ptr<VDanteBrowseProcessor> instance;
-        return instance;
-    }
-
-    std::mutex& danteBrowseProcessorInstanceLock()
-    {
-        static std::mutex instanceLock;
-        return instanceLock;
-    }
-
     template <typename Container, typename Predicate>
     void danteBrowseEraseIf (Container& queue, Predicate predicate)
     {
@@ -86,26 +75,17 @@ namespace
 
 VDanteBrowseProcessor& VDanteBrowseProcessor::VgetInstance()
 {
-    std::lock_guard<std::mutex> guard (danteBrowseProcessorInstanceLock());
-    auto& instance = danteBrowseProcessorInstance();
-    if (instance == nullptr)
-        instance = std::make_unique<VDanteBrowseProcessor>();
-    return *instance;
+    return VDanteInstanceSlot<VDanteBrowseProcessor>::Vget();
 }
 
 bool VDanteBrowseProcessor::VhasInstance()
 {
-    std::lock_guard<std::mutex> guard (danteBrowseProcessorInstanceLock());
-    return danteBrowseProcessorInstance() != nullptr;
+    return VDanteInstanceSlot<VDanteBrowseProcessor>::Vfind() != nullptr;
 }
 
 void VDanteBrowseProcessor::VdeleteInstance()
 {
-    std::unique_ptr<VDanteBrowseProcessor> old;
-    {
-        std::lock_guard<std::mutex> guard (danteBrowseProcessorInstanceLock());
-        old = std::move (danteBrowseProcessorInstance());
-    }
+    VDanteInstanceSlot<VDanteBrowseProcessor>::Vdelete();
 }
 
 VDanteBrowseProcessor::VDanteBrowseProcessor()

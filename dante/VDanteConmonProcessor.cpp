@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "dante/VDanteCommonProcessor.h"
+#include "dante/VDanteInstanceSlot.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/library/aud/aud_env.h"
@@ -16,23 +17,10 @@
 
 #include <array>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 namespace
 {
-    std::unique_ptr<VDanteConmonProcessor>& danteConmonInstance()
-    {
-        static std::unique_ptr<VDanteConmonProcessor> instance;
-        return instance;
-    }
-
-    std::mutex& danteConmonInstanceLock()
-    {
-        static std::mutex instanceLock;
-        return instanceLock;
-    }
-
     /** A zeroed body buffer large enough for every control body. */
     using DanteConmonBody = std::array<uint8_t, CONMON_MAX_BODY_ADHOC>;
 
@@ -58,26 +46,17 @@ namespace
 
 VDanteConmonProcessor& VDanteConmonProcessor::VgetInstance()
 {
-    std::lock_guard<std::mutex> guard (danteConmonInstanceLock());
-    auto& instance = danteConmonInstance();
-    if (instance == nullptr)
-        instance = std::make_unique<VDanteConmonProcessor>();
-    return *instance;
+    return VDanteInstanceSlot<VDanteConmonProcessor>::Vget();
 }
 
 VDanteConmonProcessor* VDanteConmonProcessor::VfindInstance()
 {
-    std::lock_guard<std::mutex> guard (danteConmonInstanceLock());
-    return danteConmonInstance().get();
+    return VDanteInstanceSlot<VDanteConmonProcessor>::Vfind();
 }
 
 void VDanteConmonProcessor::VdeleteInstance()
 {
-    std::unique_ptr<VDanteConmonProcessor> old;
-    {
-        std::lock_guard<std::mutex> guard (danteConmonInstanceLock());
-        old = std::move (danteConmonInstance());
-    }
+    VDanteInstanceSlot<VDanteConmonProcessor>::Vdelete();
 }
 
 VDanteConmonProcessor::VDanteConmonProcessor() = default;

@@ -1,49 +1,25 @@
 #include "dante/VDanteProcessDeviceList.h"
 
 #include "core/VLog.h"
+#include "dante/VDanteInstanceSlot.h"
 #include "dante/VDanteRouteProcessor.h"
 #include "dante/library/dr/dr_device.h"
 
 #include <memory>
-#include <mutex>
-
-namespace
-{
-    std::unique_ptr<VDanteProcessDeviceList>& danteProcessDeviceListInstance()
-    {
-        static std::unique_ptr<VDanteProcessDeviceList> instance;
-        return instance;
-    }
-
-    std::mutex& danteProcessDeviceListInstanceLock()
-    {
-        static std::mutex instanceLock;
-        return instanceLock;
-    }
-}
 
 VDanteProcessDeviceList& VDanteProcessDeviceList::VgetInstance()
 {
-    std::lock_guard<std::mutex> guard (danteProcessDeviceListInstanceLock());
-    auto& instance = danteProcessDeviceListInstance();
-    if (instance == nullptr)
-        instance = std::make_unique<VDanteProcessDeviceList>();
-    return *instance;
+    return VDanteInstanceSlot<VDanteProcessDeviceList>::Vget();
 }
 
 bool VDanteProcessDeviceList::VhasInstance()
 {
-    std::lock_guard<std::mutex> guard (danteProcessDeviceListInstanceLock());
-    return danteProcessDeviceListInstance() != nullptr;
+    return VDanteInstanceSlot<VDanteProcessDeviceList>::Vfind() != nullptr;
 }
 
 void VDanteProcessDeviceList::VdeleteInstance()
 {
-    std::unique_ptr<VDanteProcessDeviceList> old;
-    {
-        std::lock_guard<std::mutex> guard (danteProcessDeviceListInstanceLock());
-        old = std::move (danteProcessDeviceListInstance());
-    }
+    VDanteInstanceSlot<VDanteProcessDeviceList>::Vdelete();
 }
 
 VDanteProcessDeviceList::VDanteProcessDeviceList()

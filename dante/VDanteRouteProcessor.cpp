@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "dante/VDanteBrowseProcessor.h"
+#include "dante/VDanteInstanceSlot.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/VDanteText.h"
@@ -13,23 +14,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace
 {
-    std::unique_ptr<VDanteRouteProcessor>& danteRouteProcessorInstance()
-    {
-        static std::unique_ptr<VDanteRouteProcessor> instance;
-        return instance;
-    }
-
-    std::mutex& danteRouteProcessorInstanceLock()
-    {
-        static std::mutex instanceLock;
-        return instanceLock;
-    }
-
     juce::String danteRouteRequestIdText (uintptr_t requestId)
     {
         char text[32];
@@ -75,20 +63,12 @@ namespace
 
 VDanteRouteProcessor& VDanteRouteProcessor::VgetInstance()
 {
-    std::lock_guard<std::mutex> guard (danteRouteProcessorInstanceLock());
-    auto& instance = danteRouteProcessorInstance();
-    if (instance == nullptr)
-        instance = std::make_unique<VDanteRouteProcessor>();
-    return *instance;
+    return VDanteInstanceSlot<VDanteRouteProcessor>::Vget();
 }
 
 void VDanteRouteProcessor::VdeleteInstance()
 {
-    std::unique_ptr<VDanteRouteProcessor> old;
-    {
-        std::lock_guard<std::mutex> guard (danteRouteProcessorInstanceLock());
-        old = std::move (danteRouteProcessorInstance());
-    }
+    VDanteInstanceSlot<VDanteRouteProcessor>::Vdelete();
 }
 
 VDanteRouteProcessor::VDanteRouteProcessor() = default;
@@ -656,15 +636,23 @@ void VDanteRouteProcessor::VupdateAllChannelInfo (VDanteProcessDevice* device)
         return;
     }
 
-    auto* handle = device->routingDevice;
-    device->txChannelCount = handle->txchannels != nullptr ? handle->tx_count : 0;
-    device->rxChannelCount = handle->rxchannels != nullptr ? handle->rx_count : 0;
+    // The library hands the records out only while the device is ACTIVE: in any other
+    // state the device keeps none (they may be freed or rebuilt meanwhile).
+    uint16_t txCount = 0, rxCount = 0;
+    dr_txchannel* transmit = nullptr;
+    dr_rxchannel* receive = nullptr;
+    if (dr_device_get_txchannels (device->routingDevice, &txCount, &transmit) != AUD_SUCCESS)
+        txCount = 0;
+    if (dr_device_get_rxchannels (device->routingDevice, &rxCount, &receive) != AUD_SUCCESS)
+        rxCount = 0;
+    device->txChannelCount = txCount;
+    device->rxChannelCount = rxCount;
     device->txChannels.clear();
     device->rxChannels.clear();
-    for (uint16_t i = 0; i < device->txChannelCount; ++i)
-        device->txChannels.push_back (&handle->txchannels[i]);
-    for (uint16_t i = 0; i < device->rxChannelCount; ++i)
-        device->rxChannels.push_back (&handle->rxchannels[i]);
+    for (uint16_t i = 0; i < txCount; ++i)
+        device->txChannels.push_back (&transmit[i]);
+    for (uint16_t i = 0; i < rxCount; ++i)
+        device->rxChannels.push_back (&receive[i]);
 
     const juce::ScopedLock guard (backgroundLock);
     for (size_t i = 0; i < backgroundDevices.size(); ++i)

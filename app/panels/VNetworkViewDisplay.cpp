@@ -260,6 +260,13 @@ void VNetworkViewDisplay::vsizeToRows (int rowBottom)
         setSize (juce::jmax (0, viewWidth - 5), juce::jmax (0, viewHeight - 5));
     else
         setSize (juce::jmax (0, viewWidth - 25), rowBottom);
+    // A view that shrank (its devices removed) would keep its old scroll position and
+    // show nothing but empty space below its header: the position is kept within what
+    // the view now holds, and a view that holds no more than it shows is at its top
+    // (the scroll bars the old position showed would otherwise keep a few pixels of
+    // scrolling alive).
+    if (auto* viewport = findParentComponentOfClass<juce::Viewport>(); viewport != nullptr && viewport->getViewedComponent() == this)
+        viewport->setViewPosition (rowBottom <= viewHeight ? juce::Point<int>() : viewport->getViewPosition());
 }
 
 void VNetworkViewDisplay::VsetViewSize (int width, int height)

@@ -2,6 +2,7 @@
 
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"
+#include "dante/VDanteInstanceSlot.h"
 #include "dante/library/dt_dnssd/dt_dns_avahi.h"
 #include "dante/services/VDanteServiceSocket.h"
 
@@ -26,18 +27,6 @@
 
 namespace
 {
-    std::unique_ptr<VLocalDanteServices>& localDanteServicesInstance()
-    {
-        static std::unique_ptr<VLocalDanteServices> instance;
-        return instance;
-    }
-
-    std::mutex& localDanteServicesInstanceLock()
-    {
-        static std::mutex instanceLock;
-        return instanceLock;
-    }
-
     constexpr const char* localDanteServicesMarkPrefix = "pelora-dante-services-";
     constexpr size_t localDanteServicesRandomBytes = 16;
 
@@ -149,26 +138,17 @@ namespace
 
 VLocalDanteServices& VLocalDanteServices::VgetInstance()
 {
-    std::lock_guard<std::mutex> guard (localDanteServicesInstanceLock());
-    auto& instance = localDanteServicesInstance();
-    if (instance == nullptr)
-        instance = std::make_unique<VLocalDanteServices>();
-    return *instance;
+    return VDanteInstanceSlot<VLocalDanteServices>::Vget();
 }
 
 void VLocalDanteServices::VdeleteInstance()
 {
-    std::unique_ptr<VLocalDanteServices> old;
-    {
-        std::lock_guard<std::mutex> guard (localDanteServicesInstanceLock());
-        old = std::move (localDanteServicesInstance());
-    }
+    VDanteInstanceSlot<VLocalDanteServices>::Vdelete();
 }
 
 bool VLocalDanteServices::VhasInstance()
 {
-    std::lock_guard<std::mutex> guard (localDanteServicesInstanceLock());
-    return localDanteServicesInstance() != nullptr;
+    return VDanteInstanceSlot<VLocalDanteServices>::Vfind() != nullptr;
 }
 
 VLocalDanteServices::VLocalDanteServices() = default;

@@ -28,8 +28,10 @@ VDeviceProxy* VGrenmoorDeviceProxyManager::vcreateProxy (const VDeviceID& identi
         return nullptr;
     }
 
+    // The Dante interfaces come along: nothing on the network tells a platform device's
+    // interfaces again, so a proxy without them would write its entry without them.
     auto* newIdentity = new VGrenmoorDeviceID();
-    newIdentity->VcopyFrom (identity, false);
+    newIdentity->VcopyWhole (identity);
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
     if (proxy != nullptr)
     {

@@ -117,8 +117,9 @@ public:
     /** Notes it for the manager that exists (any thread); nothing without one. */
     static void VnoteDevice (uint64_t deviceID, DeviceNote note);
 
-    /** Writes "Devices.xml" (the known devices and the entries kept from the file,
-        in device-ID order) now, and waits for it on disk; true on success. */
+    /** Takes the copy of "Devices.xml" (the known devices and the entries kept from the
+        file, in device-ID order) now, for the file's own thread to write: the caller,
+        the message thread, never waits for the disk. True when it was queued. */
     bool vupdateDeviceListXML();
 
     /** The least time between two writes of the device list after changes. */

@@ -181,6 +181,18 @@ public:
         return ! timedOut && lastResult;
     }
 
+    /** Waits until every copy queued so far is written; false when the wait ended
+        first or the last write failed. */
+    bool VwaitForQueued (int timeoutMs, bool& timedOut)
+    {
+        uint64_t last = 0;
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            last = taken;
+        }
+        return VwaitForCopy (last, timeoutMs, timedOut);
+    }
+
     /** Kept entries a write left out to stay within its budget, for the owner to forget. */
     std::vector<uint64_t> VtakeLeftOut()
     {
@@ -996,12 +1008,21 @@ bool VRememberedDevices::VwriteIfDue()
 
 bool VRememberedDevices::Vflush()
 {
-    return dirty.load() && vwrite (vtakeCopy(), true);
+    if (dirty.load())
+        return vwrite (vtakeCopy(), true);
+    // A copy queued without a wait (a batch's end, a password) is on disk when this returns.
+    bool timedOut = false;
+    const bool written = fileThread->VwaitForQueued (lastWriteWaitMs, timedOut);
+    if (timedOut)
+        VUtility::VlogMessageString (1, "VRememberedDevices: the device list was not on disk after " + juce::String (lastWriteWaitMs)
+                                            + " ms; the wait for it was cut");
+    vforgetLeftOut();
+    return written;
 }
 
 bool VRememberedDevices::VwriteNow()
 {
-    return vwrite (vtakeCopy(), true);
+    return vwrite (vtakeCopy(), false);
 }
 
 void VRememberedDevices::VbeginHold()
@@ -1011,9 +1032,9 @@ void VRememberedDevices::VbeginHold()
 
 void VRememberedDevices::VendHold()
 {
-    // The batch's changes are written together at its end, on disk when it returns.
+    // The batch's changes are written together at its end, on the file's own thread.
     if (--holds == 0 && dirty.load() && clock->VgetMilliseconds() - lastWrite.load() >= writeGapMs)
-        vwrite (vtakeCopy(), true);
+        vwrite (vtakeCopy(), false);
 }
 
 std::unique_ptr<VRememberedDevices::Copy> VRememberedDevices::vtakeCopy()

@@ -231,10 +231,12 @@ public:
     /** Writes when a change waits, no hold is on and the gap has passed; true when a
         copy was taken. */
     bool VwriteIfDue();
-    /** Writes now when a change waits, and waits for it on disk; true when it was
-        written. */
+    /** Writes now when a change waits, and waits until every copy taken so far is on
+        disk (at most 5 s, a log line when cut); true when the last was written. For the
+        quit and a forced end. */
     bool Vflush();
-    /** Writes now, changed or not, and waits for it on disk; true when it was written. */
+    /** Takes a copy now, changed or not, for the file's thread to write; the caller does
+        not wait for it. True when it was queued. */
     bool VwriteNow();
     /** Copies taken for writing so far. */
     int VgetWriteCount() const noexcept              { return copiesTaken.load(); }

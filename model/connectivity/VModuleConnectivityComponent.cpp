@@ -161,14 +161,21 @@ bool VModuleConnectivityComponent::VfillObjectProperties (VObjectPropertyTable& 
     if (userCountMode)
         return true;
 
-    if (auto* definition = vgetConnectivityDefinition())
-    {
-        table.VmergeChoices (inputGroupRow, definition->VgetInputCountTexts(), definition->VgetInputCountChoices());
-        table.VmergeChoices (outputGroupRow, definition->VgetOutputCountTexts(), definition->VgetOutputCountChoices());
-    }
+    // A count the definition offers no choices for is no row: the gain module's outputs
+    // come with each input channel, and its output count row was an empty list.
+    auto* definition = vgetConnectivityDefinition();
+    if (definition == nullptr)
+        return true;
     const bool readOnly = VisReadOnlyRow (allowEdit, allowEdit2);
-    table.VsetPropertyValue (inputGroupRow, readOnly, inputGroupCount);
-    table.VsetPropertyValue (outputGroupRow, readOnly, outputGroupCount);
+    for (const bool input : { true, false })
+    {
+        const auto& choices = input ? definition->VgetInputCountChoices() : definition->VgetOutputCountChoices();
+        if (choices.isEmpty())
+            continue;
+        const int row = input ? inputGroupRow : outputGroupRow;
+        table.VmergeChoices (row, input ? definition->VgetInputCountTexts() : definition->VgetOutputCountTexts(), choices);
+        table.VsetPropertyValue (row, readOnly, input ? inputGroupCount : outputGroupCount);
+    }
     return true;
 }
 

@@ -3,10 +3,8 @@
 // files before the quit request goes the ordinary way.
 #include "app/VConsoleTestRig.h"
 #include "app/VQuitSignals.h"
-#include "core/VAddressUtil.h"
-#include "devices/marwen/VMarwenDeviceProxyManager.h"
+#include "app/VSimulatedUnitSupport.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
-#include "model/identity/VMarwenDeviceID.h"
 
 #include <csignal>
 #include <unistd.h>
@@ -15,20 +13,6 @@ using namespace VConsoleTesting;
 
 namespace
 {
-void announceFirstLineUnit (uint64_t id, const juce::String& name)
-{
-    VMarwenDeviceID identity;
-    identity.VsetID (id);
-    identity.VsetDeviceName (name);
-    identity.VsetModelName ("MDSP-816");
-    uint8_t mac[6];
-    VUtility::VsetMACAddressBytes (id, mac);
-    identity.VsetMAC (mac);
-    uint8_t ip[4] = { 127, 0, 0, 2 };
-    identity.VsetIPAddress (ip);
-    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, identity, true, false);
-}
-
 /** Removes the handlers whatever the test's end, so no later test inherits them. */
 struct QuitSignalsInstalled
 {
@@ -59,10 +43,10 @@ TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQui
         listedAtQuit = (listHolds ("00-00-00-0a-0b-01") ? 1 : 0) + (listHolds ("00-00-00-0a-0b-02") ? 1 : 0);
     }));
 
-    announceFirstLineUnit (0x0A0B01, "Hall");
+    VannounceFirstLineUnit (0x0A0B01, "Hall");
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return listHolds ("00-00-00-0a-0b-01"); }, 10000));
     const int writesBefore = devices->VgetDeviceListWriteCount();
-    announceFirstLineUnit (0x0A0B02, "Foyer");
+    VannounceFirstLineUnit (0x0A0B02, "Foyer");
     ASSERT_EQ (devices->VgetDeviceCount(), 2);
     EXPECT_FALSE (listHolds ("00-00-00-0a-0b-02")) << "the second change waits for the gap";
 

@@ -56,6 +56,7 @@
 #include "ui/views/core/VGUIComponent.h"
 #include "ui/views/core/VGUIConnectivityComponent.h"
 #include "ui/views/wiring/VGUIIO.h"
+#include "ui/widgets/VBaseComboBox.h"
 #include "ui/widgets/VClickableLabel.h"
 #include "ui/widgets/VPropertyInputBox.h"
 #include "ui/widgets/VProjectTitleBar.h"
@@ -349,6 +350,18 @@ protected:
         ASSERT_NE (schematicPanel->VgetEditor(), nullptr);
     }
 
+    /** File > New Project, a processor from the palette into it, its schematic open. */
+    void openNewProcessorSchematic (VMarwenDSPDevice*& processor, VEditorPanel*& schematicPanel)
+    {
+        newProjectFromMenu();
+        if (HasFatalFailure())
+            return;
+        dropProcessor (processor);
+        if (HasFatalFailure())
+            return;
+        openSchematic (*processor, schematicPanel);
+    }
+
     /** The go-online dialog's Ok, once the dialog shows. */
     void confirmGoOnline()
     {
@@ -395,6 +408,29 @@ protected:
             << display->VgetTileCount();
     }
 
+    /** The tile's setup dialog, opened by a double-click as a window of its own, and its
+        Network tab chosen with a click on the tab. */
+    void openNetworkTab (VNVDeviceGUIComponent& tile, VDeviceSetupTabbedDialog*& dialog, VDeviceSetupNetworkScreen*& network)
+    {
+        input.VdoubleClick (tile.localPointToGlobal (juce::Point<int> (tile.getWidth() / 2, 12)));
+        ASSERT_TRUE (waitFor ([&] {
+            for (auto* w : desktopWindows())
+                if (w != window.get() && (dialog = findFirst<VDeviceSetupTabbedDialog> (*w)) != nullptr)
+                    return true;
+            return false;
+        }, 5000)) << logText();
+        int networkTab = -1;
+        for (int tab = 0; tab < dialog->getNumTabs(); ++tab)
+            if (dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (tab)) != nullptr)
+                networkTab = tab;
+        ASSERT_GE (networkTab, 0);
+        auto* tabButton = dialog->getTabbedButtonBar().getTabButton (networkTab);
+        ASSERT_NE (tabButton, nullptr);
+        input.Vclick (VScreenInput::VcentreOf (*tabButton));
+        network = dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (networkTab));
+        ASSERT_NE (network, nullptr);
+    }
+
     /** The unit as a touch-screen controller of that MAC and name, its tile online in
         the started window, and its setup dialog opened with a double-click on the tile
         and turned to its network tab. */
@@ -423,24 +459,7 @@ protected:
             return tile != nullptr && tile->isShowing() && tile->VgetPhysicalDevice()->VisProxyOnline()
                    && tile->VgetPhysicalDevice()->VgetDeviceVersion() == "2.2.0";
         })) << logText();
-
-        // The tile's double-click opens the setup dialog as a window of its own.
-        input.VdoubleClick (tile->localPointToGlobal (juce::Point<int> (tile->getWidth() / 2, 12)));
-        ASSERT_TRUE (waitFor ([&] {
-            for (auto* w : desktopWindows())
-                if (w != window.get() && (dialog = findFirst<VDeviceSetupTabbedDialog> (*w)) != nullptr)
-                    return true;
-            return false;
-        }, 5000)) << logText();
-        int networkTab = -1;
-        for (int tab = 0; tab < dialog->getNumTabs(); ++tab)
-            if (dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (tab)) != nullptr)
-                networkTab = tab;
-        ASSERT_GE (networkTab, 0);
-        auto* tabButton = dialog->getTabbedButtonBar().getTabButton (networkTab);
-        ASSERT_NE (tabButton, nullptr);
-        input.Vclick (VScreenInput::VcentreOf (*tabButton));
-        networkScreen = dynamic_cast<VDeviceSetupNetworkScreen*> (dialog->VgetSetupScreen (networkTab));
+        openNetworkTab (*tile, dialog, networkScreen);
     }
 
     /** On the network tab: Change, the DHCP switch off, the address typed over. */
@@ -1110,15 +1129,9 @@ TEST_F (ConsoleWholeWindowTest, ThePropertyPanelTakesEditsAgainAfterGoingBackToD
         return;
 
     // A new project, a processor from the palette, its schematic open.
-    newProjectFromMenu();
-    if (HasFatalFailure())
-        return;
     VMarwenDSPDevice* processor = nullptr;
-    dropProcessor (processor);
-    if (HasFatalFailure())
-        return;
     VEditorPanel* schematicPanel = nullptr;
-    openSchematic (*processor, schematicPanel);
+    openNewProcessorSchematic (processor, schematicPanel);
     if (HasFatalFailure())
         return;
     auto* schematicEditor = schematicPanel->VgetEditor();
@@ -1390,4 +1403,170 @@ TEST_F (ConsoleWholeWindowTest, AStoppedControllersNewAddressIsNotReportedAsSet)
     EXPECT_EQ (address.getText(), shownBefore) << "the field shows the device's address again";
     input.Vclick (VScreenInput::VcentreOf (dialog->VgetDoneButton()));
     EXPECT_TRUE (waitFor ([&] { return ! dialog->isShowing(); }, 5000));
+}
+
+namespace
+{
+/** The rightmost column of a screen area holding a dark pixel (text ink), -1 when none. */
+int rightmostInk (const juce::Image& shot)
+{
+    for (int x = shot.getWidth(); --x >= 0;)
+        for (int y = 0; y < shot.getHeight(); ++y)
+            if (shot.getPixelAt (x, y).getBrightness() < 0.4f)
+                return x;
+    return -1;
+}
+} // namespace
+
+// A first-line processor's setup dialog at its default size, its Network tab chosen:
+// the time section's "Network Time Enable :" and "Custom Time Zone :" show whole on
+// the screen (they were cut to "Network Time En…" and "Custom Time Zon…"), their
+// fields beside them.
+TEST_F (ConsoleWholeWindowTest, TheNetworkTabShowsItsTimeLabelsWhole)
+{
+    if (ranInChild)
+        return;
+    VmakeHallUnit (unit);
+    if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
+        VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
+    showStartedWindow (2);
+    if (HasFatalFailure())
+        return;
+    unit.VsetServicePort (marwenService.VgetUDPServerPort());
+    startBeating();
+    auto* display = window->VgetConsole()->VgetNetworkViewPanel()->VgetNetworkViewDisplay();
+    VNVDeviceGUIComponent* tile = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        tile = display->VfindTile (hallUnitID);
+        return tile != nullptr && tile->isShowing() && tile->VgetPhysicalDevice()->VisProxyOnline();
+    })) << logText();
+
+    VDeviceSetupTabbedDialog* dialog = nullptr;
+    VDeviceSetupNetworkScreen* network = nullptr;
+    openNetworkTab (*tile, dialog, network);
+    if (HasFatalFailure())
+        return;
+    using Net = VDeviceSetupNetworkScreen;
+    ASSERT_TRUE (waitFor ([&] { return network->isShowing() && network->VisTimeSectionShown(); }, 5000));
+    EXPECT_EQ (dialog->getWidth(), 600) << "the dialog's default size";
+
+    const auto font = Net::VgetLabelFont();
+    const int labelX = 75;
+    for (const auto& row : { std::pair<int, Net::Widget> { 687, Net::networkTimeSwitch }, { 689, Net::customZoneField } })
+    {
+        const auto caption = VUtility::VgetCaptionText (row.first);
+        const auto& field = network->VgetWidget (row.second);
+        ASSERT_TRUE (field.isShowing()) << caption;
+        const float textWidth = font.getStringWidthFloat (caption);
+        EXPECT_LE (textWidth, (float) (field.getX() - labelX)) << caption << " fits before its field";
+        // The label as the screen shows it: its ink reaches the end of the whole text
+        // (a cut one ends at the ellipsis, before the field of the old layout at 195).
+        const auto area = network->localAreaToGlobal (juce::Rectangle<int> (labelX, field.getY(), field.getX() - labelX, field.getHeight()));
+        int ink = -1;
+        EXPECT_TRUE (waitFor ([&] {
+            ink = rightmostInk (VTestEnvironment::VcaptureScreenArea (area));
+            return ink >= (int) textWidth - 4;
+        }, 5000)) << caption << ": ink ends at " << ink << " of " << textWidth;
+    }
+    input.Vclick (VScreenInput::VcentreOf (dialog->VgetDoneButton()));
+    EXPECT_TRUE (waitFor ([&] { return ! dialog->isShowing(); }, 5000));
+}
+
+// The view of 40 remembered units scrolled to its last row with its scroll bar, then
+// emptied with "Remove All Offline Devices" and "Yes": the empty view is back at its
+// top, its header line in sight, not left scrolled below everything.
+TEST_F (ConsoleWholeWindowTest, AnEmptiedViewIsBackAtItsHeader)
+{
+    if (ranInChild)
+        return;
+    startWithRememberedUnits (40);
+    if (HasFatalFailure())
+        return;
+    auto* networkView = window->VgetConsole()->VgetNetworkViewPanel();
+    auto* display = networkView->VgetNetworkViewDisplay();
+    auto* viewport = networkView->VgetScrollWindow();
+    ASSERT_NE (viewport, nullptr);
+    ASSERT_GT (display->getHeight(), viewport->getViewHeight());
+
+    // The scroll bar's thumb, dragged to the bar's end.
+    auto& bar = viewport->getVerticalScrollBar();
+    ASSERT_TRUE (bar.isShowing());
+    input.Vdrag (bar.localPointToGlobal (juce::Point<int> (bar.getWidth() / 2, 6)),
+                 bar.localPointToGlobal (juce::Point<int> (bar.getWidth() / 2, bar.getHeight() + 60)));
+    ASSERT_TRUE (waitFor ([&] { return viewport->getViewPositionY() == display->getHeight() - viewport->getViewHeight(); }, 5000))
+        << viewport->getViewPositionY();
+
+    auto& remove = networkView->VgetRemoveOfflineButton();
+    prompts.service.VqueueAlertAnswer (0);
+    input.Vclick (VScreenInput::VcentreOf (remove));
+    ASSERT_TRUE (waitFor ([&] { return display->VgetTileCount() == 0 && ! display->VisRemovingOfflineDevices(); }))
+        << display->VgetTileCount();
+    EXPECT_EQ (viewport->getViewPositionY(), 0);
+    auto* header = findFirst<juce::Label> (*display);
+    ASSERT_NE (header, nullptr);
+    EXPECT_TRUE (viewport->getScreenBounds().contains (header->getScreenBounds()))
+        << header->getScreenBounds().toString() << " in " << viewport->getScreenBounds().toString();
+}
+
+// A gain dropped into a processor's schematic and clicked: its property rows offer
+// their choices. It has no output count of its own (its outputs come with each input
+// channel): no empty "# of Output" list shows; "# of Input" opens on its counts, and
+// the one chosen gives the gain that many channels.
+TEST_F (ConsoleWholeWindowTest, AGainsCountRowsOfferTheirChoices)
+{
+    if (ranInChild)
+        return;
+    showStartedWindow (2);
+    if (HasFatalFailure())
+        return;
+    VMarwenDSPDevice* processor = nullptr;
+    VEditorPanel* schematicPanel = nullptr;
+    openNewProcessorSchematic (processor, schematicPanel);
+    if (HasFatalFailure())
+        return;
+    auto* schematicEditor = schematicPanel->VgetEditor();
+    auto* schematic = processor->VgetSchematic();
+    dragFromPalette ("GAIN", "GAIN___0", schematicEditor->localPointToGlobal (juce::Point<int> (160, 160)));
+    if (HasFatalFailure())
+        return;
+    VDSPModuleComponent* gain = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        for (int i = 0; i < schematic->VgetChildCount() && gain == nullptr; ++i)
+            if (auto* module = dynamic_cast<VDSPModuleComponent*> (schematic->VgetChild (i)); module != nullptr && module->VgetDefinitionName() == "GAIN___0")
+                gain = module;
+        return gain != nullptr;
+    }, 3000)) << logText();
+    endSearch();
+
+    auto* block = viewOf (*schematicEditor, gain);
+    ASSERT_NE (block, nullptr);
+    input.Vclick (headOf (*block));
+    VObjectPropertyDisplay* rows = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        auto* panel = VObjectPropertyPanel::VgetExistingInstance();
+        rows = panel != nullptr ? findFirst<VObjectPropertyDisplay> (*panel) : nullptr;
+        return rows != nullptr && rows->VisKindShown (10);
+    }, 3000));
+    EXPECT_FALSE (rows->VisKindShown (11)) << "no output count row";
+    for (auto* box : findAll<juce::ComboBox> (*rows))
+        EXPECT_GT (box->getNumItems(), 0) << box->getName();
+
+    auto* inputRow = dynamic_cast<VBaseComboBox*> (rows->VgetPropertyEditor (10));
+    ASSERT_NE (inputRow, nullptr);
+    auto* inputs = &inputRow->VgetComboBox();
+    ASSERT_TRUE (inputs->isShowing());
+    EXPECT_GE (inputs->getNumItems(), 64) << "the counts 1 to 64";
+    input.Vclick (VScreenInput::VcentreOf (*inputs));
+    juce::Component* two = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        for (auto* menu : openMenus())
+            for (auto* item : findAll<juce::Component> (*menu))
+                if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && item != menu && handler->getTitle() == "2")
+                    two = item;
+        return two != nullptr;
+    }, 3000)) << "the list opens on its counts";
+    chooseMenuItem (*two);
+    ASSERT_TRUE (waitFor ([&] { return gain->VgetInputGroupCount() == 2; }, 3000)) << gain->VgetInputGroupCount();
+    EXPECT_EQ (gain->VgetInputCount(), 2);
+    EXPECT_EQ (gain->VgetOutputCount(), 2);
 }

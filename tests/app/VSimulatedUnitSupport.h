@@ -8,12 +8,15 @@
 #include "app/panels/VNVDeviceGUIComponent.h"
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSPModuleComponent.h"
+#include "core/VAddressUtil.h"
 #include "control/panel/VControlBaseComponent.h"
+#include "devices/marwen/VMarwenDeviceProxyManager.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/params/VDSPParameterID.h"
 #include "model/devices/marwen/VMarwenDSPDevice.h"
+#include "model/identity/VMarwenDeviceID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "peers/VSimulatedMarwenDevice.h"
 #include "project/VProjectContainer.h"
@@ -46,6 +49,23 @@ inline VMarwenDSPDevice* VaddEmptyProcessor (VProjectContainer& project)
     dsp->VaddChild (schematic);
     dsp->VapplyDefinitionToSchematics();
     return dsp;
+}
+
+/** What a first-line MDSP-816 on 127.0.0.2 answers to the information request, handed
+    to the first line's proxy manager as its service hands it on: the unit is known (or
+    renamed) without a unit on the network. */
+inline void VannounceFirstLineUnit (uint64_t id, const juce::String& name)
+{
+    VMarwenDeviceID identity;
+    identity.VsetID (id);
+    identity.VsetDeviceName (name);
+    identity.VsetModelName ("MDSP-816");
+    uint8_t mac[6];
+    VUtility::VsetMACAddressBytes (id, mac);
+    identity.VsetMAC (mac);
+    uint8_t ip[4] = { 127, 0, 0, 2 };
+    identity.VsetIPAddress (ip);
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, identity, true, false);
 }
 
 /** Sets the unit up as the built-in MDSP-816 definition expects it: its identity and

@@ -8,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleWindowTest.cpp
     tests/app/ConsoleCommandsTest.cpp
     tests/app/ConsoleDanteTest.cpp
+    tests/app/ConsoleDisplayLossTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleNoGatewayTest.cpp
     tests/app/ConsoleEditorRequestsTest.cpp

@@ -3,6 +3,7 @@
 #include "dante/library/aud/aud_runtime.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/dr/dr_device.h"
+#include "dante/library/dr/dr_channel.h"
 #include "dante/library/dr/dr_devices.h"
 #include "dante/library/dr/dr_error.h"
 #include "dante/library/dt_dnssd/dt_dns_loopback.h"
@@ -258,6 +259,115 @@ TEST (DrDevice, ACapabilitiesRefusalMeansADeviceWithoutRouting)
     EXPECT_EQ (dr_device_get_state (device), DR_DEVICE_STATE_ACTIVE);
     EXPECT_EQ (device->tx_count + device->rx_count, 0);
     EXPECT_EQ (device->status_flags, 2u);
+}
+
+TEST (DrDevice, TheApplicationReachesTheChannelsOnlyWhileTheDeviceIsActive)
+{
+    VSimulatedDanteDevice peer;
+    ASSERT_TRUE (peer.VisOpen());
+    peer.VsetAnswer (0x1102, answer (pairsBody ({ { 0x8205, 3 } })));
+    DeviceRouting r;
+    VSimulatedDanteDevice::Answer silent;
+    silent.action = VSimulatedDanteDevice::Action::silent;
+
+    // Each state, reached as the device gets there; two of them before ACTIVE already
+    // hold channel records (the names step still running, and an ERROR after a change
+    // of capabilities), which the application must not reach all the same.
+    struct Case
+    {
+        const char* state;
+        std::function<dr_device*()> make;
+        int expectedState;
+        aud_error result;
+        uint16_t tx, rx;
+    };
+    const auto opened = [&r, &peer] { return r.open (peer); };
+    const auto queried = [&] (const std::string& capabilities, bool answerNames) {
+        peer.VsetAnswer (0x1000, answer (capabilities));
+        peer.VsetAnswer (0x1002, answerNames ? answer (std::string ("StageA", 7)) : silent);
+        dr_device* device = r.open (peer);
+        const size_t before = drDeviceCompletions.size();
+        EXPECT_EQ (dr_device_query_capabilities (device, drDeviceRecordCompletion, nullptr), AUD_SUCCESS);
+        if (answerNames)
+            EXPECT_TRUE (r.exchange (peer, [&] { return drDeviceCompletions.size() > before; }));
+        else
+            EXPECT_TRUE (r.exchange (peer, [&] { return device->txchannels != nullptr && device->pending_steps == 0; }));
+        return device;
+    };
+    const Case cases[] = {
+        { "RESOLVING", [&r] { dr_device* d = nullptr; EXPECT_EQ (dr_device_new (r.devices, "Stage", &d), AUD_SUCCESS); return d; },
+          DR_DEVICE_STATE_RESOLVING, AUD_ERR_INVALIDSTATE, 0, 0 },
+        { "RESOLVED", opened, DR_DEVICE_STATE_RESOLVED, AUD_ERR_INVALIDSTATE, 0, 0 },
+        { "QUERYING, records made", [&] { return queried (capabilitiesBody (0, 2, 3), false); },
+          DR_DEVICE_STATE_QUERYING, AUD_ERR_INVALIDSTATE, 0, 0 },
+        { "ACTIVE", [&] { return queried (capabilitiesBody (0, 2, 3), true); }, DR_DEVICE_STATE_ACTIVE, AUD_SUCCESS, 2, 3 },
+        { "ACTIVE, no routing", [&] {
+              peer.VsetAnswer (0x1000, answer ({}, 0x000F));
+              dr_device* device = r.open (peer);
+              EXPECT_EQ (r.query (peer, device), AUD_SUCCESS);
+              return device; },
+          DR_DEVICE_STATE_ACTIVE, AUD_SUCCESS, 0, 0 },
+        { "ERROR, records kept", [&] {
+              dr_device* device = queried (capabilitiesBody (0, 2, 3), true);
+              peer.VsetAnswer (0x1000, answer (capabilitiesBody (0, 2, 4)));
+              EXPECT_EQ (r.query (peer, device), DR_ERR_CAPABILITIES_CHANGED);
+              EXPECT_NE (device->rxchannels, nullptr);
+              return device; },
+          DR_DEVICE_STATE_ERROR, AUD_ERR_INVALIDSTATE, 0, 0 },
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.state);
+        dr_device* device = c.make();
+        ASSERT_NE (device, nullptr);
+        ASSERT_EQ (dr_device_get_state (device), c.expectedState);
+
+        uint16_t count = 99;
+        dr_txchannel* transmit = reinterpret_cast<dr_txchannel*> (1);
+        EXPECT_EQ (dr_device_get_txchannels (device, &count, &transmit), c.result);
+        EXPECT_EQ (count, c.tx);
+        EXPECT_EQ (transmit, c.tx > 0 ? device->txchannels : nullptr);
+        dr_rxchannel* receive = reinterpret_cast<dr_rxchannel*> (1);
+        count = 99;
+        EXPECT_EQ (dr_device_get_rxchannels (device, &count, &receive), c.result);
+        EXPECT_EQ (count, c.rx);
+        EXPECT_EQ (receive, c.rx > 0 ? device->rxchannels : nullptr);
+
+        // The look-ups: inside the counts only, and only while ACTIVE.
+        EXPECT_EQ (dr_device_txchannel_with_id (device, 1), c.tx > 0 ? &device->txchannels[0] : nullptr);
+        EXPECT_EQ (dr_device_txchannel_with_id (device, c.tx), c.tx > 0 ? &device->txchannels[c.tx - 1] : nullptr);
+        EXPECT_EQ (dr_device_txchannel_with_id (device, (uint16_t) (c.tx + 1)), nullptr);
+        EXPECT_EQ (dr_device_rxchannel_with_id (device, c.rx), c.rx > 0 ? &device->rxchannels[c.rx - 1] : nullptr);
+        EXPECT_EQ (dr_device_rxchannel_with_id (device, (uint16_t) (c.rx + 1)), nullptr);
+        EXPECT_EQ (dr_device_rxchannel_with_id (device, 0), nullptr);
+        EXPECT_EQ (dr_device_rxchannel_at_index (device, 0), c.rx > 0 ? &device->rxchannels[0] : nullptr);
+        EXPECT_EQ (dr_device_rxchannel_at_index (device, 2), c.rx > 2 ? &device->rxchannels[2] : nullptr);
+        EXPECT_EQ (dr_device_rxchannel_at_index (device, c.rx), nullptr);
+        EXPECT_EQ (dr_device_rxchannel_at_index (device, UINT16_MAX), nullptr);
+        // The library's own look-up still finds the records it holds, whatever the state.
+        if (device->rxchannels != nullptr && device->rx_count > 0)
+            EXPECT_EQ (dr_device_rxchannel (device, 1), &device->rxchannels[0]);
+
+        // A null argument is refused in any state, and the outputs given are cleared.
+        count = 99;
+        EXPECT_EQ (dr_device_get_txchannels (device, &count, nullptr), AUD_ERR_INVALIDPARAMETER);
+        EXPECT_EQ (count, 0);
+        receive = reinterpret_cast<dr_rxchannel*> (1);
+        EXPECT_EQ (dr_device_get_rxchannels (device, nullptr, &receive), AUD_ERR_INVALIDPARAMETER);
+        EXPECT_EQ (receive, nullptr);
+        dr_device_close (device);
+    }
+
+    uint16_t count = 99;
+    dr_txchannel* transmit = nullptr;
+    dr_rxchannel* receive = nullptr;
+    EXPECT_EQ (dr_device_get_txchannels (nullptr, &count, &transmit), AUD_ERR_INVALIDPARAMETER);
+    EXPECT_EQ (dr_device_get_rxchannels (nullptr, &count, &receive), AUD_ERR_INVALIDPARAMETER);
+    EXPECT_EQ (count, 0);
+    EXPECT_EQ (dr_device_txchannel_with_id (nullptr, 1), nullptr);
+    EXPECT_EQ (dr_device_rxchannel_with_id (nullptr, 1), nullptr);
+    EXPECT_EQ (dr_device_rxchannel_at_index (nullptr, 0), nullptr);
 }
 
 TEST (DrDevice, TxtRecordsGiveTheProtocolAndRouterVersions)

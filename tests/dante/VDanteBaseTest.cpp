@@ -36,6 +36,7 @@
 #include "peers/VSimulatedConMonManager.h"
 #include "peers/VSimulatedConMonServer.h"
 #include "peers/VSimulatedDanteDevice.h"
+#include "support/VChildProcess.h"
 #include "support/VLogCapture.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
@@ -51,6 +52,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -597,6 +599,29 @@ TEST_F (VDanteBaseTest, AClosedConMonPortEndsTheLoopAndStopStillWorks)
     EXPECT_TRUE (ran);
     EXPECT_TRUE (base->VstopDanteProcessing());
     EXPECT_TRUE (log.contains ("VDanteBase->VstopDanteProcessing: Stopping Dante Network Protocol ..."));
+}
+
+// A process that ends with `exit` while the processing loop runs (no tear-down of the
+// layer first): the layer's objects and their locks are not destroyed under the loop,
+// and the process ends with the status it was given. Run in a child process of this
+// binary; the objects used to be destroyed in the reverse order of their first use, the
+// base object's destructor then reaching the processing thread object's freed slot.
+TEST_F (VDanteBaseTest, AnExitWhileTheLoopRunsEndsWithItsStatus)
+{
+    constexpr const char* childVariable = "PELORA_DANTE_EXIT_CHILD";
+    if (std::getenv (childVariable) != nullptr)
+    {
+        start();
+        ASSERT_TRUE (thread().isThreadRunning());
+        std::exit (0);
+    }
+
+    const auto result = VrunCurrentTestAgain ({ std::string (childVariable) + "=1" }, std::chrono::seconds (120));
+    const auto output = result.output + result.errors;
+    ASSERT_TRUE (result.started);
+    EXPECT_FALSE (result.timedOut) << output;
+    EXPECT_EQ (result.exitCode, 0) << "-1: ended by a signal\n" << output;
+    EXPECT_EQ (output.find ("Sanitizer"), std::string::npos) << output;
 }
 
 // ----------------------------------------------------------------------------------

@@ -431,3 +431,49 @@ TEST_F (VDanteRouteChannelTest, AForgottenDeviceLeavesTheBackgroundRead)
     route->VsendNextBackgroundUpdateChannelCommand();
     EXPECT_TRUE (queried.empty());
 }
+
+TEST_F (VDanteRouteChannelTest, ADeviceQueriedAgainWithOtherCountsListsTheNewCountsOnceActiveAgain)
+{
+    peer.VsetAnswer (0x1000, routeChannelAnswer (routeChannelCapabilities (2, 2, 0)));
+    peer.VsetTxChannels ({ routeChannelTx (1, "Ch1"), routeChannelTx (2, "Ch2") });
+    peer.VsetRxChannels ({ routeChannelRx (1, "In1"), routeChannelRx (2, "In2") });
+    bringUp();
+    readInBackground();
+    ASSERT_EQ (device->txChannelCount, 2);
+    ASSERT_EQ (device->rxChannelCount, 2);
+
+    // The device now has three transmit channels and one receive channel. Asked again
+    // while ACTIVE it leaves ACTIVE (its capabilities changed); the library still holds
+    // the old records, but the layer reads the channels only through the library's
+    // accessors, which give nothing outside ACTIVE.
+    peer.VsetAnswer (0x1000, routeChannelAnswer (routeChannelCapabilities (3, 1, 0)));
+    peer.VsetTxChannels ({ routeChannelTx (1, "Ch1"), routeChannelTx (2, "Ch2"), routeChannelTx (3, "Ch3") });
+    peer.VsetRxChannels ({ routeChannelRx (1, "In1") });
+    route->VsendRoutingCapabilitiesQurey (device);
+    ASSERT_TRUE (answered());
+    ASSERT_EQ (dr_device_get_state (device->routingDevice), DR_DEVICE_STATE_ERROR);
+    ASSERT_NE (device->routingDevice->txchannels, nullptr);
+    route->VupdateAllChannelInfo (device);
+    EXPECT_EQ (device->txChannelCount, 0);
+    EXPECT_EQ (device->rxChannelCount, 0);
+    EXPECT_TRUE (device->txChannels.empty());
+    EXPECT_TRUE (device->rxChannels.empty());
+
+    // Opened again, as the application does with a device in ERROR: ACTIVE lists the
+    // new counts, and the background read reports them with the new channels.
+    listener.Vclear();
+    route->VopenDevice (device);
+    ASSERT_TRUE (until ([this] { return dr_device_get_state (device->routingDevice) == DR_DEVICE_STATE_RESOLVED; }));
+    route->VsendRoutingCapabilitiesQurey (device);
+    ASSERT_TRUE (answered());
+    ASSERT_EQ (dr_device_get_state (device->routingDevice), DR_DEVICE_STATE_ACTIVE);
+    EXPECT_EQ (device->txChannelCount, 3);
+    EXPECT_EQ (device->rxChannelCount, 1);
+    EXPECT_EQ (device->txChannels.size(), 3u);
+    EXPECT_EQ (device->rxChannels.size(), 1u);
+    readInBackground();
+    const auto counts = listener.VgetCalls ("io ");
+    ASSERT_FALSE (counts.empty());
+    EXPECT_EQ (counts.back(), "io rx=1 tx=3");
+    EXPECT_EQ (listener.VgetCalls ("txName 2 "), (std::vector<juce::String> { "txName 2 Ch3/" }));
+}

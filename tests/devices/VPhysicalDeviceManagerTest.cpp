@@ -326,6 +326,11 @@ TEST_F (VPhysicalDeviceManagerTest, APlatformDeviceIsShownRememberedAndBroughtBa
         identity.VsetModelName ("GPX-16");
         uint8_t ip[4] = { 10, 0, 0, 9 };
         identity.VsetIPAddress (ip);
+        // Its Dante interface, which only its entry tells (nothing discovers the platform).
+        auto& dante = identity.VgetDanteInterface (0);
+        const uint8_t danteIP[4] = { 192, 168, 5, 7 };
+        std::copy (danteIP, danteIP + 4, dante.ipAddress);
+        dante.dhcp = 0;
         VGrenmoorDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) rackID, identity, false);
     }
     auto* proxy = VGrenmoorDeviceProxyManager::VgetInstance()->VfindDeviceProxy (rackID);
@@ -350,10 +355,12 @@ TEST_F (VPhysicalDeviceManagerTest, APlatformDeviceIsShownRememberedAndBroughtBa
     EXPECT_EQ (back->VgetDeviceProxy()->VgetDeviceIPText(), "10.0.0.9");
     EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
 
-    // Another device's arrival rewrites the list: the platform device stays in it.
+    // Another device's arrival rewrites the list: the platform device stays in it, with
+    // the Dante interface its entry held.
     announceHall (false);
     EXPECT_TRUE (deviceList().contains (entry));
     EXPECT_TRUE (deviceList().contains ("NAME=\"Hall\""));
+    EXPECT_TRUE (deviceList().contains ("192.168.5.7")) << deviceList();
 
     // Removed as an offline device, it is forgotten.
     EXPECT_TRUE (manager->VremoveOfflineProxy (rackID));

@@ -85,7 +85,7 @@ protected:
     /** The file as a write of the devices known now leaves it. */
     std::unique_ptr<juce::XmlElement> written()
     {
-        EXPECT_TRUE (remembered->VwriteNow());
+        EXPECT_TRUE (remembered->VwriteNow() && remembered->Vflush());   // queued, then waited for on disk
         return juce::parseXML (file());
     }
 
@@ -228,7 +228,7 @@ TEST_F (RememberedDevices, TheListIsBoundedAcrossRunsAndARealSiteKeepsEveryUnit)
             devices.push_back (rememberedDevice (nextInvention++, "DEVICE_MARWEN", {}, false, true));
         }
         wallNow += 1000;
-        ASSERT_TRUE (list.VwriteNow());
+        ASSERT_TRUE (list.VwriteNow() && list.Vflush());
         remembered.reset();
     }
 }
@@ -386,7 +386,7 @@ TEST_F (RememberedDevices, AListThatCannotBeReadIsMovedAsideAndNeverWrittenOver)
         EXPECT_TRUE (log.contains ("it was moved aside as \"" + aside[0].getFullPathName() + "\""));
         remembered->VtakeRead (read, {});
         devices = { rememberedDevice (5, "DEVICE_MARWEN", " NAME=\"Heard\"", false, true) };
-        ASSERT_TRUE (remembered->VwriteNow());
+        ASSERT_TRUE (remembered->VwriteNow() && remembered->Vflush());
         EXPECT_TRUE (file().loadFileAsString().contains ("NAME=\"Heard\""));
         EXPECT_EQ (aside[0].loadFileAsString(), c.bytes);
         remembered.reset();
@@ -400,7 +400,7 @@ TEST_F (RememberedDevices, WritesRunOnTheFileThreadNotTheMessageThread)
     auto& list = start();
     devices = { rememberedDevice (9, "DEVICE_MARWEN", " NAME=\"First\"", false, true) };
     ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
-    ASSERT_TRUE (list.VwriteNow());
+    ASSERT_TRUE (list.VwriteNow() && list.Vflush());
     EXPECT_NE (list.VgetLastWritingThread(), nullptr);
     EXPECT_NE (list.VgetLastWritingThread(), juce::Thread::getCurrentThreadId());
     EXPECT_TRUE (file().loadFileAsString().contains ("NAME=\"First\""));

@@ -1,5 +1,7 @@
 #include "VChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -166,4 +168,22 @@ VChildProcessResult VrunChildProcess (const std::vector<std::string>& arguments,
     result.output = output.read();
     result.errors = errors.read();
     return result;
+}
+
+VChildProcessResult VrunCurrentTestAgain (const std::vector<std::string>& environment, std::chrono::milliseconds bound)
+{
+    char self[4096];
+    const auto length = ::readlink ("/proc/self/exe", self, sizeof (self) - 1);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (length <= 0 || info == nullptr)
+        return {};
+    self[length] = '\0';
+    const std::string name = std::string (info->test_suite_name()) + "." + info->name();
+    VChildProcessOptions options;
+    options.bound = bound;
+    options.environment = environment;
+    // The child runs this test alone, whatever shard this process is.
+    for (const auto& entry : { "GTEST_FILTER=" + name, std::string ("GTEST_TOTAL_SHARDS=1"), std::string ("GTEST_SHARD_INDEX=0") })
+        options.environment.push_back (entry);
+    return VrunChildProcess ({ self, "--gtest_filter=" + name, "--gtest_color=no" }, options);
 }

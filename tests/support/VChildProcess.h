@@ -34,3 +34,8 @@ VChildProcessResult VrunChildProcess (const std::vector<std::string>& arguments,
 
 /** The full path of a program found on PATH, or empty. */
 std::string VfindProgram (const std::string& name);
+
+/** Runs the current test again, alone, in a child process of this test binary, with the
+    given "NAME=value" entries added to its environment (by which the child knows it is
+    the child), within `bound`. */
+VChildProcessResult VrunCurrentTestAgain (const std::vector<std::string>& environment, std::chrono::milliseconds bound);

@@ -12,11 +12,19 @@
 #include "texts/VTextTables.h"
 #include "ui/setup/VNetworkInterfaceSelectionDialog.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour networkTabEditableColour (juce::Colours::white);
 const juce::Colour networkTabReadOnlyColour (0xffd8d8d8);
 constexpr int networkTabRowOffsets[] = { 20, 45, 70, 95, 120, 145 };
+// The rows' labels start here; their fields follow the widest label.
+constexpr int networkTabLabelX = 75;
+constexpr int networkTabMinimumLabelWidth = 120;
+constexpr int networkTabRightMargin = 70;
+// Every caption a row label of the network and time sections shows.
+constexpr int networkTabLabelCaptions[] = { 22, 231, 232, 233, 686, 350, 687, 688, 689, 690 };
 
 juce::String networkTabCaption (int number) { return VUtility::VgetCaptionText (number); }
 juce::String networkTabMessage (int number) { return VUtility::VgetMessageText (number); }
@@ -68,6 +76,12 @@ VDeviceSetupNetworkScreen::VDeviceSetupNetworkScreen()
             zoneList.addItem (entry.displayName, i + 1);
     }
     zoneList.addListener (this);
+
+    // The captions are those of the language the screen is made in: the label column
+    // is as wide as the widest of them, so that none is cut.
+    const auto font = VgetLabelFont();
+    for (const int caption : networkTabLabelCaptions)
+        labelWidth = juce::jmax (labelWidth, (int) std::ceil (font.getStringWidthFloat (networkTabCaption (caption))) + 8);
 }
 
 VDeviceSetupNetworkScreen::~VDeviceSetupNetworkScreen()
@@ -728,14 +742,26 @@ void VDeviceSetupNetworkScreen::vpaintSection (juce::Graphics& g, int top, int h
     g.drawText (networkTabCaption (titleCaption), 55, top + 2, getWidth() - 110, 16, juce::Justification::centredLeft);
 }
 
+juce::Font VDeviceSetupNetworkScreen::VgetLabelFont()
+{
+    return juce::Font (14.0f);
+}
+
+int VDeviceSetupNetworkScreen::VgetFieldX() const noexcept
+{
+    return networkTabLabelX + juce::jmax (networkTabMinimumLabelWidth, labelWidth);
+}
+
 void VDeviceSetupNetworkScreen::paint (juce::Graphics& g)
 {
     const int w = getWidth();
-    g.setFont (14.0f);
-    const auto label = [&g] (int caption, int top, int row)
+    const int fieldX = VgetFieldX();
+    g.setFont (VgetLabelFont());
+    const auto label = [&g, fieldX] (int caption, int top, int row)
     {
         g.setColour (juce::Colours::black);
-        g.drawText (networkTabCaption (caption), 75, top + networkTabRowOffsets[row], 120, 20, juce::Justification::centredLeft);
+        g.drawText (networkTabCaption (caption), networkTabLabelX, top + networkTabRowOffsets[row], fieldX - networkTabLabelX, 20,
+                    juce::Justification::centredLeft);
     };
 
     if (showNetwork)
@@ -758,7 +784,7 @@ void VDeviceSetupNetworkScreen::paint (juce::Graphics& g)
             bool red = false;
             const auto text = VgetClockRowText (red);
             g.setColour (red ? juce::Colours::red : juce::Colours::black);
-            g.drawText (text, 195, timeTop + networkTabRowOffsets[row], juce::jmax (0, w - 265), 20,
+            g.drawText (text, fieldX, timeTop + networkTabRowOffsets[row], juce::jmax (0, w - fieldX - networkTabRightMargin), 20,
                         juce::Justification::centredLeft);
             ++row;
         }
@@ -831,9 +857,10 @@ void VDeviceSetupNetworkScreen::vpaintStatistic (juce::Graphics& g, int top) con
 void VDeviceSetupNetworkScreen::resized()
 {
     const int w = getWidth();
-    const int fieldWidth = juce::jmax (0, w - 265);
-    const auto row = [fieldWidth] (juce::Component& c, int top, int index)
-    { c.setBounds (195, top + networkTabRowOffsets[index], fieldWidth, 20); };
+    const int fieldX = VgetFieldX();
+    const int fieldWidth = juce::jmax (0, w - fieldX - networkTabRightMargin);
+    const auto row = [fieldX, fieldWidth] (juce::Component& c, int top, int index)
+    { c.setBounds (fieldX, top + networkTabRowOffsets[index], fieldWidth, 20); };
     const auto buttons = [w] (juce::Component& change, juce::Component& apply, juce::Component& cancel, int y)
     {
         change.setBounds ((w - 150) / 2, y, 150, 25);

@@ -106,6 +106,12 @@ public:
     static int VgetHistogramBarHeight (int count, int total);
     static juce::String VgetHistogramPercentText (int count, int total);
 
+    /** The font of the rows' labels. */
+    static juce::Font VgetLabelFont();
+    /** Where the rows' fields start: after the label column, which is as wide as the
+        widest label caption in that font (at least 120), from x 75. */
+    int VgetFieldX() const noexcept;
+
     /** The time the clock row compares with (the computer's clock unless set). */
     void VsetNowSource (std::function<juce::Time()> source) { nowSource = std::move (source); }
 
@@ -166,6 +172,7 @@ private:
     int timeZoneIndex = 0;
     juce::String timeZoneRule;
 
+    int labelWidth = 0;
     bool showNetwork = false, showTime = false, showTest = false;
     int networkTop = 0, timeTop = 0, testTop = 0;
     bool networkEditing = false, timeEditing = false;

@@ -17,14 +17,16 @@ namespace
     }
 }
 
+// The texts are made once and never destroyed: the Dante thread may still read them
+// while the process ends.
 const char* dapi_embedded_ca_certificate()
 {
-    static const std::string pem = resourceText ("DomainManagerCA_pem") + "\n";
-    return pem.c_str();
+    static const std::string* const pem = new std::string (resourceText ("DomainManagerCA_pem") + "\n");
+    return pem->c_str();
 }
 
 const char* dapi_embedded_pin()
 {
-    static const std::string pin = resourceText ("DomainManagerPin_txt");
-    return pin.c_str();
+    static const std::string* const pin = new std::string (resourceText ("DomainManagerPin_txt"));
+    return pin->c_str();
 }

@@ -374,6 +374,62 @@ dr_rxchannel* dr_device_rxchannel (dr_device* device, uint16_t id)
     return &device->rxchannels[id - 1];
 }
 
+namespace
+{
+    bool drChannelsReachable (const dr_device* device)
+    {
+        return device != nullptr && device->state == DR_DEVICE_STATE_ACTIVE;
+    }
+
+    template <typename Channel>
+    aud_error drChannelsGet (dr_device* device, uint16_t* count, Channel** channels, uint16_t deviceCount,
+                             Channel* records)
+    {
+        if (count != nullptr)
+            *count = 0;
+        if (channels != nullptr)
+            *channels = nullptr;
+        if (device == nullptr || count == nullptr || channels == nullptr)
+            return AUD_ERR_INVALIDPARAMETER;
+        if (! drChannelsReachable (device))
+            return AUD_ERR_INVALIDSTATE;
+        if (records != nullptr && deviceCount > 0)
+        {
+            *count = deviceCount;
+            *channels = records;
+        }
+        return AUD_SUCCESS;
+    }
+}
+
+aud_error dr_device_get_txchannels (dr_device* device, uint16_t* count, dr_txchannel** channels)
+{
+    return drChannelsGet (device, count, channels, device != nullptr ? device->tx_count : (uint16_t) 0,
+                          device != nullptr ? device->txchannels : nullptr);
+}
+
+aud_error dr_device_get_rxchannels (dr_device* device, uint16_t* count, dr_rxchannel** channels)
+{
+    return drChannelsGet (device, count, channels, device != nullptr ? device->rx_count : (uint16_t) 0,
+                          device != nullptr ? device->rxchannels : nullptr);
+}
+
+dr_txchannel* dr_device_txchannel_with_id (dr_device* device, uint16_t id)
+{
+    return drChannelsReachable (device) ? dr_device_txchannel (device, id) : nullptr;
+}
+
+dr_rxchannel* dr_device_rxchannel_with_id (dr_device* device, uint16_t id)
+{
+    return drChannelsReachable (device) ? dr_device_rxchannel (device, id) : nullptr;
+}
+
+dr_rxchannel* dr_device_rxchannel_at_index (dr_device* device, uint16_t index)
+{
+    // Index 65535 would wrap to id 0, which is no channel.
+    return drChannelsReachable (device) && index < UINT16_MAX ? dr_device_rxchannel (device, (uint16_t) (index + 1)) : nullptr;
+}
+
 bool dr_channel_name_is_valid (const char* name)
 {
     return aud_label_is_valid (name);

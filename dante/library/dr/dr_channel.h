@@ -102,9 +102,29 @@ using dr_channel_response_handler = void (*) (dr_device* owner, dr_request* requ
     stale. NOMEMORY (nothing kept) on failure. */
 aud_error dr_channels_new (dr_device* device);
 void dr_channels_delete (dr_device* device);
-/** The channel of an id, or null for 0 or beyond the count. */
+/** The channel of an id, or null for 0 or beyond the count, in any state: the
+    library's own look-up, for the answers it handles. */
 dr_txchannel* dr_device_txchannel (dr_device* device, uint16_t id);
 dr_rxchannel* dr_device_rxchannel (dr_device* device, uint16_t id);
+
+// ----------------------------------------------------------------------------------
+// The application's access to the records. Outside ACTIVE the records may not exist or
+// may be replaced by the next capabilities answer, so the application reaches them
+// only while the device is ACTIVE.
+
+/** The transmit channels: their count and the array of records (channel id i at
+    index i - 1; null with a count of 0 for a device without any). INVALIDPARAMETER for
+    a null argument, INVALIDSTATE unless ACTIVE; on an error the outputs given are
+    0 and null. */
+aud_error dr_device_get_txchannels (dr_device* device, uint16_t* count, dr_txchannel** channels);
+/** The receive channels, as `dr_device_get_txchannels`. */
+aud_error dr_device_get_rxchannels (dr_device* device, uint16_t* count, dr_rxchannel** channels);
+/** The channel of an id (1 to the count); null outside that range or unless ACTIVE. */
+dr_txchannel* dr_device_txchannel_with_id (dr_device* device, uint16_t id);
+dr_rxchannel* dr_device_rxchannel_with_id (dr_device* device, uint16_t id);
+/** The receive channel at an index (0 to the count - 1); null outside that range or
+    unless ACTIVE. */
+dr_rxchannel* dr_device_rxchannel_at_index (dr_device* device, uint16_t index);
 
 /** Sends the channel query (0x2000 or 0x3000) from the first stale channel, open at the
     end, under the request. NOTFOUND when no channel is stale. */

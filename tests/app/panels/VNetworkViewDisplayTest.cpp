@@ -710,6 +710,7 @@ TEST_F (NetworkViewRemoval, ADisplayClosedDuringTheBatchEndsItAndLeavesTheListWr
     display.reset();
     EXPECT_FALSE (manager->VareDeviceListWritesHeld());
     EXPECT_EQ (manager->VgetDeviceListWriteCount(), writes + 1);
+    manager->VflushDeviceList();   // the batch's copy is written on the list's own thread
     EXPECT_EQ (entriesIn (manager->VgetDeviceListFile()), left);
     VTestEnvironment::VrunMessageLoop (100);
     EXPECT_EQ (manager->VgetDeviceCount(), left);
@@ -760,4 +761,38 @@ TEST_F (NetworkViewRemoval, ALineUnderTheInterfacesSaysWhileTheTotalRefusesAnswe
     now += VProxyAdmission::refusalShownMs + 1;
     EXPECT_TRUE (shown ({}));
     EXPECT_EQ (proxies->VgetAdmission().VgetAnsweredCount(), 2);
+}
+
+// The view scrolled to its last rows, then emptied by "Remove All Offline Devices":
+// it is back at its top, its header (the interface line) in sight, instead of keeping
+// a position below everything it now holds. A view that keeps some rows keeps a
+// position within them.
+TEST_F (NetworkViewRemoval, AnEmptiedViewIsBackAtItsHeader)
+{
+    showRememberedUnits (60);
+    if (HasFatalFailure())
+        return;
+    juce::Viewport viewport;
+    viewport.setSize (1200, 800);
+    viewport.setViewedComponent (display.get(), false);
+    ASSERT_GT (display->getHeight(), 2 * viewport.getHeight());
+    viewport.setViewPosition (0, display->getHeight());
+    ASSERT_GT (viewport.getViewPositionY(), 0);
+
+    // One device out of the last row: the position stays, within the shorter view.
+    auto* last = display->VgetTile (display->VgetTileCount() - 1);
+    ASSERT_NE (last, nullptr);
+    ASSERT_TRUE (manager->VremoveOfflineProxy (last->VgetDeviceID()));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return display->VgetTileCount() == 59; }, 10000));
+    EXPECT_GT (viewport.getViewPositionY(), 0);
+    EXPECT_LE (viewport.getViewPositionY(), display->getHeight() - viewport.getViewHeight());
+
+    prompts.service.VqueueAlertAnswer (0);
+    display->VremoveAllOfflineDevices();
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! display->VisRemovingOfflineDevices(); }, 60000));
+    ASSERT_EQ (display->VgetTileCount(), 0);
+    EXPECT_EQ (viewport.getViewPositionY(), 0);
+    EXPECT_EQ (display->getY(), 0);
+    EXPECT_TRUE (viewport.getViewArea().contains (juce::Point<int> (20, 2))) << "the interface line is in sight";
+    viewport.setViewedComponent (nullptr, false);
 }

@@ -222,6 +222,9 @@ TEST_F (VDSPPhysicalIOCardComponentTest, CardsDrawTheirFillAndSlotCaption)
 
 TEST_F (VDSPPhysicalIOCardComponentTest, SecondLineIOModulesHideTheirChannelCounts)
 {
+    // The channel counts the built-in audio input offers: a count row shows only with them.
+    define (audioIOModule, "AudioIn", "<IO G_1_T_0_OUT=\"1\" G_1_T_14_IN=\"1\" IN_1_TO_64=\"TRUE\"/>",
+            "IS_SIGNAL_SOURCE=\"TRUE\" IS_PHYSICAL_IO=\"TRUE\"");
     auto module = makeObject<VDSPIOModuleComponent> (audioIOModule);
     ASSERT_NE (module, nullptr);
     EXPECT_EQ (module->VgetIOModuleKind(), 4);

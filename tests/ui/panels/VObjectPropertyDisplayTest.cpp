@@ -4,6 +4,9 @@
 #include "ui/editors/VEditorTestSupport.h"
 #include "ui/widgets/VInputBoxTestSupport.h"
 
+#include "model/connectivity/VModuleConnectivityComponent.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VObjectDefinition.h"
 #include "ui/panels/VObjectPropertyDisplay.h"
 #include "ui/panels/VPasswordInputTextBox.h"
 #include "ui/views/core/VGUISizableComponent.h"
@@ -447,4 +450,44 @@ TEST_F (ObjectPropertyDisplay, AnEditWithNothingShownChangesNothing)
     EXPECT_EQ (display->getHeight(), 0);
     EXPECT_FALSE (display->VisKindShown (1));
 }
+// Every built-in module definition made as the factory makes it and shown alone: each
+// combo box among its rows offers at least one choice. A count row whose definition
+// gives no counts (the gain module's outputs come with each input channel, so it has
+// no output count of its own) showed an empty box that opened on "(no choices)".
+TEST_F (ObjectPropertyDisplay, EveryComboOfEveryBuiltInModuleOffersChoices)
+{
+    auto& manager = VDefinitionLibraryManager::VgetInstance();
+    manager.VclearAllLibraries();
+    ASSERT_TRUE (manager.VloadAllDefinitions());
+    int modules = 0, combos = 0;
+    juce::StringArray empty;
+    for (const auto slot : { VDefinitionLibraryManager::dspLibrary, VDefinitionLibraryManager::awdspLibrary,
+                             VDefinitionLibraryManager::ctlLibrary })
+        for (const int id : manager.VgetLibrary (slot).VgetDefinitionIDList())
+        {
+            std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (id, nullptr, nullptr));
+            auto* module = dynamic_cast<VModuleConnectivityComponent*> (object.get());
+            if (module == nullptr)
+                continue;
+            module->VobjectInitialize();
+            ++modules;
+            Views shown { viewOf (module) };
+            display->VsetPropertyComponents (nullptr, &shown, true, true);
+            for (int kind = 0; kind < numKinds; ++kind)
+                if (auto* box = dynamic_cast<VBaseComboBox*> (display->VgetPropertyEditor (kind)); box != nullptr && display->VisKindShown (kind))
+                {
+                    ++combos;
+                    if (box->VgetComboBox().getNumItems() == 0)
+                        empty.add (juce::String (id) + " " + (module->VgetDefinition() != nullptr ? module->VgetDefinition()->VgetName() : juce::String()) + ": "
+                                   + VObjectPropertyTexts::VgetShared().VgetKindCaption (kind));
+                }
+            display->VsetPropertyComponents (nullptr, nullptr, true, true);
+            views.clear();
+        }
+    EXPECT_GT (modules, 100);
+    EXPECT_GT (combos, modules);
+    EXPECT_TRUE (empty.isEmpty()) << empty.size() << " empty:\n" << empty.joinIntoString ("\n");
+    manager.VclearAllLibraries();
+}
+
 } // namespace

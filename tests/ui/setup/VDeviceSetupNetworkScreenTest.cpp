@@ -25,6 +25,7 @@
 #include "support/VTestEnvironment.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/setup/VDeviceSetupDialogs.h"
 #include "ui/setup/VDeviceSetupNetworkScreen.h"
 
 #include <set>
@@ -234,6 +235,44 @@ TEST_F (DeviceSetupNetworkTab, SectionsAndHeightFollowDeviceKindAndDefinition)
         EXPECT_TRUE (screen.isTimerRunning());
         screen.VclearPhysicalDevice();
         EXPECT_FALSE (screen.isTimerRunning());
+    }
+}
+
+// At the dialog's default size every row label is whole (the time section's "Network
+// Time Enable :" and "Custom Time Zone :" were cut to their first 120 pixels) and
+// every field starts after the labels and ends inside the tab.
+TEST_F (DeviceSetupNetworkTab, RowLabelsAreWholeAtTheDialogsDefaultSize)
+{
+    for (const bool first : { false, true })
+    {
+        SCOPED_TRACE (first ? "first line" : "second line");
+        if (first)
+            firstLineDSP ("CHECK_CLOCK=\"TRUE\" SET_NET=\"TRUE\"");
+        else
+            secondLine ("CHECK_CLOCK=\"TRUE\" SET_NET=\"TRUE\"");
+        auto* dialog = VDeviceSetupDialog::VgetInstance();
+        ASSERT_EQ (dialog->getWidth(), 600);
+        dialog->VshowForDevice (device());
+        dialog->setCurrentTabIndex (1);
+        auto* screen = dynamic_cast<NetTab*> (dialog->VgetSetupScreen (1));
+        ASSERT_NE (screen, nullptr);
+        ASSERT_TRUE (screen->VisTimeSectionShown());
+
+        const auto font = NetTab::VgetLabelFont();
+        const int labelWidth = screen->VgetFieldX() - 75;
+        for (const int caption : { 22, 231, 232, 233, 686, 350, 687, 688, 689, 690 })
+            EXPECT_LE (font.getStringWidthFloat (VUtility::VgetCaptionText (caption)), (float) labelWidth)
+                << VUtility::VgetCaptionText (caption);
+        for (const auto widget : { NetTab::ipField, NetTab::maskField, NetTab::gatewayField, NetTab::dhcpSwitch,
+                                   NetTab::networkTimeSwitch, NetTab::timeZoneList, NetTab::customZoneField,
+                                   NetTab::daylightMark })
+        {
+            const auto bounds = screen->VgetWidget (widget).getBounds();
+            EXPECT_GE (bounds.getX(), screen->VgetFieldX()) << (int) widget;
+            EXPECT_GT (bounds.getWidth(), 150) << (int) widget;
+            EXPECT_LE (bounds.getRight(), screen->getWidth()) << (int) widget;
+        }
+        dialog->VreleaseShownDevice();
     }
 }
 

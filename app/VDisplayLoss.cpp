@@ -1,0 +1,76 @@
+// Compiled alone: the X11 headers define macros (None, Bool, Status) that clash with
+// other sources of the folder.
+#include "app/VDisplayLoss.h"
+
+#include "core/VLog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+XIOErrorHandler earlierHandler = nullptr;
+bool displayLossInstalled = false;
+// Made once and never destroyed: the handler may run while the process ends.
+std::function<void()>& displayLossCall()
+{
+    static auto* const call = new std::function<void()>();
+    return *call;
+}
+std::atomic<bool> displayLossHandling { false };
+std::atomic<std::thread::id> displayLossThread {};
+
+int displayLost (::Display*)
+{
+    if (displayLossHandling.exchange (true))
+    {
+        // The same thread again: the call spoke to the display, and what it was doing
+        // cannot be finished. Another thread waits for the first to end the process.
+        if (displayLossThread.load() == std::this_thread::get_id())
+            ::_exit (1);
+        for (;;)
+            ::pause();
+    }
+    displayLossThread = std::this_thread::get_id();
+    VUtility::VlogMessage (1, VDisplayLoss::lostLine);
+    if (auto& call = displayLossCall())
+        call();
+    std::fflush (nullptr);
+    ::_exit (0);
+}
+} // namespace
+
+namespace VDisplayLoss
+{
+void Vinstall (std::function<void()> onLoss)
+{
+    // The toolkit opens the display, and puts its handlers in place, on first use.
+    juce::Desktop::getInstance().getDisplays();
+    displayLossCall() = std::move (onLoss);
+    if (displayLossInstalled)
+        return;
+    earlierHandler = XSetIOErrorHandler (displayLost);
+    displayLossInstalled = true;
+}
+
+void Vuninstall()
+{
+    if (! displayLossInstalled)
+        return;
+    XSetIOErrorHandler (earlierHandler);
+    earlierHandler = nullptr;
+    displayLossInstalled = false;
+    displayLossCall() = nullptr;
+}
+
+bool VisInstalled()
+{
+    return displayLossInstalled;
+}
+} // namespace VDisplayLoss
