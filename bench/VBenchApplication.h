@@ -53,7 +53,9 @@ namespace VBenchApplication
         - "drip": devices on one address, each listening on a port of its own, that
           accept the device-information request's connection and send its reply one
           byte every 4 s, never a whole one; "dripspread": the same, each device on an
-          address of its own;
+          address of its own; "dripcycle": one host sending `devices` heartbeats a
+          second, each naming an address never named before, where one listener on every
+          loopback address takes each request's connection and drips its reply so;
         - "secondanswering": second-line DSP units, 64 on each address, sending their
           heartbeat once a second and their record at each device-information request
           heard on `update port` of `secondLineHearingAddress` (where the application's
@@ -130,6 +132,8 @@ namespace VBenchApplication
     constexpr double rememberedShownTargetSeconds = 5;  ///< from the start to the view listing them all
     constexpr double removedResidentTarget = 1.5;       ///< after their removal, against an empty list's start
     constexpr double askedTargetSeconds = 10;     ///< from the real unit's first announcement
+    /** Among one host's heartbeats each naming a new address that drips its reply. */
+    constexpr double cyclingDripAskedTargetSeconds = 20;
     constexpr double listedTargetSeconds = 15;
     /** The most devices known only from their heartbeats that "Devices.xml" may hold
         (none of the silent or hostile devices ever answers): the application's cap. */

@@ -969,11 +969,14 @@ void BM_ApplicationRealUnitSilent (benchmark::State& state)
     benchApplicationCase (state, { "silent", 5000, "first", 120, 180, "first", false });
 }
 // Devices that accept the device-information request's connection and drip its reply
-// a byte every 4 s: 300 and 1,000 on one address (a port each), 256 on 256 addresses.
+// a byte every 4 s: 300 and 1,000 on one address (a port each), 256 on 256 addresses;
+// and one host whose 2,000 and 5,000 heartbeats a second each name an address never
+// asked, every one of them dripping so (the second argument 0).
 void BM_ApplicationRealUnitDrip (benchmark::State& state)
 {
-    const bool oneAddress = state.range (1) == 1;
-    benchApplicationCase (state, { oneAddress ? "drip" : "dripspread", (int) state.range (0), "first", 30, 120, "first", false });
+    const auto addresses = state.range (1);
+    benchApplicationCase (state, { addresses == 0 ? "dripcycle" : addresses == 1 ? "drip" : "dripspread", (int) state.range (0), "first",
+                                   30, 120, "first", false });
 }
 // A held unit, then an impostor from another address announcing its ID and MAC and
 // answering as it does: do its tile and its entry keep the real unit?
@@ -1184,7 +1187,7 @@ BENCHMARK (BM_ApplicationRealUnitAdapters)->Unit (benchmark::kSecond)->UseRealTi
 BENCHMARK (BM_ApplicationRealUnitHanging)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitMute)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitSilent)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
-BENCHMARK (BM_ApplicationRealUnitDrip)->Args ({ 300, 1 })->Args ({ 1000, 1 })->Args ({ 256, 256 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitDrip)->Args ({ 300, 1 })->Args ({ 1000, 1 })->Args ({ 256, 256 })->Args ({ 2000, 0 })->Args ({ 5000, 0 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitImpostor)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitAnsweringHosts)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationAnsweringSecondLine)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);

@@ -46,6 +46,16 @@ std::string peerAddress (int index)
 constexpr const char* hostileAddress = "127.0.9.2";
 /** The one address of the "drip" devices, each on a port of its own. */
 constexpr const char* dripAddress = "127.0.9.4";
+/** The host of the "dripcycle" heartbeats. */
+constexpr const char* dripHostAddress = "127.0.9.6";
+/** The address the `index`-th "dripcycle" heartbeat names, of no other device: 127.16.1.1
+    on, a new one for each of a million and more heartbeats. One listener on every
+    address takes their connections. */
+std::string dripCycleAddress (long long index)
+{
+    return "127." + std::to_string (16 + (index / 62500) % 200) + "." + std::to_string (1 + (index / 250) % 250) + "."
+           + std::to_string (1 + index % 250);
+}
 /** A dripping device sends one byte of a reply that never ends this often. */
 constexpr double dripEveryMs = 4000;
 /** The address the forged second-line records name: nothing listens there, so each
@@ -301,8 +311,10 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     // a device invented for it; the others are that many devices of their own.
     const bool silent = kind == "silent", hanging = kind == "hanging", hostile = kind == "hostile" || hanging,
                hosts = kind == "answeringhosts", secondLine = kind == "secondanswering", answering = kind == "answering" || hosts, mute = kind == "mute",
-               records = kind == "records", adapters = kind == "adapters", drip = kind == "drip", dripSpread = kind == "dripspread";
-    const bool forging = hostile || records || adapters, connecting = answering || mute, dripping = drip || dripSpread;
+               records = kind == "records", adapters = kind == "adapters", drip = kind == "drip", dripSpread = kind == "dripspread",
+               dripCycle = kind == "dripcycle";
+    const bool forging = hostile || records || adapters || dripCycle, connecting = answering || mute,
+               dripping = drip || dripSpread || dripCycle;
     if (! (silent || hostile || connecting || records || adapters || dripping || secondLine) || devices < 1
         || (! forging && devices > mostDevices) || (drip && devices > 20000)
         || servicePort <= 0 || controlPort <= 0 || updatePort <= 0)
@@ -318,7 +330,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     const auto before = (unsigned long long) files.rlim_cur;
     const auto limit = (unsigned long long) VUtility::VraiseOpenFileLimit();
     const auto needed = (unsigned long long) (silent ? 2 * devices : secondLine ? 4 * devices : hosts ? 4 * devices + devices / devicesPerHost + 1
-                                              : connecting ? 5 * devices : dripping ? 4 * devices
+                                              : connecting ? 5 * devices : dripCycle ? 4096 : dripping ? 4 * devices
                                               : adapters ? adapterSenders : 3) + 64;
     if (limit < needed)
     {
@@ -356,10 +368,12 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     if (poller < 0)
         return fail ("the poller");
 
-    const int addresses = hostile || records ? 1 : adapters ? adapterSenders : devices;
+    const int addresses = hostile || records || dripCycle ? 1 : adapters ? adapterSenders : devices;
+    int cyclePort = 0;
     for (int i = 0; i < addresses; ++i)
     {
         const auto address = hostile || records ? std::string (hostileAddress) : adapters ? adapterSenderAddress (i)
+                             : dripCycle ? std::string (dripHostAddress)
                              : drip ? std::string (dripAddress) : hosts ? peerAddress (i / devicesPerHost) : peerAddress (i);
         // The devices of one address share its sender.
         if (! hosts || i % devicesPerHost == 0)
@@ -371,6 +385,19 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         }
         if (records || adapters)
             continue;
+        if (dripCycle)
+        {
+            // One listener on every loopback address takes the connection of each
+            // address the heartbeats name, and drips its reply.
+            const int control = peerSocket (SOCK_STREAM, "0.0.0.0", 0, 4096);
+            sockaddr_in bound {};
+            socklen_t length = sizeof (bound);
+            if (control < 0 || ::getsockname (control, reinterpret_cast<sockaddr*> (&bound), &length) != 0
+                || ! watch (control, PeerSocket::Role::controlListener, 0))
+                return fail ("the listener of every address");
+            cyclePort = ntohs (bound.sin_port);
+            continue;
+        }
         if (dripping)
         {
             // A device that accepts the device-information request's connection and
@@ -441,6 +468,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
                        : adapters ? "new serial adapters a second from 64 sender addresses"
                        : drip     ? "devices on one address, each on a port of its own, dripping a reply a byte every 4 s"
                        : dripSpread ? "devices each on an address of its own, dripping a reply a byte every 4 s"
+                       : dripCycle ? "heartbeats a second from one host, each naming a new address, whose connections are all taken "
+                                     "and their replies dripped a byte every 4 s"
                        : hosts    ? "devices 64 on each address, each on ports of its own"
                                   : "devices each on an address of its own";
     std::printf ("application peers: %s, %s, %d %s, open-file limit %llu (%s %llu)\n", peersReadyWord, kind.c_str(),
@@ -554,6 +583,12 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
                 invented = VBenchApplicationFrames::adapterAnnouncement (nextAdapterID++, adapterSenderAddress ((int) (sent % adapterSenders)));
                 frame = &invented;
             }
+            else if (dripCycle)
+            {
+                invented = VSimulatedMarwenDevice::VheartBeatFrame (
+                    peerIdentity ((int) (sent % 1000000), peerMac (nextHostileMac++), dripCycleAddress (sent), cyclePort, updatePort));
+                frame = &invented;
+            }
             else if (hostile)
             {
                 invented = VSimulatedMarwenDevice::VheartBeatFrame (
@@ -562,7 +597,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
             }
             else
                 frame = &heartbeats[(size_t) (sent % devices)];
-            const int sender = senders[hostile || records ? 0 : adapters ? (size_t) (sent % adapterSenders)
+            const int sender = senders[hostile || records || dripCycle ? 0 : adapters ? (size_t) (sent % adapterSenders)
                                        : hosts ? (size_t) (sent % devices) / devicesPerHost : (size_t) (sent % devices)];
             if (::sendto (sender, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                           reinterpret_cast<const sockaddr*> (&service), sizeof (service)) < 0)

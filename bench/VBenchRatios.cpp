@@ -449,7 +449,8 @@ void VBenchRatios::printApplication() const
         notMeasured ("remembered devices");
 
     // One real unit among a flood of its family: asked and listed within seconds.
-    struct RealUnit { const char* name; const char* unitText; const char* floodText; bool asked; bool confirmed; };
+    struct RealUnit { const char* name; const char* unitText; const char* floodText; bool asked; bool confirmed;
+                      double askedTarget = askedTargetSeconds; };
     for (const auto& c : { RealUnit { "BM_ApplicationRealUnitRecords", "second-line unit",
                                       "second-line device-information records of new devices a second from one socket, whose address refuses TCP",
                                       true, true },
@@ -470,7 +471,13 @@ void VBenchRatios::printApplication() const
                                       true, true },
                            RealUnit { "BM_ApplicationRealUnitDrip/256/256/", "first-line unit",
                                       "first-line devices, each on an address of its own, dripping their reply a byte every 4 s",
-                                      true, true } })
+                                      true, true },
+                           RealUnit { "BM_ApplicationRealUnitDrip/2000/0/", "first-line unit",
+                                      "heartbeats a second from one host, each naming a new address that takes the request and "
+                                      "drips its reply a byte every 4 s", true, true, cyclingDripAskedTargetSeconds },
+                           RealUnit { "BM_ApplicationRealUnitDrip/5000/0/", "first-line unit",
+                                      "heartbeats a second from one host, each naming a new address that takes the request and "
+                                      "drips its reply a byte every 4 s", true, true, cyclingDripAskedTargetSeconds } })
     {
         const auto* r = Vfind (c.name);
         if (r == nullptr)
@@ -492,7 +499,7 @@ void VBenchRatios::printApplication() const
         l.line << "; the real unit";
         if (c.asked)
         {
-            l.unitDelay ("asked", "unit_asked_s", askedTargetSeconds);
+            l.unitDelay ("asked", "unit_asked_s", c.askedTarget);
             l.line << " and";
         }
         l.unitDelay ("listed", "unit_listed_s", listedTargetSeconds);

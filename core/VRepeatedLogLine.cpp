@@ -86,3 +86,26 @@ juce::int64 VRepeatedLogLine::VgetOccurrenceCount() const
     const juce::ScopedLock sl (lock);
     return occurrences;
 }
+
+//==============================================================================
+VRepeatedLogLineKinds::VRepeatedLogLineKinds (int lineLevel, VRepeatedLogLine::Clock lineClock)
+    : level (lineLevel), clock (lineClock), others (lineLevel, lineClock)
+{
+}
+
+VRepeatedLogLine& VRepeatedLogLineKinds::vkindOf (const juce::String& text)
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = kinds.find (text);
+    if (found != kinds.end())
+        return *found->second;
+    if ((int) kinds.size() >= maximumKinds)
+        return others;
+    return *kinds.emplace (text, std::make_unique<VRepeatedLogLine> (level, clock)).first->second;
+}
+
+bool VRepeatedLogLineKinds::Vlog (const juce::String& text)
+{
+    // A kind is never removed: the reference outlives the lock.
+    return vkindOf (text).Vlog (text);
+}

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 /**
     One kind of log line that events from outside can repeat without end (a refused
@@ -76,4 +78,34 @@ private:
     juce::int64 occurrences = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VRepeatedLogLine)
+};
+
+/**
+    Repeated lines of one family whose texts differ by a fixed part (the operation a
+    line names): each text is a kind of its own, with its own count and gap, so that a
+    flood of one text never holds back the first line of another. At most
+    `maximumKinds` texts are told apart; further texts share one more kind (written
+    with their own text), so that texts from outside cannot grow it. Safe from any
+    thread.
+*/
+class VRepeatedLogLineKinds
+{
+public:
+    static constexpr int maximumKinds = 64;
+
+    explicit VRepeatedLogLineKinds (int level, VRepeatedLogLine::Clock clock = {});
+
+    /** One occurrence of the text's kind: written or counted; true when written. */
+    bool Vlog (const juce::String& text);
+
+private:
+    VRepeatedLogLine& vkindOf (const juce::String& text);
+
+    const int level;
+    const VRepeatedLogLine::Clock clock;
+    mutable juce::CriticalSection lock;
+    std::map<juce::String, std::unique_ptr<VRepeatedLogLine>> kinds;
+    VRepeatedLogLine others;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VRepeatedLogLineKinds)
 };

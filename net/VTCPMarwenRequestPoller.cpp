@@ -115,7 +115,9 @@ struct VTCPMarwenRequestPoller::Exchange
     Phase phase = Phase::connecting;
     int handle = -1;
     juce::int64 deadline = 0;   ///< the idle bound of the phase (or the end of the busy pause)
-    juce::int64 endsAt = 0;     ///< the whole-life bound (outside the busy pause)
+    /** The whole-life bound, from the write of the request (none before it, nor in the
+        busy pause). */
+    juce::int64 endsAt = std::numeric_limits<juce::int64>::max();
     int written = 0;
     juce::int64 received = 0;
     std::unique_ptr<ReplyReader> reader;
@@ -146,6 +148,7 @@ VTCPMarwenRequestPoller::VTCPMarwenRequestPoller (Options optionsToUse)
                    o.maximumWaiting = std::max (1, o.maximumWaiting);
                    o.maximumAddresses = std::max (o.maximumInFlight + o.maximumWaiting + 1, o.maximumAddresses);
                    o.maximumInFlightPerAddress = std::max (1, o.maximumInFlightPerAddress);
+                   o.maximumInFlightPerSender = std::max (1, o.maximumInFlightPerSender);
                    o.replyIdleLimitMs = std::max (1, o.replyIdleLimitMs);
                    o.exchangeLimitMs = std::max (o.replyIdleLimitMs, o.exchangeLimitMs);
                    o.firstBackOffMs = std::max (0, o.firstBackOffMs);
@@ -214,17 +217,61 @@ VTCPMarwenRequestPoller::Record& VTCPMarwenRequestPoller::vrecordFor (const juce
     return record;
 }
 
-void VTCPMarwenRequestPoller::vchangeShare (const juce::String& ipAddress, int inFlightChange, int waitingChange)
+void VTCPMarwenRequestPoller::vchangeShare (const Request& request, int inFlightChange, int waitingChange)
 {
-    auto& share = shares[ipAddress];
+    // An address counts as crowded while it holds more than one place and has one
+    // waiting: only then may a request of an address holding nothing take its place.
+    const auto crowded = [] (const Share& share) { return share.held() > 1 && share.waiting > 0; };
+    auto& share = shares[request.ipAddress];
+    const bool wasCrowded = crowded (share);
     share.inFlight += inFlightChange;
     share.waiting += waitingChange;
+    crowdedAddresses += (crowded (share) ? 1 : 0) - (wasCrowded ? 1 : 0);
     if (share.inFlight <= 0 && share.waiting <= 0)
-        shares.erase (ipAddress);
+        shares.erase (request.ipAddress);
+
+    auto& senderShare = senderShares[request.sender];
+    senderShare.inFlight += inFlightChange;
+    senderShare.waiting += waitingChange;
+    if (senderShare.inFlight <= 0 && senderShare.waiting <= 0)
+        senderShares.erase (request.sender);
+}
+
+int VTCPMarwenRequestPoller::vheldBySender (uint32_t sender) const
+{
+    const auto found = senderShares.find (sender);
+    return found != senderShares.end() ? found->second.held() : 0;
+}
+
+bool VTCPMarwenRequestPoller::vhasRoom (const Request& request) const
+{
+    if (inFlightCount >= options.maximumInFlight)
+        return false;
+    const auto address = shares.find (request.ipAddress);
+    if (address != shares.end() && address->second.inFlight >= options.maximumInFlightPerAddress)
+        return false;
+    const auto sender = senderShares.find (request.sender);
+    return sender == senderShares.end() || sender->second.inFlight < options.maximumInFlightPerSender;
+}
+
+template <typename Matches>
+bool VTCPMarwenRequestPoller::vfindNewest (Matches&& matches, Place& place) const
+{
+    juce::int64 newest = -1;
+    for (auto* queue : { &fresh, &retries })
+        for (size_t i = queue->size(); i-- > 0;)
+            if ((*queue)[i].order > newest && matches ((*queue)[i]))
+            {
+                newest = (*queue)[i].order;
+                place = { queue == &fresh, i, true };
+                break;   // the rest of this queue came earlier
+            }
+    return newest >= 0;
 }
 
 VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::String& key, const juce::String& ipAddress,
-                                                                juce::int64 now, bool& isFresh, Place& place) const
+                                                                uint32_t sender, juce::int64 now, bool& isFresh,
+                                                                Place& place) const
 {
     const auto found = records.find (key);
     isFresh = found == records.end() || found->second.failures == 0;
@@ -238,67 +285,80 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::Stri
     if ((int) (fresh.size() + retries.size()) < options.maximumWaiting)
         return Added::queued;
 
-    // Full. An address that holds nothing takes the place of the newest waiting
-    // request of the address that holds the most (when that holds more than one), so
-    // that no address, whatever its ports, keeps the others out.
-    if (shares.find (ipAddress) == shares.end())
+    // Full. The sender's share first: one that holds nothing takes the place of the
+    // newest waiting request of the sender that holds the most (when that holds more
+    // than one), so that no sender, whatever addresses it names, keeps the others out.
+    const int senderHeld = vheldBySender (sender);
+    if (senderHeld == 0)
     {
-        const juce::String* most = nullptr;
+        const uint32_t* most = nullptr;
         int held = 1;
-        for (auto& [address, share] : shares)
-            if (share.waiting > 0 && share.inFlight + share.waiting > held)
+        for (auto& [other, share] : senderShares)
+            if (share.waiting > 0 && share.held() > held)
             {
-                most = &address;
-                held = share.inFlight + share.waiting;
+                most = &other;
+                held = share.held();
             }
-        if (most != nullptr)
-        {
-            juce::int64 newest = -1;
-            for (auto* queue : { &fresh, &retries })
-                for (size_t i = queue->size(); i-- > 0;)
-                    if ((*queue)[i].request.ipAddress == *most)
-                    {
-                        if ((*queue)[i].order > newest)
-                        {
-                            newest = (*queue)[i].order;
-                            place = { queue == &fresh, i };
-                        }
-                        break;
-                    }
-            if (newest >= 0)
+        if (most != nullptr && vfindNewest ([most] (const Waiting& w) { return w.request.sender == *most; }, place))
+            return Added::queued;
+    }
+
+    // Then the address's, among the requests of senders holding at least as much as
+    // this one's (lone strangers would only trade places with each other, and a sender
+    // inventing addresses only with itself): an address that holds nothing takes the
+    // place of the newest waiting request of the address that holds the most, when that
+    // holds more than one.
+    const auto senderHoldsNoLess = [this, senderHeld] (const Waiting& w) { return vheldBySender (w.request.sender) >= senderHeld; };
+    if (crowdedAddresses > 0 && shares.find (ipAddress) == shares.end())
+    {
+        int most = 1;
+        juce::int64 newest = -1;
+        for (auto* queue : { &fresh, &retries })
+            for (size_t i = 0; i < queue->size(); ++i)
             {
-                place.displaces = true;
-                return Added::queued;
+                const auto& waiting = (*queue)[i];
+                const auto share = shares.find (waiting.request.ipAddress);
+                const int held = share != shares.end() ? share->second.held() : 0;
+                if ((held > most || (held == most && most > 1 && waiting.order > newest)) && senderHoldsNoLess (waiting))
+                {
+                    most = held;
+                    newest = waiting.order;
+                    place = { queue == &fresh, i, true };
+                }
             }
-        }
+        if (newest >= 0)
+            return Added::queued;
+        place = {};
     }
     // A request of an address never asked may take the place of the retry that came last.
-    if (isFresh && ! retries.empty())
-    {
-        place = { false, retries.size() - 1, true };
-        return Added::queued;
-    }
+    if (isFresh)
+        for (size_t i = retries.size(); i-- > 0;)
+            if (senderHoldsNoLess (retries[i]))
+            {
+                place = { false, i, true };
+                return Added::queued;
+            }
     return Added::full;
 }
 
-VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::VwouldTake (const juce::String& ipAddress, int port) const
+VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::VwouldTake (const juce::String& ipAddress, int port, uint32_t sender) const
 {
     const juce::ScopedLock sl (lock);
     bool isFresh = false;
     Place place;
-    return vcheck (vkey (ipAddress, port), ipAddress, vnow(), isFresh, place);
+    return vcheck (vkey (ipAddress, port), ipAddress, sender, vnow(), isFresh, place);
 }
 
 VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
 {
     Request displaced;
-    bool hasDisplaced = false;
+    bool hasDisplaced = false, startsNow = false;
     {
         const juce::ScopedLock sl (lock);
         const auto key = vkey (request.ipAddress, request.port);
         bool isFresh = false;
         Place place;
-        const auto verdict = vcheck (key, request.ipAddress, vnow(), isFresh, place);
+        const auto verdict = vcheck (key, request.ipAddress, request.sender, vnow(), isFresh, place);
         if (verdict != Added::queued)
             return verdict;
         if (place.displaces)
@@ -308,13 +368,16 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
             displaced = std::move (queue[place.index].request);
             queue.erase (queue.begin() + (std::ptrdiff_t) place.index);
             hasDisplaced = true;
-            vchangeShare (displaced.ipAddress, 0, -1);
+            vchangeShare (displaced, 0, -1);
             const auto other = records.find (vkey (displaced.ipAddress, displaced.port));
             if (other != records.end())
                 other->second.pending = false;
         }
         vrecordFor (key).pending = true;
-        vchangeShare (request.ipAddress, 0, 1);
+        // The thread is woken only for a request it can start: one that waits for its
+        // share wakes nothing (a finish looks at the waiting requests anyway).
+        startsNow = vhasRoom (request);
+        vchangeShare (request, 0, 1);
         (isFresh ? fresh : retries).push_back ({ std::move (request), nextOrder++ });
     }
     if (hasDisplaced && displaced.dropped)
@@ -328,7 +391,8 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
             VUtility::VlogMessage (1, "VTCPMarwenRequestPoller::Vadd: A displaced request's handler failed");
         }
     }
-    wake.Vwake();
+    if (startsNow)
+        wake.Vwake();
     return Added::queued;
 }
 
@@ -345,6 +409,12 @@ void VTCPMarwenRequestPoller::Vstop()
             it->second.waiting = 0;
             it = it->second.inFlight > 0 ? std::next (it) : shares.erase (it);
         }
+        for (auto it = senderShares.begin(); it != senderShares.end();)
+        {
+            it->second.waiting = 0;
+            it = it->second.inFlight > 0 ? std::next (it) : senderShares.erase (it);
+        }
+        crowdedAddresses = 0;
     }
     stopSignal.Vsignal();
     signalThreadShouldExit();
@@ -394,49 +464,40 @@ int VTCPMarwenRequestPoller::VgetAskedCount (const juce::String& ipAddress, int 
 //==============================================================================
 // The poller's thread
 
-void VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchange>>& inFlight)
+bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchange>>& inFlight)
 {
     std::vector<std::unique_ptr<Exchange>> started;
     {
         const juce::ScopedLock sl (lock);
-        // The first waiting request whose address has room (new addresses first).
-        auto next = [&] (std::deque<Waiting>*& queue, size_t& index)
-        {
-            for (auto* candidates : { &fresh, &retries })
-                for (size_t i = 0; i < candidates->size(); ++i)
+        // In order, new addresses first, each waiting request whose address and sender
+        // have room (one passed over finds none later in the pass either).
+        for (auto* queue : { &fresh, &retries })
+            for (size_t i = 0; i < queue->size() && inFlightCount < options.maximumInFlight && ! stopped;)
+            {
+                if (! vhasRoom ((*queue)[i].request))
                 {
-                    const auto share = shares.find ((*candidates)[i].request.ipAddress);
-                    if (share == shares.end() || share->second.inFlight < options.maximumInFlightPerAddress)
-                    {
-                        queue = candidates;
-                        index = i;
-                        return true;
-                    }
+                    ++i;
+                    continue;
                 }
-            return false;
-        };
-        std::deque<Waiting>* queue = nullptr;
-        size_t index = 0;
-        while (inFlightCount < options.maximumInFlight && ! stopped && next (queue, index))
-        {
-            auto exchange = std::make_unique<Exchange>();
-            exchange->request = std::move ((*queue)[index].request);
-            queue->erase (queue->begin() + (std::ptrdiff_t) index);
-            vchangeShare (exchange->request.ipAddress, 1, -1);
-            exchange->key = vkey (exchange->request.ipAddress, exchange->request.port);
-            ++vrecordFor (exchange->key).asked;
-            ++asked;
-            ++inFlightCount;
-            ++connectingCount;
-            started.push_back (std::move (exchange));
-        }
+                auto exchange = std::make_unique<Exchange>();
+                exchange->request = std::move ((*queue)[i].request);
+                queue->erase (queue->begin() + (std::ptrdiff_t) i);
+                vchangeShare (exchange->request, 1, -1);
+                exchange->key = vkey (exchange->request.ipAddress, exchange->request.port);
+                ++vrecordFor (exchange->key).asked;
+                ++asked;
+                ++inFlightCount;
+                ++connectingCount;
+                started.push_back (std::move (exchange));
+            }
     }
 
     const auto now = vnow();
     for (auto& exchange : started)
     {
+        // The connect and the write within the idle bound; the bounds of the reply
+        // start with the write.
         exchange->deadline = now + options.replyIdleLimitMs;
-        exchange->endsAt = now + options.exchangeLimitMs;
         exchange->reader = std::make_unique<ReplyReader> (options.timings, options.maximumReplyBytes);
 
         in_addr address {};
@@ -464,6 +525,7 @@ void VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
         }
         inFlight.push_back (std::move (exchange));
     }
+    return ! started.empty();
 }
 
 void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int64 now)
@@ -510,8 +572,12 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
         }
         if (VNetworkTrace::VisOn())
             VNetworkTrace::Vrecord (exchange.request.ipAddress, exchange.request.port, VNetworkTrace::kindSend, bytes, length);
-        // The bound that began with the connect goes on: only a received byte restarts it.
+        // The device can answer from now on: both bounds of its reply start here, so
+        // that however long this thread was held before the write, the pass that wrote
+        // the request never ends it.
         exchange.phase = Phase::reading;
+        exchange.deadline = now + options.replyIdleLimitMs;
+        exchange.endsAt = now + options.exchangeLimitMs;
         events = 0;   // a reply an earlier read left is looked for first
     }
 
@@ -557,6 +623,7 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
                          + exchange.vdescribe());
         exchange.phase = Phase::busyPause;
         exchange.deadline = now + options.timings.busyRetryDelayMs;
+        exchange.endsAt = std::numeric_limits<juce::int64>::max();
         return;
     }
     exchange.replyLength = length;
@@ -597,7 +664,7 @@ void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
     // neither in flight nor waiting has had its answer taken.
     const juce::ScopedLock sl (lock);
     --inFlightCount;
-    vchangeShare (exchange->request.ipAddress, -1, 0);
+    vchangeShare (exchange->request, -1, 0);
     auto found = records.find (exchange->key);
     if (found == records.end())
         return;
@@ -653,8 +720,14 @@ void VTCPMarwenRequestPoller::run()
 
     while (! threadShouldExit() && ! stopSignal.VisSignalled())
     {
-        vstartWaiting (inFlight);
-        finishEnded();
+        // A free place never idles while a request waits: requests start while places
+        // are free, and those that end as they begin (no connection could be made) give
+        // theirs to the next.
+        for (bool started = true; started && ! threadShouldExit();)
+        {
+            started = vstartWaiting (inFlight);
+            finishEnded();
+        }
         countConnecting();
         if (threadShouldExit())
             break;
@@ -734,11 +807,10 @@ void VTCPMarwenRequestPoller::run()
             switch (exchange.phase)
             {
                 case Phase::busyPause:
-                    // The repeated request starts the whole-life bound once more.
+                    // The repeated request starts the bounds once more as it is written.
                     exchange.phase = Phase::writing;
                     exchange.written = 0;
                     exchange.deadline = now + options.replyIdleLimitMs;
-                    exchange.endsAt = now + options.exchangeLimitMs;
                     vstep (exchange, POLLOUT, now);
                     break;
                 case Phase::connecting:
@@ -765,7 +837,7 @@ void VTCPMarwenRequestPoller::run()
     {
         const juce::ScopedLock sl (lock);
         for (auto& exchange : inFlight)
-            vchangeShare (exchange->request.ipAddress, -1, 0);
+            vchangeShare (exchange->request, -1, 0);
         inFlightCount -= (int) inFlight.size();
         connectingCount = 0;
     }

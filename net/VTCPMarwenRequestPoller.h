@@ -28,22 +28,31 @@
       which sleeps until a socket is ready, a deadline comes, a request is added or the
       poller stops; it never wakes for nothing on the system's clock (on a clock a
       test moves by hand it looks again after a step).
-    - An exchange ends when no byte came for `replyIdleLimitMs`: the bound starts with
-      the connect, so the connect and the write are within the first one, and each
-      received chunk starts it again. Whatever comes, it ends `exchangeLimitMs` after
-      its connect began, as a time-out: a device that drips its reply holds its place
-      no longer. A reply saying the device is busy is followed, after the busy pause,
-      by the same request once more on the same connection, as the control client
-      does; its reply is taken as it is, and the whole-life bound starts again when it
-      is written (so a busy device holds a place for at most the bound, the pause and
-      the bound again). A reply longer than `maximumReplyBytes` ends the exchange.
+    - An exchange ends when its connect and request take longer than
+      `replyIdleLimitMs`, or when no byte came for that long once the request was
+      written (each received chunk starts it again). Whatever comes, it ends
+      `exchangeLimitMs` after its request was written, as a time-out: a device that
+      drips its reply holds its place no longer. The bounds of the reply start with
+      the write, never earlier, so that a thread held elsewhere (its `finish` included)
+      never ends an exchange in the pass that wrote its request. A reply saying the
+      device is busy is followed, after the busy pause, by the same request once more
+      on the same connection, as the control client does; its reply is taken as it is,
+      and both bounds start again when it is written. A reply longer than
+      `maximumReplyBytes` ends the exchange.
     - At most `maximumInFlight` exchanges run, at most `maximumInFlightPerAddress` of
-      them with one address whatever its ports; up to `maximumWaiting` requests wait
-      for a place, one per address and port. Requests of addresses never asked go
-      first. When the waiting places are full, a request of an address that has
-      nothing running or waiting takes the place of the newest waiting request of the
-      address that holds the most (running and waiting, more than one); otherwise a
+      them with one address whatever its ports and at most `maximumInFlightPerSender`
+      for one sender (the address the announcement that asked came from; sender 0,
+      unknown, is one sender); up to `maximumWaiting` requests wait for a place, one per
+      address and port. Requests of addresses never asked go first. When the waiting
+      places are full, the sender's share is looked at first: a request of a sender
+      that has nothing running or waiting takes the place of the newest waiting request
+      of the sender that holds the most (more than one). Then the address's: a request
+      of an address that has nothing running or waiting takes the place of the newest
+      waiting request of the address that holds the most (more than one); otherwise a
       request of an address never asked takes the place of the retry that came last.
+      Neither of these takes the place of a request whose sender holds less than its
+      own, so that one sender inventing addresses trades places only with itself.
+      After each finish, waiting requests start while places are free.
     - An address and port that did not answer is asked again only after a back-off
       that starts at `firstBackOffMs` and doubles with each further failure up to
       `longestBackOffMs`; an answer ends it. The records are kept per address and port
@@ -57,9 +66,10 @@
     as "Recv", as the control connection records them.
 
     Threads: `Vadd`, the counts and `Vstop` from any thread. A request's `finish` runs
-    on the poller's thread with no lock held (the exchanges in flight wait meanwhile);
-    it may take the message-manager lock, which gives up once the poller is asked to
-    stop. Its `dropped` runs on the thread whose `Vadd` took its place. After `Vstop`
+    on the poller's thread with no lock held (the exchanges in flight wait meanwhile,
+    their bounds not running out from under them); it never waits on the network (what
+    it would connect to goes to another thread), and it may take the message-manager
+    lock, which gives up once the poller is asked to stop. Its `dropped` runs on the thread whose `Vadd` took its place. After `Vstop`
     no callback of a request still waiting or in flight is called; `Vjoin` waits for
     the thread (call it once whatever a running `finish` waits for has been ended).
     Bad input (an address that is no number, a port out of range, junk or an endless
@@ -74,6 +84,7 @@ public:
         juce::String threadName = "Marwen DevInfo";   ///< at most 15 characters, as the system keeps it
         int maximumInFlight = 256;
         int maximumInFlightPerAddress = 16;
+        int maximumInFlightPerSender = 16;
         int maximumWaiting = 256;
         int maximumAddresses = 16384;
         int replyIdleLimitMs = 5000;
@@ -96,10 +107,14 @@ public:
         juce::int64 deviceID = 0;   ///< names the device in log lines only
         juce::String ipAddress;     ///< a dotted IPv4 address
         int port = 0;
+        /** The address the announcement that asks came from (IPv4, the first byte
+            highest); 0 when unknown, which counts as one sender of its own. */
+        uint32_t sender = 0;
         juce::MemoryBlock message;  ///< the request's bytes
         Finish finish;
-        /** Its waiting place went to a request of an address that held nothing, or of
-            an address never asked: it will not be sent, and no `finish` follows. */
+        /** Its waiting place went to a request of a sender or an address that held
+            nothing, or of an address never asked: it will not be sent, and no `finish`
+            follows. */
         std::function<void()> dropped;
     };
 
@@ -161,8 +176,9 @@ public:
 
     /** Queues the request (see the class comment); only `queued` calls it back. */
     Added Vadd (Request request);
-    /** What `Vadd` would answer now for the address, without building a request. */
-    Added VwouldTake (const juce::String& ipAddress, int port) const;
+    /** What `Vadd` would answer now for the address asked by the sender, without
+        building a request. */
+    Added VwouldTake (const juce::String& ipAddress, int port, uint32_t sender) const;
 
     /** Refuses new requests, forgets the waiting ones, ends the exchanges in flight
         without a callback and asks the thread to end; does not wait for it. */
@@ -182,6 +198,7 @@ public:
     Counts VgetCounts() const;
     /** The exchanges running and the requests waiting of one address, all its ports. */
     Counts VgetCountsOf (const juce::String& ipAddress) const;
+    
     /** Exchanges begun with the address and port while its record was kept. */
     int VgetAskedCount (const juce::String& ipAddress, int port) const;
 
@@ -209,20 +226,32 @@ private:
         size_t index = 0;
         bool displaces = false;
     };
-    /** What one address holds. */
+    /** What one address, or one sender, holds. */
     struct Share
     {
         int inFlight = 0;
         int waiting = 0;
+        int held() const noexcept { return inFlight + waiting; }
     };
 
     void run() override;
     /** Record of the key, made (and the one used longest ago dropped) when missing; under `lock`. */
     Record& vrecordFor (const juce::String& key);
-    Added vcheck (const juce::String& key, const juce::String& ipAddress, juce::int64 now, bool& fresh, Place& place) const;
-    /** Under `lock`; an address that holds nothing loses its entry. */
-    void vchangeShare (const juce::String& ipAddress, int inFlightChange, int waitingChange);
-    void vstartWaiting (std::vector<std::unique_ptr<Exchange>>& inFlight);
+    Added vcheck (const juce::String& key, const juce::String& ipAddress, uint32_t sender, juce::int64 now, bool& fresh,
+                  Place& place) const;
+    /** Under `lock`: the newest waiting request that `matches`, as the place to take. */
+    template <typename Matches>
+    bool vfindNewest (Matches&& matches, Place& place) const;
+    /** Under `lock`: what the sender holds (running and waiting). */
+    int vheldBySender (uint32_t sender) const;
+    /** Under `lock`, for the request's address and sender; one that holds nothing loses
+        its entry. */
+    void vchangeShare (const Request& request, int inFlightChange, int waitingChange);
+    /** Under `lock`: whether the request may start now (a place free, its address's and
+        its sender's share not full). */
+    bool vhasRoom (const Request& request) const;
+    /** Starts waiting requests while places are free; true when any started. */
+    bool vstartWaiting (std::vector<std::unique_ptr<Exchange>>& inFlight);
     void vstep (Exchange& exchange, short events, juce::int64 now);
     void vfinish (std::unique_ptr<Exchange> exchange);
     /** The two lines of a connection that could not be made. */
@@ -248,6 +277,10 @@ private:
     std::deque<Waiting> fresh, retries;
     juce::int64 nextOrder = 0;
     std::map<juce::String, Share> shares;   ///< by address: those that hold a place
+    std::map<uint32_t, Share> senderShares; ///< by sender: those that hold a place
+    /** Addresses holding more than one place with a request waiting: only these can
+        give a waiting place up to an address that holds nothing. */
+    int crowdedAddresses = 0;
     std::map<juce::String, Record> records;
     std::list<juce::String> recordUse;    ///< keys, the one used longest ago first
     bool stopped = false;

@@ -9,12 +9,7 @@
 #include "core/VSystemSettings.h"
 #include "core/VTimeUtil.h"
 #include "devices/boreline/VBorelineService.h"
-#include "devices/frame/VProxyProcessorPool.h"
 #include "devices/values/VDSPProxyManager.h"
-#include "net/VNetworkClock.h"
-
-#include <algorithm>
-#include <limits>
 #include "devices/frame/VDeviceDesignSteps.h"
 #include "model/definitions/VDeviceProcessorDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -127,6 +122,8 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
                                                                command == 14);
         if (! loaded)
             VcountFailedDesignLoad();
+        else
+            checkBackOff.Vsucceeded();   // the device holds a design now: its checks keep their cadence
         return loaded;
     }
 
@@ -163,44 +160,19 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 
 bool VBorelineDSPDeviceProxy::vcheckOnlineWithRetries()
 {
-    auto& clock = waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock();
     // A device whose checks keep failing (one that holds no design, coming back online
-    // every few heartbeats) is checked again only after a back-off: one series waits
-    // for its end in the pool, holding no worker, and runs while the device is online.
-    int64_t waitMs = 0;
-    if (! checkBackOff.VmayStart ((int64_t) clock.VgetMilliseconds(), waitMs))
-    {
-        if (! checkDeferred.exchange (true))
-            VProxyProcessorPool::VgetPoolOfCaller()->VscheduleTask (
-                this, (int) std::min<int64_t> (waitMs, std::numeric_limits<int>::max()), waitClock,
-                [this]
-                {
-                    checkDeferred = false;
-                    if (VisProxyOnline())
-                        vcheckOnlineWithRetries();
-                },
-                [this] { checkDeferred = false; });
-        return false;
-    }
-    // The pauses between attempts hold no worker: a device that does not answer
-    // keeps no thread from the devices that do.
-    return VDeviceDesignSteps::VcheckOnlineAttempt (*this, "VBorelineDSPDeviceProxy", 1,
-                                                    VDeviceDesignSteps::onlineCheckAttempts,
-                                                    VDeviceDesignSteps::onlineRetryWaitMs, waitClock,
-                                                    [this]
-                                                    {
-                                                        if (! vcheckDSPDeviceOnlineAction (false, true, true))
-                                                            return false;
-                                                        checkBackOff.Vsucceeded();
-                                                        vsetState (1);
-                                                        return true;
-                                                    },
-                                                    [this]
-                                                    {
-                                                        auto& clock = waitClock != nullptr ? *waitClock
-                                                                                           : VNetworkClock::VgetSystemClock();
-                                                        checkBackOff.VgaveUp ((int64_t) clock.VgetMilliseconds());
-                                                    });
+    // every few heartbeats) is checked again only after a back-off. The pauses between
+    // attempts hold no worker: a device that does not answer keeps no thread from the
+    // devices that do.
+    return VDeviceDesignSteps::VcheckOnlineSeries (*this, "VBorelineDSPDeviceProxy", checkBackOff, checkDeferred, waitClock,
+                                                   [this] { vcheckOnlineWithRetries(); },
+                                                   [this]
+                                                   {
+                                                       if (! vcheckDSPDeviceOnlineAction (false, true, true))
+                                                           return false;
+                                                       vsetState (1);
+                                                       return true;
+                                                   });
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "devices/frame/VDeviceDesignSteps.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraNetlist.h"
@@ -13,6 +14,7 @@
 #include "model/definitions/VDeviceProcessorDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/params/VDSPPeloraParameterID.h"
+#include "net/VNetworkClock.h"
 #include "core/VSystemSettings.h"
 #include "core/VTimeUtil.h"
 
@@ -73,6 +75,39 @@ bool VDeviceDesignSteps::VcheckOnlineAttempt (VDeviceProxy& proxy, const char* c
     VProxyProcessorPool::VgetPoolOfCaller()->VscheduleTask (&proxy, waitMs, std::move (clock), std::move (next),
                                                             std::move (stopped));
     return false;
+}
+
+bool VDeviceDesignSteps::VcheckOnlineSeries (VDeviceProxy& proxy, const char* className, OnlineCheckBackOff& backOff,
+                                             std::atomic<bool>& deferred, std::shared_ptr<VNetworkClock> clock,
+                                             std::function<void()> again, std::function<bool()> check)
+{
+    const auto now = [clock] { return (int64_t) (clock != nullptr ? *clock : VNetworkClock::VgetSystemClock()).VgetMilliseconds(); };
+    int64_t waitMs = 0;
+    if (! backOff.VmayStart (now(), waitMs))
+    {
+        // The pool holds the proxy, and with it the back-off and the mark, until the
+        // task has run or gone.
+        if (! deferred.exchange (true))
+            VProxyProcessorPool::VgetPoolOfCaller()->VscheduleTask (
+                &proxy, (int) std::min<int64_t> (waitMs, std::numeric_limits<int>::max()), clock,
+                [&proxy, &deferred, again]
+                {
+                    deferred = false;
+                    if (proxy.VisProxyOnline())
+                        again();
+                },
+                [&deferred] { deferred = false; });
+        return false;
+    }
+    return VcheckOnlineAttempt (proxy, className, 1, onlineCheckAttempts, onlineRetryWaitMs, clock,
+                                [&backOff, check]
+                                {
+                                    if (! check())
+                                        return false;
+                                    backOff.Vsucceeded();
+                                    return true;
+                                },
+                                [&backOff, now] { backOff.VgaveUp (now()); });
 }
 
 bool VDeviceDesignSteps::OnlineCheckBackOff::VmayStart (int64_t now, int64_t& waitMs) const

@@ -148,7 +148,8 @@ struct VDeviceDesignSteps
     /** The online checks of a device that keeps failing them: once two series of
         attempts running were given up, the next series starts only after a back-off,
         doubling from `firstCheckBackOffMs` to `longestCheckBackOffMs` with each further
-        series given up; a check that succeeds ends it. A device that answers its check
+        series given up; a check that succeeds ends it, and so does a design load that
+        succeeds (the device holds what a check reads). A device that answers its check
         keeps its cadence. Safe from any thread. */
     class OnlineCheckBackOff
     {
@@ -167,6 +168,16 @@ struct VDeviceDesignSteps
         int givenUp = 0;
         int64_t notBefore = 0;
     };
+
+    /** A series of online-check attempts (`VcheckOnlineAttempt`, `onlineCheckAttempts`
+        of them `onlineRetryWaitMs` apart) behind the proxy's `backOff`: while the back-off
+        runs, one series (`deferred` marks it) waits for its end in the proxy pool,
+        holding no worker, and then calls `again` if the proxy is online; otherwise the
+        series starts now. A `check` that succeeds ends the back-off, a series given up
+        counts. False unless the first attempt succeeded. */
+    static bool VcheckOnlineSeries (VDeviceProxy& proxy, const char* className, OnlineCheckBackOff& backOff,
+                                    std::atomic<bool>& deferred, std::shared_ptr<VNetworkClock> clock,
+                                    std::function<void()> again, std::function<bool()> check);
 
 private:
     static std::atomic<int>& vmadeCaches() noexcept

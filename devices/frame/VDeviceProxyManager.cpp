@@ -380,8 +380,8 @@ VDeviceProxy* VDeviceProxyManager::vcreateProxyObject (int32_t objectType, VDevi
 
 void VDeviceProxyManager::vlogUnknownModel (const VDeviceID& identity) const
 {
-    VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
-                                        + identity.VgetDeviceName() + "\" device Model \"" + identity.VgetModelName() + "\"");
+    unknownModelLine.Vlog (className + "::VDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
+                           + identity.VgetDeviceName() + "\" device Model \"" + identity.VgetModelName() + "\"");
 }
 
 bool VDeviceProxyManager::vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const
@@ -389,8 +389,8 @@ bool VDeviceProxyManager::vrefusesPlatformProxy (int32_t proxyType, const VDevic
     const auto* kind = VDeviceFamilies::VfindKindByProxyType (proxyType);
     if (kind == nullptr || kind->family != VDeviceFamily::platform)
         return false;
-    VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
-                                        + "\" is a Grenmoor device. Proxy object NOT created!");
+    platformModelLine.Vlog (className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
+                            + "\" is a Grenmoor device. Proxy object NOT created!");
     return true;
 }
 
@@ -676,8 +676,8 @@ VDeviceProxy* VDeviceProxyManager::vcreateLineProxy (const VDeviceID& identity, 
         return nullptr;
     if (! proxy->VholdsIdentityOfItsKind())
     {
-        VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
-                                            + "\" is reached through another line. Proxy object NOT created!");
+        otherLineModelLine.Vlog (className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
+                                 + "\" is reached through another line. Proxy object NOT created!");
         VBaseProxy::VreleaseProxy (proxy);
         return nullptr;
     }

@@ -250,6 +250,12 @@ protected:
     Clock clock;
     /** Who may have a proxy (declared after `lock`, which it holds). */
     mutable VProxyAdmission admission;
+    /** The lines of device information that makes no proxy (a model without definition,
+        a platform model, a model reached through another line), which a device repeats
+        at each announcement: repeated lines on the manager's clock. */
+    mutable VRepeatedLogLine unknownModelLine { 1, [this] { return vnow(); } };
+    mutable VRepeatedLogLine platformModelLine { 1, [this] { return vnow(); } };
+    VRepeatedLogLine otherLineModelLine { 1, [this] { return vnow(); } };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceProxyManager)

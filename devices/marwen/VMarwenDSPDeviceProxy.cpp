@@ -235,6 +235,8 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
         vreleaseDesignLoadSlot();
         if (! loaded)
             VcountFailedDesignLoad();
+        else
+            checkBackOff.Vsucceeded();   // the device holds a design now: its checks keep their cadence
         vsetStatusBit (0x40, ! loaded);
         return loaded;
     }
@@ -333,21 +335,23 @@ bool VMarwenDSPDeviceProxy::vcheckOnlineWithRetries()
         if (! vknowsControlPort())
             return false;
     }
-    // The pauses between attempts hold no worker: a device that does not answer
-    // keeps no thread from the devices that do.
-    return VDeviceDesignSteps::VcheckOnlineAttempt (*this, "VMarwenDSPDeviceProxy", 1,
-                                                    VDeviceDesignSteps::onlineCheckAttempts,
-                                                    VDeviceDesignSteps::onlineRetryWaitMs, waitClock,
-                                                    [this]
-                                                    {
-                                                        {
-                                                            const juce::ScopedLock sl (designOperationLock);
-                                                            if (! vcheckDSPDeviceOnlineAction (false, true, true))
-                                                                return false;
-                                                        }
-                                                        VsetSyncState (1);
-                                                        return true;
-                                                    });
+    // A device whose checks keep failing (one that holds no design, whose every attempt
+    // reads four files it does not have) is checked again only after a back-off, as
+    // the second line's is; one that answers keeps its cadence. The pauses between
+    // attempts hold no worker: a device that does not answer keeps no thread from the
+    // devices that do.
+    return VDeviceDesignSteps::VcheckOnlineSeries (*this, "VMarwenDSPDeviceProxy", checkBackOff, checkDeferred, waitClock,
+                                                   [this] { vcheckOnlineWithRetries(); },
+                                                   [this]
+                                                   {
+                                                       {
+                                                           const juce::ScopedLock sl (designOperationLock);
+                                                           if (! vcheckDSPDeviceOnlineAction (false, true, true))
+                                                               return false;
+                                                       }
+                                                       VsetSyncState (1);
+                                                       return true;
+                                                   });
 }
 
 bool VMarwenDSPDeviceProxy::VclearDeviceData()

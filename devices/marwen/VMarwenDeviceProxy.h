@@ -574,6 +574,8 @@ private:
     std::shared_ptr<VNetworkClock> waitClock;
     std::atomic<bool> lastCheckSkipped { false };
     std::atomic<int32_t> periodicCounter { VDeviceDesignSteps::VfirstPeriodicCount() };
+    VDeviceDesignSteps::OnlineCheckBackOff checkBackOff;
+    std::atomic<bool> checkDeferred { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDSPDeviceProxy)
 };

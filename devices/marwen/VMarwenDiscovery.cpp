@@ -9,6 +9,7 @@
 #include "devices/marwen/VMarwenServiceTexts.h"
 #include "devices/marwen/VMarwenStringMessage.h"
 #include "model/params/VDSPPeloraParameterID.h"
+#include "net/VKeyedWorkerPool.h"
 #include "net/VListenerCalls.h"
 #include "net/VMarwenNumericMessage.h"
 #include "net/VSocketUtil.h"
@@ -19,6 +20,7 @@
 #include "texts/VTextTables.h"
 
 #include <exception>
+#include <limits>
 
 namespace
 {
@@ -98,8 +100,13 @@ bool VMarwenDiscovery::vstartDiscovery (VDeviceID* identity, juce::Array<int>& f
         requests.longestBackOffMs = deviceInfoLongestBackOffMs;
         requests.timings = transport.vgetOptions().timings;
         auto poller = std::make_shared<VTCPMarwenRequestPoller> (requests);
+        VKeyedWorkerPool::Options openers;
+        openers.threadName = "Marwen Connect";
+        openers.workers = connectionOpenerWorkers;
+        openers.maximumWaiting = maximumWaitingConnectionOpens;
+        auto pool = std::make_shared<VKeyedWorkerPool> (openers);
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        infoRequests = std::move (poller);
+        infoRequests = { std::move (poller), std::move (pool) };
     }
 
     bool bound = false;
@@ -126,34 +133,40 @@ void VMarwenDiscovery::vstopDiscovery()
         udpServer->stopThread (120000);
         udpServer.reset();
     }
-    std::shared_ptr<VTCPMarwenRequestPoller> poller;
+    InfoRequests stopping;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        poller = std::move (infoRequests);
+        std::swap (stopping, infoRequests);
     }
-    if (poller != nullptr)
-    {
-        // Its exchanges end at once; a report it is in ends when the clients stop,
-        // and it is joined then.
-        poller->Vstop();
-        const juce::SpinLock::ScopedLockType sl (requestLock);
-        stoppedInfoRequests.push_back (std::move (poller));
-    }
+    // Its exchanges end at once; a report it is in ends when the clients stop, and it is
+    // joined then. The waiting opens go; a connect in progress ends with the clients too.
+    if (stopping.poller != nullptr)
+        stopping.poller->Vstop();
+    if (stopping.connectionOpeners != nullptr)
+        stopping.connectionOpeners->Vstop (0);
+    if (stopping.poller == nullptr && stopping.connectionOpeners == nullptr)
+        return;
+    const juce::SpinLock::ScopedLockType sl (requestLock);
+    stoppedInfoRequests.push_back (std::move (stopping));
 }
 
 void VMarwenDiscovery::vjoinDeviceInfoRequests()
 {
-    std::vector<std::shared_ptr<VTCPMarwenRequestPoller>> pollers;
+    std::vector<InfoRequests> all;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        pollers.swap (stoppedInfoRequests);
-        if (infoRequests != nullptr)
-            pollers.push_back (infoRequests);
+        all.swap (stoppedInfoRequests);
+        all.push_back (infoRequests);
     }
-    for (auto& poller : pollers)
+    for (auto& requests : all)
     {
-        poller->Vstop();
-        poller->Vjoin (-1);
+        if (requests.poller != nullptr)
+        {
+            requests.poller->Vstop();
+            requests.poller->Vjoin (-1);
+        }
+        if (requests.connectionOpeners != nullptr)
+            requests.connectionOpeners->Vstop (-1);
     }
 }
 
@@ -162,7 +175,7 @@ VMarwenDiscovery::DeviceInfoRequestCounts VMarwenDiscovery::VgetDeviceInfoReques
     std::shared_ptr<VTCPMarwenRequestPoller> poller;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        poller = infoRequests;
+        poller = infoRequests.poller;
     }
     DeviceInfoRequestCounts counts;
     if (poller != nullptr)
@@ -182,7 +195,7 @@ int VMarwenDiscovery::VgetDeviceInfoAskedCount (const juce::String& ipAddress, i
     std::shared_ptr<VTCPMarwenRequestPoller> poller;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        poller = infoRequests;
+        poller = infoRequests.poller;
     }
     return poller != nullptr ? poller->VgetAskedCount (ipAddress, port) : 0;
 }
@@ -476,12 +489,12 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     if (control != nullptr)
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
-        poller = infoRequests;
+        poller = infoRequests.poller;
     }
     // Whether the poller would take the request is the cheaper question, asked first:
     // a flood of devices finds their addresses asked already or backing off.
     if (control != nullptr && poller != nullptr
-        && poller->VwouldTake (beat.ipAddress, beat.controlPort) == VTCPMarwenRequestPoller::Added::queued
+        && poller->VwouldTake (beat.ipAddress, beat.controlPort, sender) == VTCPMarwenRequestPoller::Added::queued
         && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort))
     {
         // The request may wait seconds for a device that does not answer: the poller
@@ -492,6 +505,7 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
         request.deviceID = id;
         request.ipAddress = beat.ipAddress;
         request.port = beat.controlPort;
+        request.sender = sender;
         {
             const juce::SpinLock::ScopedLockType sl (requestLock);
             VUtility::VcopyMemoryBlock (request.message, deviceInfoRequest);
@@ -514,13 +528,89 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     return true;
 }
 
+void VMarwenDiscovery::vforgetNote (std::map<juce::int64, KeepAliveAnswer>::iterator note)
+{
+    keepAliveOrder.erase (note->second.heard);
+    keepAliveAnswers.erase (note);
+}
+
+bool VMarwenDiscovery::vkeepNote (juce::int64 deviceID, const juce::String& ipAddress, int port, int64_t now)
+{
+    const auto& options = transport.vgetOptions();
+    const auto found = keepAliveAnswers.find (deviceID);
+    if (found != keepAliveAnswers.end())
+    {
+        found->second.ipAddress = ipAddress;
+        found->second.port = port;
+        found->second.at = now;
+        keepAliveOrder.splice (keepAliveOrder.end(), keepAliveOrder, found->second.heard);
+        return true;
+    }
+    if ((int) keepAliveAnswers.size() >= juce::jmax (1, options.keepAliveNotes))
+    {
+        // The note heard longest ago goes when it no longer holds its unit: its answer
+        // is older than two periods, which no gate honours.
+        const auto oldest = keepAliveAnswers.find (keepAliveOrder.front());
+        if (oldest == keepAliveAnswers.end()
+            || now - oldest->second.at <= 2 * (int64_t) juce::jmax (0, options.timings.periodicIntervalMs))
+            return false;
+        vforgetNote (oldest);
+    }
+    auto& note = keepAliveAnswers[deviceID];
+    note = { ipAddress, port, now, keepAliveOrder.insert (keepAliveOrder.end(), deviceID) };
+    return true;
+}
+
 void VMarwenDiscovery::vnoteKeepAliveAnswered (juce::int64 deviceID, const juce::String& ipAddress, int port)
 {
     const auto now = (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds();
-    const juce::SpinLock::ScopedLockType sl (keepAliveLock);
-    if ((int) keepAliveAnswers.size() >= maximumDeviceInfoAddresses && keepAliveAnswers.count (deviceID) == 0)
-        keepAliveAnswers.clear();
-    keepAliveAnswers[deviceID] = { ipAddress, port, now };
+    struct Note
+    {
+        juce::int64 id;
+        juce::String ipAddress;
+        int port;
+        int64_t at;
+    };
+    // Every note was answered lately: the first, heard longest ago, whose connection
+    // has ended gives its place. The client is asked without the lock, first about the
+    // oldest few (a note that holds nothing is mostly among them), then about the rest.
+    constexpr size_t oldestFirst = 64;
+    const auto control = transport.vgetControlClient();
+    size_t noted = 0;
+    for (const size_t batch : { oldestFirst, std::numeric_limits<size_t>::max() })
+    {
+        std::vector<Note> answeredLately;
+        {
+            const juce::SpinLock::ScopedLockType sl (keepAliveLock);
+            if (vkeepNote (deviceID, ipAddress, port, now))
+                return;
+            noted = keepAliveAnswers.size();
+            for (const auto id : keepAliveOrder)
+            {
+                if (answeredLately.size() >= batch)
+                    break;
+                const auto& note = keepAliveAnswers.at (id);
+                answeredLately.push_back ({ id, note.ipAddress, note.port, note.at });
+            }
+        }
+        for (const auto& note : answeredLately)
+        {
+            if (control != nullptr && control->VhasConnection (note.id, note.ipAddress, note.port))
+                continue;
+            const juce::SpinLock::ScopedLockType sl (keepAliveLock);
+            const auto found = keepAliveAnswers.find (note.id);
+            if (found != keepAliveAnswers.end() && found->second.at == note.at)
+                vforgetNote (found);
+            if (vkeepNote (deviceID, ipAddress, port, now))
+                return;
+        }
+        if (answeredLately.size() < batch)
+            break;
+    }
+    // Each note holds a live unit to its address: none goes for a newcomer.
+    keepAliveFullLine.Vlog ("VMarwenService->VmarwenMessageHandler: Every one of the " + juce::String ((int) noted)
+                            + " keep-alive answers noted holds a unit at its address; the answer of " + juce::String (deviceID)
+                            + " at " + ipAddress + ":" + juce::String (port) + " is not noted");
 }
 
 void VMarwenDiscovery::vfillHeld (VAnnouncement& announcement)
@@ -541,7 +631,7 @@ void VMarwenDiscovery::vfillHeld (VAnnouncement& announcement)
         const juce::SpinLock::ScopedLockType sl (keepAliveLock);
         const auto found = keepAliveAnswers.find ((juce::int64) announcement.deviceID);
         if (found != keepAliveAnswers.end() && found->second.at == answer.at)
-            keepAliveAnswers.erase (found);
+            vforgetNote (found);
         return;
     }
     const auto& options = transport.vgetOptions();
@@ -597,16 +687,15 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
             && vtakeAnswer (answeredID, ipAddress))
         {
             // The device answered: from now on it is kept alive over its control
-            // connection, opened here as the request opened it, and its later
+            // connection, opened as the request opened it (by a worker: a connect may
+            // wait seconds, and exchanges in flight wait for this thread), and its later
             // heartbeats ask no more while that lives. The connection is the device's
             // that answered: heartbeats of other IDs claiming its address (invented
             // ones) open none of their own, and their address backs off.
             answered = answeredID == id;
-            if (auto control = transport.vgetControlClient())
-                control->VopenConnection (answeredID, ipAddress, port);
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceInfoReceived (answeredID, identity, true, false); });
-            vcheckAndCreateUpdateTCPConnection (answeredID, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+            vopenConnectionsElsewhere (answeredID, ipAddress, port, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
         }
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceStatusReceived (id, status); });
@@ -616,6 +705,27 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         infoFailedLine.Vlog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
     }
     return answered;
+}
+
+void VMarwenDiscovery::vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,
+                                                  const juce::String& updateAddress, int updatePort)
+{
+    std::shared_ptr<VKeyedWorkerPool> openers;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        openers = infoRequests.connectionOpeners;
+    }
+    if (openers == nullptr)
+        return;
+    openers->Vadd ((uint64_t) deviceID, [this, deviceID, ipAddress, controlPort, updateAddress, updatePort]
+    {
+        const HandlerGuard guard (alive, handlersRunning);
+        if (! guard.entered || transport.VisStopped())
+            return;
+        if (auto control = transport.vgetControlClient())
+            control->VopenConnection (deviceID, ipAddress, controlPort);
+        vcheckAndCreateUpdateTCPConnection (deviceID, updateAddress, updatePort);
+    });
 }
 
 bool VMarwenDiscovery::vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,

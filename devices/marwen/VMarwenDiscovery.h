@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@
 class VDeviceID;
 class VDSPParameterID;
 class VMarwenMessage;
+class VKeyedWorkerPool;
 class VTCPMarwenRequestPoller;
 class VServerListener;
 class VUDPMarwenServer;
@@ -30,8 +32,9 @@ class VUDPMarwenServer;
     with the DSP subscriptions, reads and values that go to the DSP listeners.
 
     Owns: the UDP server, the device-information request and the poller that carries
-    it for heartbeats, and the bound of the broadcasts that answer other devices' UDP
-    tests. Does not own: the PC identity, the listeners, the transport the
+    it for heartbeats, the workers that open an answering device's connections, the
+    notes of answered keep-alives, and the bound of the broadcasts that answer other
+    devices' UDP tests. Does not own: the PC identity, the listeners, the transport the
     requests go through (it outlives this) and the server listener the UDP server hands
     datagrams to (it stops the server, `vstopDiscovery`, before it goes).
 
@@ -42,8 +45,11 @@ class VUDPMarwenServer;
     it asks for goes to one poller thread of its own (`VTCPMarwenRequestPoller`), which
     holds every such request in flight on a connection of its own, each ending after
     5 s without a received byte, one per address and port, an address that did not
-    answer backing off; that thread reports the answer (opening the device's control
-    connection first) or the failure, and then the heartbeat's status. Every
+    answer backing off, shared by the heartbeat's sender and the address it names;
+    that thread reports the answer or the failure, and then the heartbeat's status.
+    It waits on no network meanwhile: the control and update connections an answer
+    opens are opened by workers of their own (`InfoRequests`); the listeners'
+    calls, which may wait for the message thread, are the only wait left there. Every
     announcement it hands the listeners (heartbeat, request, answer) carries what it
     knows of the ID's control connection: where the client holds it and when its
     keep-alive was last answered there, so that the gate keeps a live unit's address.
@@ -75,6 +81,10 @@ public:
     static constexpr int deviceInfoFirstBackOffMs = 10000;
     static constexpr int deviceInfoLongestBackOffMs = 60000;
     static constexpr int maximumDeviceInfoAddresses = 16384;
+    /** The workers that open the connections of answered devices, and the devices that
+        wait for one. */
+    static constexpr int connectionOpenerWorkers = 8;
+    static constexpr int maximumWaitingConnectionOpens = 1024;
     /** Those requests now (tests and the bench): in flight, waiting, the threads that
         carry them, the exchanges begun and the addresses remembered. */
     struct DeviceInfoRequestCounts
@@ -217,8 +227,8 @@ private:
         `queried` when given, else as a device announced by a heartbeat. */
     bool vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port, VMarwenDeviceID* queried);
     /** A heartbeat's device-information exchange has ended (on the poller's thread;
-        `reply` null when none came): the answer's events, the device's control
-        connection opened first, or the failure's; then the heartbeat's status. True
+        `reply` null when none came): the answer's events, its connections handed to
+        `vopenConnectionsElsewhere`, or the failure's; then the heartbeat's status. True
         when the device the heartbeat named answered with its information. */
     bool vfinishHeartBeatDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
                                      const juce::String& gateway, const juce::String& subnetMask, bool dhcp,
@@ -227,6 +237,11 @@ private:
     void vnotifyStatus (juce::int64 deviceID, int32_t status);
     /** A keep-alive of the ID's control connection at the address was answered. */
     void vnoteKeepAliveAnswered (juce::int64 deviceID, const juce::String& ipAddress, int port);
+    /** Opens the device's control connection, then its update connection, on a worker
+        of `InfoRequests` (at most one job per ID waits or runs; what finds no
+        place is opened by the device's next request or keep-alive answer). */
+    void vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,
+                                    const juce::String& updateAddress, int updatePort);
     /** What is known of the ID's control connection, as values: where it is held
         while the client holds it, and when its keep-alive was last answered. */
     void vfillHeld (VAnnouncement& announcement);
@@ -261,23 +276,41 @@ private:
     juce::MemoryBlock deviceInfoRequest;
 
     std::unique_ptr<VUDPMarwenServer> udpServer;
-    // The poller of the heartbeats' device-information requests; those of an earlier
-    // start wait in `stoppedInfoRequests` until they are joined.
-    std::shared_ptr<VTCPMarwenRequestPoller> infoRequests;
-    std::vector<std::shared_ptr<VTCPMarwenRequestPoller>> stoppedInfoRequests;
+    /** The poller of the heartbeats' device-information requests, and the workers that
+        open the control and update connections an answer opens (each a connect that may
+        wait seconds: never on the poller's thread). Those of an earlier start wait in
+        `stoppedInfoRequests` until they are joined. */
+    struct InfoRequests
+    {
+        std::shared_ptr<VTCPMarwenRequestPoller> poller;
+        std::shared_ptr<VKeyedWorkerPool> connectionOpeners;
+    };
+    InfoRequests infoRequests;
+    std::vector<InfoRequests> stoppedInfoRequests;
     VDeviceID* pcIdentity = nullptr;
 
     /** The last answered keep-alive of each ID's control connection, on the timings'
-        clock; at most `maximumDeviceInfoAddresses` IDs (past it the table starts
-        anew: live connections answer again within a period). */
+        clock: at most the options' `keepAliveNotes` IDs, in `keepAliveOrder` the one
+        heard longest ago first. A note holds its unit while its connection is held and
+        was answered within two periods; past the bound a note that holds nothing goes
+        (one of an ended connection, or the one heard longest ago), never one that holds,
+        and when every note holds, the new one is not kept. */
     struct KeepAliveAnswer
     {
         juce::String ipAddress;
         int port = 0;
         int64_t at = 0;
+        std::list<juce::int64>::iterator heard;
     };
     mutable juce::SpinLock keepAliveLock;
     std::map<juce::int64, KeepAliveAnswer> keepAliveAnswers;
+    std::list<juce::int64> keepAliveOrder;
+    VRepeatedLogLine keepAliveFullLine { 1, transport.vlogClock() };
+    /** Under `keepAliveLock`: notes the answer when its ID has a note, the bound leaves
+        room, or the note heard longest ago no longer holds (it goes); false otherwise. */
+    bool vkeepNote (juce::int64 deviceID, const juce::String& ipAddress, int port, int64_t now);
+    /** Under `keepAliveLock`. */
+    void vforgetNote (std::map<juce::int64, KeepAliveAnswer>::iterator note);
 
     std::atomic<bool> deviceInfoEnabled { false };
     std::atomic<bool> resetting { false };

@@ -192,7 +192,7 @@ int VMarwenRequestTransport::vexchange (const Address& address, VTCPClientSocket
 int VMarwenRequestTransport::vexchangeFailed (const juce::String& failureText)
 {
     if (failureText.isNotEmpty())
-        VUtility::VlogMessageString (1, failureText);
+        failureLines.Vlog (failureText);
     return 0;
 }
 
@@ -242,7 +242,7 @@ bool VMarwenRequestTransport::vtcpSendControlCommandNoReply (VDeviceID* device, 
     if (control == nullptr || bytes == nullptr || ! VisPort (address.controlPort)
         || ! control->VsendMessage (address.id, address.ipAddress, address.controlPort, false, bytes, length))
     {
-        VUtility::VlogMessageString (1, VMarwenServiceTexts::writeError ("vtcpSendControlCommandNoReply"));
+        failureLines.Vlog (VMarwenServiceTexts::writeError ("vtcpSendControlCommandNoReply"));
         return false;
     }
     return true;
@@ -266,7 +266,7 @@ bool VMarwenRequestTransport::vsendBuilt (const char* operation, bool built, VDe
         }
     }
     if (! sent)
-        VUtility::VlogMessageString (1, VMarwenServiceTexts::sendError (operation));
+        failureLines.Vlog (VMarwenServiceTexts::sendError (operation));
     return sent;
 }
 

@@ -25,6 +25,9 @@ struct VMarwenServiceOptions
     int deviceControlPort = 19150;  ///< keep-alive replies on it are read; address-only queries go to it
     juce::String broadcastOverride; ///< sent here in place of every broadcast address (tests)
     VTCPMarwenTimings timings;      ///< waits of the TCP clients; its clock also times the read pauses
+    /** IDs whose control connection's last answered keep-alive is noted at most (the
+        notes that hold a live unit to its address). */
+    int keepAliveNotes = 16384;
 };
 
 /**
@@ -128,7 +131,8 @@ protected:
     const VMarwenNumericMessage& vgetKeepAliveMessage() const    { return keepAliveMessage; }
 
     /** One request and reply on the control connection: the reply's length when it came
-        back and is "Ok", else 0. `failureText` is logged on failure when given. A port
+        back and is "Ok", else 0. `failureText` is logged on failure when given, as a
+        repeated line of its own text (`failureLines`). A port
         outside 1 to 65535 (a device that never told its own) fails without a connect. */
     int vexchange (const Address& address, const VMarwenMessage& request, juce::MemoryBlock& reply,
                    const juce::String& failureText);
@@ -149,7 +153,7 @@ protected:
     static juce::String vflag (int value)     { return value != 0 ? "1" : "0"; }
 
 private:
-    static int vexchangeFailed (const juce::String& failureText);
+    int vexchangeFailed (const juce::String& failureText);
     bool vsendBroadcastToUniverse (const VMarwenMessage& message);
 
     const VMarwenServiceOptions options;
@@ -168,6 +172,10 @@ private:
     VRepeatedLogLine genericFailedLine { 1, vlogClock() };
     VRepeatedLogLine interfaceFailedLine { 1, vlogClock() };
     VRepeatedLogLine noInterfaceLine { 1, vlogClock() };
+    /** The failures of the requests, one kind per text (each names its operation): a
+        device that refuses what it is asked, or drops its connection, repeats them at
+        every request. */
+    VRepeatedLogLineKinds failureLines { 1, vlogClock() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenRequestTransport)
 };

@@ -341,25 +341,9 @@ TEST_F (VBorelineDSPDeviceProxyTest, ADeviceWhoseChecksKeepFailingIsCheckedAgain
     };
     const juce::String failed = "VBorelineDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.";
     proxy->VsetProxyOnlineFlag (true);
-    // The scheduled attempt's time comes and it has run, its own next attempt waiting.
-    auto nextAttempt = [&] (int reads)
-    {
-        clock->Vadvance (VDeviceDesignSteps::onlineRetryWaitMs);
-        pool->VnetworkTimerCallback();
-        return VwaitUntil ([&] { return infoReads() == reads && pool->VgetScheduledCount() == 1; });
-    };
-
-    for (int series = 1; series <= BackOff::freeSeries; ++series)
-    {
-        SCOPED_TRACE (series);
-        const int before = infoReads();
-        EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
-        ASSERT_TRUE (nextAttempt (before + 2));
-        ASSERT_TRUE (nextAttempt (before + 3));
-        clock->Vadvance (VDeviceDesignSteps::onlineRetryWaitMs);
-        pool->VnetworkTimerCallback();
-        ASSERT_TRUE (VwaitUntil ([&] { return VcountInLog (failed) == series && pool->VgetScheduledCount() == 0; }));
-    }
+    VgiveUpFreeCheckSeries (*clock, [&] { return proxy->VperformRemoteCommand (6, {}); }, infoReads,
+                            [&] { return VcountInLog (failed); });
+    ASSERT_FALSE (HasFatalFailure());
     const int givenUp = infoReads();
     EXPECT_EQ (givenUp, 3 * BackOff::freeSeries);
 

@@ -96,8 +96,9 @@ TEST_F (VDeviceProxyManagerTest, UnknownModelCreatesNothingAndTellsNobody)
 
     EXPECT_EQ (manager->VgetProxyCount(), 0);
     EXPECT_TRUE (listener.calls.isEmpty());
+    // A device repeats it at each announcement: once within the repeat gap.
     EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::VDeviceInfoReceived: Unknown device model proxy object NOT created! "
-                          "Device Name=\"Lobby\" device Model \"NO_SUCH_MODEL\""), 2);
+                          "Device Name=\"Lobby\" device Model \"NO_SUCH_MODEL\""), 1);
 }
 
 TEST_F (VDeviceProxyManagerTest, AnOfflineProxyOfAnotherModelIsReplacedAndAnOnlineOneUpdated)

@@ -466,6 +466,56 @@ TEST_F (VMarwenDSPDeviceProxyTest, EmptyDeviceIsCheckedThreeTimesAndMarkedDiffer
     EXPECT_EQ (proxy->VgetSyncState(), 3);
 }
 
+// An empty device fails every check, each attempt reading four files it does not hold
+// (what a site of answering fakes fails hundreds of times a second). After two series
+// given up, the next one waits for a back-off in the pool (one, however often the
+// device comes back online) and runs when it ends; a design loaded, like a check that
+// succeeds, ends the back-off, so a unit that answers keeps its cadence.
+TEST_F (VMarwenDSPDeviceProxyTest, ADeviceWhoseChecksKeepFailingIsCheckedAgainOnlyAfterABackOff)
+{
+    using BackOff = VDeviceDesignSteps::OnlineCheckBackOff;
+    VLogCapture log (4);
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    const auto emptyChecks = [&] { return log.count (emptyDeviceLine); };
+    const auto fileReads = [&] { return (int) messages ("GetFileInfo").size(); };
+    const juce::String failed ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
+    proxy->VsetProxyOnlineFlag (true);
+    VgiveUpFreeCheckSeries (*clock, [&] { return proxy->VperformRemoteCommand (6, {}); }, emptyChecks,
+                            [&] { return log.count (failed); });
+    ASSERT_FALSE (HasFatalFailure());
+    const int givenUp = emptyChecks();
+    EXPECT_EQ (givenUp, 3 * BackOff::freeSeries);
+    const int readsGivenUp = fileReads();
+    EXPECT_EQ (readsGivenUp, 4 * givenUp);
+
+    // Back online twice: nothing read, one series waiting for the back-off's end.
+    EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_EQ (fileReads(), readsGivenUp);
+    EXPECT_EQ (pool->VgetScheduledCount(), 1);
+
+    // A design loaded through the proxy ends the back-off (the device holds what a
+    // check reads): going online checks it at once, and it answers.
+    Design design ("<SCHEMATIC B/>", { 3 });
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+    const int readsLoaded = fileReads();
+    EXPECT_TRUE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_GT (fileReads(), readsLoaded);
+    EXPECT_EQ (proxy->VgetSyncState(), 1);
+
+    // The series that waited runs when the back-off ends, not before, and finds the
+    // design too.
+    const int readsChecked = fileReads();
+    clock->Vadvance ((int) BackOff::firstCheckBackOffMs - 1);
+    pool->VnetworkTimerCallback();
+    EXPECT_EQ (fileReads(), readsChecked);
+    clock->Vadvance (1);
+    pool->VnetworkTimerCallback();
+    ASSERT_TRUE (VwaitUntil ([&] { return fileReads() > readsChecked && pool->VgetScheduledCount() == 0 && pool->VgetBusyCount() == 0; }));
+    EXPECT_EQ (proxy->VgetSyncState(), 1);
+    EXPECT_EQ (emptyChecks(), givenUp);
+}
+
 // Devices whose online checks fail: while they pause between attempts no worker is
 // held, however many they are.
 TEST_F (VMarwenDSPDeviceProxyTest, DevicesPausingBetweenAttemptsHoldNoWorker)

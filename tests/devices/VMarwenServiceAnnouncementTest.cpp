@@ -3,7 +3,11 @@
 #include "VProxyTestSupport.h"
 
 #include "core/VOpenFileLimit.h"
+#include "net/VTCPMarwenRequestPoller.h"
 #include "support/VLogCapture.h"
+
+#include <mutex>
+#include <set>
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -519,13 +523,15 @@ TEST_F (VMarwenServiceAnnouncementTest, ANewUnitIsAskedAtOnceWhileSixtyFourUnits
     auto addressOf = [] (int n) { return "127.0.0." + std::to_string (3 + n / 16); };
     auto portOf = [&] (int n) { return std::to_string (hung[(size_t) n / 16]->ports[(size_t) n % 16]); };
 
+    // Each from its own address, as units send: one sender runs no more at once either.
+    auto from = [&] (int n) { return VUtility::VgetIPAddressValue (addressOf (n)); };
     for (int n = 0; n < 64; ++n)
-        rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", addressOf (n), portOf (n)));
+        rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", addressOf (n), portOf (n)), from (n));
     ASSERT_TRUE (VwaitUntil ([&] { return rig.service->VgetDeviceInfoRequestCounts().inFlight == 64; }));
     EXPECT_TRUE (rig.recorder.get ("status").isEmpty());
 
     // One of them again: its address is asked already, so its status comes at once.
-    rig.udp (heartBeatFrom (inventedMac (0), "00-00-00-00-00-00", addressOf (0), portOf (0)));
+    rig.udp (heartBeatFrom (inventedMac (0), "00-00-00-00-00-00", addressOf (0), portOf (0)), from (0));
     EXPECT_EQ (rig.recorder.get ("status"), lines ({ "status " + inventedID (0) + " 0" }));
 
     ASSERT_TRUE (rig.device.VsendHeartBeat());
@@ -562,6 +568,76 @@ TEST_F (VMarwenServiceAnnouncementTest, ANewUnitIsAskedAtOnceWhileSixtyFourUnits
     EXPECT_EQ (VcountInLog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device"), 1);
     EXPECT_EQ (VcountInLog ("VMarwenService->VudpMessageHandler: Error processing heartbeat message"), 1);
     EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!"), 1);
+}
+
+// One host sends heartbeats, each naming an address never asked, every one of them a
+// port that takes the request's connection and never answers; a unit announces itself
+// from its own address once among every thousand of them, a second passing each time.
+// The places of the requests are shared by their sender as by their address, and a
+// sender that holds nothing takes a waiting place from the one that holds the most: the
+// unit is asked within one exchange's bound, whether the flood's sender is a host or
+// unknown (0, which counts as one sender).
+TEST_F (VMarwenServiceAnnouncementTest, AUnitIsAskedWhileOneSenderNamesTenThousandNewAddresses)
+{
+    VUtility::VraiseOpenFileLimit();
+    // One port on every loopback address: its connections are made and never taken.
+    juce::StreamingSocket everywhere;
+    ASSERT_TRUE (everywhere.createListener (0));
+    const auto port = std::to_string (everywhere.getBoundPort());
+    for (const juce::String flooder : { "127.0.0.77", "" })
+    {
+        SCOPED_TRACE (flooder);
+        Rig rig;
+        ASSERT_TRUE (rig.listening && rig.started);
+        const uint32_t floodSender = flooder.isEmpty() ? 0 : VUtility::VgetIPAddressValue (flooder);
+        const auto unitBeat = Device::VheartBeatFrame (rig.device.VgetIdentity());
+        const auto start = rig.clock->VgetMilliseconds();
+        for (int n = 0; n < 10000; ++n)
+        {
+            const auto address = "127.1." + std::to_string (n / 250) + "." + std::to_string (1 + n % 250);
+            rig.udp (heartBeatFrom (inventedMac (n), "00-00-00-00-00-00", address, port), floodSender);
+            if (n % 1000 == 999)
+            {
+                rig.udp (unitBeat, VUtility::VgetIPAddressValue ("127.0.0.2"));
+                rig.clock->Vadvance (1000);
+            }
+        }
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("DevInfo") >= 1; }));
+        EXPECT_LE (rig.received ("DevInfo").front().clockTime - start, VTCPMarwenRequestPoller::Options().exchangeLimitMs);
+        EXPECT_TRUE (rig.recorder.waitFor ("info " + announcedID));
+        // The flood ran no more than one sender's share at once.
+        EXPECT_LE (rig.service->VgetDeviceInfoRequestCounts().inFlight, 16 + 1);
+    }
+}
+
+// An answer's update connection whose connect never completes (its port's queue is
+// full, and the connect waits as long as the test may run) holds up no other request:
+// another device's answer, coming while that connect waits, is read and reported.
+TEST_F (VMarwenServiceAnnouncementTest, AFinishWhoseUpdateConnectionNeverAcceptsDoesNotDelayAnotherExchangesReply)
+{
+    VUnansweringListener hanging;
+    ASSERT_TRUE (hanging.ok);
+    Rig rig (0, "127.0.0.2", false, [] (VMarwenService::Options& options) { options.timings.connectTimeoutMs = 600000; });
+    ASSERT_TRUE (rig.listening && rig.started);
+    Device other ("127.0.0.1");
+    Device::Identity otherIdentity;
+    otherIdentity.mac = "00-11-22-33-44-66";
+    otherIdentity.updatePort = hanging.port;
+    other.VsetIdentity (otherIdentity);
+    other.VsetClock (rig.clock.get());
+    ASSERT_TRUE (other.Vlisten());
+    const auto otherID = juce::String::toHexString ((juce::int64) 0x001122334466LL);
+
+    // The rig's device takes its request and answers only when told.
+    rig.device.VqueueResponse ("DevInfo", { Device::Action::silent, {}, 0, 0 });
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("DevInfo") == 1; }));
+    rig.udp (Device::VheartBeatFrame (other.VgetIdentity()), VUtility::VgetIPAddressValue ("127.0.0.1"));
+    ASSERT_TRUE (rig.recorder.waitFor ("info " + otherID));
+
+    rig.device.VpushToAll (Device::VdeviceInfoFrame (rig.device.VgetIdentity(), pcMacText));
+    EXPECT_TRUE (rig.recorder.waitFor ("info " + announcedID, 1, 20000));
+    EXPECT_TRUE (rig.recorder.waitFor ("status " + otherID));
 }
 
 // Devices of any number claiming one address cost one request per step of its
@@ -722,7 +798,8 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
             fake.ip = "127.0.1." + std::to_string (1 + n / 16);
             fake.controlPort = fakes[(size_t) n / 16]->ports[(size_t) n % 16];
             fake.model = proxyTestModel;
-            rig.udp (Device::VheartBeatFrame (fake));
+            // Each from the address it names, sixteen to a sender as to an address.
+            rig.udp (Device::VheartBeatFrame (fake), VUtility::VgetIPAddressValue (fake.ip));
         }
         now += 1000;
     };
@@ -765,7 +842,17 @@ struct VStatusCounter : VMarwenDeviceServiceListener
     {
         if (id == device)
             ++keepAlives;
+        {
+            const std::lock_guard<std::mutex> held (answeredLock);
+            answeredIDs.insert (id);
+        }
         VDeviceStatusReceived (id, status);
+    }
+    /** Whether a keep-alive of the ID's connection was answered. */
+    bool answered (juce::int64 id) const
+    {
+        const std::lock_guard<std::mutex> held (answeredLock);
+        return answeredIDs.count (id) != 0;
     }
     void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
     void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
@@ -774,6 +861,8 @@ struct VStatusCounter : VMarwenDeviceServiceListener
 
     const juce::int64 device;
     std::atomic<int> count { 0 }, keepAlives { 0 };
+    mutable std::mutex answeredLock;
+    std::set<juce::int64> answeredIDs;
 };
 
 /** The rig's device as a unit of a built-in model that answers its keep-alives as units
@@ -783,9 +872,52 @@ Device::Identity actAsUnit (Rig& rig)
     auto me = rig.device.VgetIdentity();
     me.model = proxyTestModel;
     rig.device.VsetIdentity (me);
-    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
     return me;
 }
+
+/** A unit the first-line manager holds: the rig's device acting as a unit, with a
+    counter of its statuses and keep-alive answers listening beside the manager; and an
+    impostor at 127.0.0.66 that announces the unit's MAC with settings of its own and
+    answers as a unit does. */
+struct HeldUnitScene
+{
+    explicit HeldUnitScene (Rig& rigToUse) : rig (rigToUse), me (actAsUnit (rig)), listening (rig)
+    {
+        fake = me;
+        fake.ip = "127.0.0.66";
+        fake.gateway = "127.0.0.99";
+        fake.subnet = "255.255.0.0";
+        fake.name = "Impostor";
+        fake.controlPort = 0;
+        fake.updatePort = 0;
+        impostor.VsetIdentity (fake);
+        impostorListening = impostor.Vlisten() && impostor.VlistenUpdates();
+        fake = impostor.VgetIdentity();
+        rig.service->VaddDeviceServiceListener (&counter);
+    }
+    ~HeldUnitScene() { rig.service->VremoveDeviceServiceListener (&counter); }
+
+    /** The unit announces itself; true once it is confirmed and has answered a keep-alive. */
+    bool hold()
+    {
+        rig.udp (Device::VheartBeatFrame (me));
+        return VwaitUntil ([&]
+        {
+            proxy = listening.manager->VfindDeviceProxy ((uint64_t) deviceID);
+            return proxy != nullptr && proxy->VisConfirmed() && counter.keepAlives.load() >= 1;
+        });
+    }
+
+    Rig& rig;
+    const Device::Identity me;
+    Device impostor { "127.0.0.66" };
+    Device::Identity fake;
+    bool impostorListening = false;
+    ManagerListening listening;
+    VStatusCounter counter { deviceID };
+    VDeviceProxy* proxy = nullptr;
+};
 } // namespace
 
 // At 50,000 heartbeats a second from one socket the system drops half of what comes at
@@ -1011,43 +1143,19 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswe
     ASSERT_TRUE (refusing.ok);
     Rig rig;
     ASSERT_TRUE (rig.listening && rig.started);
-    const auto me = actAsUnit (rig);
-
-    Device impostor ("127.0.0.66");
-    auto fake = me;
-    fake.ip = "127.0.0.66";
-    fake.gateway = "127.0.0.99";
-    fake.subnet = "255.255.0.0";
-    fake.name = "Impostor";
-    fake.controlPort = 0;
-    fake.updatePort = 0;
-    impostor.VsetIdentity (fake);
-    ASSERT_TRUE (impostor.Vlisten() && impostor.VlistenUpdates());
-    fake = impostor.VgetIdentity();
+    HeldUnitScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    const auto& me = scene.me;
+    const auto& fake = scene.fake;
+    auto& impostor = scene.impostor;
     auto ownAddressOtherPort = me;
     ownAddressOtherPort.controlPort = refusing.port;
     ownAddressOtherPort.gateway = "127.0.0.99";
-
-    ManagerListening listening (rig);
-    auto* manager = listening.manager;
-    auto& now = listening.now;
-    VStatusCounter counter (deviceID);
-    auto& keepAlives = counter.keepAlives;
-    rig.service->VaddDeviceServiceListener (&counter);
-    struct Leave
-    {
-        ~Leave() { rig.service->VremoveDeviceServiceListener (&counter); }
-        Rig& rig;
-        VStatusCounter& counter;
-    } leave { rig, counter };
-
-    rig.udp (Device::VheartBeatFrame (me));
-    VDeviceProxy* proxy = nullptr;
-    ASSERT_TRUE (VwaitUntil ([&]
-    {
-        proxy = manager->VfindDeviceProxy ((uint64_t) deviceID);
-        return proxy != nullptr && proxy->VisConfirmed() && keepAlives.load() >= 1;
-    }));
+    auto* manager = scene.listening.manager;
+    auto& now = scene.listening.now;
+    auto& keepAlives = scene.counter.keepAlives;
+    ASSERT_TRUE (scene.hold());
+    auto* proxy = scene.proxy;
     auto settings = [&]
     {
         const auto* identity = proxy->VgetIdentity();
@@ -1093,4 +1201,129 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswe
     ASSERT_TRUE (VwaitUntil ([&] { return proxy->VgetDeviceIPText() == "127.0.0.66"; }));
     EXPECT_EQ (impostor.VcountReceived ("DevInfo"), 1);
     EXPECT_EQ (keepAlives.load(), answered);
+}
+
+// The notes of answered keep-alives that hold live units to their addresses have a
+// bound of their own (four here). Answers for a thousand IDs whose connections the
+// client does not hold pass it again and again: the held unit keeps its note, and an
+// impostor naming it elsewhere is still ignored. Once every note is of a connection
+// that is held and answers, a further answer is not noted (one line), and the unit
+// still keeps its hold.
+TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsHoldThroughAFloodOfKeepAliveNotes)
+{
+    VLogCapture log;
+    Rig rig (0, "127.0.0.2", false, [] (VMarwenService::Options& options) { options.keepAliveNotes = 4; });
+    ASSERT_TRUE (rig.listening && rig.started);
+    HeldUnitScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    ASSERT_TRUE (scene.hold());
+    const auto& me = scene.me;
+    auto& now = scene.listening.now;
+    auto& counter = scene.counter;
+    // The gate says so in a line each time it ignores the impostor (a gap apart).
+    const juce::String ignored ("VMarwenDeviceProxyManager::VkeepsHeldAddress: device " + announcedID + " is held at 127.0.0.2:");
+    auto impostorIgnored = [&]
+    {
+        const int before = log.count (ignored);
+        now += 11000;
+        rig.udp (Device::VheartBeatFrame (scene.fake));
+        return log.count (ignored) == before + 1;
+    };
+    ASSERT_TRUE (impostorIgnored());
+
+    auto stranger = me;
+    stranger.status = 0x20;   // asks for no update connection
+    const auto answer = Device::VkeepAliveFrame (stranger);
+    const juce::MemoryBlock block (answer.data(), answer.size());
+    for (int n = 0; n < 1000; ++n)
+        rig.service->VmarwenMessageHandler (0x02AA00000000LL + n, "127.0.0.9", rig.device.VgetPort(), block, (int) block.getSize());
+    EXPECT_TRUE (impostorIgnored());
+
+    // Four more IDs whose connections the client holds at the unit's address, each
+    // answering its keep-alive: three take the places of the strangers' notes, the
+    // fourth finds every note holding.
+    for (juce::int64 n = 1; n <= 4; ++n)
+    {
+        VMarwenDeviceID queried;
+        rig.service->VsendWanDeviceInfoQueryRequest (0x02BB00000000LL + n, "127.0.0.2", queried);
+    }
+    ASSERT_TRUE (VwaitUntil ([&]
+    {
+        for (juce::int64 n = 1; n <= 4; ++n)
+            if (! counter.answered (0x02BB00000000LL + n))
+                return false;
+        return true;
+    }));
+    EXPECT_EQ (log.count ("VMarwenService->VmarwenMessageHandler: Every one of the 4 keep-alive answers noted holds a unit at its address;"), 1);
+    EXPECT_TRUE (impostorIgnored());
+    EXPECT_EQ (scene.proxy->VgetDeviceIPText(), "127.0.0.2");
+    EXPECT_EQ (scene.impostor.VgetAcceptedCount(), 0);
+}
+
+// Announcements of models that make no proxy, and requests that a device refuses, are
+// lines any stranger repeats at will: a thousand fresh IDs of each such model and a
+// hundred devices whose file reads fail write one line of each kind; once the repeat gap
+// has passed, the next says how many came meanwhile.
+TEST_F (VMarwenNewcomerTest, ModelsWithoutAProxyAndFailedFileReadsWriteOneLinePerKindAndGap)
+{
+    VLogCapture log;
+    VRefusingPort refusing;
+    ASSERT_TRUE (refusing.ok);
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    rig.device.VsetResponse ("GetFileInfo", { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:1"), 0, 0 });
+    ManagerListening listening (rig);
+    auto& now = listening.now;
+
+    const juce::String manager ("VMarwenDeviceProxyManager::VDeviceInfoReceived: ");
+    const std::pair<const char*, juce::String> kinds[] = {
+        { "NoSuchModel-9", manager + "Unknown device model proxy object NOT created! Device Name=\"NoSuchModel-9\" device Model \"NoSuchModel-9\"" },
+        { "GPX-16", manager + "Model \"GPX-16\" is a Grenmoor device. Proxy object NOT created!" },
+        { "GENERIC_DANTE_DEVICE", manager + "Model \"GENERIC_DANTE_DEVICE\" is reached through another line. Proxy object NOT created!" },
+    };
+    const juce::String fileLine ("VMarwenService->VreadDeviceFileInfo: Error writing TCP message to remote. Checking whether need to retry...");
+    int fresh = 0;
+    auto announce = [&] (const char* model)
+    {
+        Device::Identity device;
+        device.mac = juce::String::formatted ("02-0F-00-00-%02X-%02X", (fresh >> 8) & 0xff, fresh & 0xff).toStdString();
+        ++fresh;
+        device.ip = "127.0.0.1";
+        device.controlPort = refusing.port;
+        device.model = model;
+        rig.udp (Device::VheartBeatFrame (device), VUtility::VgetIPAddressValue ("127.0.0.1"));
+    };
+    std::vector<std::unique_ptr<VMarwenDeviceID>> devices;
+    for (int n = 0; n < 100; ++n)
+    {
+        devices.push_back (std::make_unique<VMarwenDeviceID>());
+        devices.back()->VcopyFrom (rig.target(), false);
+        devices.back()->VsetID ((uint64_t) deviceID + 1 + (uint64_t) n);
+    }
+    auto readFile = [&] (VMarwenDeviceID& device)
+    {
+        int32_t size = 0;
+        juce::String hash;
+        return rig.service->VreadDeviceFileInfo (&device, "/root/tmp/pelora_runtime.log", size, hash);
+    };
+
+    for (const auto& kind : kinds)
+        for (int n = 0; n < 1000; ++n)
+            announce (kind.first);
+    for (auto& device : devices)
+        EXPECT_FALSE (readFile (*device));
+    for (const auto& kind : kinds)
+        EXPECT_EQ (log.count (kind.second), 1) << kind.first;
+    EXPECT_EQ (log.count (fileLine), 1);
+
+    now += VRepeatedLogLine::repeatGapMs;
+    rig.clock->Vadvance ((int) VRepeatedLogLine::repeatGapMs);
+    for (const auto& kind : kinds)
+    {
+        announce (kind.first);
+        EXPECT_EQ (log.count (kind.second), 2) << kind.first;
+        EXPECT_EQ (log.count (kind.second + " (repeated 1000 times)"), 1) << kind.first;
+    }
+    EXPECT_FALSE (readFile (*devices[0]));
+    EXPECT_EQ (log.count (fileLine + " (repeated 100 times)"), 1);
 }

@@ -140,8 +140,10 @@ struct Recorder : VMarwenDeviceServiceListener, VMarwenDSPServiceListener, VMarw
 struct Rig
 {
     /** `controlPort` 0: the device listens on a free port. With `informationPort` the
-        device answers address-only queries on a port of their own, as devices do. */
-    explicit Rig (int controlPort = 0, const std::string& deviceAddress = "127.0.0.2", bool informationPort = false)
+        device answers address-only queries on a port of their own, as devices do.
+        `adjust` changes the service's options before it is made. */
+    explicit Rig (int controlPort = 0, const std::string& deviceAddress = "127.0.0.2", bool informationPort = false,
+                  const std::function<void (VMarwenService::Options&)>& adjust = {})
         : device (deviceAddress)
     {
         Device::Identity identity;
@@ -166,6 +168,8 @@ struct Rig
         options.timings.writeWaitMs = 1000;
         options.timings.replyIdleLimitMs = replyIdleLimitMs;
         options.timings.periodicReplyIdleMs = 300;
+        if (adjust)
+            adjust (options);
         service = std::make_unique<VMarwenService> (options);
         service->VstartClients();
         juce::Array<int> failed;
@@ -249,12 +253,13 @@ struct Rig
         return call();
     }
 
-    /** Hands bytes to the UDP handler as the server's processor would. */
-    void udp (const std::string& bytes)
+    /** Hands bytes to the UDP handler as the server's processor would, as a datagram
+        from `sender` (0: unknown). */
+    void udp (const std::string& bytes, uint32_t sender = 0)
     {
         juce::MemoryBlock block (bytes.data(), bytes.size());
         uint8_t result = 0;
-        service->VudpMessageHandler (block, (int) bytes.size(), result, 0);
+        service->VudpMessageHandler (block, (int) bytes.size(), result, sender);
     }
 
     static constexpr int replyIdleLimitMs = 1000;

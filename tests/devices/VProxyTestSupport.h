@@ -9,6 +9,7 @@
 #include "devices/ip232/VIP232DeviceProxyManager.h"
 #include "devices/marwen/VMarwenDeviceProxyManager.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
+#include "devices/frame/VDeviceDesignSteps.h"
 #include "devices/frame/VProxyProcessorPool.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/identity/VDanteDeviceID.h"
@@ -116,3 +117,29 @@ struct VEndHeldPauses
     }
     VHeldPauseClock& clock;
 };
+
+/** The online-check series a DSP proxy of either line runs before its back-off, each
+    given up: each starts as the device goes online (`goOnline`, false for a check that
+    failed), its later attempts come due on `clock` and run in the proxy pool. `attempts`
+    counts the attempts the device has seen, `seriesGivenUp` the series given up. */
+inline void VgiveUpFreeCheckSeries (VManualClock& clock, const std::function<bool()>& goOnline,
+                                    const std::function<int()>& attempts, const std::function<int()>& seriesGivenUp)
+{
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    for (int series = 1; series <= VDeviceDesignSteps::OnlineCheckBackOff::freeSeries; ++series)
+    {
+        SCOPED_TRACE (series);
+        const int before = attempts();
+        EXPECT_FALSE (goOnline());
+        // Each scheduled attempt's time comes and it has run, its own next one waiting.
+        for (int attempt = 2; attempt <= VDeviceDesignSteps::onlineCheckAttempts; ++attempt)
+        {
+            clock.Vadvance (VDeviceDesignSteps::onlineRetryWaitMs);
+            pool->VnetworkTimerCallback();
+            ASSERT_TRUE (VwaitUntil ([&] { return attempts() == before + attempt && pool->VgetScheduledCount() == 1; }));
+        }
+        clock.Vadvance (VDeviceDesignSteps::onlineRetryWaitMs);
+        pool->VnetworkTimerCallback();
+        ASSERT_TRUE (VwaitUntil ([&] { return seriesGivenUp() == series && pool->VgetScheduledCount() == 0; }));
+    }
+}

@@ -1,5 +1,6 @@
 #include "VNetTestSupport.h"
 
+#include "core/VAddressUtil.h"
 #include "core/VOpenFileLimit.h"
 #include "net/VTCPMarwenRequestPoller.h"
 #include "peers/VSimulatedMarwenDevice.h"
@@ -39,18 +40,21 @@ struct PollerRig
         poller = std::make_unique<VTCPMarwenRequestPoller> (options);
     }
 
-    Added ask (const juce::String& ip, int port)
+    /** A request of the address and port, asked by the device's own heartbeat (its
+        sender the address) unless another sender is given. */
+    Added ask (const juce::String& ip, int port, std::function<bool (const uint8_t*, int)> finish = {})
     {
         VTCPMarwenRequestPoller::Request r;
         r.deviceID = 42;
         r.ipAddress = ip;
         r.port = port;
+        r.sender = VUtility::VgetIPAddressValue (ip);
         r.message = VbytesOf (pollerRequest);
         const auto name = (ip + ":" + juce::String (port)).toStdString();
-        r.finish = [this, name] (const uint8_t* reply, int length)
+        r.finish = [this, name, finish] (const uint8_t* reply, int length)
         {
             add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"));
-            return reply != nullptr;
+            return finish ? finish (reply, length) : reply != nullptr;
         };
         r.dropped = [this, name] { add (name + " dropped"); };
         return poller->Vadd (std::move (r));
@@ -81,6 +85,39 @@ std::string endedLine (int port, const std::string& what)
 {
     return "127.0.0.1:" + std::to_string (port) + " " + what;
 }
+
+/** What a device asking for itself at 127.0.0.1 would be told. */
+Added wouldTake (PollerRig& rig, int port)
+{
+    return rig.poller->VwouldTake ("127.0.0.1", port, VUtility::VgetIPAddressValue ("127.0.0.1"));
+}
+
+/** An address the poller cannot connect to: its exchange ends as it begins. */
+constexpr const char* noAddress = "127.0.0.256";
+
+/** A finish that holds the poller's thread (as a listener waiting for the message
+    thread does) until the test lets it go; let go at the latest when it is destroyed.
+    The events live as long as the finish that waits on them. */
+struct HeldFinish
+{
+    struct Events
+    {
+        juce::WaitableEvent held, release;
+    };
+    std::function<bool (const uint8_t*, int)> finish() const
+    {
+        return [events = events] (const uint8_t*, int)
+        {
+            events->held.signal();
+            events->release.wait (-1);
+            return false;
+        };
+    }
+    ~HeldFinish() { events->release.signal(); }
+    const std::shared_ptr<Events> events = std::make_shared<Events>();
+    juce::WaitableEvent& held = events->held;
+    juce::WaitableEvent& release = events->release;
+};
 
 /** True once every byte the peer wrote is in the poller's receive queue. */
 bool allDelivered (juce::StreamingSocket& peer)
@@ -120,12 +157,12 @@ TEST_F (VTCPMarwenRequestPollerTest, AnAddressThatDoesNotAnswerBacksOffDoublingT
         ASSERT_EQ (rig.ask ("127.0.0.1", refused.port), Added::queued);
         ASSERT_TRUE (rig.waitEnded (++ends));
         EXPECT_EQ (rig.get().back(), endedLine (refused.port, "none"));
-        EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", refused.port), Added::backingOff);
+        EXPECT_EQ (wouldTake (rig, refused.port), Added::backingOff);
         EXPECT_EQ (rig.ask ("127.0.0.1", refused.port), Added::backingOff);
         rig.clock->Vadvance (backOff - 1);
-        EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", refused.port), Added::backingOff);
+        EXPECT_EQ (wouldTake (rig, refused.port), Added::backingOff);
         rig.clock->Vadvance (1);
-        EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", refused.port), Added::queued);
+        EXPECT_EQ (wouldTake (rig, refused.port), Added::queued);
     }
     EXPECT_EQ (rig.poller->VgetAskedCount ("127.0.0.1", refused.port), 5);
 
@@ -138,7 +175,7 @@ TEST_F (VTCPMarwenRequestPollerTest, AnAddressThatDoesNotAnswerBacksOffDoublingT
     ASSERT_EQ (rig.ask ("127.0.0.1", refused.port), Added::queued);
     ASSERT_TRUE (rig.waitEnded (++ends));
     EXPECT_EQ (rig.get().back(), endedLine (refused.port, pollerOkReply));
-    EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", refused.port), Added::queued);
+    EXPECT_EQ (wouldTake (rig, refused.port), Added::queued);
     EXPECT_EQ (device.VcountReceived ("DevInfo"), 1);
     EXPECT_EQ (VcountInLog ("VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :127.0.0.1:"
                             + juce::String (refused.port)), 5);
@@ -235,7 +272,7 @@ TEST_F (VTCPMarwenRequestPollerTest, EachReceivedChunkRestartsTheBoundAndABusyDe
     EXPECT_EQ (readRequestFrom (*peer, pollerRequest.size()), pollerRequest);
 
     // Four pieces 2.4 s apart: 9.6 s after the repeated request (14.6 s after the
-    // connect), never 5 s without a byte.
+    // first), never 5 s without a byte.
     const std::string pieces[] = { "junk", pollerOkReply.substr (0, 3), pollerOkReply.substr (3, 5), pollerOkReply.substr (8) };
     for (auto& piece : pieces)
     {
@@ -323,8 +360,8 @@ TEST_F (VTCPMarwenRequestPollerTest, TheStopEndsEveryExchangeAtOnceWithoutACallb
 }
 
 // A device that drips its reply, a byte every 4 s, never 5 s silent, holds its place no
-// longer than 10 s from the connect: the exchange ends then as a time-out.
-TEST_F (VTCPMarwenRequestPollerTest, AReplyThatDripsEndsTenSecondsAfterTheConnect)
+// longer than 10 s from the request's write: the exchange ends then as a time-out.
+TEST_F (VTCPMarwenRequestPollerTest, AReplyThatDripsEndsTenSecondsAfterTheRequestWasWritten)
 {
     juce::StreamingSocket listener;
     ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
@@ -392,7 +429,7 @@ TEST_F (VTCPMarwenRequestPollerTest, AnAddressRunsSixteenAndOneHoldingNothingTak
     ASSERT_EQ (rig.ask ("127.0.0.1", crowd.ports[20]), Added::queued);
     EXPECT_EQ (rig.poller->VgetCounts().waiting, 4);
     EXPECT_EQ (rig.ask ("127.0.0.2", second.ports[1]), Added::full);
-    EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.3", third.ports[0]), Added::queued);
+    EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.3", third.ports[0], VUtility::VgetIPAddressValue ("127.0.0.3")), Added::queued);
     ASSERT_EQ (rig.ask ("127.0.0.3", third.ports[0]), Added::queued);
     EXPECT_EQ (rig.get().back(), "127.0.0.1:" + std::to_string (crowd.ports[20]) + " dropped");
     EXPECT_EQ (rig.poller->VgetCountsOf ("127.0.0.1").waiting, 3);
@@ -425,4 +462,59 @@ TEST_F (VTCPMarwenRequestPollerTest, AFloodOfFailedRequestsWritesEachLineOnce)
     ASSERT_TRUE (rig.waitEnded (refused.size() + 1));
     EXPECT_EQ (VcountInLog (failedLine), 2);
     EXPECT_EQ (VcountInLog ("(repeated 8 times)"), 2);
+}
+
+// The poller's thread is held in a finish (as by a listener waiting for the message
+// thread) right after a request's connect began, while the clock passes every bound
+// that request would have had, counted from its connect: the pass that writes it after
+// the hold does not end it, and its answer is taken.
+TEST_F (VTCPMarwenRequestPollerTest, ARequestStartedBeforeAHoldIsNotEndedBeforeItsAnswerCanBeRead)
+{
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    const int port = listener.getBoundPort();
+    PollerRig rig;
+    HeldFinish first, second;
+
+    // The thread is held: the request and a second holder wait, and once it is let go
+    // they start in one pass, the holder's exchange ending at once (its address is no
+    // address) and holding the thread again before any wait on the sockets.
+    ASSERT_EQ (rig.ask (noAddress, 1, first.finish()), Added::queued);
+    ASSERT_TRUE (first.held.wait (20000));
+    ASSERT_EQ (rig.ask ("127.0.0.1", port), Added::queued);
+    ASSERT_EQ (rig.ask (noAddress, 2, second.finish()), Added::queued);
+    first.release.signal();
+    ASSERT_TRUE (second.held.wait (20000));
+    EXPECT_EQ (rig.poller->VgetCounts().inFlight, 2);
+    rig.clock->Vadvance (11000);
+    second.release.signal();
+
+    std::unique_ptr<juce::StreamingSocket> peer (listener.waitForNextConnection());
+    ASSERT_NE (peer, nullptr);
+    EXPECT_EQ (readRequestFrom (*peer, pollerRequest.size()), pollerRequest);
+    ASSERT_EQ (peer->write (pollerOkReply.data(), (int) pollerOkReply.size()), (int) pollerOkReply.size());
+    ASSERT_TRUE (rig.waitEnded (3));
+    EXPECT_EQ (rig.get()[2], endedLine (port, pollerOkReply));
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!"), 0);
+}
+
+// More requests than one share runs at once, each ending as it begins (no connection
+// can be made): all of them end, with no further request to wake the thread.
+TEST_F (VTCPMarwenRequestPollerTest, RequestsWhoseConnectFailsAtOnceAllFinishWithNoFurtherRequest)
+{
+    PollerRig rig;
+    const int requests = 40;
+    ASSERT_GT (requests, VTCPMarwenRequestPoller::Options().maximumInFlightPerAddress);
+    {
+        // They come while the thread is held, and so all wait when it is let go.
+        HeldFinish holder;
+        ASSERT_EQ (rig.ask (noAddress, 1, holder.finish()), Added::queued);
+        ASSERT_TRUE (holder.held.wait (20000));
+        for (int port = 2; port <= requests + 1; ++port)
+            ASSERT_EQ (rig.ask (noAddress, port), Added::queued) << port;
+    }
+    ASSERT_TRUE (rig.waitEnded ((size_t) requests + 1));
+    const auto counts = rig.poller->VgetCounts();
+    EXPECT_EQ (counts.inFlight + counts.waiting, 0);
+    EXPECT_EQ (counts.asked, requests + 1);
 }
