@@ -5,6 +5,7 @@
 // every entry of the list.
 #include "app/VConsoleTestRig.h"
 #include "app/VRememberedUnitsSupport.h"
+#include "app/VSimulatedUnitSupport.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "app/panels/VNetworkViewPanel.h"
 #include "core/VAddressUtil.h"
@@ -146,25 +147,9 @@ TEST_F (ConsoleRig, RemoveAllOfflineDevicesKeepsWhatTheOpenProjectMaps)
     auto* proxies = VMarwenDeviceProxyManager::VfindInstance();
     ASSERT_NE (proxies, nullptr);
     proxies->VgetAdmission().VsetAnsweredTotal (1);
-    // An answer as the first line's poller hands it over: the gate asked with the
-    // answer's peer, then the unit's information.
-    const auto answers = [&] (uint64_t id, const juce::String& name, int host)
+    const auto answers = [] (uint64_t id, const juce::String& name, int host)
     {
-        const auto address = "127.0.0." + juce::String (host);
-        if (! proxies->VtakeAnswer (id, VUtility::VgetIPAddressValue (address)))
-            return false;
-        VMarwenDeviceID identity;
-        identity.VsetID (id);
-        identity.VsetDeviceName (name);
-        identity.VsetModelName ("MDSP-816");
-        uint8_t mac[6];
-        VUtility::VsetMACAddressBytes (id, mac);
-        identity.VsetMAC (mac);
-        const uint8_t ip[4] = { 127, 0, 0, (uint8_t) host };
-        identity.VsetIPAddress (ip);
-        identity.VsetControlPort (19150);
-        proxies->VDeviceInfoReceived ((juce::int64) id, identity, true, false);
-        return true;
+        return VanswerFirstLineUnit (id, name, "127.0.0." + juce::String (host));
     };
     ASSERT_TRUE (answers (setAsideID, "Stage", 3));
     ASSERT_TRUE (answers (answeringID, "Unit 3", 4));

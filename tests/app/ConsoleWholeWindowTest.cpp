@@ -28,7 +28,6 @@
 #include "devices/marwen/VMarwenControllerProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
 #include "devices/marwen/VMarwenDeviceProxyManager.h"
-#include "core/VAddressUtil.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "model/connectivity/VIO.h"
@@ -1127,25 +1126,10 @@ TEST_F (ConsoleWholeWindowTest, TheViewSaysOnScreenWhileTheTotalRefusesAnswers)
     static int64_t now = 5000000;
     proxies->VsetClock ([] { return now; });
     proxies->VgetAdmission().VsetAnsweredTotal (2);
-    // An answer as the first line's poller hands it over.
-    const auto answers = [&] (uint64_t id, int host)
+    // Not online: no unit answers at these addresses, and the user removes one below.
+    const auto answers = [] (uint64_t id, int host)
     {
-        const auto address = "127.0.5." + juce::String (host);
-        if (! proxies->VtakeAnswer (id, VUtility::VgetIPAddressValue (address)))
-            return false;
-        VMarwenDeviceID identity;
-        identity.VsetID (id);
-        identity.VsetDeviceName ("Unit " + juce::String (host));
-        identity.VsetModelName ("MDSP-816");
-        uint8_t mac[6];
-        VUtility::VsetMACAddressBytes (id, mac);
-        identity.VsetMAC (mac);
-        const uint8_t ip[4] = { 127, 0, 5, (uint8_t) host };
-        identity.VsetIPAddress (ip);
-        identity.VsetControlPort (19150);
-        // Not online: no unit answers at these addresses, and the user removes one below.
-        proxies->VDeviceInfoReceived ((juce::int64) id, identity, false, false);
-        return true;
+        return VanswerFirstLineUnit (id, "Unit " + juce::String (host), "127.0.5." + juce::String (host), false);
     };
     const auto line = VUtility::VgetCaptionText (997).replace ("<total>", "2").replace ("<address>", "127.0.5.2").replace ("<count>", "1");
     const auto shownLine = [&]
