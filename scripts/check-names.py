@@ -32,7 +32,7 @@ import sys
 SOURCE_FOLDERS = ["app", "core", "texts", "export", "firmware", "model", "compiler", "project", "ui",
                   "control", "net", "devices", "dante", "lua", "protocols", "updates"]
 LOOKUPS = {"VgetCaptionText": "caption", "VgetMessageText": "message", "VgetTooltipText": "tooltip"}
-TABLE_SIZES = {"caption": 999, "message": 500, "tooltip": 238}
+TABLE_SIZES = {"caption": 1000, "message": 502, "tooltip": 238}
 PICTURE_SUFFIXES = ("png", "jpg", "jpeg", "gif")
 
 IDENT = r"[A-Za-z_]\w*"

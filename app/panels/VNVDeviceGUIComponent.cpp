@@ -123,7 +123,7 @@ bool VNVDeviceGUIComponent::VaddPopupMenuItems (juce::PopupMenu& menu)
     if (other != 0)
     {
         separate();
-        menu.addItem (useConflictAddressAction, VUtility::VgetCaptionText (998) + " (" + VUtility::VgetIPAddressString (other) + ")", true);
+        menu.addItem (useConflictAddressAction, VUtility::VgetCaptionText (999) + " (" + VUtility::VgetIPAddressString (other) + ")", true);
     }
     if (vdeviceIsOnline())
         return true;
@@ -386,7 +386,7 @@ void VNVDeviceGUIComponent::vshowConflict()
     auto& label = vgetLabel (conflictLabel);
     if (other != 0)
     {
-        label.setText (VUtility::VgetCaptionText (997), juce::dontSendNotification);
+        label.setText (VUtility::VgetCaptionText (998), juce::dontSendNotification);
         label.setTooltip (VUtility::VgetTooltipText (237) + "\n" + VUtility::VgetIPAddressString (proxy->VgetAnchorAddress())
                           + "\n" + VUtility::VgetIPAddressString (other));
         tileColourLabel (label, 0xffff0000, 0xffffffff);
