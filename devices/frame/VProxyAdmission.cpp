@@ -524,7 +524,9 @@ uint32_t VProxyAdmission::VgetConflict (uint64_t deviceID) const
     return anchors.VgetConflict (deviceID);
 }
 
-//======================================================================={
+//==============================================================================
+VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID, bool isConfirmed, uint64_t rank)
+{
     const juce::ScopedLock sl (lock);
     if (hasProxy (deviceID))
         return Remembered::taken;
