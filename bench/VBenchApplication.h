@@ -30,7 +30,11 @@ namespace VBenchApplication
         none> online <1 while the watched device is online> complete <the monotonic time in
         ms at which the view first listed the awaited tiles, 0 before> removing <1 while a
         removal of all offline devices runs> address <the watched tile's device address,
-        "-" while none> name <its device name, spaces as "_", "-" while none>". A line "remove" on its standard input
+        "-" while none> name <its device name, spaces as "_", "-" while none> conflict <the
+        other address of its ID conflict while the tile shows the conflict label, "-"
+        otherwise> changed <the monotonic time in ms at which its address, name or online
+        state last changed, 0 before the tile showed>"; a line goes at once when one of
+        those or the conflict changes. A line "remove" on its standard input
         starts "Remove All Offline Devices", answered "Yes"; a line "rewrite" marks the
         device list changed and, once its gap allows, times the write's work on the
         message thread (its copy taken and handed to the file thread), reported as the
@@ -137,6 +141,11 @@ namespace VBenchApplication
     constexpr double listedTargetSeconds = 15;
     /** From a held unit switched on again, among answering units past the total, to its place back. */
     constexpr double realUnitBackTargetSeconds = 20;
+    /** The first line's offline time with the default settings (its countdown of 10 s,
+        the offline tolerance of 3 s and the tick that finds it out): a unit away and
+        back while an impostor answers for its ID is to have its tile and its entry back
+        at its address within it. */
+    constexpr double firstLineOfflineSeconds = 14;
     /** The most devices known only from their heartbeats that "Devices.xml" may hold
         (none of the silent or hostile devices ever answers): the application's cap. */
     constexpr int heardOnlyDevicesCap = VProxyAdmission::defaultHeardOnlyCap;

@@ -25,6 +25,7 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <functional>
 #include <map>
@@ -384,12 +385,25 @@ double benchAddressNumber (const juce::String& address)
     return inet_pton (AF_INET, address.toRawUTF8(), &parsed) == 1 ? (double) ntohl (parsed.s_addr) : -1.0;
 }
 
-/** The address and name "Devices.xml" below `root` holds for the device `id`; empty when none. */
-void benchDeviceEntry (const juce::File& root, uint64_t id, juce::String& address, juce::String& name)
+/** The address and name "Devices.xml" below `root` holds for the device `id`; empty when
+    none. `writtenMs`, when given, is when the file was written, on the monotonic clock
+    of `VBenchApplication::VmonotonicMs` (0 when there is none). */
+void benchDeviceEntry (const juce::File& root, uint64_t id, juce::String& address, juce::String& name, double* writtenMs = nullptr)
 {
     const auto found = root.findChildFiles (juce::File::findFiles, true, "Devices.xml");
+    if (writtenMs != nullptr)
+        *writtenMs = 0;
     if (found.isEmpty())
         return;
+    // The file's time to the nanosecond, moved onto the monotonic clock by the two
+    // clocks read side by side now (the list is written through a rename: one time).
+    struct stat info {};
+    timespec wall {};
+    if (writtenMs != nullptr && ::stat (found[0].getFullPathName().toRawUTF8(), &info) == 0 && ::clock_gettime (CLOCK_REALTIME, &wall) == 0)
+    {
+        const double ageMs = (double) (wall.tv_sec - info.st_mtim.tv_sec) * 1000.0 + (double) (wall.tv_nsec - info.st_mtim.tv_nsec) / 1e6;
+        *writtenMs = VBenchApplication::VmonotonicMs() - std::max (0.0, ageMs);
+    }
     if (const auto document = juce::XmlDocument::parse (found[0]))
         if (const auto* list = document->getChildByName ("DEVICES"))
             for (const auto* entry : list->getChildIterator())
@@ -559,8 +573,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
 
         // Its reports: the services' ports, then the devices listed and the watched tile.
         int servicePort = 0, borelinePort = 0, adapterPort = 0, listed = 0, alerts = 0, unitOnline = -1;
-        double unitListedMs = 0;
-        juce::String tileAddress ("-"), tileName ("-");
+        double unitListedMs = 0, tileChangedMs = 0;
+        juce::String tileAddress ("-"), tileName ("-"), tileConflict ("-");
         const auto readReports = [&]
         {
             for (const auto& line : application.VreadLines())
@@ -580,6 +594,9 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                         tileAddress = words[at + 1];
                     if (const auto at = words.indexOf ("name"); at >= 0 && at + 1 < words.size())
                         tileName = words[at + 1].replaceCharacter ('_', ' ');
+                    if (const auto at = words.indexOf ("conflict"); at >= 0 && at + 1 < words.size())
+                        tileConflict = words[at + 1];
+                    tileChangedMs = std::max (0.0, benchAppWordValue (words, "changed"));
                 }
             }
         };
@@ -644,7 +661,11 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         // unit does, its sockets bound now and set going during the flood.
         VBenchChild impostor;
         double impostorAskedMs = 0;
-        int impostorStartedAt = -1, tileElsewhereSamples = 0, tileSamples = 0;
+        int impostorStartedAt = -1, tileElsewhereSamples = 0, tileSamples = 0, tileConflictSamples = 0;
+        // Away and back while the impostor answers: when the tile and the entry were
+        // at the unit's address again, and the conflict since the return.
+        double tileBackMs = 0, entryBackMs = 0;
+        int entryElsewhereSamples = 0, entrySamples = 0, returnSamples = 0, returnConflictSamples = 0;
         const auto readImpostor = [&]
         {
             for (const auto& line : impostor.VreadLines())
@@ -800,9 +821,29 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             readNewUnit();
             if (impostorStartedAt >= 0)
             {
-                // Once the impostor announces: does the tile still show the real unit?
+                // Once the impostor announces: do the tile and the entry still show the
+                // real unit, and does the tile show the conflict?
+                const bool tileReal = tileAddress == benchUnitAddress && tileName == "Real unit";
                 ++tileSamples;
-                tileElsewhereSamples += tileAddress != benchUnitAddress || tileName != "Real unit" ? 1 : 0;
+                tileElsewhereSamples += tileReal ? 0 : 1;
+                tileConflictSamples += tileConflict == benchImpostorAddress ? 1 : 0;
+                juce::String entryAddress, entryName;
+                double writtenMs = 0;
+                benchDeviceEntry (root, options.watchedDevice, entryAddress, entryName, &writtenMs);
+                const bool entryReal = entryAddress == benchUnitAddress && entryName == "Real unit";
+                ++entrySamples;
+                entryElsewhereSamples += entryReal ? 0 : 1;
+                if (away && unitOnMs > 0)
+                {
+                    // Back: the tile at its address, with its name, online (it has been
+                    // so since its last change), and the entry so (since its write).
+                    ++returnSamples;
+                    returnConflictSamples += tileConflict == benchImpostorAddress ? 1 : 0;
+                    if (tileBackMs == 0 && tileReal && unitOnline == 1)
+                        tileBackMs = std::max (unitOnMs, tileChangedMs);
+                    if (entryBackMs == 0 && entryReal)
+                        entryBackMs = std::max (unitOnMs, writtenMs);
+                }
             }
             VBenchSample sample;
             if (application.VhasEnded() || ! benchSampleProcess (application.pid, sample))
@@ -1006,7 +1047,22 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                  + " s into the flood and was " + (impostorAskedMs > 0 ? "asked" : "never asked") + "; the tile showed "
                  + tileAddress.toStdString() + " \"" + tileName.toStdString() + "\" at the end and another address or name in "
                  + std::to_string (tileElsewhereSamples) + " of " + std::to_string (tileSamples) + " samples; \"Devices.xml\" holds "
-                 + (entryAddress.isEmpty() ? std::string ("no entry") : entryAddress.toStdString() + " \"" + entryName.toStdString() + "\""));
+                 + (entryAddress.isEmpty() ? std::string ("no entry") : entryAddress.toStdString() + " \"" + entryName.toStdString() + "\"")
+                 + "; the conflict with " + benchImpostorAddress + " shown in " + std::to_string (tileConflictSamples) + " of "
+                 + std::to_string (tileSamples) + " samples, at the end " + (tileConflict == benchImpostorAddress ? "yes" : "no"));
+            if (away)
+            {
+                const auto since = [unitOnMs] (double ms) { return ms > 0 ? juce::String ((ms - unitOnMs) / 1000.0, 1).toStdString() + " s" : std::string ("never"); };
+                say ("the unit away " + std::to_string (backAt - awayAt) + " s from " + std::to_string (awayAt) + " s in, then back: its tile at "
+                     + benchUnitAddress + " again, online, " + since (tileBackMs) + " after its return, its entry " + since (entryBackMs)
+                     + ", a keep-alive on its control connection " + since (unitBackConnectedMs) + "; the conflict shown in "
+                     + std::to_string (returnConflictSamples) + " of " + std::to_string (returnSamples) + " samples since its return; "
+                     + "the entry elsewhere in " + std::to_string (entryElsewhereSamples) + " of " + std::to_string (entrySamples) + " samples");
+                state.counters["back_tile_s"] = tileBackMs > 0 ? (tileBackMs - unitOnMs) / 1000.0 : -1;
+                state.counters["back_entry_s"] = entryBackMs > 0 ? (entryBackMs - unitOnMs) / 1000.0 : -1;
+                state.counters["return_samples"] = returnSamples;
+                state.counters["return_conflict_samples"] = returnConflictSamples;
+            }
             state.counters["impostor_at_s"] = impostorStartedAt;
             state.counters["impostor_asked"] = impostorAskedMs > 0 ? 1 : 0;
             state.counters["tile_address"] = benchAddressNumber (tileAddress);
@@ -1015,6 +1071,10 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             state.counters["tile_samples"] = tileSamples;
             state.counters["entry_address"] = benchAddressNumber (entryAddress);
             state.counters["entry_real_name"] = entryName == "Real unit" ? 1 : entryName == benchImpostorName ? 0 : -1;
+            state.counters["entry_elsewhere_samples"] = entryElsewhereSamples;
+            state.counters["entry_samples"] = entrySamples;
+            state.counters["tile_conflict_samples"] = tileConflictSamples;
+            state.counters["tile_conflict_at_end"] = tileConflict == benchImpostorAddress ? 1 : 0;
             state.counters["real_address"] = benchAddressNumber (benchUnitAddress);
         }
     }
@@ -1066,10 +1126,15 @@ void BM_ApplicationRealUnitDrip (benchmark::State& state)
                                    30, 120, "first", false });
 }
 // A held unit, then an impostor from another address announcing its ID and MAC and
-// answering as it does: do its tile and its entry keep the real unit?
+// answering as it does: do its tile and its entry keep the real unit, and does the
+// tile show the conflict? Then the unit away 10 s while the impostor answers on, and
+// back: are its tile and its entry back at its address within the offline time?
 void BM_ApplicationRealUnitImpostor (benchmark::State& state)
 {
-    benchApplicationCase (state, { "impostor", 0, "first", -1, 60, "first", false, 10 });
+    VBenchApplicationCase c { "impostor", 0, "first", -1, 60, "first", false, 10 };
+    c.awayAtSeconds = 30;
+    c.awaySeconds = 10;
+    benchApplicationCase (state, c);
 }
 // 2,100 answering units, one on each address, past the family's total of answered
 // devices; a held unit switched off for 60 s and on again: does it take a place back at

@@ -9,6 +9,7 @@
 #include "app/panels/VNetworkViewDisplay.h"
 #include "bench/VBenchConsoleParts.h"
 #include "core/VAddressUtil.h"
+#include "devices/frame/VDeviceProxy.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 
@@ -133,7 +134,7 @@ private:
     {
         int tiles = 0;
         bool online = false, watchedShown = false, removing = false;
-        juce::String watchedAddress ("-"), watchedName ("-");
+        juce::String watchedAddress ("-"), watchedName ("-"), watchedConflict ("-");
         VNetworkViewDisplay* shownDisplay = nullptr;
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* window = dynamic_cast<ConsoleWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
@@ -155,6 +156,11 @@ private:
                                     watchedName = device->VgetDeviceName().trim().replaceCharacter (' ', '_');
                                     if (watchedName.isEmpty())
                                         watchedName = "-";
+                                    // The other address as the tile's conflict label shows it.
+                                    const auto* proxy = device->VgetDeviceProxy();
+                                    if (tile->VgetShownIndicator (VNVDeviceGUIComponent::conflictLabel) != nullptr && proxy != nullptr
+                                        && proxy->VgetConflictAddress() != 0)
+                                        watchedConflict = VUtility::VgetIPAddressString (proxy->VgetConflictAddress());
                                 }
                             }
                     }
@@ -166,7 +172,15 @@ private:
         const bool allShown = benchOptions.expectedTiles > 0 && tiles >= benchOptions.expectedTiles && completeSinceMs == 0;
         if (allShown)
             completeSinceMs = VBenchApplication::VmonotonicMs();
-        if (++checks < checksPerReport && ! firstShown && ! allShown)
+        // A change of what the watched tile shows is reported at once; that of its
+        // address, name or online state with its time.
+        const auto watchedState = watchedAddress + " " + watchedName + " " + juce::String ((int) online);
+        const bool watchedChanged = watchedShown && (watchedState != lastWatchedState || watchedConflict != lastWatchedConflict);
+        if (watchedShown && watchedState != lastWatchedState)
+            watchedChangedMs = VBenchApplication::VmonotonicMs();
+        lastWatchedState = watchedState;
+        lastWatchedConflict = watchedConflict;
+        if (++checks < checksPerReport && ! firstShown && ! allShown && ! watchedChanged)
             return;
         checks = 0;
         int alerts = 0;
@@ -174,15 +188,17 @@ private:
             for (const auto& p : prompts->service.prompts)
                 alerts += p.kind == "alert" ? 1 : 0;
         std::printf ("%s port %d devices %d alerts %d boreline %d adapters %d watched %.0f online %d complete %.0f removing %d"
-                     " address %s name %s\n",
+                     " address %s name %s conflict %s changed %.0f\n",
                      VBenchApplication::reportPrefix, services->marwenService.VgetUDPServerPort(), tiles, alerts,
                      services->borelineService.VgetServerPort (0), ip232Service->VgetUDPServerPort(), watchedSinceMs,
-                     online ? 1 : 0, completeSinceMs, removing ? 1 : 0, watchedAddress.toRawUTF8(), watchedName.toRawUTF8());
+                     online ? 1 : 0, completeSinceMs, removing ? 1 : 0, watchedAddress.toRawUTF8(), watchedName.toRawUTF8(),
+                     watchedConflict.toRawUTF8(), watchedChangedMs);
         std::fflush (stdout);
     }
 
     int checks = 0, checksPerReport = 1;
-    double watchedSinceMs = 0, completeSinceMs = 0;
+    double watchedSinceMs = 0, completeSinceMs = 0, watchedChangedMs = 0;
+    juce::String lastWatchedState, lastWatchedConflict { "-" };
     std::string commands;
     bool rewriteAsked = false;
 

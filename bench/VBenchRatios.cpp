@@ -509,7 +509,9 @@ void VBenchRatios::printApplication() const
     }
 
     // A held unit and an impostor of it from another address: the tile and the entry
-    // keep the real unit's address and name.
+    // keep the real unit's address and name, and the tile shows the conflict; the unit
+    // away and back while the impostor answers has its tile and its entry back at its
+    // address within the first line's offline time.
     if (const auto* r = Vfind ("BM_ApplicationRealUnitImpostor"))
     {
         VBenchApplicationLine l { *r, {}, {} };
@@ -524,7 +526,8 @@ void VBenchRatios::printApplication() const
         const auto real = l.counter ("real_address");
         const bool tileKept = l.counter ("tile_address") == real && l.counter ("tile_real_name") > 0 && l.counter ("tile_elsewhere_samples") == 0
                               && l.counter ("tile_samples") > 0;
-        const bool entryKept = l.counter ("entry_address") == real && l.counter ("entry_real_name") > 0;
+        const bool entryKept = l.counter ("entry_address") == real && l.counter ("entry_real_name") > 0 && l.counter ("entry_elsewhere_samples") <= 0;
+        const bool conflictShown = l.counter ("tile_conflict_at_end") > 0;
         l.line << "ratio application, a held first-line unit at " << address (real) << " and an impostor announcing its MAC and answering as it does, "
                << (int) l.counter ("impostor_at_s") << " s into " << (int) std::round (l.counter ("flood_s")) << " s: ";
         if (l.processor (0))
@@ -533,7 +536,25 @@ void VBenchRatios::printApplication() const
                    << " with " << name (l.counter ("tile_real_name")) << "; another address or name in " << (int) l.counter ("tile_elsewhere_samples")
                    << " of " << (int) l.counter ("tile_samples") << " samples after the impostor began)";
             l.line << "; \"Devices.xml\" kept the real unit: " << (entryKept ? "yes" : "no") << " (" << address (l.counter ("entry_address"))
-                   << " with " << name (l.counter ("entry_real_name")) << ")";
+                   << " with " << name (l.counter ("entry_real_name")) << " after the quit; another address or name in "
+                   << (int) l.counter ("entry_elsewhere_samples") << " of " << (int) l.counter ("entry_samples") << " samples)";
+            l.line << "; the tile showed the conflict: " << (conflictShown ? "yes" : "no") << " (at the end; in "
+                   << (int) l.counter ("tile_conflict_samples") << " of " << (int) l.counter ("tile_samples") << " samples)";
+            if (! conflictShown)
+                l.missed.add ("conflict");
+            if (l.counter ("away_s") > 0)
+            {
+                const auto tile = l.counter ("back_tile_s"), entry = l.counter ("back_entry_s"), held = l.counter ("unit_back_connected_s");
+                const auto since = [] (double s) { return s >= 0 ? juce::String (s, 1) + " s" : juce::String ("never"); };
+                l.line << "; the unit away " << (int) l.counter ("away_s") << " s from " << (int) l.counter ("away_at_s")
+                       << " s in while the impostor answered, then back: at its address with its name again, its tile (online) "
+                       << since (tile) << " and its entry " << since (entry) << " after its return (target <= "
+                       << juce::String (firstLineOfflineSeconds, 0) << " s, the first line's offline time), a keep-alive on its control connection "
+                       << since (held) << " after it; the conflict shown in " << (int) l.counter ("return_conflict_samples") << " of "
+                       << (int) l.counter ("return_samples") << " samples since its return";
+                if (! (tile >= 0 && tile <= firstLineOfflineSeconds && entry >= 0 && entry <= firstLineOfflineSeconds))
+                    l.missed.add ("back");
+            }
             l.line << "; the real unit online in " << (int) l.counter ("unit_online_samples") << " and offline in "
                    << (int) l.counter ("unit_offline_samples") << " samples, the impostor " << (l.counter ("impostor_asked") > 0 ? "asked" : "never asked");
             if (! tileKept)
