@@ -61,11 +61,15 @@ struct VAnnouncementVerdict
     bool makeHeardOnly = false;
     /** The device is asked for its information. */
     bool askInformation = false;
+    /** An answer refused for want of a place (the family's total, an address's
+        share): the device is asked again only after a back-off. */
+    bool refusedPlace = false;
 
     void Vcombine (const VAnnouncementVerdict& other) noexcept
     {
         skip = skip || other.skip;
         makeHeardOnly = makeHeardOnly || other.makeHeardOnly;
         askInformation = askInformation || other.askInformation;
+        refusedPlace = refusedPlace || other.refusedPlace;
     }
 };

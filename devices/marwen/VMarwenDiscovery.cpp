@@ -8,6 +8,7 @@
 #include "devices/marwen/VMarwenRequestTransport.h"
 #include "devices/marwen/VMarwenServiceTexts.h"
 #include "devices/marwen/VMarwenStringMessage.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "net/VKeyedWorkerPool.h"
 #include "net/VListenerCalls.h"
@@ -35,6 +36,25 @@ void loadTargets (VMarwenNumericMessage& message, int command, const juce::Strin
     message.VinitializeMessage (command);
     for (auto& target : targets)
         message.VaddSegment (command, target, juce::String());
+}
+
+/** Whether the model has a first-line definition a proxy can be made of. */
+bool hasFirstLineDefinition (const juce::String& model)
+{
+    if (model.isEmpty())
+        return false;
+    const auto definition = VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (model);
+    return definition != nullptr && definition->VasFirstLineDeviceDefinition() != nullptr;
+}
+
+VNoProxyAnswers::Options noProxyOptions()
+{
+    VNoProxyAnswers::Options options;
+    options.firstBackOffMs = VMarwenDiscovery::noProxyFirstBackOffMs;
+    options.longestBackOffMs = VMarwenDiscovery::noProxyLongestBackOffMs;
+    options.maximumEntries = VMarwenDiscovery::maximumNoProxyAnswers;
+    options.hasDefinition = hasFirstLineDefinition;
+    return options;
 }
 
 /** The UDP "Run" message from this PC to one device, with its one flag set. */
@@ -67,6 +87,7 @@ struct VMarwenDiscovery::HandlerGuard
 VMarwenDiscovery::VMarwenDiscovery (VMarwenRequestTransport& transportToUse, VServerListener& listener)
     : transport (transportToUse)
     , datagramListener (listener)
+    , noProxyAnswers (noProxyOptions())
 {
 }
 
@@ -493,8 +514,11 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     }
     // Whether the poller would take the request is the cheaper question, asked first:
     // a flood of devices finds their addresses asked already or backing off.
+    // A device whose answer made no proxy at that address waits out its back-off.
     if (control != nullptr && poller != nullptr
         && poller->VwouldTake (beat.ipAddress, beat.controlPort, sender) == VTCPMarwenRequestPoller::Added::queued
+        && ! noProxyAnswers.VbacksOff ((uint64_t) id, VUtility::VgetIPAddressValue (beat.ipAddress),
+                                       (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds())
         && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort))
     {
         // The request may wait seconds for a device that does not answer: the poller
@@ -683,8 +707,9 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         // The answer came from the address the request connected to: one that answers
         // for its bound of devices already makes no further one, which stays known
         // only from its heartbeats.
+        bool refusedPlace = false;
         if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, answeredID)
-            && vtakeAnswer (answeredID, ipAddress))
+            && vtakeAnswer (answeredID, ipAddress, &refusedPlace))
         {
             // The device answered: from now on it is kept alive over its control
             // connection, opened as the request opened it (by a worker: a connect may
@@ -695,7 +720,22 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
             answered = answeredID == id;
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceInfoReceived (answeredID, identity, true, false); });
-            vopenConnectionsElsewhere (answeredID, ipAddress, port, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+            // An answer that made no proxy holds nothing open: its heartbeats would ask
+            // it again at each of them without the connection, so it backs off.
+            if (vmadeNoProxy (answeredID))
+            {
+                vnoteNoProxy (answeredID, ipAddress, identity.VgetModelName());
+            }
+            else
+            {
+                noProxyAnswers.Vforget ((uint64_t) answeredID);
+                vopenConnectionsElsewhere (answeredID, ipAddress, port, identity.VgetIPAddressText(),
+                                           (int) identity.VgetUpdatePort());
+            }
+        }
+        else if (refusedPlace)
+        {
+            vnoteNoProxy (answeredID, ipAddress, {});
         }
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceStatusReceived (id, status); });
@@ -770,14 +810,33 @@ bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddr
     return ! vcheck (request).skip;
 }
 
-bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress)
+bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace)
 {
     VAnnouncement answer;
     answer.kind = VAnnouncement::Kind::answer;
     answer.deviceID = (uint64_t) deviceID;
     answer.sender = VUtility::VgetIPAddressValue (peerAddress);
     vfillHeld (answer);
-    return ! vcheck (answer).skip;
+    const auto verdict = vcheck (answer);
+    if (refusedPlace != nullptr)
+        *refusedPlace = verdict.skip && verdict.refusedPlace;
+    return ! verdict.skip;
+}
+
+bool VMarwenDiscovery::vmadeNoProxy (juce::int64 deviceID)
+{
+    bool none = false;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { none = listener.VmadeNoProxy (deviceID) || none; });
+    return none;
+}
+
+void VMarwenDiscovery::vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model)
+{
+    // Only a missing definition can end before its time: once the definition is there.
+    noProxyAnswers.Vnote ((uint64_t) deviceID, VUtility::VgetIPAddressValue (ipAddress),
+                          hasFirstLineDefinition (model) ? juce::String() : model,
+                          (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds());
 }
 
 bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const juce::String& peerAddress)
@@ -788,7 +847,8 @@ bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const 
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, false); });
-        vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+        if (! vmadeNoProxy (id))
+            vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
     }
     return true;
 }
@@ -802,7 +862,8 @@ bool VMarwenDiscovery::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message,
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, true); });
-        vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+        if (! vmadeNoProxy (id))
+            vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
     }
     return true;
 }
