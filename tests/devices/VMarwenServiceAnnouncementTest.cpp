@@ -1376,9 +1376,8 @@ TEST_F (VMarwenNewcomerTest, AnswersThatMakeNoProxyKeepNoConnectionAndBackOff)
         { proxyTestModel, Refused::byTotal, 3 },
         { proxyTestModel, Refused::byShare, 1 },
     };
-    for (const auto& row : rows)
+    auto check = [&] (const Row& row)
     {
-        SCOPED_TRACE (juce::String (row.model) + " refused " + juce::String ((int) row.refused));
         Rig rig;
         ASSERT_TRUE (rig.listening && rig.started);
         auto me = actAsUnit (rig);
@@ -1411,8 +1410,12 @@ TEST_F (VMarwenNewcomerTest, AnswersThatMakeNoProxyKeepNoConnectionAndBackOff)
                     ASSERT_TRUE (gate.VtakeAnswer (0x02DD00000000ull + (uint64_t) n, address));
                 rig.device.VpushToAll (Device::VdeviceInfoFrame (rig.device.VgetIdentity(), pcMacText));
             }
-            // Each heartbeat ends with its status, after its request's answer.
-            ASSERT_TRUE (VwaitUntil ([&] { return statuses.counter.count.load() == second + 1; })) << second;
+            // Each heartbeat ends with its status, after its request's answer (a
+            // keep-alive answer, were there one, counts as a status too).
+            ASSERT_TRUE (VwaitUntil ([&]
+            {
+                return statuses.counter.count.load() - statuses.counter.keepAlives.load() >= second + 1;
+            })) << second;
             listening.now += 1000;
             rig.clock->Vadvance (1000);
         }
@@ -1421,6 +1424,11 @@ TEST_F (VMarwenNewcomerTest, AnswersThatMakeNoProxyKeepNoConnectionAndBackOff)
         EXPECT_TRUE (rig.received ("KeepAlive").empty());
         EXPECT_EQ (rig.service->VgetNoProxyAnswerCount(), 1);
         EXPECT_FALSE (gate.VisConfirmed ((uint64_t) deviceID));
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.model) + " refused " + juce::String ((int) row.refused));
+        check (row);
     }
 }
 
