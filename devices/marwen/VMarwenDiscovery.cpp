@@ -847,8 +847,7 @@ bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const 
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, false); });
-        if (! vmadeNoProxy (id))
-            vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+        vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
     }
     return true;
 }
@@ -862,8 +861,7 @@ bool VMarwenDiscovery::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message,
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, true); });
-        if (! vmadeNoProxy (id))
-            vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+        vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
     }
     return true;
 }
