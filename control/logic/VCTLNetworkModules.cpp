@@ -496,8 +496,10 @@ void VCTLBTCPIN_CComponent::VtcpConnectionRemovedHandler (VTCPProcessor* process
 void VCTLBTCPIN_CComponent::VtcpMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
                                                 juce::MemoryBlock&, int& replyLength, bool& flag)
 {
-    vqueueReceived (message.getData(), juce::jmin (messageLength, (int) message.getSize()), "VtcpMessageHandler");
+    // The sender first: a pass that takes this message and answers the last sender
+    // must find this one, not the one before it.
     lastSender = connectionHandle;
+    vqueueReceived (message.getData(), juce::jmin (messageLength, (int) message.getSize()), "VtcpMessageHandler");
     replyLength = 0;
     flag = false;
 }

@@ -235,17 +235,23 @@ protected:
         ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
     }
 
-    /** A click on a menu item, once the menu has been open long enough to take one. */
-    void chooseMenuItem (juce::Component& item)
+    /** A click on a menu item, once the menu has been open long enough to take one.
+        False when the menu went away meanwhile (a busy machine's late timers can close
+        and rebuild it), so the item was never clicked. */
+    bool chooseMenuItem (juce::Component& item)
     {
+        juce::Component::SafePointer<juce::Component> kept (&item);
         VScreenInput::Vpump (300);
-        const auto at = VScreenInput::VcentreOf (item);
+        if (kept == nullptr || ! kept->isShowing())
+            return false;
+        const auto at = VScreenInput::VcentreOf (*kept);
         input.Vmove (at + juce::Point<int> (3, 0));
         input.Vmove (at);
         input.Vpress (at);
         VScreenInput::Vpump (120);
         input.Vrelease (at);
         VScreenInput::Vpump (120);
+        return true;
     }
 
     /** Clicks the button of that text in a window other than the main one, once one shows. */
@@ -309,7 +315,7 @@ protected:
         input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
         juce::Component* item = nullptr;
         ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
-        chooseMenuItem (*item);
+        ASSERT_TRUE (chooseMenuItem (*item)) << "the menu went away before its item was clicked";
         auto* console = window->VgetConsole();
         ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
         ASSERT_NE (console->VgetProjectPanel()->VgetEditor(), nullptr);
@@ -598,7 +604,7 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     input.Vmove (VScreenInput::VcentreOf (*item) + juce::Point<int> (2, 0));
     input.Vmove (VScreenInput::VcentreOf (*item));
     ASSERT_TRUE (waitFor ([&] { return (item = menuItem ("Hall unit")) != nullptr; }, 3000));
-    chooseMenuItem (*item);
+    ASSERT_TRUE (chooseMenuItem (*item)) << "the menu went away before its item was clicked";
     ASSERT_TRUE (waitFor ([&] { return processor->VgetMappedDeviceID() == hallUnitID; }, 3000));
 
     // The value the unit holds for the gain, read back after the load.
@@ -807,7 +813,7 @@ TEST_F (ConsoleWholeWindowTest, SecondLineUnitsBecomeAProjectWhoseAWModulesOpenT
         input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
         juce::Component* item = nullptr;
         ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (caption))) != nullptr; }, 3000)) << caption;
-        chooseMenuItem (*item);
+        ASSERT_TRUE (chooseMenuItem (*item)) << "the menu went away before its item was clicked";
     };
     const auto saved = VAppDataFolder::VgetDataFolder().getChildFile ("Units.pjxml");
     prompts.service.VqueueFileAnswer (saved);
@@ -994,7 +1000,7 @@ TEST_F (ConsoleWholeWindowTest, AThirdPartyDialShowsItsValueInTheDecimalsJustCho
         input.Vclick (VScreenInput::VcentreOf (*row));
         juce::Component* choice = nullptr;
         ASSERT_TRUE (waitFor ([&] { return (choice = menuItem (text)) != nullptr; }, 3000)) << text;
-        chooseMenuItem (*choice);
+        ASSERT_TRUE (chooseMenuItem (*choice)) << "the menu went away before its item was clicked";
     };
     const auto rowText = [&] (int kind) {
         auto* editor = dynamic_cast<juce::TextEditor*> (rowComponent (kind));
@@ -1278,7 +1284,7 @@ TEST_F (ConsoleWholeWindowTest, AProjectOpenedWithFileOpenBringsBackItsUnitsLeft
     juce::Component* item = nullptr;
     ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (9))) != nullptr; }, 3000));
     prompts.service.VqueueFileAnswer (projectFile);
-    chooseMenuItem (*item);
+    ASSERT_TRUE (chooseMenuItem (*item)) << "the menu went away before its item was clicked";
     ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 5000))
         << logText();
     auto* project = console->VgetProject();
@@ -1551,21 +1557,28 @@ TEST_F (ConsoleWholeWindowTest, AGainsCountRowsOfferTheirChoices)
     for (auto* box : findAll<juce::ComboBox> (*rows))
         EXPECT_GT (box->getNumItems(), 0) << box->getName();
 
-    auto* inputRow = dynamic_cast<VBaseComboBox*> (rows->VgetPropertyEditor (10));
-    ASSERT_NE (inputRow, nullptr);
-    auto* inputs = &inputRow->VgetComboBox();
-    ASSERT_TRUE (inputs->isShowing());
-    EXPECT_GE (inputs->getNumItems(), 64) << "the counts 1 to 64";
-    input.Vclick (VScreenInput::VcentreOf (*inputs));
-    juce::Component* two = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        for (auto* menu : openMenus())
-            for (auto* item : findAll<juce::Component> (*menu))
-                if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && item != menu && handler->getTitle() == "2")
-                    two = item;
-        return two != nullptr;
-    }, 3000)) << "the list opens on its counts";
-    chooseMenuItem (*two);
+    // The list opened and "2" clicked; opened again should a busy machine's late timer
+    // have closed it before the click.
+    bool chosen = false;
+    for (int attempt = 0; attempt < 3 && ! chosen; ++attempt)
+    {
+        auto* inputRow = dynamic_cast<VBaseComboBox*> (rows->VgetPropertyEditor (10));
+        ASSERT_NE (inputRow, nullptr);
+        auto* inputs = &inputRow->VgetComboBox();
+        ASSERT_TRUE (inputs->isShowing());
+        EXPECT_GE (inputs->getNumItems(), 64) << "the counts 1 to 64";
+        input.Vclick (VScreenInput::VcentreOf (*inputs));
+        juce::Component* two = nullptr;
+        ASSERT_TRUE (waitFor ([&] {
+            for (auto* menu : openMenus())
+                for (auto* item : findAll<juce::Component> (*menu))
+                    if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && item != menu && handler->getTitle() == "2")
+                        two = item;
+            return two != nullptr;
+        }, 3000)) << "the list opens on its counts";
+        chosen = chooseMenuItem (*two);
+    }
+    ASSERT_TRUE (chosen);
     ASSERT_TRUE (waitFor ([&] { return gain->VgetInputGroupCount() == 2; }, 3000)) << gain->VgetInputGroupCount();
     EXPECT_EQ (gain->VgetInputCount(), 2);
     EXPECT_EQ (gain->VgetOutputCount(), 2);

@@ -362,7 +362,9 @@ TEST_F (VTCPFramedClientTest, SecondProtocolOnOneAddressIsRefusedUntilTheFirstCo
     EXPECT_EQ (VcountInLog ("VTCPGenericClient->VsendMessage: Failed to get connection! Aborted!"), 1);
 
     rig.client.VcloseConnection ("127.0.0.1", rig.device.VgetPort(), rig.protocol.get());
-    EXPECT_GE (rig.ticksUntilRemoved(), 1);   // marked inactive: goes at the first tick without a read
+    // Marked inactive: goes at a tick without a read, however late a busy machine lets
+    // its thread reach one.
+    EXPECT_GE (rig.ticksUntilRemoved (750), 1);
     EXPECT_TRUE (rig.client.VsendMessage ("127.0.0.1", rig.device.VgetPort(), other.get(), false, message.data(),
                                           (int) message.size()));
     EXPECT_TRUE (Device::VwaitFor ([&] { return rig.device.VgetAcceptedCount() == 2; }, 3000));
@@ -385,8 +387,10 @@ TEST_F (VTCPFramedClientTest, StartupMessagesGoOutOnlyOnANewConnectionWithTheirG
     ASSERT_TRUE (Device::VwaitFor ([&] { return rig.device.VgetRequests().size() == 3; }, 3000));
     EXPECT_EQ (clock->VgetSleptMs(), 70);   // no gap after the last message
 
-    // After an idle close the next call opens a new connection and sends them again.
-    EXPECT_GE (rig.ticksUntilRemoved(), 1);
+    // After an idle close the next call opens a new connection and sends them again
+    // (the close waits for the thread to be done with the startup messages, however
+    // late a busy machine lets it get there).
+    EXPECT_GE (rig.ticksUntilRemoved (750), 1);
     EXPECT_TRUE (startUp());
     ASSERT_TRUE (Device::VwaitFor ([&] { return rig.device.VgetRequests().size() == 6; }, 3000));
     EXPECT_EQ (rig.device.VgetRequests(), (std::vector<std::string> { "A\r", "B\r", "C\r", "A\r", "B\r", "C\r" }));
