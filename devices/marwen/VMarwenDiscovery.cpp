@@ -495,7 +495,7 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     // a flood of devices finds their addresses asked already or backing off.
     if (control != nullptr && poller != nullptr
         && poller->VwouldTake (beat.ipAddress, beat.controlPort, sender) == VTCPMarwenRequestPoller::Added::queued
-        && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort))
+        && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort) && ! vconnectionsOpening (id))
     {
         // The request may wait seconds for a device that does not answer: the poller
         // carries it, and reports this heartbeat's status after the answer. A device
@@ -705,6 +705,16 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         infoFailedLine.Vlog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
     }
     return answered;
+}
+
+bool VMarwenDiscovery::vconnectionsOpening (juce::int64 deviceID) const
+{
+    std::shared_ptr<VKeyedWorkerPool> openers;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        openers = infoRequests.connectionOpeners;
+    }
+    return openers != nullptr && openers->VisPending ((uint64_t) deviceID);
 }
 
 void VMarwenDiscovery::vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,

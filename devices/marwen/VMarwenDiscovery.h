@@ -242,6 +242,9 @@ private:
         place is opened by the device's next request or keep-alive answer). */
     void vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,
                                     const juce::String& updateAddress, int updatePort);
+    /** True while the connections an answer of the device asked for wait or are being
+        opened: its heartbeats meanwhile ask nothing, as they would not once they stand. */
+    bool vconnectionsOpening (juce::int64 deviceID) const;
     /** What is known of the ID's control connection, as values: where it is held
         while the client holds it, and when its keep-alive was last answered. */
     void vfillHeld (VAnnouncement& announcement);

@@ -640,6 +640,46 @@ TEST_F (VMarwenServiceAnnouncementTest, AFinishWhoseUpdateConnectionNeverAccepts
     EXPECT_TRUE (rig.recorder.waitFor ("status " + otherID));
 }
 
+// An answered unit whose connections wait for a worker to open them (every worker busy
+// with an update connection whose connect never completes) is not asked again by its
+// next heartbeats: it has its answer, and its connections are on their way.
+TEST_F (VMarwenServiceAnnouncementTest, AUnitWhoseConnectionsWaitToBeOpenedIsNotAskedAgain)
+{
+    VUnansweringListener hanging;
+    ASSERT_TRUE (hanging.ok);
+    Rig rig (0, "127.0.0.2", false, [] (VMarwenService::Options& options) { options.timings.connectTimeoutMs = 600000; });
+    ASSERT_TRUE (rig.listening && rig.started);
+    std::vector<std::unique_ptr<Device>> holders;
+    for (int n = 0; n < VMarwenDiscovery::connectionOpenerWorkers; ++n)
+    {
+        // At the hanging listener's address: the update connection goes where the
+        // device's own information says it is.
+        const std::string address = "127.0.0.1";
+        auto holder = std::make_unique<Device> (address);
+        Device::Identity identity;
+        identity.mac = "00-11-22-33-44-" + std::to_string (10 + n);
+        identity.updatePort = hanging.port;
+        holder->VsetIdentity (identity);
+        holder->VsetClock (rig.clock.get());
+        ASSERT_TRUE (holder->Vlisten());
+        rig.udp (Device::VheartBeatFrame (holder->VgetIdentity()), VUtility::VgetIPAddressValue (address));
+        ASSERT_TRUE (VwaitUntil ([&] { return holder->VcountReceived ("DevInfo") == 1; }));
+        ASSERT_TRUE (VwaitUntil ([&] { return holder->VgetAcceptedCount() == 2; }))
+            << "the request's connection and the control connection; the update connection hangs";
+        holders.push_back (std::move (holder));
+    }
+
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (rig.recorder.waitFor ("info " + announcedID));
+    for (int beat = 2; beat <= 4; ++beat)
+    {
+        rig.clock->Vadvance (1000);
+        ASSERT_TRUE (rig.device.VsendHeartBeat());
+        ASSERT_TRUE (rig.recorder.waitFor ("status " + announcedID, beat));
+    }
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
+}
+
 // Devices of any number claiming one address cost one request per step of its
 // back-off: 10 s after a failure, then 20 s.
 TEST_F (VMarwenServiceAnnouncementTest, ManyDevicesClaimingOneAddressCostOneRequestPerBackOffStep)
