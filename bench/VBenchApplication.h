@@ -135,6 +135,8 @@ namespace VBenchApplication
     /** Among one host's heartbeats each naming a new address that drips its reply. */
     constexpr double cyclingDripAskedTargetSeconds = 20;
     constexpr double listedTargetSeconds = 15;
+    /** From a held unit switched on again, among answering units past the total, to its place back. */
+    constexpr double realUnitBackTargetSeconds = 20;
     /** The most devices known only from their heartbeats that "Devices.xml" may hold
         (none of the silent or hostile devices ever answers): the application's cap. */
     constexpr int heardOnlyDevicesCap = VProxyAdmission::defaultHeardOnlyCap;

@@ -362,6 +362,11 @@ struct VBenchApplicationCase
     bool countWakeUps;             ///< sum every thread's context switches at each sample
     /** Into the flood, an impostor of the held unit from `benchImpostorAddress`; -1: none. */
     int impostorAtSeconds = -1;
+    /** Into the flood, the held unit switched off for `awaySeconds`, then on again; -1: never. */
+    int awayAtSeconds = -1;
+    int awaySeconds = 0;
+    /** Into the flood, a second real first-line unit from `benchNewUnitAddress`; -1: none. */
+    int newUnitAtSeconds = -1;
 };
 
 /** The real unit's own address and device ID, of no other device of the bench. */
@@ -369,6 +374,9 @@ constexpr const char* benchUnitAddress = "127.0.8.2";
 /** The impostor's address: it announces the real unit's ID and MAC and answers as it does. */
 constexpr const char* benchImpostorAddress = "127.0.0.66";
 constexpr const char* benchImpostorName = "Impostor";
+/** A second real unit, new to the application, and its device ID. */
+constexpr const char* benchNewUnitAddress = "127.0.8.3";
+constexpr uint64_t benchNewUnitID = 0x027EA1000004ULL;
 
 /** A dotted address as one number, for a counter; -1 when it is none. */
 double benchAddressNumber (const juce::String& address)
@@ -426,6 +434,10 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                                               : -1;
     const bool withImpostor = heldUnit && c.impostorAtSeconds >= 0;
     const int impostorAt = withImpostor ? std::min (benchFromEnvironment ("PELORA_BENCH_APP_UNIT_AT", c.impostorAtSeconds), seconds - 1) : -1;
+    const bool away = heldUnit && c.awayAtSeconds >= 0, withNewUnit = c.newUnitAtSeconds >= 0;
+    const int awayAt = away ? std::min (c.awayAtSeconds, seconds - 1) : -1;
+    const int backAt = away ? std::min (awayAt + c.awaySeconds, seconds - 1) : -1;
+    const int newUnitAt = withNewUnit ? std::min (c.newUnitAtSeconds, seconds - 1) : -1;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     const auto kind = c.kind;
     const auto say = [kind] (const std::string& text) { std::printf ("application %s: %s\n", kind, text.c_str()); std::fflush (stdout); };
@@ -447,7 +459,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         // started pointed at them.
         VBenchChild unit;
         VBenchApplication::ApplicationOptions options;
-        double unitAnnouncedMs = 0, unitAskedMs = 0, unitStartedMs = 0;
+        double unitAnnouncedMs = 0, unitAskedMs = 0, unitStartedMs = 0, unitOnMs = 0, unitBackConnectedMs = 0;
         std::vector<std::string> unitLines;
         const auto readUnit = [&]
         {
@@ -458,6 +470,10 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     unitAnnouncedMs = words[3].getDoubleValue();
                 else if (line.rfind ("application unit: asked ", 0) == 0 && unitAskedMs == 0)
                     unitAskedMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: on ", 0) == 0)
+                    unitOnMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: connected ", 0) == 0 && unitOnMs > 0 && unitBackConnectedMs == 0)
+                    unitBackConnectedMs = words[3].getDoubleValue();
                 else if (line.rfind ("application unit: state ", 0) != 0)
                     std::printf ("%s\n", line.c_str());
                 unitLines.push_back (line);
@@ -663,6 +679,47 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 break;
             }
         }
+        // The new unit: bound now, set going during the flood.
+        VBenchChild newUnit;
+        double newUnitAnnouncedMs = 0, newUnitAskedMs = 0, newUnitConnectedMs = 0;
+        const auto readNewUnit = [&]
+        {
+            for (const auto& line : newUnit.VreadLines())
+            {
+                const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+                if (line.rfind ("application unit: announced ", 0) == 0 && newUnitAnnouncedMs == 0)
+                    newUnitAnnouncedMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: asked ", 0) == 0 && newUnitAskedMs == 0)
+                    newUnitAskedMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: connected ", 0) == 0 && newUnitConnectedMs == 0)
+                    newUnitConnectedMs = words[3].getDoubleValue();
+                if (line.rfind ("application unit: state ", 0) != 0)
+                    std::printf ("new unit: %s\n", line.c_str());
+            }
+        };
+        if (withNewUnit)
+        {
+            char id[24];
+            std::snprintf (id, sizeof (id), "%llx", (unsigned long long) benchNewUnitID);
+            bool newUnitReady = false;
+            if (newUnit.Vstart ({ self, VBenchApplication::unitArgument, "first", benchNewUnitAddress, id, std::to_string (controlPort),
+                                  std::to_string (seconds + quitWait + 300), "New unit" },
+                                root.getChildFile ("new-unit-stderr.txt"), true))
+                for (const auto waitStart = BenchClock::now(); ! newUnitReady && ! newUnit.VhasEnded() && benchSecondsSince (waitStart) < 30;)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                    for (const auto& line : newUnit.VreadLines())
+                    {
+                        std::printf ("new unit: %s\n", line.c_str());
+                        newUnitReady = newUnitReady || line.rfind (VBenchApplication::unitReadyWord, 0) == 0;
+                    }
+                }
+            if (! newUnitReady)
+            {
+                state.SkipWithError ("the new unit could not open its sockets");
+                break;
+            }
+        }
         const long dropsBefore = benchAppUdpDrops (application.pid, floodedPort());
 
         VBenchChild peers;
@@ -738,12 +795,19 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 impostor.Vwrite ("start " + std::to_string (servicePort));
                 impostorStartedAt = impostorAt;
             }
+            if (away && second - 1 == awayAt)
+                unit.Vwrite ("off");
+            if (away && second - 1 == backAt)
+                unit.Vwrite ("on");
+            if (withNewUnit && second - 1 == newUnitAt)
+                newUnit.Vwrite ("start " + std::to_string (servicePort));
             const auto next = flood + std::chrono::seconds (second);
             std::this_thread::sleep_until (next);
             readReports();
             readPeers();
             readUnit();
             readImpostor();
+            readNewUnit();
             if (impostorStartedAt >= 0)
             {
                 // Once the impostor announces: does the tile still show the real unit?
@@ -835,6 +899,10 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         if (! impostor.VwaitForEnd (10))
             impostor.Vkill();
         readImpostor();
+        newUnit.Vsignal (SIGTERM);
+        if (! newUnit.VwaitForEnd (10))
+            newUnit.Vkill();
+        readNewUnit();
 
         // The keep-alives the devices answered over the last 60 s of their progress.
         if (! progress.empty())
@@ -921,7 +989,26 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             state.counters["held_listed_s"] = heldListedS;
             state.counters["unit_offline_samples"] = offlineSamples;
             state.counters["unit_online_samples"] = onlineSamples;
-            state.counters["unit_reconnections"] = acceptedBeforeFlood >= 0 && acceptedAtEnd >= 0 ? acceptedAtEnd - acceptedBeforeFlood : -1;
+            // Switched off and on, the unit counts its connections anew.
+            state.counters["unit_reconnections"] = ! away && acceptedBeforeFlood >= 0 && acceptedAtEnd >= 0 ? acceptedAtEnd - acceptedBeforeFlood : -1;
+        }
+        if (away)
+        {
+            // From the unit switched on again to the first keep-alive on its control
+            // connection: the application holds it again.
+            state.counters["away_at_s"] = awayAt;
+            state.counters["away_s"] = backAt - awayAt;
+            state.counters["unit_back"] = unitOnMs > 0 ? 1 : 0;
+            state.counters["unit_back_connected_s"] = unitOnMs > 0 && unitBackConnectedMs > 0 ? (unitBackConnectedMs - unitOnMs) / 1000.0 : -1;
+            state.counters["unit_back_given_s"] = unitOnMs > 0 && termMs > 0 ? (termMs - unitOnMs) / 1000.0 : -1;
+        }
+        if (withNewUnit)
+        {
+            state.counters["new_unit_at_s"] = newUnitAt;
+            state.counters["new_unit_announced"] = newUnitAnnouncedMs > 0 ? 1 : 0;
+            state.counters["new_unit_asked_s"] = newUnitAskedMs > 0 && newUnitAnnouncedMs > 0 ? (newUnitAskedMs - newUnitAnnouncedMs) / 1000.0 : -1;
+            state.counters["new_unit_connected_s"] = newUnitConnectedMs > 0 && newUnitAnnouncedMs > 0 ? (newUnitConnectedMs - newUnitAnnouncedMs) / 1000.0 : -1;
+            state.counters["new_unit_given_s"] = newUnitAnnouncedMs > 0 && termMs > 0 ? (termMs - newUnitAnnouncedMs) / 1000.0 : -1;
         }
         if (withImpostor)
         {
@@ -996,6 +1083,18 @@ void BM_ApplicationRealUnitDrip (benchmark::State& state)
 void BM_ApplicationRealUnitImpostor (benchmark::State& state)
 {
     benchApplicationCase (state, { "impostor", 0, "first", -1, 60, "first", false, 10 });
+}
+// 2,100 answering units, one on each address, past the family's total of answered
+// devices; a held unit switched off for 60 s and on again: does it take a place back at
+// once? Then a new unit from a new address: how long it waits (nothing tells it from the
+// answering holders, so it waits until one goes quiet).
+void BM_ApplicationRealUnitTotal (benchmark::State& state)
+{
+    VBenchApplicationCase c { "answering", 2100, "first", -1, 240, "first", false };
+    c.awayAtSeconds = 60;
+    c.awaySeconds = 60;
+    c.newUnitAtSeconds = 150;
+    benchApplicationCase (state, c);
 }
 // Answering units, 64 on each of 64 addresses, and a real unit from a new address.
 void BM_ApplicationRealUnitAnsweringHosts (benchmark::State& state)
@@ -1202,6 +1301,7 @@ BENCHMARK (BM_ApplicationRealUnitMute)->Unit (benchmark::kSecond)->UseRealTime()
 BENCHMARK (BM_ApplicationRealUnitSilent)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitDrip)->Args ({ 300, 1 })->Args ({ 1000, 1 })->Args ({ 256, 256 })->Args ({ 2000, 0 })->Args ({ 5000, 0 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitImpostor)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitTotal)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitAnsweringHosts)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationAnsweringSecondLine)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRemembered)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);

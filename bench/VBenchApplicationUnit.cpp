@@ -4,7 +4,9 @@
 // its record when the application asks, the tests' simulated DSP device on TCP) or a
 // serial adapter (its announcement, and again at every discovery). It binds its sockets
 // first and waits, so that the application can be started pointed at them; a line
-// "start <port>" on its standard input sets it going.
+// "start <port>" on its standard input sets it going. A first-line unit is switched off
+// by "off" (its sockets closed, its connections gone, no heartbeat) and on again by
+// "on" (its control port bound again), as a reboot does.
 #include "bench/VBenchApplication.h"
 #include "bench/VBenchApplicationFrames.h"
 
@@ -141,7 +143,8 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
     int datagrams = -1;
     std::unique_ptr<VSimulatedMarwenDevice> firstLine;
     std::unique_ptr<VSimulatedBorelineDSPDevice> dsp;
-    if (first)
+    // The first-line unit, made again when it is switched on.
+    const auto openFirstLine = [&]
     {
         firstLine = std::make_unique<VSimulatedMarwenDevice> (address, lifetimeMs);
         VSimulatedMarwenDevice::Identity identity;
@@ -152,11 +155,16 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
         identity.controlPort = controlPort;
         firstLine->VsetIdentity (identity);
         firstLine->VsetRecordedMessageLimit (64);
-        if (! firstLine->Vlisten (controlPort) || ! firstLine->VlistenUpdates() || ! firstLine->VopenUdp())
-        {
-            std::printf ("application unit: the first-line unit could not open its sockets on %s\n", address.c_str());
+        if (firstLine->Vlisten (controlPort) && firstLine->VlistenUpdates() && firstLine->VopenUdp())
+            return true;
+        std::printf ("application unit: the first-line unit could not open its sockets on %s\n", address.c_str());
+        firstLine.reset();
+        return false;
+    };
+    if (first)
+    {
+        if (! openFirstLine())
             return 1;
-        }
         datagramPort = firstLine->VgetUdpPort();
         requestPort = firstLine->VgetPort();
     }
@@ -213,6 +221,8 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
     };
     const auto firstLineState = [&]
     {
+        if (firstLine == nullptr)
+            return std::string ("off");
         return "accepted " + std::to_string (firstLine->VgetAcceptedCount()) + " open "
                + std::to_string (firstLine->VgetOpenConnectionCount()) + " requests "
                + std::to_string (firstLine->VcountReceived ("DevInfo")) + " keepalives "
@@ -237,10 +247,15 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
             ++announcements;
         note ("announced", announcedMs = VmonotonicMs());
     }
+    // "connected": the first keep-alive on a control connection since the unit was
+    // (switched) on, which only a device the application holds is sent.
+    bool connectedNoted = false;
     while (! unitStopRequested.load() && VmonotonicMs() - startMs < lifetimeMs)
     {
         const double now = VmonotonicMs();
-        if ((first || second) && now >= nextBeatMs)
+        if (first && firstLine == nullptr)
+            nextBeatMs = now + 1000;
+        else if ((first || second) && now >= nextBeatMs)
         {
             nextBeatMs += 1000;
             const bool sent = first ? firstLine->VsendHeartBeat()
@@ -248,8 +263,13 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
             if (sent && announcements++ == 0)
                 note ("announced", announcedMs = now);
         }
-        if (first && askedMs == 0 && firstLine->VcountReceived ("DevInfo") > 0)
+        if (first && firstLine != nullptr && askedMs == 0 && firstLine->VcountReceived ("DevInfo") > 0)
             note ("asked", askedMs = VmonotonicMs());
+        if (first && firstLine != nullptr && ! connectedNoted && firstLine->VcountReceived ("KeepAlive") > 0)
+        {
+            connectedNoted = true;
+            note ("connected", VmonotonicMs());
+        }
         if (now >= nextProgressMs)
         {
             nextProgressMs += 10000;
@@ -257,8 +277,24 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
         }
         // The bench asks for the state at moments of its own.
         for (const auto& line : input.read())
+        {
             if (line == "state")
                 progress ("state");
+            else if (first && line == "off" && firstLine != nullptr)
+            {
+                firstLine.reset();
+                note ("off", VmonotonicMs());
+            }
+            else if (first && line == "on" && firstLine == nullptr)
+            {
+                if (! openFirstLine())
+                    break;
+                firstLine->VsetServicePort (servicePort);
+                connectedNoted = false;
+                note ("on", VmonotonicMs());
+                nextBeatMs = VmonotonicMs();
+            }
+        }
 
         pollfd waits[2] = { { 0, input.ended ? (short) 0 : (short) POLLIN, 0 }, { datagrams, POLLIN, 0 } };
         const int waitMs = first ? 10 : serial ? 100 : (int) std::max (1.0, std::min (nextBeatMs, nextProgressMs) - VmonotonicMs());

@@ -550,6 +550,48 @@ void VBenchRatios::printApplication() const
     else
         notMeasured ("a held first-line unit and its impostor");
 
+    // Answering units past the family's total, one on each address: a held unit switched
+    // off and on again takes a place back at once; a new unit waits until a holder goes
+    // quiet, and its wait is printed.
+    if (const auto* r = Vfind ("BM_ApplicationRealUnitTotal"))
+    {
+        VBenchApplicationLine l { *r, {}, {} };
+        const auto back = l.counter ("unit_back_connected_s");
+        l.line << "ratio application, " << (int) l.counter ("devices") << " answering first-line units, one on each address (the total "
+               << answeredDevicesTotal << "), and a held unit switched off " << (int) l.counter ("away_at_s") << " s in for "
+               << (int) l.counter ("away_s") << " s: back, it is held again (a keep-alive on its control connection) ";
+        if (back >= 0)
+            l.line << juce::String (back, 1) << " s after its return";
+        else if (l.counter ("unit_back") > 0)
+            l.line << "never (in the " << (int) std::round (l.counter ("unit_back_given_s")) << " s since its return)";
+        else
+            l.line << "never (it was not switched on again)";
+        l.line << " (target <= " << juce::String (realUnitBackTargetSeconds, 0) << " s)";
+        if (! (back >= 0 && back <= realUnitBackTargetSeconds))
+            l.missed.add ("the unit back");
+        const auto asked = l.counter ("new_unit_asked_s"), held = l.counter ("new_unit_connected_s");
+        l.line << "; a new unit " << (int) l.counter ("new_unit_at_s") << " s in, after its first announcement: ";
+        if (l.counter ("new_unit_announced") <= 0)
+            l.line << "it never announced";
+        else
+        {
+            l.line << (asked >= 0 ? "asked " + juce::String (asked, 1) + " s" : juce::String ("never asked")) << ", "
+                   << (held >= 0 ? "held " + juce::String (held, 1) + " s"
+                                 : "not held in the " + juce::String ((int) std::round (l.counter ("new_unit_given_s"))) + " s it announced")
+                   << " (no target: among answering holders one per address, a new unit waits until one goes quiet)";
+        }
+        l.line << "; answered devices held " << (int) l.counter ("devices_held") << " at the end, " << (int) l.counter ("devices_held_max")
+               << " at most; ";
+        l.processor (cpuTargetPercentPerThousandAnswering * l.counter ("devices") / 1000.0);
+        l.threads (threadsPerAnsweringDevice);
+        l.memory (false);
+        l.quit (true);
+        l.end();
+        l.print (true);
+    }
+    else
+        notMeasured ("a held first-line unit away and back among answering units past the total");
+
     // Answering units, 64 on each of 64 addresses: the answered devices held stay under
     // the family's total, and a real unit from a new address still gets in.
     if (const auto* r = Vfind ("BM_ApplicationRealUnitAnsweringHosts"))

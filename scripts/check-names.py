@@ -32,7 +32,7 @@ import sys
 SOURCE_FOLDERS = ["app", "core", "texts", "export", "firmware", "model", "compiler", "project", "ui",
                   "control", "net", "devices", "dante", "lua", "protocols", "updates"]
 LOOKUPS = {"VgetCaptionText": "caption", "VgetMessageText": "message", "VgetTooltipText": "tooltip"}
-TABLE_SIZES = {"caption": 997, "message": 500, "tooltip": 237}
+TABLE_SIZES = {"caption": 998, "message": 502, "tooltip": 237}
 PICTURE_SUFFIXES = ("png", "jpg", "jpeg", "gif")
 
 IDENT = r"[A-Za-z_]\w*"

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 /**
-    The localised texts: captions (997), messages (496) and tooltips (237), each in
+    The localised texts: captions (998), messages (502) and tooltips (237), each in
     seven languages (0 English, 1 Simplified Chinese, 2 Traditional Chinese, 3 German,
     4 Italian, 5 French, 6 Spanish). Every table has its own current language. An
     empty entry falls back to English; a number beyond the table gives
@@ -12,8 +12,8 @@
 namespace VUtility
 {
     inline constexpr int numLanguages = 7;
-    inline constexpr int numCaptions = 997;
-    inline constexpr int numMessages = 496;
+    inline constexpr int numCaptions = 998;
+    inline constexpr int numMessages = 502;
     inline constexpr int numTooltips = 237;
 
     juce::String VgetCaptionText (int number);

@@ -6,7 +6,10 @@
 #include "core/VSystemSettings.h"
 #include "devices/boreline/VBorelineDeviceProxy.h"
 #include "devices/physical/VBorelinePhysicalDevice.h"
+#include "core/VAddressUtil.h"
+#include "devices/frame/VDeviceFamilies.h"
 #include "devices/frame/VDeviceProxy.h"
+#include "devices/frame/VDeviceProxyManager.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "model/identity/VDeviceID.h"
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 
 /** A removal of all offline devices under way: the tiles still to go (safe pointers: a
     device may leave by another road meanwhile), the bulk change that lays the tiles
@@ -29,6 +33,9 @@ struct VNetworkViewDisplay::OfflineRemoval : private juce::Timer
     VNetworkViewDisplay& display;
     juce::Array<juce::Component::SafePointer<VNVDeviceGUIComponent>> pending;
     int next = 0;
+    /** The tiles of offline devices left because the open project maps them (a tile
+        joins the pending ones again when the removal is asked again meanwhile). */
+    std::set<const VNVDeviceGUIComponent*> keptForProject;
     bool inStep = false;
     VBaseContainer::BulkChange bulk;
     VPhysicalDeviceManager::DeviceListWriteHold writes;
@@ -63,6 +70,15 @@ private:
 
 namespace
 {
+/** A count as the view's lines write it: thousands grouped with commas. */
+juce::String networkViewGroupedNumber (int value)
+{
+    auto digits = juce::String (std::abs (value));
+    for (int at = digits.length() - 3; at > 0; at -= 3)
+        digits = digits.substring (0, at) + "," + digits.substring (at);
+    return value < 0 ? "-" + digits : digits;
+}
+
 juce::String interfaceLabelText()
 {
     auto text = VUtility::VgetCaptionText (176);
@@ -82,6 +98,12 @@ VNetworkViewDisplay::VNetworkViewDisplay()
     interfaceLabel.setFont (juce::Font (15.0f));
     interfaceLabel.setColour (juce::Label::textColourId, juce::Colour (0xff808080));
     addAndMakeVisible (interfaceLabel);
+    // Under it, while a family's total refuses answered devices: what the log says
+    // once, the user sees as long as it lasts.
+    refusalLabel.setFont (juce::Font (15.0f));
+    refusalLabel.setColour (juce::Label::textColourId, juce::Colour (0xffc04000));
+    addChildComponent (refusalLabel);
+    refusalWatch.startTimer (refusalCheckMs);
 
     auto* manager = VPhysicalDeviceManager::VgetInstance();
     manager->VaddPhysicalDeviceListener (this);
@@ -91,6 +113,7 @@ VNetworkViewDisplay::VNetworkViewDisplay()
 VNetworkViewDisplay::~VNetworkViewDisplay()
 {
     stopTimer();
+    refusalWatch.stopTimer();
     tileAdditions.reset();
     // A removal still under way ends here: what went is written, the rest stays.
     offlineRemoval.reset();
@@ -108,6 +131,30 @@ VNetworkViewDisplay::~VNetworkViewDisplay()
         }
     selectedTiles.clear();
     tilesByDevice.clear();
+}
+
+void VNetworkViewDisplay::VrefreshRefusal()
+{
+    juce::String text;
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+    {
+        auto* manager = family->VfindProxyManager();
+        if (manager == nullptr)
+            continue;
+        const auto state = manager->VgetAdmission().VgetTotalState();
+        if (! state.refusing)
+            continue;
+        text = VUtility::VgetCaptionText (997)
+                   .replace ("<total>", networkViewGroupedNumber (state.total))
+                   .replace ("<address>", VUtility::VgetIPAddressString (state.busiest))
+                   .replace ("<count>", networkViewGroupedNumber (state.most));
+        break;
+    }
+    if (text != refusalLabel.getText() || text.isNotEmpty() != refusalLabel.isVisible())
+    {
+        refusalLabel.setText (text, juce::dontSendNotification);
+        refusalLabel.setVisible (text.isNotEmpty());
+    }
 }
 
 void VNetworkViewDisplay::VrefreshInterfaces()
@@ -232,6 +279,7 @@ void VNetworkViewDisplay::VsetViewSize (int width, int height)
 void VNetworkViewDisplay::resized()
 {
     interfaceLabel.setBounds (20, 2, getWidth() - 120, 15);
+    refusalLabel.setBounds (20, 17, getWidth() - 120, 15);
 }
 
 void VNetworkViewDisplay::VaddNetworkViewDisplayListener (VNetworkViewDisplayListener* listener)
@@ -428,6 +476,19 @@ void VNetworkViewDisplay::VremoveDeviceRequest (VNVDeviceGUIComponent* tile)
         return;
     auto* device = tile->VgetPhysicalDevice();
     const bool online = device != nullptr && device->VhasDeviceProxy() && device->VisProxyOnline();
+    // A device the open project maps goes only once the user agrees to unmap it: its
+    // removal unbinds the project's device.
+    const auto mapping = device != nullptr ? device->VgetMappingNames() : juce::StringArray();
+    if (! online && ! mapping.isEmpty())
+    {
+        const juce::Component::SafePointer<VNVDeviceGUIComponent> safeTile (tile);
+        if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (501).replace ("<device>", mapping.joinIntoString (", ")))
+            || safeTile == nullptr || safeTile->VgetPhysicalDevice() != device)
+        {
+            vannounceSelection();
+            return;
+        }
+    }
     if (! online)
     {
         const auto name = tile->VgetComponentName();
@@ -496,7 +557,8 @@ void VNetworkViewDisplay::VremoveAllOfflineDevices()
     if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (115)))
         return;
     // The remembered devices without a tile (left out at start, or listed twice) are
-    // offline too: the list lets them go with the tiles.
+    // offline too: the list lets them go with the tiles, except those the open project
+    // maps and those of units that only gave their place in their family's total.
     VPhysicalDeviceManager::VgetInstance()->VforgetKeptEntries();
     // Every removal would lay thousands of tiles out again and move each: the batch
     // lays them out once, when it ends, and writes the device list once.
@@ -521,6 +583,12 @@ void VNetworkViewDisplay::vremoveOfflineStep()
         auto* tile = removal.pending.getReference (removal.next).getComponent();
         if (tile == nullptr || networkViewDeviceIsOnline (tile->VgetPhysicalDevice()))
             continue;
+        // What the open project maps keeps its tile, its mapping and its entry.
+        if (auto* device = tile->VgetPhysicalDevice(); device != nullptr && ! device->VgetMappingNames().isEmpty())
+        {
+            removal.keptForProject.insert (tile);
+            continue;
+        }
         ++done;
         const auto name = tile->VgetComponentName();
         auto* manager = VPhysicalDeviceManager::VgetInstance();
@@ -535,12 +603,16 @@ void VNetworkViewDisplay::vremoveOfflineStep()
         return;
     }
     // The layout, the repaint and the write of the device list happen here, once.
+    const auto keptForProject = (int) removal.keptForProject.size();
     offlineRemoval.reset();
     vannounceSelection();
     // Thousands of devices freed on this thread leave the allocator holding their
     // pages, scattered among the few still used: they go back to the system once the
     // batch is over (and whatever the last step's deletions posted has run).
     memoryTrim.startTimer (trimDelayMs);
+    // Last: the box runs the message loop, which may close the view.
+    if (keptForProject > 0)
+        VshowInformationMessageBox (VUtility::VgetMessageText (500).replace ("<count>", juce::String (keptForProject)));
 }
 
 void VNetworkViewDisplay::MemoryTrim::timerCallback()

@@ -112,6 +112,13 @@ public:
     VNVDeviceGUIComponent* VgetTile (int index) const;
     int VgetTileCount() const noexcept { return VgetChildCount(); }
     juce::String VgetInterfaceText() const { return interfaceLabel.getText(); }
+    /** The line under the interface label while a family's total of answered devices
+        is full and refuses further ones (empty, and hidden, while none does). */
+    juce::String VgetRefusalText() const { return refusalLabel.isVisible() ? refusalLabel.getText() : juce::String(); }
+    /** Asks every family's gate whether its total refuses now, and shows or hides the
+        line; a timer does it every `refusalCheckMs`. */
+    void VrefreshRefusal();
+    static constexpr int refusalCheckMs = 1000;
     /** The interface label and the tiles' same-subnet notes follow the PC's list of
         interface addresses as it is now. */
     void VrefreshInterfaces();
@@ -222,6 +229,7 @@ private:
     }
 
     juce::Label interfaceLabel;
+    juce::Label refusalLabel;
     juce::Array<VNetworkViewDisplayListener*> displayListeners;
     juce::Array<VNVDeviceGUIComponent*> selectedTiles;
     int viewWidth = 0;
@@ -239,6 +247,14 @@ private:
         ~MemoryTrim() override { stopTimer(); }
         void timerCallback() override;
     } memoryTrim;
+    /** Asks the gates whether a total refuses, every `refusalCheckMs`. */
+    struct RefusalWatch : juce::Timer
+    {
+        explicit RefusalWatch (VNetworkViewDisplay& d) : display (d) {}
+        ~RefusalWatch() override { stopTimer(); }
+        void timerCallback() override { display.VrefreshRefusal(); }
+        VNetworkViewDisplay& display;
+    } refusalWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNetworkViewDisplay)
 };

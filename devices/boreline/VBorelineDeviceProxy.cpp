@@ -220,12 +220,14 @@ void VBorelineDeviceProxy::vconfirmOnce()
 {
     // Going online confirms nothing for these kinds: one read of the extended
     // information, the first time the device is heard, tells a real unit from a
-    // record anyone could send.
+    // record anyone could send. A device remembered confirmed is read once too: its
+    // answer over TCP is what gives it a place in its family's total, by its rank.
     // An address that answers for its bound of confirmed devices is not asked for
-    // another; it is tried when it goes online again after one of them went.
+    // another; it is tried when it goes online again after one of them went, as a
+    // device the full total refused is.
     // A first-line device is confirmed by its own information answer, and the
     // extended information is a second-line request.
-    if (secondLineIdentity == nullptr || VisConfirmed() || ! VmayConfirm() || confirmationTried.exchange (true))
+    if (secondLineIdentity == nullptr || ! VmayConfirm() || confirmationTried.exchange (true))
         return;
     if (VreadDeviceExtendedInfo() && ! VmarkConfirmed())
         confirmationTried = false;

@@ -39,7 +39,7 @@ public:
         auto& manager = *Manager::VgetInstance();
         auto& gate = manager.VgetAdmission();
         const bool confirmed = VXmlAttribute::VreadFlag (element, VDeviceProxy::confirmedAttribute);
-        const auto taken = gate.VtakeRemembered (deviceID, confirmed);
+        const auto taken = gate.VtakeRemembered (deviceID, confirmed, VXmlAttribute::VreadUInt64 (element, VProxyAdmission::rankAttribute));
         if (taken == VProxyAdmission::Remembered::refused)
             return true;
         // The frame's step of device information lets go of what the gate gave it

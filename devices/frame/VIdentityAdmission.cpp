@@ -23,6 +23,8 @@ void VIdentityAdmission::Vclear()
     places.clear();
     byHeard.clear();
     byAddress.clear();
+    byRank.clear();
+    byAddressRank.clear();
     held.Vclear();
     waiting.clear();
     waitingAddressOf.clear();
@@ -32,6 +34,123 @@ void VIdentityAdmission::Vclear()
 
 //==============================================================================
 VIdentityAdmission::Decision VIdentityAdmission::Vadmit (uint64_t id, uint32_t address, int64_t now)
+{
+    return vadmit (id, address, now, true);
+}
+
+VIdentityAdmission::Decision VIdentityAdmission::VadmitRanked (uint64_t id, uint32_t address, int64_t now, uint64_t rank)
+{
+    if (places.count (id) != 0)
+    {
+        VsetRank (id, rank);
+        return vadmit (id, address, now, false);
+    }
+    // An address at its own bound takes only its own quiet places (as any newcomer).
+    const bool addressFull = rules.perAddress > 0 && address != 0 && held.VgetCount (address) >= rules.perAddress;
+    if (! addressFull && (int) places.size() >= rules.places && ! visExempt (id))
+    {
+        // A holder ranked below it gives its place at once: constant time while every
+        // holder ranks above it.
+        if (const auto below = vfindRankedBelow ({ rank, id }))
+        {
+            Decision decision;
+            const bool exemptHolder = visExempt (*below);
+            vdrop (*below);
+            vtake (id, address, now, rank);
+            if (const auto found = waitingAddressOf.find (id); found != waitingAddressOf.end())
+                vforgetWaiting (found->second);
+            decision.outcome = Outcome::held;
+            // An exempt holder leaves the count without losing its device.
+            if (! exemptHolder)
+                decision.displaced = below;
+            return decision;
+        }
+    }
+    auto decision = vadmit (id, address, now, false);
+    if (decision.outcome == Outcome::held)
+        VsetRank (id, rank);
+    return decision;
+}
+
+void VIdentityAdmission::VsetRank (uint64_t id, uint64_t rank)
+{
+    const auto found = places.find (id);
+    if (found == places.end() || found->second.rank == rank)
+        return;
+    auto& place = found->second;
+    byRank.erase ({ place.rank, id });
+    byAddressRank[place.address].erase ({ place.rank, id });
+    place.rank = rank;
+    byRank.insert ({ rank, id });
+    byAddressRank[place.address].insert ({ rank, id });
+}
+
+bool VIdentityAdmission::VgetBusiestAddress (uint32_t& address, int& count) const
+{
+    if (! rules.unknownNeverBusiest)
+        return held.VgetBusiest (address, count);
+    bool found = false;
+    held.VvisitFromBusiest ([&] (uint32_t a, int c)
+    {
+        if (a == 0)
+            return true;
+        address = a;
+        count = c;
+        found = true;
+        return false;
+    });
+    if (! found && held.VgetCount (0) > 0)
+    {
+        address = 0;
+        count = held.VgetCount (0);
+        found = true;
+    }
+    return found;
+}
+
+bool VIdentityAdmission::VgetLowestRanked (uint64_t& rank, uint64_t& id) const
+{
+    if (byRank.empty())
+        return false;
+    rank = byRank.rbegin()->first;
+    id = byRank.rbegin()->second;
+    return true;
+}
+
+std::optional<uint64_t> VIdentityAdmission::vfindRankedBelow (const RankKey& key) const
+{
+    if (byRank.empty() || ! (key < *byRank.rbegin()))
+        return std::nullopt;
+    // Of the addresses whose lowest-ranked holder ranks below the key, the one holding
+    // the most; among equals, the one whose holder ranks lowest. Address 0 last.
+    std::optional<RankKey> best;
+    int bestCount = 0;
+    const auto consider = [&] (uint32_t address, int count)
+    {
+        const auto own = byAddressRank.find (address);
+        if (own == byAddressRank.end() || own->second.empty())
+            return;
+        const auto& lowest = *own->second.rbegin();
+        if (key < lowest && (! best || lowest > *best))
+        {
+            best = lowest;
+            bestCount = count;
+        }
+    };
+    held.VvisitFromBusiest ([&] (uint32_t address, int count)
+    {
+        if (best && count < bestCount)
+            return false;
+        if (address != 0 || ! rules.unknownNeverBusiest)
+            consider (address, count);
+        return true;
+    });
+    if (! best && rules.unknownNeverBusiest)
+        consider (0, held.VgetCount (0));
+    return best ? std::optional<uint64_t> (best->second) : std::nullopt;
+}
+
+VIdentityAdmission::Decision VIdentityAdmission::vadmit (uint64_t id, uint32_t address, int64_t now, bool mayDisplaceLive)
 {
     Decision decision;
     if (places.count (id) != 0)
@@ -84,7 +203,7 @@ VIdentityAdmission::Decision VIdentityAdmission::Vadmit (uint64_t id, uint32_t a
         {
             // Holders kept alive by one busy sender must not lock out an address
             // that holds nothing.
-            const auto busiest = vfindBusiestHolder (address);
+            const auto busiest = mayDisplaceLive ? vfindBusiestHolder (address) : std::nullopt;
             if (! busiest)
                 return decision;
             vdrop (*busiest);
@@ -157,11 +276,13 @@ void VIdentityAdmission::Vrelease (uint64_t id)
 }
 
 //==============================================================================
-void VIdentityAdmission::vtake (uint64_t id, uint32_t address, int64_t heard)
+void VIdentityAdmission::vtake (uint64_t id, uint32_t address, int64_t heard, uint64_t rank)
 {
-    places[id] = { address, heard };
+    places[id] = { address, heard, rank };
     byHeard.insert ({ heard, id });
     byAddress[address].insert ({ heard, id });
+    byRank.insert ({ rank, id });
+    byAddressRank[address].insert ({ rank, id });
     const int before = held.VgetCount (address);
     vheldChanged (address, before, held.Vadd (address));
 }
@@ -180,6 +301,13 @@ void VIdentityAdmission::vdrop (uint64_t id)
         if (own->second.empty())
             byAddress.erase (own);
     }
+    byRank.erase ({ place.rank, id });
+    if (auto own = byAddressRank.find (place.address); own != byAddressRank.end())
+    {
+        own->second.erase ({ place.rank, id });
+        if (own->second.empty())
+            byAddressRank.erase (own);
+    }
     const int before = held.VgetCount (place.address);
     vheldChanged (place.address, before, held.Vremove (place.address));
 }
@@ -194,8 +322,9 @@ void VIdentityAdmission::vtouch (uint64_t id, uint32_t address, int64_t now)
     const int64_t heard = std::max (place.heard, now);
     if (newAddress != place.address)
     {
+        const auto rank = place.rank;
         vdrop (id);
-        vtake (id, newAddress, heard);
+        vtake (id, newAddress, heard, rank);
         return;
     }
     if (heard == place.heard)
@@ -265,7 +394,7 @@ std::optional<uint64_t> VIdentityAdmission::vfindBusiestHolder (uint32_t address
         return std::nullopt;
     uint32_t busiest = 0;
     int most = 0;
-    if (! held.VgetBusiest (busiest, most) || most < 2)
+    if (! VgetBusiestAddress (busiest, most) || most < 2 || (busiest == 0 && rules.unknownNeverBusiest))
         return std::nullopt;
     const auto own = byAddress.find (busiest);
     if (own == byAddress.end() || own->second.empty())
@@ -302,7 +431,12 @@ std::optional<uint64_t> VIdentityAdmission::vfindQuietHolder (const uint32_t* on
     if (onlyAddress != nullptr)
         look (*onlyAddress);
     else
-        held.VvisitFromBusiest ([&] (uint32_t address, int) { return ! look (address); });
+    {
+        held.VvisitFromBusiest ([&] (uint32_t address, int)
+                                { return (address == 0 && rules.unknownNeverBusiest) || ! look (address); });
+        if (! found && rules.unknownNeverBusiest)
+            look (0);
+    }
 
     for (const auto id : leaving)
         vdrop (id);

@@ -31,6 +31,16 @@
     only take the place of one of the address's own quiet holders, and a holder heard
     from it stays counted where it was.
 
+    Identities may be ranked (`VadmitRanked`, `VsetRank`: a lower rank first; an
+    unranked holder after every ranked one): while every place is held, a ranked
+    identity takes at once the place of the lowest-ranked holder ranked below it,
+    never one ranked above it, whatever the gap; where holders of several addresses
+    qualify, the address holding the most gives its lowest-ranked one (address 0,
+    unknown, is never the one holding the most with `unknownNeverBusiest`). With no
+    holder ranked below it, it waits for a quiet holder as a newcomer does, but
+    displaces no live holder of a busy address (`newAddressDisplaces` is for unranked
+    newcomers only): two ranked identities never take each other's place in turn.
+
     An exempt identity (`Exempt`: one a project device is bound to) never counts and
     never loses its place: it is admitted without a place, and a holder found exempt
     (heard again, or met while a place is looked for) leaves the count. A refusal
@@ -59,7 +69,13 @@ public:
             holding none takes the place of the holder heard longest ago of the
             address holding the most, when that address holds more than one. */
         bool newAddressDisplaces = false;
+        /** Address 0 (unknown) never counts as the address holding the most: a place
+            is looked for there last, and the busiest address reported is another. */
+        bool unknownNeverBusiest = false;
     };
+
+    /** The rank of an unranked holder: after every ranked one. */
+    static constexpr uint64_t unranked = std::numeric_limits<uint64_t>::max();
 
     /** Whether an identity never counts (null: none does). Called under the owner's
         serialisation; it must not call back. */
@@ -88,6 +104,13 @@ public:
 
     /** An identity heard from `address` at `now` asks for a place. */
     Decision Vadmit (uint64_t id, uint32_t address, int64_t now);
+    /** A ranked identity asks for a place (see the class comment): a free one, else at
+        once the place of the lowest-ranked holder ranked below it, else a quiet
+        holder's as `Vadmit` gives it (no live holder displaced). A holder it is
+        already takes the rank. */
+    Decision VadmitRanked (uint64_t id, uint32_t address, int64_t now, uint64_t rank);
+    /** A holder's rank (`unranked` for none); nothing for an identity holding no place. */
+    void VsetRank (uint64_t id, uint64_t rank);
     /** An identity remembered from an earlier run (sender unknown, heard long ago):
         a place while one is free, never one taken from another. */
     Outcome VadmitRemembered (uint64_t id, int64_t now);
@@ -101,8 +124,11 @@ public:
     bool VisHeld (uint64_t id) const            { return places.count (id) != 0; }
     int VgetHeldCount() const noexcept          { return (int) places.size(); }
     int VgetHeldBy (uint32_t address) const     { return held.VgetCount (address); }
-    /** The address holding the most places; false when none is held. */
-    bool VgetBusiestAddress (uint32_t& address, int& count) const { return held.VgetBusiest (address, count); }
+    /** The address holding the most places (with `unknownNeverBusiest`, another than
+        0 while any other holds one); false when none is held. */
+    bool VgetBusiestAddress (uint32_t& address, int& count) const;
+    /** The lowest-ranked holder's rank and ID; false when none is held. */
+    bool VgetLowestRanked (uint64_t& rank, uint64_t& id) const;
     /** Newcomers remembered while places are full. */
     int VgetWaitingCount() const noexcept       { return (int) waiting.size(); }
     /** Per-address records kept now (addresses holding places, addresses waiting). */
@@ -113,7 +139,10 @@ private:
     {
         uint32_t address = 0;
         int64_t heard = 0;
+        uint64_t rank = unranked;
     };
+    using RankKey = std::pair<uint64_t, uint64_t>;    // (rank, id): the greater ranks lower
+    using RankOrder = std::set<RankKey>;
     struct Waiting
     {
         uint64_t id = 0;
@@ -125,7 +154,11 @@ private:
     int64_t vwaitingMs() const noexcept         { return 2 * rules.quietMs; }
     bool visQuiet (int64_t heard, int64_t now) const noexcept { return now - heard >= rules.quietMs; }
 
-    void vtake (uint64_t id, uint32_t address, int64_t heard);
+    void vtake (uint64_t id, uint32_t address, int64_t heard, uint64_t rank = unranked);
+    Decision vadmit (uint64_t id, uint32_t address, int64_t now, bool mayDisplaceLive);
+    /** The lowest-ranked holder ranked below `key`, of the address holding the most
+        among those with such a holder; none when every holder ranks above it. */
+    std::optional<uint64_t> vfindRankedBelow (const RankKey& key) const;
     void vdrop (uint64_t id);
     void vtouch (uint64_t id, uint32_t address, int64_t now);
     /** Keeps the waiting order by places held in step with the address's count. */
@@ -149,6 +182,8 @@ private:
     std::unordered_map<uint64_t, Place> places;
     TimeOrder byHeard;
     std::unordered_map<uint32_t, TimeOrder> byAddress;
+    RankOrder byRank;
+    std::unordered_map<uint32_t, RankOrder> byAddressRank;
     VAddressTally held;
 
     std::unordered_map<uint32_t, Waiting> waiting;

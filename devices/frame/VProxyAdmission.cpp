@@ -25,8 +25,10 @@ VProxyAdmission::VProxyAdmission (juce::CriticalSection& managerLock, juce::Stri
     VIdentityAdmission::Rules total;
     total.places = defaultAnsweredTotal;
     // Units that keep answering hold their places for ever: a unit from a new
-    // address takes one from the address holding the most.
+    // address takes one from the address holding the most. Devices whose address is
+    // not known (0) are no such address.
     total.newAddressDisplaces = true;
+    total.unknownNeverBusiest = true;
     answeredTotal.VsetRules (total);
 }
 
@@ -143,6 +145,8 @@ void VProxyAdmission::VnoProxyCame (uint64_t deviceID)
     admission.Vrelease (deviceID);
     answering.Vforget (deviceID);
     answeredTotal.Vrelease (deviceID);
+    pendingRanks.erase (deviceID);
+    vplaceFreed();
 }
 
 int VProxyAdmission::VgetHeardOnlyCount() const
@@ -167,7 +171,7 @@ bool VProxyAdmission::VisHeardOnly (uint64_t deviceID) const
 bool VProxyAdmission::VmayAsk (uint64_t deviceID, uint32_t address) const
 {
     const juce::ScopedLock sl (lock);
-    return answering.VmayAsk (deviceID, address) || visConfirmed (deviceID);
+    return answering.VmayAsk (deviceID, address) || vrankOf (deviceID).has_value();
 }
 
 bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address, std::optional<uint64_t>* displaced)
@@ -178,33 +182,35 @@ bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address, std::opt
     VRepeatedLogLine* lineKind = nullptr;
     {
         const juce::ScopedLock sl (lock);
-        // A device confirmed already (in an earlier run, or before its address
-        // filled) loses nothing: it is taken without a place of the address.
-        if (visConfirmed (deviceID))
+        // A holder renews its place, at the address its answer came from.
+        if (answeredTotal.VisHeld (deviceID))
         {
             answeredTotal.Vheard (deviceID, address, now);
+            answering.Vanswered (deviceID, address);
             return true;
         }
-        if (answering.VmayAsk (deviceID, address))
+        // A device confirmed already (now, in an earlier run, or set aside with its
+        // mark) is never refused by its address's bound; it answers for a place by its
+        // rank.
+        const auto rank = vrankOf (deviceID);
+        if (rank || answering.VmayAsk (deviceID, address))
         {
-            // A newcomer takes a place of the total, or a quiet holder's (set aside).
-            const auto decision = answeredTotal.Vadmit (deviceID, address, now);
+            const auto decision = rank ? answeredTotal.VadmitRanked (deviceID, address, now, *rank)
+                                       : answeredTotal.Vadmit (deviceID, address, now);
             if (decision.VisAdmitted())
             {
                 setAside.erase (deviceID);
                 if (decision.displaced)
                 {
-                    if (setAside.size() >= (size_t) juce::jmax (1, answeredTotal.VgetRules().places))
-                        setAside.clear();
-                    setAside.insert (*decision.displaced);
-                    answering.Vforget (*decision.displaced);
-                    confirmed.erase (*decision.displaced);
+                    vsetAside (*decision.displaced);
                     if (displaced != nullptr)
                         *displaced = decision.displaced;
                 }
                 answering.Vanswered (deviceID, address);
                 return true;
             }
+            lastTotalRefusal = now;
+            totalRefused = true;
             if (totalFullLine.Voccur (now, repeats))
             {
                 lineKind = &totalFullLine;
@@ -232,6 +238,72 @@ bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address, std::opt
     return false;
 }
 
+void VProxyAdmission::vsetAside (uint64_t deviceID)
+{
+    if (setAside.size() >= (size_t) juce::jmax (1, answeredTotal.VgetRules().places))
+        setAside.clear();
+    setAside.insert (deviceID);
+    answering.Vforget (deviceID);
+    // It keeps its rank and mark while it waits for a place again; of those set aside,
+    // the total's number are kept so, the oldest forgotten first.
+    if (const auto rank = vrankOf (deviceID))
+    {
+        if (const auto found = setAsideRanks.find (deviceID); found != setAsideRanks.end())
+            setAsideOrder.erase (found->second.second);
+        setAsideRanks[deviceID] = { *rank, ++setAsideSequence };
+        setAsideOrder.emplace (setAsideSequence, deviceID);
+        while (setAsideOrder.size() > (size_t) juce::jmax (1, answeredTotal.VgetRules().places))
+        {
+            setAsideRanks.erase (setAsideOrder.begin()->second);
+            setAsideOrder.erase (setAsideOrder.begin());
+        }
+    }
+    confirmed.erase (deviceID);
+    pendingRanks.erase (deviceID);
+}
+
+std::optional<uint64_t> VProxyAdmission::vrankOf (uint64_t deviceID) const
+{
+    if (const auto found = confirmed.find (deviceID); found != confirmed.end())
+        return found->second;
+    if (const auto found = setAsideRanks.find (deviceID); found != setAsideRanks.end())
+        return found->second.first;
+    if (const auto found = pendingRanks.find (deviceID); found != pendingRanks.end())
+        return found->second;
+    return std::nullopt;
+}
+
+std::optional<uint64_t> VProxyAdmission::VgetRank (uint64_t deviceID) const
+{
+    const juce::ScopedLock sl (lock);
+    return vrankOf (deviceID);
+}
+
+void VProxyAdmission::VrankAfter (uint64_t highest)
+{
+    const juce::ScopedLock sl (lock);
+    if (highest < std::numeric_limits<uint64_t>::max() - 1)
+        nextRank = juce::jmax (nextRank, highest + 1);
+}
+
+void VProxyAdmission::vplaceFreed()
+{
+    if (answeredTotal.VgetHeldCount() < answeredTotal.VgetRules().places)
+        totalRefused = false;
+}
+
+VProxyAdmission::TotalState VProxyAdmission::VgetTotalState() const
+{
+    const auto now = vnow();
+    const juce::ScopedLock sl (lock);
+    TotalState state;
+    state.total = answeredTotal.VgetRules().places;
+    state.refusing = totalRefused && answeredTotal.VgetHeldCount() >= state.total && now - lastTotalRefusal <= refusalShownMs;
+    if (state.refusing)
+        answeredTotal.VgetBusiestAddress (state.busiest, state.most);
+    return state;
+}
+
 void VProxyAdmission::VforgetAnswerWithoutProxy (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
@@ -239,6 +311,7 @@ void VProxyAdmission::VforgetAnswerWithoutProxy (uint64_t deviceID)
     {
         answering.Vforget (deviceID);
         answeredTotal.Vrelease (deviceID);
+        vplaceFreed();
     }
 }
 
@@ -323,7 +396,19 @@ bool VProxyAdmission::Vconfirm (uint64_t deviceID)
     admission.Vrelease (deviceID);
     if (! hasProxy (deviceID))
         return false;
-    confirmed.insert (deviceID);
+    // Its rank: the one it had (remembered, or set aside), else the next of this run.
+    if (confirmed.count (deviceID) == 0)
+    {
+        const auto rank = vrankOf (deviceID);
+        confirmed[deviceID] = rank ? *rank : nextRank++;
+        pendingRanks.erase (deviceID);
+        if (const auto found = setAsideRanks.find (deviceID); found != setAsideRanks.end())
+        {
+            setAsideOrder.erase (found->second.second);
+            setAsideRanks.erase (found);
+        }
+    }
+    answeredTotal.VsetRank (deviceID, confirmed[deviceID]);
     return true;
 }
 
@@ -334,18 +419,20 @@ bool VProxyAdmission::VisConfirmed (uint64_t deviceID) const
 }
 
 //==============================================================================
-VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID, bool isConfirmed)
+VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID, bool isConfirmed, uint64_t rank)
 {
     const juce::ScopedLock sl (lock);
     if (hasProxy (deviceID))
         return Remembered::taken;
     if (isConfirmed)
     {
-        // A confirmed one holds a place of the total, quiet until it is heard, so that
-        // one answering now may take it. Past the total it still comes back, holding no
-        // place: a site's own remembered devices are all listed, and only what answers
-        // in this run is held to the total.
-        answeredTotal.VadmitRemembered (deviceID, vnow());
+        // A confirmed one comes back with its rank and holds no place until it answers:
+        // a site's own remembered devices are all listed, and only what answers in this
+        // run is held to the total, so a list a stranger grew never fills it at a start.
+        if (confirmed.count (deviceID) == 0)
+            pendingRanks[deviceID] = rank;
+        if (rank < std::numeric_limits<uint64_t>::max() - 1)
+            nextRank = juce::jmax (nextRank, rank + 1);
         return Remembered::taken;
     }
     if (! capsHeardOnly)
@@ -376,6 +463,8 @@ void VProxyAdmission::VdeviceGone (uint64_t deviceID)
     answering.Vforget (deviceID);
     answeredTotal.Vrelease (deviceID);
     confirmed.erase (deviceID);
+    pendingRanks.erase (deviceID);
+    vplaceFreed();
 }
 
 void VProxyAdmission::Vclear()
@@ -386,4 +475,9 @@ void VProxyAdmission::Vclear()
     answeredTotal.Vclear();
     setAside.clear();
     confirmed.clear();
+    pendingRanks.clear();
+    setAsideRanks.clear();
+    setAsideOrder.clear();
+    nextRank = 1;
+    totalRefused = false;
 }

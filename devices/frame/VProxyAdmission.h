@@ -8,8 +8,10 @@
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 /**
@@ -38,14 +40,23 @@
 
     Answered devices that no project binds hold places of a second
     `VIdentityAdmission`, a total per family (`defaultAnsweredTotal`,
-    `VsetAnsweredTotal`) shared as the places above are: a device not heard for the
-    family's quiet time (a remembered one until it is heard) gives its place to one
-    that answers now, taken from the address holding the most; it is set aside
-    (`VtakeSetAside`: its entry in the known-device file stays) and comes back when it
-    answers again. Past the total, with no quiet holder, a device answering from an
-    address that holds none takes the place of the holder heard longest ago of the
-    address holding the most, when that one holds more than one; otherwise an answer
-    is not taken.
+    `VsetAnsweredTotal`), ranked by when each was first confirmed (`VgetRank`): one
+    confirmed in an earlier run (its rank kept in the known-device file, `VtakeRemembered`)
+    before any of this run, those of this run in the order confirmed. A place is held
+    only by a device that answered in this run, at the address its answer came from
+    over a connection (a datagram moves none); a remembered device holds none until it
+    answers. Once every place is held, a ranked device that answers takes at once the
+    place of the lowest-ranked holder ranked below it (of the address holding the most
+    where several qualify; address 0 never counts as that), never one ranked above
+    it. A newcomer (never confirmed) gets in through a quiet holder's place: one not
+    heard for the family's quiet time gives it up, taken from the address holding the
+    most, one a gap at most; with no quiet holder, a newcomer from an address that
+    holds none takes the place of the holder heard longest ago of the address holding
+    the most, when that one holds more than one; otherwise an answer is not taken. A
+    device that gives its place is set aside (`VtakeSetAside`: its entry in the
+    known-device file stays) with its rank and confirmed mark (the last
+    `defaultAnsweredTotal` set aside are kept so) and comes back when it answers again.
+    While the total is full and refuses answers, `VgetTotalState` says so.
 
     A confirmed device whose control connection is held at its address, its keepalives
     answered there (the announcement's `heldAt`, `keepAliveAnsweredAt`), keeps that
@@ -80,6 +91,9 @@ public:
     static constexpr int64_t heardOnlyQuietMs = 15000;
     /** ...one place at most each this long. */
     static constexpr int64_t heardOnlyReplaceGapMs = 1000;
+    /** The attribute of our own that keeps a confirmed device's rank in the known-device
+        file (a decimal number, lower first); an entry without it ranks before all. */
+    static constexpr const char* rankAttribute = "CONFIRMED_RANK";
 
     /** `className` begins the lines; `exempt`: the IDs that never count. */
     VProxyAdmission (juce::CriticalSection& lock, juce::String className, HasProxy hasProxy, Clock clock,
@@ -151,6 +165,24 @@ public:
     /** True (once) when the ID's proxy went to make room in the total: its entry in
         the known-device file stays. */
     bool VtakeSetAside (uint64_t deviceID);
+    /** The device's rank in the total, when it has one: confirmed (now or in an earlier
+        run), or set aside with its mark. */
+    std::optional<uint64_t> VgetRank (uint64_t deviceID) const;
+    /** The ranks of this run follow `highest` (the highest rank the known-device file holds). */
+    void VrankAfter (uint64_t highest);
+
+    /** Whether the total refuses answers now: it is full and refused one since a place
+        last came free, within `refusalShownMs`; with the total and the address holding
+        the most places. */
+    struct TotalState
+    {
+        bool refusing = false;
+        int total = 0;
+        uint32_t busiest = 0;
+        int most = 0;
+    };
+    TotalState VgetTotalState() const;
+    static constexpr int64_t refusalShownMs = 2 * heardOnlyQuietMs;
 
     /** A confirmed device's held address: true (a repeated line naming the ID and both
         addresses) when the announcement names another address or control port, or
@@ -175,12 +207,12 @@ public:
         taken,      ///< comes back (confirmed, bound, known already, or not capped)
         counted     ///< comes back holding a place
     };
-    /** A device remembered in the known-device file (`confirmed`: with its mark) may
-        come back: one a project binds and one already known always; a confirmed one
-        while the total has room (else it stays in the file, refused without a note);
-        the others, of a family that caps them, only while a place is free, never one
-        taken from another. */
-    Remembered VtakeRemembered (uint64_t deviceID, bool confirmed);
+    /** A device remembered in the known-device file (`confirmed`: with its mark, and
+        `rank`, its rank there, 0 for an entry without one) may come back: one a
+        project binds, one already known and a confirmed one always, holding no place
+        of the total until it answers; the others, of a family that caps them, only
+        while a place is free, never one taken from another. */
+    Remembered VtakeRemembered (uint64_t deviceID, bool confirmed, uint64_t rank = 0);
     /** True (once) when a remembered device of the ID was refused. */
     bool VtakeRefusedKnownDevice (uint64_t deviceID);
     /** While the remembered devices are being read, no announcement is taken (their
@@ -199,6 +231,12 @@ private:
     static juce::String VholdersText (uint32_t address, int count);
     int64_t vnow() const    { return clock ? clock() : (int64_t) juce::Time::currentTimeMillis(); }
     bool visConfirmed (uint64_t deviceID) const   { return confirmed.count (deviceID) != 0; }
+    std::optional<uint64_t> vrankOf (uint64_t deviceID) const;
+    /** The displaced holder keeps its rank among those set aside (the oldest forgotten
+        past the total) and loses its place, answer and proxy's mark. */
+    void vsetAside (uint64_t deviceID);
+    /** A place of the total came free: a refusal shown so far is over. */
+    void vplaceFreed();
 
     juce::CriticalSection& lock;
     const juce::String className;
@@ -208,9 +246,19 @@ private:
     bool capsHeardOnly = false;
     std::set<uint64_t> refusedKnownDevices;
     VAnsweringAddresses answering;
-    std::unordered_set<uint64_t> confirmed;
+    /** Confirmed devices with a proxy, and their ranks. */
+    std::unordered_map<uint64_t, uint64_t> confirmed;
+    /** Ranks of remembered devices whose proxy is not marked yet. */
+    std::unordered_map<uint64_t, uint64_t> pendingRanks;
+    /** Ranks of devices set aside (with the order they were set aside in, oldest first). */
+    std::unordered_map<uint64_t, std::pair<uint64_t, uint64_t>> setAsideRanks;
+    std::map<uint64_t, uint64_t> setAsideOrder;
+    uint64_t setAsideSequence = 0;
+    uint64_t nextRank = 1;
     VIdentityAdmission answeredTotal;
     std::unordered_set<uint64_t> setAside;
+    int64_t lastTotalRefusal = 0;
+    bool totalRefused = false;
     std::atomic<bool> awaitingRemembered { false };
     // The refusals' lines, each written once and then at most once a gap with its count.
     VRepeatedLogLine heardOnlyFullLine { 1 };

@@ -319,6 +319,15 @@ bool VPhysicalDevice::VisDeviceStatusListener (const VPhysicalDeviceStatusListen
     return statusListeners.contains (const_cast<VPhysicalDeviceStatusListener*> (l));
 }
 
+juce::StringArray VPhysicalDevice::VgetMappingNames() const
+{
+    juce::StringArray names;
+    for (auto* listener : statusListeners)
+        if (const auto name = listener->VgetMappingName (this); name.isNotEmpty())
+            names.add (name);
+    return names;
+}
+
 void VPhysicalDevice::VremoveDeviceStatusListener (VPhysicalDeviceStatusListener* l)
 {
     statusListeners.removeFirstMatchingValue (l);

@@ -198,6 +198,9 @@ public:
     void VremoveDeviceStatusListener (VPhysicalDeviceStatusListener* listener) override;
     /** True when the listener is in the status list. */
     bool VisDeviceStatusListener (const VPhysicalDeviceStatusListener* listener) const;
+    /** The names of the project devices mapped to this device (its status listeners
+        that say so), in the order they registered; empty when none is. */
+    juce::StringArray VgetMappingNames() const;
     void VaddDanteDeviceStatusListener (VPhysicalDanteDeviceStatusListener* listener) override;
     void VremoveDanteDeviceStatusListener (VPhysicalDanteDeviceStatusListener* listener) override;
     void VaddDanteDeviceRefreshListener (VPhysicalDanteDeviceStatusListener* listener) override;

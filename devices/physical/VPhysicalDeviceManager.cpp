@@ -127,34 +127,47 @@ VPhysicalDeviceManager::VPhysicalDeviceManager()
     // order, whose element the file thread writes.
     remembered.VsetDeviceSource ([this] (std::vector<VRememberedDevices::Device>& out)
     {
-        const juce::ScopedLock sl (mapLock);
-        out.reserve (devices.size());
-        for (auto& [id, device] : devices)
+        // The family of each device written: the ranks of the confirmed ones are their
+        // gates', asked once `mapLock` is let go.
+        std::vector<const VDeviceFamilyEntry*> families;
         {
-            auto* proxy = device->VgetDeviceProxy();
-            const auto* family = proxy != nullptr ? VDeviceFamilies::VfindFamily (proxy->VgetFamily()) : nullptr;
-            std::shared_ptr<VDeviceID> identity (family != nullptr ? family->VnewIdentity().release() : nullptr);
-            const auto* own = proxy != nullptr ? proxy->VgetIdentity() : nullptr;
-            if (own == nullptr)
-                continue;
-            // An identity of another kind than its family's is written as it stands.
-            if (identity == nullptr || std::strcmp (identity->VgetElementTag(), own->VgetElementTag()) != 0
-                || ! proxy->VcopyIdentityTo (*identity, true))
+            const juce::ScopedLock sl (mapLock);
+            out.reserve (devices.size());
+            families.reserve (devices.size());
+            for (auto& [id, device] : devices)
             {
-                juce::MemoryOutputStream text;
-                if (proxy->VwriteIdentityXML (text))
-                    out.push_back ({ id, own->VgetElementTag(), text.toString().trimStart(), proxy->VisConfirmed(), proxy->VisProxyOnline(), {} });
-                continue;
+                auto* proxy = device->VgetDeviceProxy();
+                const auto* family = proxy != nullptr ? VDeviceFamilies::VfindFamily (proxy->VgetFamily()) : nullptr;
+                std::shared_ptr<VDeviceID> identity (family != nullptr ? family->VnewIdentity().release() : nullptr);
+                const auto* own = proxy != nullptr ? proxy->VgetIdentity() : nullptr;
+                if (own == nullptr)
+                    continue;
+                // An identity of another kind than its family's is written as it stands.
+                if (identity == nullptr || std::strcmp (identity->VgetElementTag(), own->VgetElementTag()) != 0
+                    || ! proxy->VcopyIdentityTo (*identity, true))
+                {
+                    juce::MemoryOutputStream text;
+                    if (proxy->VwriteIdentityXML (text))
+                    {
+                        out.push_back ({ id, own->VgetElementTag(), text.toString().trimStart(), proxy->VisConfirmed(), proxy->VisProxyOnline(), {} });
+                        families.push_back (family);
+                    }
+                    continue;
+                }
+                const bool confirmed = proxy->VisConfirmed();
+                out.push_back ({ id, identity->VgetElementTag(), {}, confirmed, proxy->VisProxyOnline(), [identity, confirmed]
+                                 {
+                                     juce::MemoryOutputStream text;
+                                     const bool written = confirmed ? identity->VwriteXMLWithFlag (text, VDeviceProxy::confirmedAttribute)
+                                                                    : identity->VwriteXML (text);
+                                     return written ? text.toString().trimStart() : juce::String();
+                                 } });
+                families.push_back (family);
             }
-            const bool confirmed = proxy->VisConfirmed();
-            out.push_back ({ id, identity->VgetElementTag(), {}, confirmed, proxy->VisProxyOnline(), [identity, confirmed]
-                             {
-                                 juce::MemoryOutputStream text;
-                                 const bool written = confirmed ? identity->VwriteXMLWithFlag (text, VDeviceProxy::confirmedAttribute)
-                                                                : identity->VwriteXML (text);
-                                 return written ? text.toString().trimStart() : juce::String();
-                             } });
         }
+        for (size_t n = 0; n < out.size(); ++n)
+            if (auto* manager = families[n] != nullptr ? families[n]->VfindProxyManager() : nullptr)
+                out[n].rank = manager->VgetAdmission().VgetRank (out[n].id);
     });
 }
 
@@ -484,8 +497,11 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
     {
         juce::MemoryOutputStream text;
         proxy->VwriteIdentityXML (text);
-        remembered.VdeviceGone ({ deviceID, identity->VgetElementTag(), text.toString(), proxy->VisConfirmed(), false }, setAside,
-                                familyManager != nullptr ? familyManager->VgetAdmission().VgetAnsweredTotal() : 1);
+        VRememberedDevices::Device gone { deviceID, identity->VgetElementTag(), text.toString(), proxy->VisConfirmed(), false, {} };
+        // One that gave its place keeps its rank with its mark.
+        if (familyManager != nullptr)
+            gone.rank = familyManager->VgetAdmission().VgetRank (deviceID);
+        remembered.VdeviceGone (gone, setAside, familyManager != nullptr ? familyManager->VgetAdmission().VgetAnsweredTotal() : 1);
     }
 
     VPhysicalDevice* device = nullptr;
@@ -673,7 +689,7 @@ bool VPhysicalDeviceManager::VremoveOfflineProxy (uint64_t deviceID)
 
 void VPhysicalDeviceManager::VforgetKeptEntries()
 {
-    remembered.VforgetKeptEntries();
+    remembered.VforgetKeptEntries ([] (const VRememberedDevices::Entry& entry) { return VBoundDeviceIDs::VisBound (entry.id); });
 }
 
 int VPhysicalDeviceManager::VgetKeptEntryCount() const
@@ -768,6 +784,9 @@ bool VPhysicalDeviceManager::vloadDeviceListXML (VRememberedDevices::Read* given
 {
     auto read = given != nullptr ? std::move (*given) : remembered.VreadFile();
     remembered.VtakeRead (read, physicalManagerBoundsOf);
+    // The devices confirmed in this run rank after every one the list remembers.
+    for (auto* family : VDeviceFamilies::VgetFamilies())
+        family->VobtainProxyManager().VgetAdmission().VrankAfter (remembered.VgetHighestRank());
 
     // Family by family, in the table's order: a remembered Dante interface finds the
     // device it belongs to. One ID is one device: the first entry that brings it back
@@ -790,7 +809,7 @@ bool VPhysicalDeviceManager::vloadDeviceListXML (VRememberedDevices::Read* given
                 continue;
             // A device known only from datagrams, past the cap of such devices, stays
             // an entry of the list until it is heard or bound.
-            if (gate.VtakeRemembered (entry.id, entry.confirmed) == VProxyAdmission::Remembered::refused)
+            if (gate.VtakeRemembered (entry.id, entry.confirmed, entry.rank) == VProxyAdmission::Remembered::refused)
             {
                 gate.VtakeRefusedKnownDevice (entry.id);
                 ++refused;

@@ -96,7 +96,8 @@ public:
         user's choice, so its entries leave the device list too. */
     bool VremoveOfflineProxy (uint64_t deviceID);
     /** The user removes every offline device: the entries kept without a device go
-        as well. */
+        as well, except those of devices a project device is bound to and those of
+        units that gave their place in their family's total. */
     void VforgetKeptEntries();
     int VgetDeviceCount() const;
     /** Dante proxies waiting for their device (tests). */

@@ -83,11 +83,13 @@ juce::String rememberedWithout (const juce::String& text, const juce::String& na
 }
 
 /** The element's text with the attributes of our own set: when it was last heard (none
-    when never) and whether the user acted on it. */
-juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t heard, bool acted)
+    when never), whether the user acted on it and its rank among the confirmed (none
+    when it has none). */
+juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t heard, bool acted, std::optional<uint64_t> rank)
 {
-    auto plain = rememberedWithout (rememberedWithout (text, VRememberedDevices::heardAttribute),
-                                    VRememberedDevices::actedAttribute);
+    auto plain = rememberedWithout (rememberedWithout (rememberedWithout (text, VRememberedDevices::heardAttribute),
+                                                       VRememberedDevices::actedAttribute),
+                                    VRememberedDevices::rankAttribute);
     const int end = rememberedStartTagEnd (plain);
     if (end < 0)
         return text;
@@ -96,7 +98,14 @@ juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t hear
         own << " " << VRememberedDevices::heardAttribute << "=\"" << juce::String ((juce::int64) heard) << "\"";
     if (acted)
         own << " " << VRememberedDevices::actedAttribute << "=\"TRUE\"";
+    if (rank)
+        own << " " << VRememberedDevices::rankAttribute << "=\"" << juce::String (*rank) << "\"";
     return own.isEmpty() ? plain : plain.substring (0, end) + own + plain.substring (end);
+}
+
+std::optional<uint64_t> rememberedRankOf (const VRememberedDevices::Entry& entry)
+{
+    return entry.ranked ? std::optional<uint64_t> (entry.rank) : std::nullopt;
 }
 
 juce::String rememberedTimeText (int64_t ms)
@@ -287,11 +296,13 @@ bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_
         {
             const auto heard = std::max (standIn->heard, record.heard);
             const bool acted = standIn->acted || record.acted;
-            pieces.push_back ({ rememberedWithOwnAttributes (standIn->text, heard, acted), device.id, heard, acted, true, true });
+            const auto rank = device.rank ? device.rank : rememberedRankOf (*standIn);
+            pieces.push_back ({ rememberedWithOwnAttributes (standIn->text, heard, acted, rank), device.id, heard, acted, true, true });
         }
         else
         {
-            pieces.push_back ({ rememberedWithOwnAttributes (device.text, record.heard, record.acted), device.id, record.heard,
+            pieces.push_back ({ rememberedWithOwnAttributes (device.text, record.heard, record.acted, device.confirmed ? device.rank : std::nullopt),
+                                device.id, record.heard,
                                 record.acted, device.confirmed, true });
         }
         if (own != nullptr)
@@ -520,6 +531,8 @@ VRememberedDevices::Read VRememberedDevices::vreadFile (const juce::File& file, 
             entry.confirmed = VXmlAttribute::VreadFlag (*element, confirmedAttribute);
             entry.heard = (int64_t) juce::jmin (VXmlAttribute::VreadUInt64 (*element, heardAttribute), (uint64_t) std::numeric_limits<int64_t>::max());
             entry.acted = VXmlAttribute::VreadFlag (*element, actedAttribute);
+            entry.ranked = entry.confirmed && element->hasAttribute (rankAttribute);
+            entry.rank = entry.ranked ? VXmlAttribute::VreadUInt64 (*element, rankAttribute) : 0;
             entry.id = rememberedIDOf (element->getStringAttribute ("ID").trim());
             if (entry.id != 0)
             {
@@ -579,6 +592,10 @@ void VRememberedDevices::VtakeRead (Read& read, const std::function<Bounds (cons
         auto& others = *unnumbered;
         for (auto& entry : read.unnumbered)
             others.push_back (std::move (entry));
+        for (const auto& [id, entries] : map)
+            for (const auto& entry : entries)
+                if (entry.ranked)
+                    highestRank = std::max (highestRank, entry.rank);
         if (boundsOf)
             vapplyBounds (boundsOf, forgotten);
     }
@@ -725,6 +742,12 @@ bool VRememberedDevices::VisRemembered (uint64_t id) const
     return remembered.count (id) != 0;
 }
 
+uint64_t VRememberedDevices::VgetHighestRank() const
+{
+    const juce::ScopedLock sl (lock);
+    return highestRank;
+}
+
 //==============================================================================
 VRememberedDevices::KeptMap& VRememberedDevices::vkeptForChange()
 {
@@ -793,7 +816,14 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
         records.erase (id);
         if (userRemovals.count (id) != 0)
         {
-            // The user's choice: the ID is forgotten, every entry of it.
+            // The user's choice: the ID is forgotten, every entry of it. A unit that
+            // only gave its place in its family's total keeps the entry that stands in
+            // for it: it still answers, and without its entry it would come back as a
+            // stranger.
+            if (const auto found = kept->find (id); found != kept->end() && ! device.confirmed)
+                for (const auto& entry : found->second)
+                    if (! entry.twin && entry.gavePlace)
+                        return;
             remembered.erase (id);
             vforgetKept (id, true);
             return;
@@ -814,7 +844,12 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
                 {
                     entry.heard = std::max (entry.heard, record.heard);
                     entry.acted = entry.acted || record.acted;
-                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted);
+                    if (device.rank && ! entry.ranked)
+                    {
+                        entry.rank = *device.rank;
+                        entry.ranked = true;
+                    }
+                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, rememberedRankOf (entry));
                 }
             return;
         }
@@ -828,7 +863,14 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
         entry.confirmed = device.confirmed;
         entry.heard = record.heard;
         entry.acted = record.acted;
-        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted);
+        entry.gavePlace = setAside;
+        // A device set aside keeps its rank with its mark.
+        if (device.rank && device.confirmed)
+        {
+            entry.rank = *device.rank;
+            entry.ranked = true;
+        }
+        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted, rememberedRankOf (entry));
         entries.insert (entries.begin(), std::move (entry));
         if (! isRemembered)
             vboundSetAside (id, device.tag, setAsideCap);
@@ -909,7 +951,8 @@ void VRememberedDevices::VforgetKeptEntries (const std::function<bool (const Ent
         for (auto it = map.begin(); it != map.end();)
         {
             auto& entries = it->second;
-            entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const Entry& e) { return ! keep || ! keep (e); }),
+            entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                           [&] (const Entry& e) { return ! e.gavePlace && (! keep || ! keep (e)); }),
                            entries.end());
             if (entries.empty())
             {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,6 +78,9 @@ public:
     static constexpr const char* heardAttribute = "LAST_HEARD";
     /** "TRUE" once the user acted on the entry's device. */
     static constexpr const char* actedAttribute = "USER_ACTED";
+    /** A confirmed device's rank in its family's answered total: when it was first
+        confirmed, across runs (a decimal number, the lower first). */
+    static constexpr const char* rankAttribute = "CONFIRMED_RANK";
 
     /** The least time between two writes after changes. */
     static constexpr int writeGapMs = 1000;
@@ -103,6 +107,9 @@ public:
         bool confirmed = false;
         int64_t heard = 0;          ///< 0: never heard by a build that says so
         bool acted = false;
+        bool gavePlace = false;     ///< kept because its device gave its place in its family's total (this run)
+        bool ranked = false;        ///< a confirmed entry with its rank (`CONFIRMED_RANK`)
+        uint64_t rank = 0;
     };
 
     /** A device known now, as the caller hands it for a write. */
@@ -116,6 +123,8 @@ public:
         /** When set, writes the element on the file thread in place of `text` (a copy
             of the identity is cheaper to take on the caller's thread than its text). */
         std::function<juce::String()> write;
+        /** Its rank among its family's confirmed devices, written with its mark. */
+        std::optional<uint64_t> rank;
     };
 
     /** What a read of the file gave. */
@@ -161,6 +170,8 @@ public:
     void VlogTwins (const std::map<uint64_t, juce::String>& broughtBack) const;
     /** Whether the file listed the ID at start (and the user has not removed it). */
     bool VisRemembered (uint64_t id) const;
+    /** The highest rank of a confirmed entry the read held (0 when none had one). */
+    uint64_t VgetHighestRank() const;
 
     //==============================================================================
     // Devices
@@ -170,8 +181,9 @@ public:
         password the user entered for it (its entry's `LOCAL_PASS`), empty when none.
         Nothing while a read is handed back. */
     juce::String VdeviceKnown (uint64_t id, const juce::String& tag, bool confirmed);
-    /** The device of the ID went. The user's removal forgets every entry of the ID.
-        Otherwise one remembered, standing in, or one that gave its place in its
+    /** The device of the ID went. The user's removal forgets every entry of the ID,
+        except the one standing in for a device that gave its place in its family's
+        total and is known now only from datagrams. Otherwise one remembered, standing in, or one that gave its place in its
         family's total (`setAside`; such entries are kept up to `setAsideCap` per tag)
         goes back to an entry (`text`, its element now); one only heard in this run is
         forgotten. */
@@ -186,7 +198,9 @@ public:
     void Vheard (uint64_t id);
     /** The user acted on the device of the ID; true when that is news. */
     bool VuserActed (uint64_t id);
-    /** Forgets every kept entry for which `keep` (when given) says false. */
+    /** Forgets every kept entry for which `keep` (when given) says false, except the
+        entries of devices that gave their place in their family's total: those units
+        still answer, they only wait for a place. */
     void VforgetKeptEntries (const std::function<bool (const Entry&)>& keep = {});
     /** Entries kept as their text (twins and unnumbered ones included). */
     int VgetKeptEntryCount() const;
@@ -275,6 +289,7 @@ private:
     std::atomic<bool> handingBack { false };
     bool unwritable = false;
     int64_t runStart = 0;
+    uint64_t highestRank = 0;
 
     DeviceSource deviceSource;
     std::shared_ptr<VNetworkClock> clock = VNetworkClock::VgetSharedSystemClock();

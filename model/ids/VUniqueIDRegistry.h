@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <limits>
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -30,14 +31,16 @@ public:
         largest, else the lowest free one; 0 when none is left. */
     IdType VallocateID (HolderType holder)
     {
-        // Released IDs first; 0 may sit in the free set but is never handed out.
-        for (auto it = freeIDs.begin(); it != freeIDs.end(); ++it)
+        // Released IDs first, the lowest first; 0 may sit among them but is never
+        // handed out, and one registered again since it was released is passed over.
+        while (! freeIDs.empty())
         {
-            if (*it == 0)
+            std::pop_heap (freeIDs.begin(), freeIDs.end(), std::greater<IdType>());
+            const IdType id = freeIDs.back();
+            freeIDs.pop_back();
+            sweptSize = std::min (sweptSize, freeIDs.size());
+            if (id == 0 || used.find (id) != used.end())
                 continue;
-
-            const IdType id = *it;
-            freeIDs.erase (it);
             used[id] = holder;
             if (id > largest)
                 largest = id;
@@ -68,14 +71,18 @@ public:
         return 0;
     }
 
-    /** Gives an ID back: it leaves the used map and joins the free set (once),
-        even when it was never handed out. */
+    /** Gives an ID back: it leaves the used map and joins the released IDs, handed
+        out again once, even when it was never handed out. */
     void VreleaseID (IdType id)
     {
         used.erase (id);
-        const auto at = std::lower_bound (freeIDs.begin(), freeIDs.end(), id);
-        if (at == freeIDs.end() || *at != id)
-            freeIDs.insert (at, id);
+        freeIDs.push_back (id);
+        std::push_heap (freeIDs.begin(), freeIDs.end(), std::greater<IdType>());
+        // An ID released again, or registered and released again, sits in the heap
+        // more than once until it is met: past twice what the last sweep left, the
+        // heap is swept of those, so that it never outgrows what is free.
+        if (freeIDs.size() > 2 * std::max<size_t> (sweptSize, 64))
+            vsweepFreeIDs();
     }
 
     /** Registers a given ID for the holder. Answers false, changing nothing, when
@@ -86,9 +93,9 @@ public:
         if (found != used.end())
             return found->second == holder;
 
+        // A released ID registered again stays among the released ones: handing out
+        // passes it over (no search of them here).
         used[id] = holder;
-        if (const auto at = std::lower_bound (freeIDs.begin(), freeIDs.end(), id); at != freeIDs.end() && *at == id)
-            freeIDs.erase (at);
         if (id > largest)
             largest = id;
         return true;
@@ -102,7 +109,6 @@ public:
     }
     IdType VgetLargest() const noexcept     { return largest; }
     size_t VgetUsedCount() const noexcept   { return used.size(); }
-    size_t VgetFreeCount() const noexcept   { return freeIDs.size(); }
 
     /** Forgets every ID; the next ID handed out is the first ID again (1 unless
         `VsetFirstID` gave another). */
@@ -110,6 +116,7 @@ public:
     {
         used.clear();
         freeIDs = {};
+        sweptSize = 0;
         largest = firstID;
     }
 
@@ -123,13 +130,26 @@ public:
     }
 
 private:
+    /** Leaves each released ID once, and none that is held again. */
+    void vsweepFreeIDs()
+    {
+        std::sort (freeIDs.begin(), freeIDs.end());
+        freeIDs.erase (std::unique (freeIDs.begin(), freeIDs.end()), freeIDs.end());
+        freeIDs.erase (std::remove_if (freeIDs.begin(), freeIDs.end(), [this] (IdType id) { return used.find (id) != used.end(); }),
+                       freeIDs.end());
+        // Ascending order is a heap under std::greater already.
+        sweptSize = freeIDs.size();
+    }
+
     std::unordered_map<IdType, HolderType> used;
-    // Ordered, so that the lowest released ID is reused first: callers do not
-    // rely on the order, but it keeps numbering reproducible. One sorted block, not
-    // a node per ID: thousands of children removed at once would otherwise leave a
-    // node on nearly every page their objects freed, and the allocator could give
-    // none of those pages back.
+    // A heap of the released IDs, the lowest on top, so that the lowest is reused first
+    // (callers do not rely on the order, but it keeps numbering reproducible) and each
+    // release or reuse costs a logarithm of them, however many go at once. One block,
+    // not a node per ID: thousands of children removed at once would otherwise leave a
+    // node on nearly every page their objects freed, and the allocator could give none
+    // of those pages back.
     std::vector<IdType> freeIDs;
+    size_t sweptSize = 0;
     IdType largest = 1;
     IdType firstID = 1;
 };

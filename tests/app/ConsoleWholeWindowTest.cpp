@@ -27,6 +27,7 @@
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/marwen/VMarwenControllerProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/marwen/VMarwenDeviceProxyManager.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "model/connectivity/VIO.h"
@@ -1064,6 +1065,95 @@ TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesEmptiesAViewOfManyRemembe
     const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
     EXPECT_TRUE (waitFor ([&] { return ! file.loadFileAsString().contains ("<DEVICE_MARWEN"); }, 5000));
     EXPECT_FALSE (logText().contains ("Error removing device"));
+}
+
+// Three remembered units, all offline, one of them mapped by the open project: the
+// view's "Remove All Offline Devices", clicked and answered "Yes", leaves that unit's
+// tile on screen and its mapping, says in a box that one was kept, and the other two
+// go from the view and from "Devices.xml".
+TEST_F (ConsoleWholeWindowTest, RemoveAllOfflineDevicesKeepsTheUnitTheOpenProjectMaps)
+{
+    if (ranInChild)
+        return;
+    startWithRememberedUnits (3);
+    if (HasFatalFailure())
+        return;
+    auto* console = window->VgetConsole();
+    ASSERT_TRUE (console->VnewEmptyProject());
+    auto* dsp = VaddEmptyProcessor (*console->VgetProject());
+    ASSERT_NE (dsp, nullptr);
+    const auto mappedID = firstListedUnitID + 2;
+    ASSERT_TRUE (dsp->VattachPhysicalDevice (mappedID));
+    console->VshowNetworkView();
+    auto* networkView = console->VgetNetworkViewPanel();
+    auto* display = networkView->VgetNetworkViewDisplay();
+    auto& remove = networkView->VgetRemoveOfflineButton();
+    ASSERT_TRUE (waitFor ([&] { return remove.isShowing(); }, 3000));
+
+    prompts.service.VqueueAlertAnswer (0);   // "Yes"
+    prompts.service.VqueueAlertAnswer (0);   // the box's "OK"
+    input.Vclick (VScreenInput::VcentreOf (remove));
+    ASSERT_TRUE (waitFor ([&] { return prompts.service.prompts.size() == 2 && ! display->VisRemovingOfflineDevices(); }))
+        << prompts.service.prompts.size() << "\n" << logText();
+    EXPECT_EQ (prompts.service.prompts[0].text, VUtility::VgetMessageText (115));
+    EXPECT_EQ (prompts.service.prompts[1].text, VUtility::VgetMessageText (500).replace ("<count>", "1"));
+    const auto tiles = findAll<VNVDeviceGUIComponent> (screen());
+    ASSERT_EQ (tiles.size(), 1u);
+    ASSERT_NE (tiles[0]->VgetPhysicalDevice(), nullptr);
+    EXPECT_EQ (tiles[0]->VgetPhysicalDevice()->VgetDeviceID(), mappedID);
+    EXPECT_TRUE (dsp->VisBoundToPhysicalDevice());
+    EXPECT_EQ (dsp->VgetMappedDeviceID(), mappedID);
+    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Devices.xml");
+    const auto listed = [&] (uint64_t id) { return file.loadFileAsString().contains ("ID=\"" + juce::String ((juce::int64) id) + "\""); };
+    EXPECT_TRUE (waitFor ([&] { return ! listed (firstListedUnitID + 1) && ! listed (firstListedUnitID + 3); }, 5000));
+    EXPECT_TRUE (listed (mappedID));
+}
+
+// The family's total of answered devices (two here) full: a third unit's answer is
+// refused, and a line under the view's interface label says so on screen, clear of the
+// tiles; one of them removed by the user, a place is free and the line goes.
+TEST_F (ConsoleWholeWindowTest, TheViewSaysOnScreenWhileTheTotalRefusesAnswers)
+{
+    if (ranInChild)
+        return;
+    startWithRememberedUnits (0);
+    if (HasFatalFailure())
+        return;
+    auto* display = window->VgetConsole()->VgetNetworkViewPanel()->VgetNetworkViewDisplay();
+    auto* proxies = VMarwenDeviceProxyManager::VfindInstance();
+    ASSERT_NE (proxies, nullptr);
+    // Still asked while the window closes, after this body ended.
+    static int64_t now = 5000000;
+    proxies->VsetClock ([] { return now; });
+    proxies->VgetAdmission().VsetAnsweredTotal (2);
+    // Not online: no unit answers at these addresses, and the user removes one below.
+    const auto answers = [] (uint64_t id, int host)
+    {
+        return VanswerFirstLineUnit (id, "Unit " + juce::String (host), "127.0.5." + juce::String (host), false);
+    };
+    const auto line = VUtility::VgetCaptionText (997).replace ("<total>", "2").replace ("<address>", "127.0.5.2").replace ("<count>", "1");
+    const auto shownLine = [&]
+    {
+        return findFirst<juce::Label> (*display, [&] (juce::Label& label) { return label.getText() == line; });
+    };
+
+    ASSERT_TRUE (answers (firstListedUnitID + 0x51, 1));
+    ASSERT_TRUE (answers (firstListedUnitID + 0x52, 2));
+    ASSERT_TRUE (waitFor ([&] { return display->VgetTileCount() == 2; }));
+    EXPECT_EQ (shownLine(), nullptr) << "full, refusing nothing";
+    EXPECT_FALSE (answers (firstListedUnitID + 0x53, 3));
+    ASSERT_TRUE (waitFor ([&] { return shownLine() != nullptr; })) << display->VgetRefusalText();
+    const auto lineBounds = shownLine()->getScreenBounds();
+    EXPECT_TRUE (display->getScreenBounds().contains (lineBounds));
+    for (auto* tile : findAll<VNVDeviceGUIComponent> (screen()))
+        EXPECT_FALSE (tile->getScreenBounds().intersects (lineBounds)) << tile->VgetComponentName();
+
+    // The user removes one of the two from the view: a place is free.
+    auto* removed = display->VfindTile (firstListedUnitID + 0x51);
+    ASSERT_NE (removed, nullptr);
+    display->VremoveDeviceRequest (removed);
+    EXPECT_TRUE (waitFor ([&] { return shownLine() == nullptr; }));
+    EXPECT_EQ (display->VgetTileCount(), 1);
 }
 
 // The toolkit asks the window manager to activate the window at every press, and a

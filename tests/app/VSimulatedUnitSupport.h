@@ -54,7 +54,8 @@ inline VMarwenDSPDevice* VaddEmptyProcessor (VProjectContainer& project)
 /** What a first-line MDSP-816 on 127.0.0.2 answers to the information request, handed
     to the first line's proxy manager as its service hands it on: the unit is known (or
     renamed) without a unit on the network. */
-inline void VannounceFirstLineUnit (uint64_t id, const juce::String& name)
+inline void VannounceFirstLineUnit (uint64_t id, const juce::String& name, const juce::String& address = "127.0.0.2",
+                                    int controlPort = 0, bool online = true)
 {
     VMarwenDeviceID identity;
     identity.VsetID (id);
@@ -63,9 +64,23 @@ inline void VannounceFirstLineUnit (uint64_t id, const juce::String& name)
     uint8_t mac[6];
     VUtility::VsetMACAddressBytes (id, mac);
     identity.VsetMAC (mac);
-    uint8_t ip[4] = { 127, 0, 0, 2 };
+    const juce::IPAddress parsed (address);
+    uint8_t ip[4] = { parsed.address[0], parsed.address[1], parsed.address[2], parsed.address[3] };
     identity.VsetIPAddress (ip);
-    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, identity, true, false);
+    if (controlPort > 0)
+        identity.VsetControlPort (controlPort);
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, identity, online, false);
+}
+
+/** The same answer from `address`, with control port 19150, as the first line's poller
+    hands it over: the gate is asked with the answer's peer first, and nothing is handed
+    over when it refuses (false). `online` false stands for a unit no longer reached. */
+inline bool VanswerFirstLineUnit (uint64_t id, const juce::String& name, const juce::String& address, bool online = true)
+{
+    if (! VMarwenDeviceProxyManager::VgetInstance()->VtakeAnswer (id, VUtility::VgetIPAddressValue (address)))
+        return false;
+    VannounceFirstLineUnit (id, name, address, 19150, online);
+    return true;
 }
 
 /** Sets the unit up as the built-in MDSP-816 definition expects it: its identity and

@@ -758,7 +758,8 @@ TEST_F (VPhysicalDeviceManagerTest, TheListMarksConfirmedDevicesAndTheyComeBackC
     EXPECT_EQ (confirmedMarks (written, "DEVICE_MARWEN"), (std::map<uint64_t, bool> { { heardID, false }, { hallID, true } }));
     EXPECT_EQ (confirmedMarks (written, "DEVICE_BORELINE"), (std::map<uint64_t, bool> { { rackID, true }, { quietRackID, false } }));
     EXPECT_EQ (confirmedMarks (written, "DEVICE_IP232"), (std::map<uint64_t, bool> { { adapterID, false } }));
-    EXPECT_TRUE (written.contains ("CONFIRMED=\"TRUE\">"));
+    // The mark comes with the device's rank among its family's confirmed ones.
+    EXPECT_TRUE (written.contains ("CONFIRMED=\"TRUE\" CONFIRMED_RANK=\""));
 
     manager->VunregisterFromProxyManagers();
     VPhysicalDeviceManager::VdeleteInstance();
@@ -1034,7 +1035,8 @@ TEST_F (VPhysicalDeviceManagerTest, EntriesOfDevicesThatGaveTheirPlaceAreKeptUpT
 // Answered first-line devices are held under the family's total (2 here): a third that
 // answers while both are heard is refused and gets no device. Once one holder has gone
 // quiet, the newcomer takes its place: the quiet one's device goes, its entry stays in
-// the list, marked, and it comes back when it answers again after another went quiet.
+// the list, marked, and when it answers again it takes at once the place of the
+// lowest-ranked holder, the newcomer confirmed after it.
 TEST_F (VPhysicalDeviceManagerTest, AQuietAnsweredDeviceGivesItsPlaceInTheTotalAndKeepsItsEntry)
 {
     constexpr uint64_t firstID = 0x00AD00000001ull, secondID = 0x00AD00000002ull, newcomerID = 0x00AD00000003ull;
@@ -1061,11 +1063,194 @@ TEST_F (VPhysicalDeviceManagerTest, AQuietAnsweredDeviceGivesItsPlaceInTheTotalA
     EXPECT_EQ (confirmedMarks (deviceList(), "DEVICE_MARWEN"),
                (std::map<uint64_t, bool> { { firstID, true }, { secondID, true }, { newcomerID, true } }));
 
-    now += VProxyAdmission::heardOnlyQuietMs;
     heard (newcomerID);
     ASSERT_TRUE (answers (firstID));
     EXPECT_NE (manager->VgetPhysicalDevice (firstID), nullptr);
-    EXPECT_EQ (proxies->VfindDeviceProxy (secondID), nullptr);
+    EXPECT_NE (proxies->VfindDeviceProxy (secondID), nullptr);
+    EXPECT_EQ (proxies->VfindDeviceProxy (newcomerID), nullptr);
     EXPECT_EQ (confirmedMarks (deviceList(), "DEVICE_MARWEN"),
                (std::map<uint64_t, bool> { { firstID, true }, { secondID, true }, { newcomerID, true } }));
+}
+
+// The places of the answered total go by when each device was first confirmed: one
+// confirmed in an earlier run, or earlier in this one, comes back ahead of those
+// confirmed after it. Each row is a story on fresh managers, the first line's answers
+// handed over as its poller hands them (the gate asked with the answer's peer, then
+// the unit's own information), each unit at an address of its own, a total of 4.
+TEST_F (VPhysicalDeviceManagerTest, TheTotalsPlacesGoByWhenEachDeviceWasFirstConfirmed)
+{
+    constexpr uint64_t unitID = 0x00AE00000001ull, newID = 0x00AE000000FFull;
+    const auto holderID = [] (int n) { return 0x00AE00000010ull + (uint64_t) n; };
+    const auto hostOf = [] (uint64_t id) { return "127.0.2." + juce::String ((int) (id & 0xff)); };
+    int64_t now = 5000000;
+    const auto quietMs = VProxyAdmission::heardOnlyQuietMs, gapMs = VProxyAdmission::heardOnlyReplaceGapMs;
+
+    VPhysicalDeviceManager* manager = nullptr;
+    VMarwenDeviceProxyManager* proxies = nullptr;
+    const auto startManagers = [&] (int total)
+    {
+        manager = registerManager();
+        proxies = VMarwenDeviceProxyManager::VgetInstance();
+        proxies->VsetClock ([&now] { return now; });
+        proxies->VgetAdmission().VsetAnsweredTotal (total);
+    };
+    const auto answers = [&] (uint64_t id)
+    {
+        if (! proxies->VtakeAnswer (id, VUtility::VgetIPAddressValue (hostOf (id))))
+            return false;
+        auto identity = firstLineIdentity (id, "Unit " + juce::String ((int) (id & 0xff)));
+        uint8_t ip[4] = { 127, 0, 2, (uint8_t) (id & 0xff) };
+        identity->VsetIPAddress (ip);
+        identity->VsetSerialNumber ("S-" + juce::String ((int) (id & 0xff)));
+        identity->VsetControlPort (19150);
+        identity->VsetUpdatePort (19151);
+        proxies->VDeviceInfoReceived ((juce::int64) id, *identity, true, false);
+        return true;
+    };
+    const auto holds = [&] (uint64_t id)
+    {
+        auto* proxy = proxies->VfindDeviceProxy (id);
+        return proxy != nullptr && proxy->VisConfirmed();
+    };
+    const auto entryOf = [&] (uint64_t id)
+    {
+        std::unique_ptr<juce::XmlElement> found;
+        if (auto root = juce::parseXML (deviceList()))
+            for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
+                for (auto* entry : list->getChildIterator())
+                    if ((uint64_t) entry->getStringAttribute ("ID").getLargeIntValue() == id)
+                        found = std::make_unique<juce::XmlElement> (*entry);
+        return found;
+    };
+    const auto rememberedUnits = [&] (const juce::String& tag, const juce::String& model, const std::vector<uint64_t>& ids)
+    {
+        juce::String entries;
+        for (size_t n = 0; n < ids.size(); ++n)
+            entries << "\n<" << tag << " ID=\"" << juce::String ((juce::int64) ids[n]) << "\" NAME=\"Remembered " << (int) n
+                    << "\" MODEL_NAME=\"" << model << "\" IP=\"" << hostOf (ids[n]) << "\" CONFIRMED=\"TRUE\" CONFIRMED_RANK=\""
+                    << (int) (n + 1) << "\"></" << tag << ">";
+        writeDeviceList (entries);
+    };
+
+    struct Row
+    {
+        const char* story;
+        std::function<void()> run;
+    };
+    const Row rows[] = {
+        { "a unit away past the quiet time comes back at once, its entry whole; the holder it displaced does not take the place back",
+          [&]
+          {
+              startManagers (4);
+              ASSERT_TRUE (answers (unitID));
+              const auto rank = proxies->VgetAdmission().VgetRank (unitID);
+              ASSERT_TRUE (rank.has_value());
+              now += quietMs + gapMs;
+              for (int n = 1; n <= 4; ++n)
+                  ASSERT_TRUE (answers (holderID (n))) << n;
+              ASSERT_FALSE (holds (unitID)) << "the fourth took the place of the quiet unit";
+              // Back, it is heard before it answers: its entry keeps what only its answer said.
+              proxies->VcheckDeviceHeartBeat (firstLineHeartbeat (unitID, VUtility::VgetIPAddressValue (hostOf (unitID)), hostOf (unitID)));
+              auto entry = entryOf (unitID);
+              ASSERT_NE (entry, nullptr);
+              EXPECT_EQ (entry->getStringAttribute ("SERIAL_NO"), "S-1");
+              EXPECT_EQ (entry->getIntAttribute ("CONTROL_PORT"), 19150);
+              EXPECT_EQ (entry->getIntAttribute ("UPDATE_PORT"), 19151);
+              EXPECT_EQ (entry->getStringAttribute ("CONFIRMED"), "TRUE");
+              EXPECT_EQ ((uint64_t) entry->getStringAttribute ("CONFIRMED_RANK").getLargeIntValue(), *rank);
+
+              ASSERT_TRUE (answers (unitID)) << "at once, no time passed";
+              EXPECT_TRUE (holds (unitID));
+              EXPECT_EQ (proxies->VfindDeviceProxy (holderID (4)), nullptr) << "the one confirmed last gave its place";
+              for (int n = 1; n <= 3; ++n)
+                  EXPECT_TRUE (holds (holderID (n))) << n;
+              EXPECT_EQ (proxies->VgetAdmission().VgetRank (unitID), rank);
+              for (int attempt = 0; attempt < 3; ++attempt)
+              {
+                  now += gapMs;
+                  EXPECT_FALSE (answers (holderID (4))) << attempt;
+              }
+              EXPECT_TRUE (holds (unitID));
+              entry = entryOf (unitID);
+              ASSERT_NE (entry, nullptr);
+              EXPECT_EQ (entry->getStringAttribute ("SERIAL_NO"), "S-1");
+              EXPECT_EQ (entry->getStringAttribute ("IP"), hostOf (unitID));
+          } },
+        { "the four holders go quiet: a new unit gets in within the quiet time and one gap",
+          [&]
+          {
+              startManagers (4);
+              for (int n = 1; n <= 4; ++n)
+                  ASSERT_TRUE (answers (holderID (n))) << n;
+              const auto silentFrom = now;
+              int64_t admittedAfter = -1;
+              for (int64_t t = 0; t <= quietMs + 2 * gapMs && admittedAfter < 0; t += 500)
+              {
+                  now = silentFrom + t;
+                  if (answers (newID))
+                      admittedAfter = t;
+              }
+              EXPECT_GE (admittedAfter, quietMs);
+              EXPECT_LE (admittedAfter, quietMs + gapMs);
+          } },
+        { "a start on a list of as many confirmed entries as the total: a new unit gets in at once, and a remembered one "
+          "answering later ranks before every unit of this run",
+          [&]
+          {
+              const std::vector<uint64_t> listed { holderID (1), holderID (2), holderID (3), holderID (4) };
+              rememberedUnits ("DEVICE_MARWEN", proxyTestModel, listed);
+              startManagers (4);
+              for (const auto id : listed)
+                  ASSERT_NE (proxies->VfindDeviceProxy (id), nullptr) << "listed, holding no place";
+              EXPECT_EQ (proxies->VgetAdmission().VgetAnsweredCount(), 0);
+              ASSERT_TRUE (answers (newID));
+              for (uint64_t n = 0; n < 3; ++n)
+                  ASSERT_TRUE (answers (newID - 1 - n)) << n;
+              EXPECT_EQ (proxies->VgetAdmission().VgetAnsweredCount(), 4);
+              ASSERT_TRUE (answers (holderID (4)));
+              EXPECT_EQ (proxies->VfindDeviceProxy (newID - 3), nullptr) << "the unit confirmed last in this run gave its place";
+              EXPECT_TRUE (holds (newID));
+          } },
+        { "remembered second-line units heard over TCP keep their places against a newcomer",
+          [&]
+          {
+              constexpr uint64_t firstRack = 0x00AE00000021ull, secondRack = 0x00AE00000022ull, newRack = 0x00AE00000029ull;
+              rememberedUnits ("DEVICE_BORELINE", "BSM-100", { firstRack, secondRack });
+              startManagers (4);
+              auto* second = VBorelineDeviceProxyManager::VgetInstance();
+              second->VsetClock ([&now] { return now; });
+              second->VgetAdmission().VsetAnsweredTotal (2);
+              for (const auto id : { firstRack, secondRack })
+              {
+                  auto* proxy = second->VfindDeviceProxy (id);
+                  ASSERT_NE (proxy, nullptr);
+                  EXPECT_TRUE (proxy->VmarkConfirmed()) << "its exchange answered at " << proxy->VgetDeviceIPText();
+              }
+              EXPECT_EQ (second->VgetAdmission().VgetAnsweredHeldFrom (0), 0);
+              VBorelineDeviceID rack;
+              rack.VsetID (newRack);
+              rack.VsetDeviceName ("Newcomer");
+              rack.VsetModelName ("BSM-100");
+              uint8_t ip[4] = { 127, 0, 2, 0x29 };
+              rack.VsetIPAddress (ip);
+              second->VDeviceInfoReceived ((juce::int64) newRack, rack, false);
+              for (int attempt = 0; attempt < 3; ++attempt)
+              {
+                  now += gapMs;
+                  EXPECT_FALSE (second->VfindDeviceProxy (newRack)->VmarkConfirmed()) << attempt;
+              }
+              for (const auto id : { firstRack, secondRack })
+                  EXPECT_TRUE (second->VfindDeviceProxy (id) != nullptr && second->VfindDeviceProxy (id)->VisConfirmed());
+          } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.story);
+        row.run();
+        VPhysicalDeviceManager::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
+        VBorelineDeviceProxyManager::VdeleteInstance();
+        VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml").deleteFile();
+        now += 10 * quietMs;
+    }
 }

@@ -225,22 +225,24 @@ TEST_F (VProxyAdmissionTest, AnsweredDevicesAreHeldUnderATotalAndAQuietOneGivesI
     ASSERT_TRUE (answer (1, firstSender));
     EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (2));
 
-    // Remembered confirmed devices: quiet from the start; past the total they come back
-    // too, holding no place until they answer.
+    // Remembered confirmed devices come back, however many, holding no place until they
+    // answer: a list a stranger grew never fills the total at a start.
     gate.Vclear();
     proxies.clear();
     gate.VsetAnsweredTotal (2);
     using R = VProxyAdmission::Remembered;
-    EXPECT_EQ (gate.VtakeRemembered (10, true), R::taken);
-    EXPECT_EQ (gate.VtakeRemembered (11, true), R::taken);
-    EXPECT_EQ (gate.VtakeRemembered (12, true), R::taken);
-    EXPECT_EQ (gate.VgetAnsweredCount(), 2);
+    for (uint64_t id = 10; id <= 12; ++id)
+        EXPECT_EQ (gate.VtakeRemembered (id, true, 30 - id), R::taken);
+    EXPECT_EQ (gate.VgetAnsweredCount(), 0);
     EXPECT_FALSE (gate.VtakeRefusedKnownDevice (12));
     proxies.insert ({ 10, 11, 12 });
-    EXPECT_TRUE (gate.Vconfirm (10) && gate.Vconfirm (11));
-    now += rules.changeGapMs;
-    gate.Vheard (11, 0, now);
-    ASSERT_TRUE (answer (12, firstSender));
+    EXPECT_TRUE (gate.Vconfirm (10) && gate.Vconfirm (11) && gate.Vconfirm (12));
+    EXPECT_EQ (gate.VgetRank (10), std::optional<uint64_t> (20));
+    ASSERT_TRUE (answer (10, firstSender));
+    ASSERT_TRUE (answer (11, firstSender));
+    EXPECT_EQ (gate.VgetAnsweredCount(), 2);
+    // 12 ranks before both (18): it takes the place of the lowest-ranked, 10, at once.
+    ASSERT_TRUE (answer (12, secondSender));
     EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (10));
 }
 

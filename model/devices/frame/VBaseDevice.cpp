@@ -3,6 +3,7 @@
 #include "compiler/VSchematicContainer.h"
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "model/devices/frame/VBoundDeviceIDs.h"
 #include "model/devices/frame/VDeviceMaps.h"
 #include "model/devices/frame/VPhysicalDeviceFace.h"
@@ -96,6 +97,14 @@ void VBaseDevice::VphysicalDeviceDeleted (VPhysicalDeviceFace* device)
 {
     if (device != nullptr && device == physicalDevice)
         VdetachPhysicalDevice();
+}
+
+juce::String VBaseDevice::VgetMappingName (const VPhysicalDeviceFace* device) const
+{
+    if (device == nullptr || device != physicalDevice || mappedDeviceID == 0)
+        return {};
+    const auto* named = dynamic_cast<const VNamedComponent*> (this);
+    return named != nullptr ? named->VgetName() : juce::String();
 }
 
 //==============================================================================

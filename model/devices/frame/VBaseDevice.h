@@ -238,6 +238,8 @@ public:
     /** The bound physical device going away unbinds the device (virtually); another
         device's notice changes nothing. */
     void VphysicalDeviceDeleted (VPhysicalDeviceFace* device) override;
+    /** Its name, when it is bound to `device`. */
+    juce::String VgetMappingName (const VPhysicalDeviceFace* device) const override;
 
     //==============================================================================
     // Binding and address

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
 #include <cstdint>
 
 class VPhysicalDeviceFace;
@@ -35,4 +36,8 @@ public:
     virtual void VphysicalDeviceFirmwareStatus (VPhysicalDeviceFace*, bool /*finished*/, bool /*failed*/) {}
     /** The device is being destroyed: forget it and leave its lists during this call. */
     virtual void VphysicalDeviceDeleted (VPhysicalDeviceFace*) {}
+
+    /** The name the listener shows in its project when it is a project device mapped
+        to `device`; empty for any other listener. */
+    virtual juce::String VgetMappingName (const VPhysicalDeviceFace*) const { return {}; }
 };

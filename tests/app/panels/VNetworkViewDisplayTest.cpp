@@ -716,6 +716,53 @@ TEST_F (NetworkViewRemoval, ADisplayClosedDuringTheBatchEndsItAndLeavesTheListWr
     EXPECT_EQ (manager->VgetDeviceCount(), left);
 }
 
+// While a family's total of answered devices is full and refuses further ones, a line
+// under the interface label says so, with the total and the address holding the most
+// places; it goes when a place frees, and when nothing was refused for a while. The
+// display's own timer asks the gates.
+TEST_F (NetworkViewRemoval, ALineUnderTheInterfacesSaysWhileTheTotalRefusesAnswers)
+{
+    showRememberedUnits (0);
+    auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 5000000;
+    proxies->VsetClock ([&now] { return now; });
+    proxies->VgetAdmission().VsetAnsweredTotal (2);
+    const auto answers = [&] (uint64_t id, int host)
+    {
+        if (! proxies->VtakeAnswer (id, VUtility::VgetIPAddressValue ("127.0.4." + juce::String (host))))
+            return false;
+        proxies->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Unit " + juce::String ((int) id)), false, false);
+        return true;
+    };
+    const auto shown = [&] (const juce::String& text)
+    {
+        return VTestEnvironment::VrunMessageLoopUntil ([&] { return display->VgetRefusalText() == text; }, 10000);
+    };
+    const auto line = [] (const char* address)
+    {
+        return VUtility::VgetCaptionText (997).replace ("<total>", "2").replace ("<address>", address).replace ("<count>", "1");
+    };
+
+    ASSERT_TRUE (answers (1, 1));
+    ASSERT_TRUE (answers (2, 2));
+    display->VrefreshRefusal();
+    EXPECT_EQ (display->VgetRefusalText(), "") << "full, refusing nothing";
+    EXPECT_FALSE (answers (3, 3));
+    EXPECT_TRUE (shown (line ("127.0.4.2"))) << display->VgetRefusalText();
+
+    // A place frees: the line goes, and comes back with the next refusal.
+    ASSERT_TRUE (proxies->VremoveOfflineProxy (1));
+    EXPECT_TRUE (shown ({}));
+    ASSERT_TRUE (answers (3, 3));
+    EXPECT_FALSE (answers (4, 4));
+    EXPECT_TRUE (shown (line ("127.0.4.3")));
+
+    // Nothing refused for a while: the line goes although the total is still full.
+    now += VProxyAdmission::refusalShownMs + 1;
+    EXPECT_TRUE (shown ({}));
+    EXPECT_EQ (proxies->VgetAdmission().VgetAnsweredCount(), 2);
+}
+
 // The view scrolled to its last rows, then emptied by "Remove All Offline Devices":
 // it is back at its top, its header (the interface line) in sight, instead of keeping
 // a position below everything it now holds. A view that keeps some rows keeps a

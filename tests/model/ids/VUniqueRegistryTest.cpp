@@ -16,18 +16,21 @@ int a, b, c, d;
 // small adapter so that every reuse rule is checked for every width.
 struct Registry16
 {
+    static constexpr int many = 60000;
     VUnique16BitID r;
     uint64_t next (void* o = &a)    { return r.VgetNextID (o); }
     void release (uint64_t id)      { r.VremoveID ((uint16_t) id); }
 };
 struct Registry32
 {
+    static constexpr int many = 300000;
     VUnique32BitID r;
     uint64_t next (void* o = &a)    { return r.VallocateHandle (o); }
     void release (uint64_t id)      { r.VreleaseHandle ((uint32_t) id); }
 };
 struct Registry64
 {
+    static constexpr int many = 300000;
     VUnique64BitID r;
     uint64_t next (void* = nullptr) { return r.VgetNextID(); }
     void release (uint64_t id)      { r.VremoveID (id); }
@@ -75,6 +78,25 @@ TYPED_TEST (VUniqueNumericIDTest, ReleasingAnUnusedNumberHandsItOutAndRaisesTheM
     reg.release (100);
     EXPECT_EQ (reg.next(), 100u);
     EXPECT_EQ (reg.next(), 101u);
+}
+
+// Thousands of children removed at once (the network view emptied) give their IDs back
+// highest first, some twice; making as many again takes them back lowest first, each
+// at the cost of a logarithm, not of the IDs still waiting (hundreds of thousands finish
+// within the suite's ordinary time).
+TYPED_TEST (VUniqueNumericIDTest, AMassReleaseIsHandedOutAgainLowestFirst)
+{
+    TypeParam reg;
+    const int many = TypeParam::many;
+    for (int n = 1; n <= many; ++n)
+        ASSERT_EQ (reg.next(), (uint64_t) n);
+    for (int n = many; n >= 1; --n)
+        reg.release ((uint64_t) n);
+    for (int n = 1; n <= many; n += 1000)
+        reg.release ((uint64_t) n);
+    for (int n = 1; n <= many; ++n)
+        ASSERT_EQ (reg.next(), (uint64_t) n);
+    EXPECT_EQ (reg.next(), (uint64_t) many + 1);
 }
 
 TEST (VUnique16BitIDTest, AnIDAtTheTopDoesNotUseUpTheRange)
