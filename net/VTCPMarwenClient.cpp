@@ -353,6 +353,14 @@ void VTCPMarwenClient::VinactivateConnection (juce::int64 deviceID, const juce::
         found->second->VclearActiveFlag();
 }
 
+void VTCPMarwenClient::VinactivateConnectionsOf (juce::int64 deviceID, const juce::String& ipAddress)
+{
+    const juce::ScopedLock sl (clientLock);
+    for (auto& entry : connections)
+        if (entry.second->VgetDeviceID() == deviceID && entry.second->VgetIPAddress() == ipAddress)
+            entry.second->VclearActiveFlag();
+}
+
 void VTCPMarwenClient::VinactivateAllConnections()
 {
     const juce::ScopedLock sl (clientLock);

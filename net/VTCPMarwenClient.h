@@ -93,6 +93,9 @@ public:
 
     bool VhasConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
     void VinactivateConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
+    /** Clears the active flag of every connection of the device at the address,
+        whatever its port (the next tick removes them); never creates one. */
+    void VinactivateConnectionsOf (juce::int64 deviceID, const juce::String& ipAddress);
     void VinactivateAllConnections();
 
     void VaddListener (VMarwenProtocolListener* listener);

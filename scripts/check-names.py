@@ -32,7 +32,7 @@ import sys
 SOURCE_FOLDERS = ["app", "core", "texts", "export", "firmware", "model", "compiler", "project", "ui",
                   "control", "net", "devices", "dante", "lua", "protocols", "updates"]
 LOOKUPS = {"VgetCaptionText": "caption", "VgetMessageText": "message", "VgetTooltipText": "tooltip"}
-TABLE_SIZES = {"caption": 998, "message": 502, "tooltip": 237}
+TABLE_SIZES = {"caption": 1000, "message": 502, "tooltip": 238}
 PICTURE_SUFFIXES = ("png", "jpg", "jpeg", "gif")
 
 IDENT = r"[A-Za-z_]\w*"
@@ -439,7 +439,9 @@ class Checker:
         return out
 
     def check_text(self, src, offset, kind, number):
-        if not 0 <= number < TABLE_SIZES[kind]:
+        # As the generator sizes a table: its figure, or past it the highest number held.
+        size = max(TABLE_SIZES[kind], max(self.texts[kind], default=-1) + 1)
+        if not 0 <= number < size:
             what = "no row"
         elif number not in self.texts[kind]:
             what = "no text in any language"

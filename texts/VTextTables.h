@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 /**
-    The localised texts: captions (998), messages (502) and tooltips (237), each in
+    The localised texts: captions (1000), messages (502) and tooltips (238), each in
     seven languages (0 English, 1 Simplified Chinese, 2 Traditional Chinese, 3 German,
     4 Italian, 5 French, 6 Spanish). Every table has its own current language. An
     empty entry falls back to English; a number beyond the table gives
@@ -12,9 +12,9 @@
 namespace VUtility
 {
     inline constexpr int numLanguages = 7;
-    inline constexpr int numCaptions = 998;
+    inline constexpr int numCaptions = 1000;
     inline constexpr int numMessages = 502;
-    inline constexpr int numTooltips = 237;
+    inline constexpr int numTooltips = 238;
 
     juce::String VgetCaptionText (int number);
     juce::String VgetMessageText (int number);

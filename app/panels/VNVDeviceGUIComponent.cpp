@@ -107,17 +107,27 @@ void VNVDeviceGUIComponent::VremoveNVDeviceGUIComponentListener (VNVDeviceGUICom
 
 bool VNVDeviceGUIComponent::VaddPopupMenuItems (juce::PopupMenu& menu)
 {
-    if (vdeviceIsOnline())
-        return true;
-    if (menu.getNumItems() > 0)
+    const auto separate = [&menu]
     {
+        if (menu.getNumItems() == 0)
+            return;
         juce::PopupMenu::MenuItemIterator items (menu);
         bool lastIsSeparator = false;
         while (items.next())
             lastIsSeparator = items.getItem().isSeparator;
         if (! lastIsSeparator)
             menu.addSeparator();
+    };
+    // Two units answer for the device's ID: the user settles which address is its own.
+    const auto other = device != nullptr && device->VgetDeviceProxy() != nullptr ? device->VgetDeviceProxy()->VgetConflictAddress() : 0;
+    if (other != 0)
+    {
+        separate();
+        menu.addItem (useConflictAddressAction, VUtility::VgetCaptionText (999) + " (" + VUtility::VgetIPAddressString (other) + ")", true);
     }
+    if (vdeviceIsOnline())
+        return true;
+    separate();
     menu.addItem (removeDeviceAction, VUtility::VgetCaptionText (38), true);
     return true;
 }
@@ -129,6 +139,12 @@ void VNVDeviceGUIComponent::VperformPopupAction (int actionID)
         vcallNVListeners ([this] (VNVDeviceGUIComponentListener& l) { l.VremoveDeviceRequest (this); });
         return;
     }
+    if (actionID == useConflictAddressAction)
+    {
+        if (device != nullptr && device->VgetDeviceProxy() != nullptr)
+            device->VgetDeviceProxy()->VuseConflictAddress();
+        return;
+    }
     VGUINamedComponent::VperformPopupAction (actionID);
 }
 
@@ -136,6 +152,7 @@ void VNVDeviceGUIComponent::VobtainDataFromModel()
 {
     vapplyStatusWord();
     vapplyStateWord();
+    vshowConflict();
     vupdateIdentifyButton();
     VGUINamedComponent::VobtainDataFromModel();
 }
@@ -360,6 +377,28 @@ void VNVDeviceGUIComponent::vshowDataState (int32_t state)
     resized();
 }
 
+void VNVDeviceGUIComponent::vshowConflict()
+{
+    auto* proxy = device != nullptr ? device->VgetDeviceProxy() : nullptr;
+    const auto other = proxy != nullptr ? proxy->VgetConflictAddress() : 0;
+    if (other == 0 && indicators[conflictLabel] == nullptr)
+        return;
+    auto& label = vgetLabel (conflictLabel);
+    if (other != 0)
+    {
+        label.setText (VUtility::VgetCaptionText (998), juce::dontSendNotification);
+        label.setTooltip (VUtility::VgetTooltipText (237) + "\n" + VUtility::VgetIPAddressString (proxy->VgetAnchorAddress())
+                          + "\n" + VUtility::VgetIPAddressString (other));
+        tileColourLabel (label, 0xffff0000, 0xffffffff);
+    }
+    const bool shown = VgetShownIndicator (conflictLabel) != nullptr;
+    if (shown != (other != 0))
+    {
+        vsetShown (conflictLabel, other != 0);
+        resized();
+    }
+}
+
 //==============================================================================
 // Status listener
 
@@ -381,6 +420,7 @@ void VNVDeviceGUIComponent::VphysicalDeviceDanteProxyChanged (VPhysicalDeviceFac
 void VNVDeviceGUIComponent::VphysicalDeviceStatusValueChanged (VPhysicalDeviceFace*)
 {
     vapplyStatusWord();
+    vshowConflict();
 }
 
 void VNVDeviceGUIComponent::VphysicalDeviceFlagsChanged (VPhysicalDeviceFace*)
@@ -585,6 +625,12 @@ void VNVDeviceGUIComponent::resized()
         }
 
     place (dataStateLabel, 6, 19, 61, 13);
+    // Below the data-state label while both show, as wide as its caption.
+    if (auto* conflict = dynamic_cast<juce::Label*> (indicators[conflictLabel].get()))
+    {
+        const int width = juce::jmax (61, (int) std::ceil (conflict->getFont().getStringWidthFloat (conflict->getText())) + 8);
+        place (conflictLabel, 6, VgetShownIndicator (dataStateLabel) != nullptr ? 34 : 19, width, 13);
+    }
     place (progressBar, 37, 2, w - 40, 15);
     // As wide as its caption needs (the look-and-feel keeps a margin of the smaller of
     // 0.6 font heights and 2 + a quarter of the height at each side), at the right.

@@ -30,7 +30,10 @@ public:
     progress bar, a failed configuration load) into icons and labels, shows the data
     state (connection error, with a subnet test against the computer's interfaces,
     or no configuration data), offers the "Identify" button and, for a device that
-    is offline or has no proxy, the popup entry that removes it. Requests go to its
+    is offline or has no proxy, the popup entry that removes it. A device whose ID
+    answers at two addresses (an ID conflict its proxy reports) shows the conflict
+    label, drawn as the data-state label is, with both addresses in its tooltip, and
+    its popup offers the other address ("Use This Address"). Requests go to its
     `VNVDeviceGUIComponentListener`s, the newest first.
 
     The indicators are created on first need and kept when hidden; a hidden one is no
@@ -47,6 +50,9 @@ public:
     static constexpr int tileWidth = 320;
     static constexpr int tileHeight = 160;
     static constexpr int removeDeviceAction = 15;
+    /** The entry of a tile whose device's ID answers at two addresses: the other one
+        becomes the device's address. */
+    static constexpr int useConflictAddressAction = 24;
 
     /** Bits of the device's status word. */
     enum StatusBit : int
@@ -89,6 +95,7 @@ public:
         heatWarningIcon,
         heatErrorIcon,
         dataStateLabel,
+        conflictLabel,
         samplingRateLabel,
         configurationLabel,
         flashingLabel,
@@ -213,6 +220,8 @@ private:
     void vapplyStatusWord();
     void vapplyStateWord();
     void vshowDataState (int32_t state);
+    /** Shows the conflict label while the device's proxy reports an ID conflict. */
+    void vshowConflict();
     int32_t shownDataState = 0;
 
     VPhysicalDevice* device = nullptr;

@@ -38,6 +38,8 @@ VBorelineDeviceProxyManager::VBorelineDeviceProxyManager()
     : VFamilyProxyManager ("VBorelineDeviceProxyManager", true, VDeviceFamily::secondLine)
 {
     VgetAdmission().VuseRules ({});
+    // A second-line device's countdown starts from 0.
+    VgetAdmission().VuseAnchorRules (0, false);
 }
 
 VBorelineDeviceProxyManager::~VBorelineDeviceProxyManager() = default;
@@ -93,10 +95,17 @@ void VBorelineDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VBo
 {
     const auto id = (uint64_t) deviceID;
     // Anyone can send a device-information record: a device known only from it holds
-    // one of the capped places until an exchange with it confirms it.
-    if (online && vcheckRecord (id, sender))
+    // one of the capped places until an exchange with it confirms it. A record from
+    // another address than a confirmed device's anchor, while the anchor answers, is
+    // not taken; the anchor's own brings the device back, and its check asks it there.
+    VAnnouncementVerdict record;
+    if (online)
+        record = vcheckRecord (id, sender, identity.VgetIPAddressText());
+    if (record.skip)
         return;
     vreceiveDeviceInfo (id, identity, online, {});
+    if (record.askInformation)
+        VDeviceNotification8035 (deviceID);
 }
 
 void VBorelineDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity)
@@ -114,12 +123,20 @@ void VBorelineDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID
     // A device that reports bit 0x1 is not taken for online while its proxy is offline.
     rules.onlineProxyOnly = (stateWord & 0x1) != 0;
     const auto beat = vcheckAnnouncement (heard, rules);
+    // A heartbeat from the other address of an ID conflict is not taken; while the
+    // device is away from its anchor, the anchor's record is asked for.
+    if (beat.verdict.skip && ! VgetAdmission().VawaitsRemembered())
+    {
+        if (beat.verdict.askAt != 0)
+            vrequestDeviceInfo (heard.now, true);
+        return;
+    }
     if (beat.proxy != nullptr)
     {
         beat.proxy->VsetDeviceStateWord (stateWord);
         beat.proxy->VsetDeviceOnlineStatus (true);
         VBaseProxy::VreleaseProxyUse (beat.proxy);
-        vrequestDeviceInfo (heard.now, false);
+        vrequestDeviceInfo (heard.now, beat.verdict.askInformation || beat.verdict.askAt != 0);
         return;
     }
 

@@ -16,7 +16,8 @@ struct VAnnouncement
         heartbeat,  ///< a heartbeat: booked, and what it wants decided
         record,     ///< a datagram carrying the device's whole record
         answer,     ///< the device answered an information request from `sender` (the connection's peer)
-        request     ///< an information request about to go to `carried.ipAddress`
+        request,    ///< an information request about to go to `carried.ipAddress`
+        unanswered  ///< an information request to `sender` got no answer of the device (`answeredBy`: another ID's)
     };
 
     /** What the datagram carried: the network settings it names. */
@@ -40,6 +41,8 @@ struct VAnnouncement
         held at and the time its keepalive was last answered (0: none known), with the
         time these were read and the keepalive's period, both on the clock of
         `keepAliveAnsweredAt` (the connection's, which need not be the manager's). */
+    /** An unanswered request: the ID that answered in the device's place (0: none). */
+    uint64_t answeredBy = 0;
     uint32_t heldAt = 0;
     int heldPort = 0;
     int64_t keepAliveAnsweredAt = 0;
@@ -61,11 +64,17 @@ struct VAnnouncementVerdict
     bool makeHeardOnly = false;
     /** The device is asked for its information. */
     bool askInformation = false;
+    /** The device is asked at this address now, whatever the announcement named and
+        whether or not a connection is held there (its anchor, which brings it back),
+        also when the announcement is skipped; 0: as the announcement names. */
+    uint32_t askAt = 0;
 
     void Vcombine (const VAnnouncementVerdict& other) noexcept
     {
         skip = skip || other.skip;
         makeHeardOnly = makeHeardOnly || other.makeHeardOnly;
         askInformation = askInformation || other.askInformation;
+        if (askAt == 0)
+            askAt = other.askAt;
     }
 };

@@ -256,22 +256,37 @@ bool VDeviceProxy::VmarkConfirmed()
 {
     auto* manager = managerOfFamily (VgetFamily());
     // The exchange went to the device's address: it counts there, unless the address
-    // answers for its bound of other devices already.
-    if (manager != nullptr && ! manager->VtakeAnswer (VgetDeviceID(), VgetDeviceIP()))
+    // answers for its bound of other devices already, or another address is the
+    // device's anchor and answers for it.
+    const auto address = VgetDeviceIP();
+    if (manager != nullptr && ! manager->VtakeAnswerFrom (VgetDeviceID(), address))
         return false;
     VsetConfirmedFlag();
-    // The family's gate lets the place it held for the device go.
-    if (manager != nullptr)
-        manager->VgetAdmission().Vconfirm (VgetDeviceID());
+    // The family's gate lets the place it held for the device go; the device is
+    // anchored where it answered, unless it has an anchor.
+    if (manager != nullptr && manager->VgetAdmission().Vconfirm (VgetDeviceID(), address))
+        manager->VshowAnchor (VgetDeviceID());
     return true;
 }
 
 bool VDeviceProxy::VmayConfirm() const
 {
-    if (VisConfirmed())
-        return true;
     auto* manager = managerOfFamily (VgetFamily());
-    return manager == nullptr || manager->VgetAdmission().VmayAsk (VgetDeviceID(), VgetDeviceIP());
+    return manager == nullptr || manager->VmayAskAt (VgetDeviceID(), VgetDeviceIP());
+}
+
+void VDeviceProxy::VsetAnchorState (uint32_t anchor, uint32_t conflict)
+{
+    if (anchorAddress.exchange (anchor) != anchor)
+        VsendProxyActionMessage (VProxyAction::identityChanged);
+    if (conflictAddress.exchange (conflict) != conflict)
+        VsendProxyActionMessage (VProxyAction::stateWordChanged);
+}
+
+bool VDeviceProxy::VuseAddress (uint32_t address)
+{
+    auto* manager = managerOfFamily (VgetFamily());
+    return manager != nullptr && manager->VuseAddress (VgetDeviceID(), address);
 }
 
 bool VDeviceProxy::VisSameModel (const VDeviceID& other) const

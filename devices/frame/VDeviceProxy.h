@@ -238,6 +238,23 @@ public:
         changed, and then "a" was sent when `announce` (not for a device remembered
         confirmed, whose entry says so already). */
     bool VsetConfirmedFlag (bool announce = true);
+
+    //==============================================================================
+    // Anchor and conflict
+
+    /** The attribute of a confirmed device's entry that keeps its anchor. */
+    static constexpr const char* anchorAttribute = "ANCHOR_IP";
+    /** Where the device belongs (its anchor, kept in the known-device file) and the
+        other address of an ID conflict (0: none), as its manager's gate holds them:
+        "a" when the anchor changed, "e" when the conflict did. Any thread. */
+    void VsetAnchorState (uint32_t anchor, uint32_t conflict);
+    uint32_t VgetAnchorAddress() const noexcept         { return anchorAddress.load(); }
+    uint32_t VgetConflictAddress() const noexcept       { return conflictAddress.load(); }
+    /** The user's choice of the device's address (a setup dialog's new address, 0 for
+        DHCP; or the conflict's other address, `VuseConflictAddress`): its anchor from
+        now on, through its family's manager; false when nothing changed. */
+    bool VuseAddress (uint32_t address);
+    bool VuseConflictAddress()                          { const auto other = VgetConflictAddress(); return other != 0 && VuseAddress (other); }
     /** True when both model names are equal. */
     bool VisSameModel (const VDeviceID& other) const;
 
@@ -349,6 +366,7 @@ protected:
     std::atomic<int32_t> progressStep { 0 };
     std::atomic<int32_t> failedDesignLoads { 0 };
     std::atomic<bool> confirmed { false };
+    std::atomic<uint32_t> anchorAddress { 0 }, conflictAddress { 0 };
     juce::CriticalSection onlineCheckLock;
     bool onlineCheckRunning = false;
     VClassKind classKind { 300000 };

@@ -465,9 +465,28 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
 
     // Nothing is taken before the remembered devices have reached the gate; a device
     // announces itself again.
-    // A confirmed unit answering at its held address keeps it: whatever names it
-    // elsewhere moves nothing and asks nothing.
-    if (admission.VawaitsRemembered() || admission.VkeepsHeldAddress (announcement))
+    if (admission.VawaitsRemembered())
+    {
+        verdict.skip = true;
+        return heard;
+    }
+    if (announcement.kind == VAnnouncement::Kind::unanswered)
+    {
+        vnoAnswer (announcement);
+        verdict.skip = true;
+        return heard;
+    }
+    // A confirmed device belongs at its anchor: whatever names it elsewhere while the
+    // anchor answers moves nothing and asks nothing; what names the anchor while it is
+    // elsewhere is asked at once.
+    uint32_t deviceAt = 0;
+    VwithProxy (id, [&deviceAt] (VDeviceProxy& proxy) { deviceAt = proxy.VgetDeviceIP(); });
+    const auto anchored = admission.VcheckAnchor (announcement, deviceAt);
+    vfollowAnchor (id, anchored);
+    verdict.askAt = anchored.askAt;
+    // A confirmed unit answering at its held address keeps it against another port
+    // there, and against a third address while it is away from its anchor.
+    if (anchored.refused || admission.VkeepsHeldAddress (announcement))
     {
         verdict.skip = true;
         return heard;
@@ -487,8 +506,11 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
             else if (! admitted())
                 verdict.skip = true;
             verdict.makeHeardOnly = ! verdict.skip;
+            // The record brings the device back to its anchor: the anchor is asked.
+            verdict.askInformation = ! verdict.skip && anchored.askNow;
             return heard;
         case VAnnouncement::Kind::heartbeat:
+        case VAnnouncement::Kind::unanswered:
             break;
     }
 
@@ -529,7 +551,11 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         }
     }
     if (rules.rule == BeatRule::counted)
+    {
+        // The device names its anchor while it is elsewhere: the family asks for it.
+        verdict.askInformation = anchored.askNow;
         return heard;
+    }
 
     if (heard.proxy == nullptr)
     {
@@ -544,10 +570,15 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         // whether it is asked.
         // One whose heartbeat names another address than it holds, with no connection
         // held and answering for it, may have moved there: it is asked at once.
+        // One whose heartbeat names its anchor while it is elsewhere is asked there at
+        // once, whatever holds it elsewhere.
         const auto named = VUtility::VgetIPAddressValue (announcement.carried.ipAddress);
         const bool moved = rules.askKnownEveryMs > 0 && named != 0 && ! VProxyAdmission::VisHoldAnswered (announcement)
                            && heard.proxy->VgetDeviceIP() != named;
-        verdict.askInformation = admission.VisHeardOnly (id) || moved
+        const bool returns = rules.askKnownEveryMs > 0 && anchored.askNow;
+        if (returns)
+            verdict.askAt = named;
+        verdict.askInformation = admission.VisHeardOnly (id) || moved || returns
                                  || (rules.askKnownEveryMs > 0
                                      && heard.proxy->VclaimInformationRequest (now, rules.askKnownEveryMs));
     }
@@ -573,6 +604,66 @@ bool VDeviceProxyManager::VtakeAnswer (uint64_t deviceID, uint32_t address)
 void VDeviceProxyManager::vheardAnswer (uint64_t deviceID)
 {
     admission.Vheard (deviceID, 0, vnow());
+    // The device answers over its own connection: a conflict whose other address went
+    // quiet ends here too, when nothing else of the ID is heard.
+    if (admission.VexpireConflict (deviceID))
+        vshowAnchor (deviceID);
+}
+
+void VDeviceProxyManager::vfollowAnchor (uint64_t deviceID, const VAddressAnchors::Verdict& anchored)
+{
+    if (anchored.dropAt != 0)
+        vdropAt (deviceID, anchored.dropAt);
+    if (anchored.changed)
+        vshowAnchor (deviceID);
+}
+
+void VDeviceProxyManager::vshowAnchor (uint64_t deviceID)
+{
+    const auto anchor = admission.VgetAnchor (deviceID);
+    const auto conflict = admission.VgetConflict (deviceID);
+    VwithProxy (deviceID, [anchor, conflict] (VDeviceProxy& proxy) { proxy.VsetAnchorState (anchor, conflict); });
+}
+
+void VDeviceProxyManager::vnoAnswer (const VAnnouncement& unanswered)
+{
+    // The anchor answers for another ID now: the device's connections there, kept
+    // alive by that other unit, say nothing of it.
+    if (admission.VnoAnswerAt (unanswered.deviceID, unanswered.sender, unanswered.answeredBy != 0)
+        && unanswered.answeredBy != 0 && unanswered.answeredBy != unanswered.deviceID)
+        vdropAt (unanswered.deviceID, unanswered.sender);
+}
+
+bool VDeviceProxyManager::VmayAskAt (uint64_t deviceID, uint32_t address)
+{
+    VAnnouncement request;
+    request.kind = VAnnouncement::Kind::request;
+    request.deviceID = deviceID;
+    request.carried.ipAddress = VUtility::VgetIPAddressString (address);
+    request.now = vnow();
+    const auto anchored = admission.VcheckAnchor (request, address);
+    vfollowAnchor (deviceID, anchored);
+    return ! anchored.refused && admission.VmayAsk (deviceID, address);
+}
+
+bool VDeviceProxyManager::VtakeAnswerFrom (uint64_t deviceID, uint32_t address)
+{
+    VAnnouncement answer;
+    answer.kind = VAnnouncement::Kind::answer;
+    answer.deviceID = deviceID;
+    answer.sender = address;
+    answer.now = vnow();
+    const auto anchored = admission.VcheckAnchor (answer, address);
+    vfollowAnchor (deviceID, anchored);
+    return ! anchored.refused && VtakeAnswer (deviceID, address);
+}
+
+bool VDeviceProxyManager::VuseAddress (uint64_t deviceID, uint32_t address)
+{
+    if (! admission.VuseAddress (deviceID, address))
+        return false;
+    vshowAnchor (deviceID);
+    return true;
 }
 
 void VDeviceProxyManager::vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online,

@@ -88,6 +88,19 @@ public:
         loses its proxy, its entry in the known-device file kept. */
     bool VtakeAnswer (uint64_t deviceID, uint32_t address);
 
+    /** The user's choice of the device's address (its setup dialog's new address, or
+        the other address of its conflict; 0: none until it next answers): its anchor
+        from now on, what names it there is asked at once and its answer brings the
+        device there. False when nothing changed. Any thread. */
+    bool VuseAddress (uint64_t deviceID, uint32_t address);
+    /** Whether the device may be asked at `address`, and whether its answer from there
+        is taken: the family's step of a request and of an answer (anchors, the bound per
+        address and the total), for exchanges a proxy makes itself. */
+    bool VmayAskAt (uint64_t deviceID, uint32_t address);
+    bool VtakeAnswerFrom (uint64_t deviceID, uint32_t address);
+    /** The proxy takes the anchor and conflict the gate holds for the ID. */
+    void VshowAnchor (uint64_t deviceID)                { vshowAnchor (deviceID); }
+
     /** Heartbeats of devices without a proxy remembered at most (duplicate times and
         counts); past it those of devices without a proxy are forgotten. */
     static constexpr int maximumUnknownBeats = 8192;
@@ -182,6 +195,16 @@ protected:
     void vprogressUpdate (uint64_t deviceID, bool finished, const juce::String& caption, double fraction);
     /** The device answered over its own connection: its place in the total is renewed. */
     void vheardAnswer (uint64_t deviceID);
+    /** What the gate decided of the device's anchor: the address it leaves keeps
+        nothing of it (`vdropAt`), and its proxy shows the anchor and the conflict. */
+    void vfollowAnchor (uint64_t deviceID, const VAddressAnchors::Verdict& anchored);
+    /** The proxy takes the anchor and conflict the gate holds for the ID. */
+    void vshowAnchor (uint64_t deviceID);
+    /** A request for the device got no answer from its address (`Kind::unanswered`). */
+    void vnoAnswer (const VAnnouncement& unanswered);
+    /** Outside `lock`: the device's connections at `address`, and what its family keeps
+        of them there, go (it left that address, or another unit answers for it there). */
+    virtual void vdropAt (uint64_t /*deviceID*/, uint32_t /*address*/) {}
     /** The device answered: its proxy goes online with the state word. */
     void vstatusReceived (uint64_t deviceID, uint32_t stateWord);
     /** The ID's proxy is told that its device answered a UDP test. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VAddressUtil.h"
 #include "devices/frame/VDeviceFamilies.h"
 #include "devices/frame/VDeviceProxyManager.h"
 #include "model/identity/VDeviceID.h"
@@ -45,9 +46,16 @@ public:
         // The frame's step of device information lets go of what the gate gave it
         // when no proxy comes of it.
         vaddKnownDevice (manager, *identity);
-        // A confirmed one comes back confirmed (its entry says so already: no "a").
-        if (confirmed && gate.Vconfirm (deviceID))
+        // A confirmed one comes back confirmed (its entry says so already: no "a"),
+        // anchored where its entry says, else at its remembered address.
+        uint32_t anchor = 0;
+        if (! VUtility::VparseIPAddress (element.getStringAttribute (VDeviceProxy::anchorAttribute), anchor))
+            anchor = VUtility::VgetIPAddressValue (identity->VgetIPAddressText());
+        if (confirmed && gate.Vconfirm (deviceID, anchor, false))
+        {
             manager.VwithProxy (deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag (false); });
+            manager.VshowAnchor (deviceID);
+        }
         return true;
     }
 

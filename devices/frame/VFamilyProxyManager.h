@@ -44,15 +44,18 @@ protected:
     /** Before its deletion: a manager that joined its service's listeners leaves them. */
     virtual void vleaveService() {}
 
-    /** A datagram from `sender` carried the device's whole record: true when the
-        frame's step skips it (no place for a device known only from it). */
-    bool vcheckRecord (uint64_t deviceID, uint32_t sender)
+    /** A datagram from `sender` carried the device's whole record, naming `address`
+        (empty: its sender): the frame's verdict, `skip` when no place is left for a
+        device known only from it, or another address is the device's anchor and
+        answers for it. */
+    VAnnouncementVerdict vcheckRecord (uint64_t deviceID, uint32_t sender, const juce::String& address = {})
     {
         VAnnouncement record;
         record.kind = VAnnouncement::Kind::record;
         record.deviceID = deviceID;
         record.sender = sender;
-        return this->vcheckAnnouncement (record, {}).verdict.skip;
+        record.carried.ipAddress = address;
+        return this->vcheckAnnouncement (record, {}).verdict;
     }
 
 private:

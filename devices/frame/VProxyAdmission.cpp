@@ -1,6 +1,7 @@
 #include "devices/frame/VProxyAdmission.h"
 
 #include "core/VAddressUtil.h"
+#include "core/VSystemSettings.h"
 
 namespace
 {
@@ -377,7 +378,8 @@ bool VProxyAdmission::VkeepsHeldAddress (const VAnnouncement& announcement)
     bool kept = false, written = false;
     {
         const juce::ScopedLock sl (lock);
-        kept = visConfirmed (held.deviceID);
+        // A connection held away from the device's anchor never keeps the anchor out.
+        kept = visConfirmed (held.deviceID) && (otherPort || named != anchors.VgetAnchor (held.deviceID));
         written = kept && heldAddressLine.Voccur (held.now != 0 ? held.now : vnow(), repeats);
     }
     if (written)
@@ -390,7 +392,7 @@ bool VProxyAdmission::VkeepsHeldAddress (const VAnnouncement& announcement)
     return kept;
 }
 
-bool VProxyAdmission::Vconfirm (uint64_t deviceID)
+bool VProxyAdmission::Vconfirm (uint64_t deviceID, uint32_t address, bool answeredNow)
 {
     const juce::ScopedLock sl (lock);
     admission.Vrelease (deviceID);
@@ -409,6 +411,7 @@ bool VProxyAdmission::Vconfirm (uint64_t deviceID)
         }
     }
     answeredTotal.VsetRank (deviceID, confirmed[deviceID]);
+    anchors.VsetFirst (deviceID, address, answeredNow, vnow());
     return true;
 }
 
@@ -416,6 +419,109 @@ bool VProxyAdmission::VisConfirmed (uint64_t deviceID) const
 {
     const juce::ScopedLock sl (lock);
     return visConfirmed (deviceID);
+}
+
+//==============================================================================
+void VProxyAdmission::VuseAnchorRules (int countdownBase, bool asksAnchorFirst)
+{
+    const juce::ScopedLock sl (lock);
+    anchorCountdownBase = countdownBase;
+    auto rules = anchors.VgetRules();
+    rules.asksAnchorFirst = asksAnchorFirst;
+    anchors.VsetRules (rules);
+}
+
+void VProxyAdmission::VsetLongAbsence (int64_t ms)
+{
+    const juce::ScopedLock sl (lock);
+    auto rules = anchors.VgetRules();
+    rules.longAbsenceMs = ms;
+    anchors.VsetRules (rules);
+}
+
+VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt)
+{
+    using Kind = VAnnouncement::Kind;
+    using What = VAddressAnchors::Heard::What;
+    VAddressAnchors::Heard heard;
+    heard.id = announcement.deviceID;
+    heard.sender = announcement.sender;
+    heard.deviceAt = deviceAt;
+    heard.now = announcement.now != 0 ? announcement.now : vnow();
+    heard.answeringAt = VisHoldAnswered (announcement) ? announcement.heldAt : 0;
+    // What the announcement names: the peer of an answer, else the address it carries
+    // (a datagram that carries none names its source).
+    const auto carried = VUtility::VgetIPAddressValue (announcement.carried.ipAddress);
+    switch (announcement.kind)
+    {
+        case Kind::answer:      heard.what = What::answered;  heard.named = announcement.sender; break;
+        case Kind::request:     heard.what = What::asked;     heard.named = carried; break;
+        case Kind::heartbeat:
+        case Kind::record:      heard.what = What::announced; heard.named = carried != 0 ? carried : announcement.sender; break;
+        case Kind::unanswered:  return {};
+    }
+
+    VAddressAnchors::Verdict verdict;
+    uint32_t anchor = 0;
+    juce::int64 repeats = 0;
+    bool conflictWritten = false;
+    {
+        const juce::ScopedLock sl (lock);
+        // The tick's countdown base plus the tolerance, and the tick that finds it out.
+        auto rules = anchors.VgetRules();
+        rules.offlineMs = (int64_t) (anchorCountdownBase + juce::jmax (0, VSystemSettings::get().offlineTolerance) + 1) * 1000;
+        anchors.VsetRules (rules);
+        // A confirmed device that lost its anchor (a setup dialog's DHCP) finds one where
+        // it answers.
+        if (heard.what == What::answered && visConfirmed (heard.id))
+            anchors.VsetFirst (heard.id, heard.named, true, heard.now);
+        verdict = anchors.Vheard (heard);
+        anchor = anchors.VgetAnchor (heard.id);
+        conflictWritten = verdict.conflict && conflictLine.Voccur (heard.now, repeats);
+    }
+    if (conflictWritten)
+        conflictLine.Vwrite (className + "::VcheckAnchor: ID conflict: device " + juce::String::toHexString ((juce::int64) heard.id)
+                             + " answers at its address " + VUtility::VgetIPAddressString (anchor) + " and at "
+                             + VUtility::VgetIPAddressString (heard.named) + "; it stays at " + VUtility::VgetIPAddressString (anchor)
+                             + ", and " + VUtility::VgetIPAddressString (heard.named) + " is not asked while it names the device",
+                             repeats);
+    if (verdict.anchorMoved && anchorMovedLine.Voccur (heard.now, repeats))
+        anchorMovedLine.Vwrite (className + "::VcheckAnchor: device " + juce::String::toHexString ((juce::int64) heard.id)
+                                + " has answered at " + VUtility::VgetIPAddressString (anchor)
+                                + " and not at its address for the long absence: its address is "
+                                + VUtility::VgetIPAddressString (anchor) + " from now on",
+                                repeats);
+    return verdict;
+}
+
+bool VProxyAdmission::VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another)
+{
+    const juce::ScopedLock sl (lock);
+    return anchors.VnoAnswer (deviceID, address, another);
+}
+
+bool VProxyAdmission::VuseAddress (uint64_t deviceID, uint32_t address)
+{
+    const juce::ScopedLock sl (lock);
+    return anchors.VsetByUser (deviceID, address);
+}
+
+bool VProxyAdmission::VexpireConflict (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (lock);
+    return anchors.Vexpire (deviceID, vnow());
+}
+
+uint32_t VProxyAdmission::VgetAnchor (uint64_t deviceID) const
+{
+    const juce::ScopedLock sl (lock);
+    return anchors.VgetAnchor (deviceID);
+}
+
+uint32_t VProxyAdmission::VgetConflict (uint64_t deviceID) const
+{
+    const juce::ScopedLock sl (lock);
+    return anchors.VgetConflict (deviceID);
 }
 
 //==============================================================================
@@ -463,6 +569,7 @@ void VProxyAdmission::VdeviceGone (uint64_t deviceID)
     answering.Vforget (deviceID);
     answeredTotal.Vrelease (deviceID);
     confirmed.erase (deviceID);
+    anchors.Vforget (deviceID);
     pendingRanks.erase (deviceID);
     vplaceFreed();
 }
@@ -475,6 +582,7 @@ void VProxyAdmission::Vclear()
     answeredTotal.Vclear();
     setAside.clear();
     confirmed.clear();
+    anchors.Vclear();
     pendingRanks.clear();
     setAsideRanks.clear();
     setAsideOrder.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VRepeatedLogLine.h"
+#include "devices/frame/VAddressAnchors.h"
 #include "devices/frame/VAnnouncement.h"
 #include "devices/frame/VAnsweringAddresses.h"
 #include "devices/frame/VIdentityAdmission.h"
@@ -58,11 +59,16 @@
     `defaultAnsweredTotal` set aside are kept so) and comes back when it answers again.
     While the total is full and refuses answers, `VgetTotalState` says so.
 
-    A confirmed device whose control connection is held at its address, its keepalives
+    A confirmed device has an anchor (`VAddressAnchors`): the address it was confirmed
+    or remembered at, or the one the user gave it. While the anchor answers for the ID,
+    whatever names the ID elsewhere is refused and that address is in conflict with it
+    (`VcheckAnchor`, a repeated line naming both addresses); what names the anchor
+    while the device is elsewhere is asked at once and brings it back. Besides, a
+    confirmed device whose control connection is held at its address, its keepalives
     answered there (the announcement's `heldAt`, `keepAliveAnsweredAt`), keeps that
-    address: an announcement of its ID naming another address or control port, or an
-    answer from another address, is refused (`VkeepsHeldAddress`) until the connection
-    has ended or its keepalives go unanswered for two periods.
+    address against another control port there, and against a third address while it
+    is held away from its anchor (`VkeepsHeldAddress`), until the connection has ended
+    or its keepalives go unanswered for two periods.
 
     Every refusal a flood repeats is written once, then at most once a gap with its
     count, its text made only when it is written.
@@ -194,9 +200,37 @@ public:
 
     /** The device answered an exchange only a real device answers: it no longer
         holds a place; marked confirmed when it has a proxy (true: the caller marks the
-        proxy). */
-    bool Vconfirm (uint64_t deviceID);
+        proxy). A device without an anchor is anchored at `address` (0: not here):
+        answered there now, or (`answeredNow` false) remembered there. */
+    bool Vconfirm (uint64_t deviceID, uint32_t address = 0, bool answeredNow = true);
     bool VisConfirmed (uint64_t deviceID) const;
+
+    //==============================================================================
+    // Anchors
+
+    /** The family's offline time in ticks of the network timer before the setting
+        `OFFLINE_TORANCE` (a device's countdown base), and whether a remembered anchor
+        is asked before another address. */
+    void VuseAnchorRules (int countdownBase, bool asksAnchorFirst);
+    /** Where the announcement leaves the ID's anchor, its device being at `deviceAt`
+        now: see `VAddressAnchors`. A refusal of a conflict is a repeated line naming
+        the ID and both addresses; an anchor moved after the long absence a line. A
+        confirmed device without an anchor is anchored where it answers. */
+    VAddressAnchors::Verdict VcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt);
+    /** A request to `address` for the ID got no answer, or (`another`) the answer of
+        another ID; true when that was the ID's anchor. */
+    bool VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another);
+    /** The user's choice of the ID's address (0: none, the next answer anchors it);
+        true when anything changed. */
+    bool VuseAddress (uint64_t deviceID, uint32_t address);
+    /** Ends the ID's conflict when its other address went quiet; true when it ended. */
+    bool VexpireConflict (uint64_t deviceID);
+    uint32_t VgetAnchor (uint64_t deviceID) const;
+    /** The other address of the ID's conflict, 0 when none. */
+    uint32_t VgetConflict (uint64_t deviceID) const;
+    /** The figure of the long absence (tests lower it). */
+    void VsetLongAbsence (int64_t ms);
+    static constexpr int64_t defaultLongAbsenceMs = 3600000;
 
     //==============================================================================
     // Devices remembered from an earlier run
@@ -260,12 +294,16 @@ private:
     int64_t lastTotalRefusal = 0;
     bool totalRefused = false;
     std::atomic<bool> awaitingRemembered { false };
+    VAddressAnchors anchors;
+    int anchorCountdownBase = 0;
     // The refusals' lines, each written once and then at most once a gap with its count.
     VRepeatedLogLine heardOnlyFullLine { 1 };
     VRepeatedLogLine addressFullLine { 1 };
     VRepeatedLogLine answeredFullLine { 1 };
     VRepeatedLogLine totalFullLine { 1 };
     VRepeatedLogLine heldAddressLine { 1 };
+    VRepeatedLogLine conflictLine { 1 };
+    VRepeatedLogLine anchorMovedLine { 2 };
 
     JUCE_DECLARE_NON_COPYABLE (VProxyAdmission)
 };

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    devices/frame/VAddressAnchors.cpp
     devices/frame/VAddressTally.cpp
     devices/frame/VAnsweringAddresses.cpp
     devices/frame/VBaseProxy.cpp

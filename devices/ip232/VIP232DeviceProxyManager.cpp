@@ -27,7 +27,7 @@ void VIP232DeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VIP232
     // An adapter only announces itself: it holds one of the capped places for as
     // long as it is heard.
     const auto id = (uint64_t) deviceID;
-    if (online && vcheckRecord (id, sender))
+    if (online && vcheckRecord (id, sender).skip)
         return;
     InfoSteps steps;
     steps.alwaysKeep = true;

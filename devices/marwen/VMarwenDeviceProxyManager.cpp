@@ -21,6 +21,9 @@ VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
     : VServedProxyManager ("VMarwenDeviceProxyManager", true, VDeviceFamily::firstLine)
 {
     VgetAdmission().VuseRules ({});
+    // A first-line device's countdown starts from 10; a remembered one is asked at its
+    // address before an announcement from another is.
+    VgetAdmission().VuseAnchorRules (10, true);
 }
 
 //==============================================================================
@@ -33,6 +36,11 @@ void VMarwenDeviceProxyManager::vsetAside (VDeviceProxy& proxy)
 {
     if (auto* line = proxy.VasFirstLineProxy())
         line->VcloseConnections();
+}
+
+void VMarwenDeviceProxyManager::vdropAt (uint64_t deviceID, uint32_t address)
+{
+    VgetService().VdropDeviceAt ((juce::int64) deviceID, VUtility::VgetIPAddressString (address));
 }
 
 VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
@@ -90,9 +98,13 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
     // Information the device itself sent: it is no longer known only from heartbeats.
     if (online)
     {
+        // Anchored where it answered, unless it has an anchor.
         auto& gate = VgetAdmission();
-        if (gate.Vconfirm ((uint64_t) deviceID))
+        if (gate.Vconfirm ((uint64_t) deviceID, VUtility::VgetIPAddressValue (identity.VgetIPAddressText())))
+        {
             VwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag(); });
+            VshowAnchor ((uint64_t) deviceID);
+        }
     }
 }
 

@@ -72,6 +72,9 @@ protected:
     int32_t vproxyTypeFor (int32_t definedType) const override;
     /** A device that gave its place in the total goes with its connections. */
     void vsetAside (VDeviceProxy& proxy) override;
+    /** The device's control and update connections at the address, and its keep-alive
+        note there, go (the service's `VdropDeviceAt`). */
+    void vdropAt (uint64_t deviceID, uint32_t address) override;
     /** The first line's log line names the ID of a second device of an existing name. */
     juce::String vduplicateNameText() const override;
 

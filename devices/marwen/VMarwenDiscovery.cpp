@@ -420,8 +420,9 @@ void VMarwenDiscovery::vhandleConnectionMessage (juce::int64 deviceID, const juc
             {
                 status = VMarwenReplyReader::VreadInteger (value, valueLength);
                 statusRead = true;
-                // Bit 0x20: the device does not want an update connection now.
-                if ((status & 0x20) == 0 && deviceID != 99)
+                // Bit 0x20: the device does not want an update connection now. An
+                // address in conflict with the device's anchor gets none.
+                if ((status & 0x20) == 0 && deviceID != 99 && vmayAsk (deviceID, ipAddress))
                     vcheckAndCreateUpdateTCPConnection (deviceID, ipAddress, updatePort);
             }
         }
@@ -481,10 +482,29 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     heard.carried.controlPort = beat.controlPort;
     vfillHeld (heard);
     const auto verdict = vcheck (heard);
+    // The device's anchor is asked now, wherever the heartbeat said it is and whether
+    // or not a connection is held there: its answer brings it back. A heartbeat that
+    // is itself not taken reports no status.
+    const auto askAt = verdict.askAt != 0 ? VUtility::VgetIPAddressString (verdict.askAt) : beat.ipAddress;
     if (verdict.skip)
+    {
+        if (verdict.askAt != 0)
+            vqueueDeviceInfoRequest (beat, sender, askAt, true, false);
+        return true;
+    }
+    if (verdict.askInformation && vqueueDeviceInfoRequest (beat, sender, askAt, verdict.askAt != 0, true))
         return true;
 
-    const auto control = verdict.askInformation && deviceInfoEnabled.load() ? transport.vgetControlClient() : nullptr;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { listener.VDeviceStatusReceived (id, beat.status); });
+    return true;
+}
+
+bool VMarwenDiscovery::vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartBeat& beat, uint32_t sender, const juce::String& ipAddress,
+                                                bool evenIfConnected, bool reportStatus)
+{
+    const auto id = beat.sender.deviceID;
+    const auto control = deviceInfoEnabled.load() ? transport.vgetControlClient() : nullptr;
     std::shared_ptr<VTCPMarwenRequestPoller> poller;
     if (control != nullptr)
     {
@@ -493,39 +513,59 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     }
     // Whether the poller would take the request is the cheaper question, asked first:
     // a flood of devices finds their addresses asked already or backing off.
-    if (control != nullptr && poller != nullptr
-        && poller->VwouldTake (beat.ipAddress, beat.controlPort, sender) == VTCPMarwenRequestPoller::Added::queued
-        && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort) && ! vconnectionsOpening (id))
-    {
-        // The request may wait seconds for a device that does not answer: the poller
-        // carries it, and reports this heartbeat's status after the answer. A device
-        // whose address is asked already, backs off or finds no waiting place asks
-        // again with a later heartbeat.
-        VTCPMarwenRequestPoller::Request request;
-        request.deviceID = id;
-        request.ipAddress = beat.ipAddress;
-        request.port = beat.controlPort;
-        request.sender = sender;
-        {
-            const juce::SpinLock::ScopedLockType sl (requestLock);
-            VUtility::VcopyMemoryBlock (request.message, deviceInfoRequest);
-        }
-        const auto& ip = beat.ipAddress;
-        const auto& gateway = beat.gateway;
-        const auto& subnet = beat.subnetMask;
-        const int port = beat.controlPort;
-        const bool dhcp = beat.dhcp;
-        const int32_t status = beat.status;
-        request.finish = [this, id, ip, port, gateway, subnet, dhcp, status] (const uint8_t* reply, int length)
-        { return vfinishHeartBeatDeviceInfo (id, ip, port, gateway, subnet, dhcp, status, reply, length); };
-        request.dropped = [this, id, status] { vnotifyStatus (id, status); };
-        if (poller->Vadd (std::move (request)) == VTCPMarwenRequestPoller::Added::queued)
-            return true;
-    }
+    if (control == nullptr || poller == nullptr
+        || poller->VwouldTake (ipAddress, beat.controlPort, sender) != VTCPMarwenRequestPoller::Added::queued
+        || (! evenIfConnected && (control->VhasConnection (id, ipAddress, beat.controlPort) || vconnectionsOpening (id))))
+        return false;
 
-    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
-                                         { listener.VDeviceStatusReceived (id, beat.status); });
-    return true;
+    // The request may wait seconds for a device that does not answer: the poller
+    // carries it, and reports this heartbeat's status after the answer. A device whose
+    // address is asked already, backs off or finds no waiting place asks again with a
+    // later heartbeat.
+    VTCPMarwenRequestPoller::Request request;
+    request.deviceID = id;
+    request.ipAddress = ipAddress;
+    request.port = beat.controlPort;
+    request.sender = sender;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        VUtility::VcopyMemoryBlock (request.message, deviceInfoRequest);
+    }
+    const auto& ip = ipAddress;
+    const auto& gateway = beat.gateway;
+    const auto& subnet = beat.subnetMask;
+    const int port = beat.controlPort;
+    const bool dhcp = beat.dhcp;
+    const int32_t status = beat.status;
+    request.finish = [this, id, ip, port, gateway, subnet, dhcp, status, reportStatus] (const uint8_t* reply, int length)
+    { return vfinishHeartBeatDeviceInfo (id, ip, port, gateway, subnet, dhcp, reportStatus, status, reply, length); };
+    request.dropped = [this, id, status, reportStatus]
+    {
+        if (reportStatus)
+            vnotifyStatus (id, status);
+    };
+    return poller->Vadd (std::move (request)) == VTCPMarwenRequestPoller::Added::queued;
+}
+
+void VMarwenDiscovery::VdropDeviceAt (juce::int64 deviceID, const juce::String& ipAddress)
+{
+    for (auto client : { transport.vgetControlClient(), transport.vgetUpdateClient() })
+        if (client != nullptr)
+            client->VinactivateConnectionsOf (deviceID, ipAddress);
+    const juce::SpinLock::ScopedLockType sl (keepAliveLock);
+    const auto found = keepAliveAnswers.find (deviceID);
+    if (found != keepAliveAnswers.end() && found->second.ipAddress == ipAddress)
+        vforgetNote (found);
+}
+
+void VMarwenDiscovery::vnoteUnanswered (juce::int64 deviceID, const juce::String& ipAddress, juce::int64 answeredBy)
+{
+    VAnnouncement unanswered;
+    unanswered.kind = VAnnouncement::Kind::unanswered;
+    unanswered.deviceID = (uint64_t) deviceID;
+    unanswered.sender = VUtility::VgetIPAddressValue (ipAddress);
+    unanswered.answeredBy = (uint64_t) answeredBy;
+    vcheck (unanswered);
 }
 
 void VMarwenDiscovery::vforgetNote (std::map<juce::int64, KeepAliveAnswer>::iterator note)
@@ -653,7 +693,8 @@ void VMarwenDiscovery::vnotifyStatus (juce::int64 id, int32_t status)
 
 bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::String& ipAddress, int port,
                                                    const juce::String& gateway, const juce::String& subnetMask,
-                                                   bool dhcp, int32_t status, const uint8_t* reply, int length)
+                                                   bool dhcp, bool reportStatus, int32_t status, const uint8_t* reply,
+                                                   int length)
 {
     const HandlerGuard guard (alive, handlersRunning);
     if (! guard.entered)
@@ -669,6 +710,11 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         if (! replied)
         {
             infoFailedLine.Vlog ("VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
+            vnoteUnanswered (id, ipAddress, 0);
+            // A device's anchor asked in place of the address its heartbeat named: the
+            // heartbeat was not taken, and its settings are not the anchor's.
+            if (! reportStatus)
+                return false;
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceInfoRequestFailed (id, ipAddress, gateway, subnetMask, dhcp); });
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
@@ -680,11 +726,14 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
 
         VMarwenDeviceID identity;
         juce::int64 answeredID = 0;
+        const bool read = VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, answeredID);
+        // Another device answers at the address: the one asked for is not there.
+        if (read && answeredID != id)
+            vnoteUnanswered (id, ipAddress, answeredID);
         // The answer came from the address the request connected to: one that answers
         // for its bound of devices already makes no further one, which stays known
         // only from its heartbeats.
-        if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, answeredID)
-            && vtakeAnswer (answeredID, ipAddress))
+        if (read && vtakeAnswer (answeredID, ipAddress))
         {
             // The device answered: from now on it is kept alive over its control
             // connection, opened as the request opened it (by a worker: a connect may
@@ -697,8 +746,9 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
                                                  { listener.VDeviceInfoReceived (answeredID, identity, true, false); });
             vopenConnectionsElsewhere (answeredID, ipAddress, port, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
         }
-        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
-                                             { listener.VDeviceStatusReceived (id, status); });
+        if (reportStatus)
+            VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                                 { listener.VDeviceStatusReceived (id, status); });
     }
     catch (...)
     {

@@ -3,6 +3,7 @@
 #include "devices/marwen/VMarwenControlCommandListener.h"
 #include "devices/values/VMarwenDSPServiceListener.h"
 #include "devices/marwen/VMarwenDeviceServiceListener.h"
+#include "devices/marwen/VMarwenReplyReader.h"
 #include "devices/marwen/VMarwenRequestTransport.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VBroadcastAnswerLimit.h"
@@ -166,6 +167,10 @@ public:
                                          VMarwenDeviceID& identity);
     bool VopenDeviceUpdateConnection (VDeviceID* device);
     bool VcloseDeviceUpdateConnection (VDeviceID* device, bool alsoControl);
+    /** The device's control and update connections at the address (any port) are
+        closed, and its keep-alive note there dropped: it left that address, or another
+        unit answers for it there. Any thread; no network wait. */
+    void VdropDeviceAt (juce::int64 deviceID, const juce::String& ipAddress);
 
 protected:
     //==============================================================================
@@ -232,7 +237,16 @@ private:
         when the device the heartbeat named answered with its information. */
     bool vfinishHeartBeatDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
                                      const juce::String& gateway, const juce::String& subnetMask, bool dhcp,
-                                     int32_t status, const uint8_t* reply, int length);
+                                     bool reportStatus, int32_t status, const uint8_t* reply, int length);
+    /** Hands the poller the information request of a heartbeat's device, to
+        `ipAddress` (the address it named, or its anchor), unless a connection is held
+        there (`evenIfConnected`: whether or not); `reportStatus` false for a heartbeat
+        not taken, whose status is not reported. True when queued. */
+    bool vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartBeat& beat, uint32_t sender, const juce::String& ipAddress,
+                                  bool evenIfConnected, bool reportStatus);
+    /** A request to `ipAddress` for the device got no answer of it (`answeredBy`: the
+        ID that answered instead, 0 when none): the listeners' gate hears it. */
+    void vnoteUnanswered (juce::int64 deviceID, const juce::String& ipAddress, juce::int64 answeredBy);
     /** The heartbeat's status to the device listeners, unless the service is going away. */
     void vnotifyStatus (juce::int64 deviceID, int32_t status);
     /** A keep-alive of the ID's control connection at the address was answered. */

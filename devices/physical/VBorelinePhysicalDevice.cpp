@@ -115,7 +115,15 @@ bool VBorelinePhysicalDevice::VsetDeviceNetworkConfig (uint32_t address, uint32_
         }
 
     networkConfig = config;
-    return vstartCommand (5, { juce::var (config.get()) }, std::move (done));
+    // The address the user gives the device is where it belongs from now on (with
+    // DHCP, where it next answers): announcements from there are asked at once and
+    // bring it there, and the address it leaves is no conflict.
+    const auto before = proxy->VgetAnchorAddress();
+    proxy->VuseAddress (dhcp ? 0 : address);
+    if (vstartCommand (5, { juce::var (config.get()) }, std::move (done)))
+        return true;
+    proxy->VuseAddress (before);
+    return false;
 }
 
 bool VBorelinePhysicalDevice::VsetDanteNetworkConfig (uint32_t address1, uint32_t mask1, uint32_t gateway1, bool dhcp1,

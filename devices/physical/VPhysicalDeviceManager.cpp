@@ -150,6 +150,7 @@ VPhysicalDeviceManager::VPhysicalDeviceManager()
                     if (proxy->VwriteIdentityXML (text))
                     {
                         out.push_back ({ id, own->VgetElementTag(), text.toString().trimStart(), proxy->VisConfirmed(), proxy->VisProxyOnline(), {} });
+                        out.back().anchor = proxy->VgetAnchorAddress();
                         families.push_back (family);
                     }
                     continue;
@@ -162,6 +163,7 @@ VPhysicalDeviceManager::VPhysicalDeviceManager()
                                                                     : identity->VwriteXML (text);
                                      return written ? text.toString().trimStart() : juce::String();
                                  } });
+                out.back().anchor = proxy->VgetAnchorAddress();
                 families.push_back (family);
             }
         }
@@ -498,6 +500,7 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
         juce::MemoryOutputStream text;
         proxy->VwriteIdentityXML (text);
         VRememberedDevices::Device gone { deviceID, identity->VgetElementTag(), text.toString(), proxy->VisConfirmed(), false, {} };
+        gone.anchor = proxy->VgetAnchorAddress();
         // One that gave its place keeps its rank with its mark.
         if (familyManager != nullptr)
             gone.rank = familyManager->VgetAdmission().VgetRank (deviceID);

@@ -1,5 +1,6 @@
 #include "devices/physical/VRememberedDevices.h"
 
+#include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
@@ -83,13 +84,15 @@ juce::String rememberedWithout (const juce::String& text, const juce::String& na
 }
 
 /** The element's text with the attributes of our own set: when it was last heard (none
-    when never), whether the user acted on it and its rank among the confirmed (none
-    when it has none). */
-juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t heard, bool acted, std::optional<uint64_t> rank)
+    when never), whether the user acted on it, its rank among the confirmed (none when
+    it has none) and its anchor (none when 0). */
+juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t heard, bool acted, std::optional<uint64_t> rank,
+                                          uint32_t anchor)
 {
-    auto plain = rememberedWithout (rememberedWithout (rememberedWithout (text, VRememberedDevices::heardAttribute),
-                                                       VRememberedDevices::actedAttribute),
-                                    VRememberedDevices::rankAttribute);
+    auto plain = rememberedWithout (rememberedWithout (rememberedWithout (rememberedWithout (text, VRememberedDevices::heardAttribute),
+                                                                          VRememberedDevices::actedAttribute),
+                                                       VRememberedDevices::rankAttribute),
+                                    VRememberedDevices::anchorAttribute);
     const int end = rememberedStartTagEnd (plain);
     if (end < 0)
         return text;
@@ -100,6 +103,8 @@ juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t hear
         own << " " << VRememberedDevices::actedAttribute << "=\"TRUE\"";
     if (rank)
         own << " " << VRememberedDevices::rankAttribute << "=\"" << juce::String (*rank) << "\"";
+    if (anchor != 0)
+        own << " " << VRememberedDevices::anchorAttribute << "=\"" << VUtility::VgetIPAddressString (anchor) << "\"";
     return own.isEmpty() ? plain : plain.substring (0, end) + own + plain.substring (end);
 }
 
@@ -297,13 +302,14 @@ bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_
             const auto heard = std::max (standIn->heard, record.heard);
             const bool acted = standIn->acted || record.acted;
             const auto rank = device.rank ? device.rank : rememberedRankOf (*standIn);
-            pieces.push_back ({ rememberedWithOwnAttributes (standIn->text, heard, acted, rank), device.id, heard, acted, true, true });
+            pieces.push_back ({ rememberedWithOwnAttributes (standIn->text, heard, acted, rank, device.anchor != 0 ? device.anchor : standIn->anchor),
+                                device.id, heard, acted, true, true });
         }
         else
         {
-            pieces.push_back ({ rememberedWithOwnAttributes (device.text, record.heard, record.acted, device.confirmed ? device.rank : std::nullopt),
-                                device.id, record.heard,
-                                record.acted, device.confirmed, true });
+            pieces.push_back ({ rememberedWithOwnAttributes (device.text, record.heard, record.acted, device.confirmed ? device.rank : std::nullopt,
+                                                             device.confirmed ? device.anchor : 0),
+                                device.id, record.heard, record.acted, device.confirmed, true });
         }
         if (own != nullptr)
         {
@@ -531,6 +537,7 @@ VRememberedDevices::Read VRememberedDevices::vreadFile (const juce::File& file, 
             entry.confirmed = VXmlAttribute::VreadFlag (*element, confirmedAttribute);
             entry.heard = (int64_t) juce::jmin (VXmlAttribute::VreadUInt64 (*element, heardAttribute), (uint64_t) std::numeric_limits<int64_t>::max());
             entry.acted = VXmlAttribute::VreadFlag (*element, actedAttribute);
+            VUtility::VparseIPAddress (element->getStringAttribute (anchorAttribute), entry.anchor);
             entry.ranked = entry.confirmed && element->hasAttribute (rankAttribute);
             entry.rank = entry.ranked ? VXmlAttribute::VreadUInt64 (*element, rankAttribute) : 0;
             entry.id = rememberedIDOf (element->getStringAttribute ("ID").trim());
@@ -849,7 +856,7 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
                         entry.rank = *device.rank;
                         entry.ranked = true;
                     }
-                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, rememberedRankOf (entry));
+                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, rememberedRankOf (entry), entry.anchor);
                 }
             return;
         }
@@ -863,6 +870,7 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
         entry.confirmed = device.confirmed;
         entry.heard = record.heard;
         entry.acted = record.acted;
+        entry.anchor = device.confirmed ? device.anchor : 0;
         entry.gavePlace = setAside;
         // A device set aside keeps its rank with its mark.
         if (device.rank && device.confirmed)
@@ -870,7 +878,7 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
             entry.rank = *device.rank;
             entry.ranked = true;
         }
-        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted, rememberedRankOf (entry));
+        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted, rememberedRankOf (entry), entry.anchor);
         entries.insert (entries.begin(), std::move (entry));
         if (! isRemembered)
             vboundSetAside (id, device.tag, setAsideCap);

@@ -33,10 +33,12 @@
       the user asking goes back to its entry), and the user's removals while they run;
     - the entries of devices of this run that gave their place in their family's
       total, up to the total per family, the oldest forgotten first;
-    - for each device and entry, two attributes of its own on the element: when it
-      was last heard (`LAST_HEARD`, milliseconds since 1970 on the wall clock) and
-      whether the user acted on it (`USER_ACTED`: mapped it in a project, loaded it,
-      set it up, renamed it). Readers that do not know them ignore them.
+    - for each device and entry, attributes of its own on the element: when it was
+      last heard (`LAST_HEARD`, milliseconds since 1970 on the wall clock), whether the
+      user acted on it (`USER_ACTED`: mapped it in a project, loaded it, set it up,
+      renamed it) and, for a confirmed device, the address it belongs at (`ANCHOR_IP`,
+      its anchor, which its family's gate keeps: where it was confirmed, or the
+      address the user gave it). Readers that do not know them ignore them.
 
     Rules it applies:
     - a confirmed entry's identity (name, serial, ports, mark) is replaced only by a
@@ -78,6 +80,8 @@ public:
     static constexpr const char* heardAttribute = "LAST_HEARD";
     /** "TRUE" once the user acted on the entry's device. */
     static constexpr const char* actedAttribute = "USER_ACTED";
+    /** A confirmed device's anchor, as a dotted address (its proxy's gate reads it back). */
+    static constexpr const char* anchorAttribute = "ANCHOR_IP";
     /** A confirmed device's rank in its family's answered total: when it was first
         confirmed, across runs (a decimal number, the lower first). */
     static constexpr const char* rankAttribute = "CONFIRMED_RANK";
@@ -107,6 +111,7 @@ public:
         bool confirmed = false;
         int64_t heard = 0;          ///< 0: never heard by a build that says so
         bool acted = false;
+        uint32_t anchor = 0;        ///< the address it belongs at (0: none kept)
         bool gavePlace = false;     ///< kept because its device gave its place in its family's total (this run)
         bool ranked = false;        ///< a confirmed entry with its rank (`CONFIRMED_RANK`)
         uint64_t rank = 0;
@@ -123,6 +128,8 @@ public:
         /** When set, writes the element on the file thread in place of `text` (a copy
             of the identity is cheaper to take on the caller's thread than its text). */
         std::function<juce::String()> write;
+        /** Its anchor (0: none). */
+        uint32_t anchor = 0;
         /** Its rank among its family's confirmed devices, written with its mark. */
         std::optional<uint64_t> rank;
     };

@@ -445,6 +445,16 @@ protected:
                                     VNVDeviceGUIComponent*& tile, VDeviceSetupTabbedDialog*& dialog,
                                     VDeviceSetupNetworkScreen*& networkScreen)
     {
+        showControllerOnline (mac, id, name, tile);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        openNetworkTab (*tile, dialog, networkScreen);
+    }
+
+    /** The unit as a touch-screen controller of that MAC and name, beating, its tile
+        online in the started window. */
+    void showControllerOnline (const std::string& mac, uint64_t id, const std::string& name, VNVDeviceGUIComponent*& tile)
+    {
         VSimulatedMarwenDevice::Identity touch;
         touch.mac = mac;
         touch.model = "MTC-10";
@@ -466,7 +476,6 @@ protected:
             return tile != nullptr && tile->isShowing() && tile->VgetPhysicalDevice()->VisProxyOnline()
                    && tile->VgetPhysicalDevice()->VgetDeviceVersion() == "2.2.0";
         })) << logText();
-        openNetworkTab (*tile, dialog, networkScreen);
     }
 
     /** On the network tab: Change, the DHCP switch off, the address typed over. */
@@ -1436,6 +1445,69 @@ TEST_F (ConsoleWholeWindowTest, ATouchScreenControllersNewAddressFromItsSetupDia
     EXPECT_TRUE (waitFor ([&] { return ! dialog->isShowing(); }, 5000));
     // No request of the road went out as the second line's.
     EXPECT_FALSE (logText().contains ("Invalid Device ID object")) << logText();
+}
+
+// A second unit answers for a held unit's ID from another address. The device stays at
+// its own: its tile says "ID Conflict" in red, with both addresses in its tooltip, and
+// the other unit is asked nothing. The tile's menu offers "Use This Address" for the
+// other address; chosen, the device goes there (the other unit is asked and answers),
+// and the unit it left, still beating, is now the conflict.
+TEST_F (ConsoleWholeWindowTest, AnIDAnsweredAtTwoAddressesShowsItsConflictAndTheUsersChoiceSettlesIt)
+{
+    if (ranInChild)
+        return;
+    const uint64_t id = 0x001c910a0c11ull;
+    VNVDeviceGUIComponent* tile = nullptr;
+    showControllerOnline ("00-1c-91-0a-0c-11", id, "Lobby touch", tile);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    auto* device = tile->VgetPhysicalDevice();
+    ASSERT_TRUE (waitFor ([&] { return device->VgetDeviceProxy()->VgetAnchorAddress() == VUtility::VgetIPAddressValue ("127.0.0.2"); }))
+        << logText();
+
+    VSimulatedMarwenDevice other ("127.0.0.66", 120000);
+    auto stranger = unit.VgetIdentity();
+    stranger.ip = "127.0.0.66";
+    stranger.name = "Other touch";
+    stranger.controlPort = stranger.updatePort = 0;
+    other.VsetIdentity (stranger);
+    ASSERT_TRUE (other.Vlisten (sink.port()) && other.VlistenUpdates() && other.VopenUdp());
+    other.VsetServicePort (marwenService.VgetUDPServerPort());
+    const auto conflictShown = [&]
+    {
+        other.VsendHeartBeat();
+        return tile->VgetShownIndicator (VNVDeviceGUIComponent::conflictLabel) != nullptr;
+    };
+    ASSERT_TRUE (waitFor (conflictShown)) << logText();
+    EXPECT_EQ (tile->VgetIndicatorText (VNVDeviceGUIComponent::conflictLabel), VUtility::VgetCaptionText (998));
+    auto* label = dynamic_cast<juce::Label*> (tile->VgetShownIndicator (VNVDeviceGUIComponent::conflictLabel));
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->findColour (juce::Label::backgroundColourId), juce::Colour (0xffff0000));
+    EXPECT_TRUE (label->getTooltip().contains ("127.0.0.2") && label->getTooltip().contains ("127.0.0.66")) << label->getTooltip();
+    EXPECT_TRUE (tile->getLocalBounds().contains (label->getBounds())) << label->getBounds().toString();
+    EXPECT_EQ (device->VgetDeviceProxy()->VgetDeviceIPText(), "127.0.0.2");
+    EXPECT_EQ (device->VgetDeviceName(), "Lobby touch");
+    EXPECT_EQ (other.VcountReceived ("DevInfo"), 0);
+
+    // The tile's menu, and its entry for the other address.
+    const auto at = tile->localPointToGlobal (juce::Point<int> (tile->getWidth() / 2, 60));
+    input.Vmove (at);
+    input.Vclick (at, true);
+    juce::Component* item = nullptr;
+    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (999) + " (127.0.0.66)")) != nullptr; }, 5000))
+        << logText();
+    chooseMenuItem (*item);
+    ASSERT_TRUE (waitFor ([&] {
+        other.VsendHeartBeat();
+        return device->VgetDeviceProxy()->VgetDeviceIPText() == "127.0.0.66" && device->VgetDeviceName() == "Other touch";
+    })) << logText();
+    EXPECT_EQ (device->VgetDeviceProxy()->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.66"));
+    // The unit it left beats on: it is the conflict now.
+    ASSERT_TRUE (waitFor ([&] {
+        other.VsendHeartBeat();
+        return device->VgetDeviceProxy()->VgetConflictAddress() == VUtility::VgetIPAddressValue ("127.0.0.2")
+               && tile->VgetShownIndicator (VNVDeviceGUIComponent::conflictLabel) != nullptr;
+    })) << logText();
 }
 
 // The same controller stopped after it was found, its tile still on: its new address

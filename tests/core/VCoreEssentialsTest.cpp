@@ -227,9 +227,9 @@ TEST (VTextTablesTest, FallbackAndUnknown)
 {
     const VMissingTexts::Allowance beyondTheTables;
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
-    EXPECT_EQ (VUtility::VgetCaptionText (998), "*** Unknown ***");
+    EXPECT_EQ (VUtility::VgetCaptionText (1000), "*** Unknown ***");
     EXPECT_EQ (VUtility::VgetMessageText (502), "*** Unknown Message ***");
-    EXPECT_EQ (VUtility::VgetTooltipText (237), "*** Unknown Message ***");
+    EXPECT_EQ (VUtility::VgetTooltipText (238), "*** Unknown Message ***");
     VUtility::VsetCaptionLanguage (3);
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
     EXPECT_EQ (VUtility::VgetCaptionTextDirect (85, 3), "");
@@ -247,10 +247,10 @@ TEST (VTextTablesTest, FallbackAndUnknown)
 // in English only passes in any language.
 TEST (VTextTablesTest, ALookUpOfANumberWithoutTextFailsTheTest)
 {
-    EXPECT_NONFATAL_FAILURE (VUtility::VgetCaptionText (998), "caption 998 was looked up but has no text");
+    EXPECT_NONFATAL_FAILURE (VUtility::VgetCaptionText (1000), "caption 1000 was looked up but has no text");
     EXPECT_NONFATAL_FAILURE (VUtility::VgetCaptionText (13), "caption 13 was looked up but has no text");
     EXPECT_NONFATAL_FAILURE (VUtility::VgetMessageText (-1), "message -1 was looked up but has no text");
-    EXPECT_NONFATAL_FAILURE (VUtility::VgetTooltipText (237), "tooltip 237 was looked up but has no text");
+    EXPECT_NONFATAL_FAILURE (VUtility::VgetTooltipText (238), "tooltip 238 was looked up but has no text");
 
     VUtility::VsetTextLanguage (4);
     EXPECT_EQ (VUtility::VgetCaptionText (248), "Import Device Design from File ...");

@@ -769,3 +769,61 @@ TEST_F (VDeviceProxyManagerTest, AFloodFromOneAddressHoldsEachLinesPlacesAndTheF
         manager->VremoveProxyRemovalListener (&removals);
     }
 }
+
+// A second-line unit confirmed by an exchange over TCP at its address is anchored there.
+// Away for the line's offline time, an impostor's record from another address moves it
+// and the impostor's exchange there is taken, as before. The unit's own record brings it
+// back; from then on the impostor's records and heartbeats are not taken, its address is
+// not asked for the ID, the device shows the conflict, and one line names both addresses.
+TEST_F (VDeviceProxyManagerTest, ASecondLineUnitBackAtItsAnchorOutlastsAnImpostor)
+{
+    VLogCapture log;
+    VSystemSettings::get().offlineTolerance = 3;
+    auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&] { return now; });
+    manager->VsetDeviceInfoRequester ([] {});
+    const uint64_t id = 0x00CD00000001ull;
+    const auto home = VUtility::VgetIPAddressValue ("10.0.0.2"), stranger = VUtility::VgetIPAddressValue ("10.0.0.66");
+    const auto record = [&] (uint32_t from, const char* name)
+    {
+        now += 1000;
+        VBorelineDeviceID identity;
+        identity.VsetID (id);
+        identity.VsetDeviceName (name);
+        identity.VsetModelName ("BSM-100");
+        uint8_t ip[4];
+        VUtility::VsetIPAddressBytes (from, ip);
+        identity.VsetIPAddress (ip);
+        manager->VDeviceInfoReceived ((juce::int64) id, identity, true, from);
+    };
+    record (home, "Foyer");
+    auto* proxy = manager->VfindDeviceProxy (id);
+    ASSERT_NE (proxy, nullptr);
+    ASSERT_TRUE (proxy->VmarkConfirmed());
+    EXPECT_EQ (proxy->VgetAnchorAddress(), home);
+
+    now += 4000;
+    record (stranger, "Impostor");
+    EXPECT_EQ (proxy->VgetDeviceIP(), stranger);
+    EXPECT_TRUE (proxy->VmayConfirm());
+    EXPECT_TRUE (proxy->VmarkConfirmed());
+
+    record (home, "Foyer");
+    EXPECT_EQ (proxy->VgetDeviceIP(), home);
+    for (int n = 0; n < 3; ++n)
+    {
+        record (stranger, "Impostor");
+        manager->VDeviceHeartBeatReceived ((juce::int64) id, 0x0008, stranger);
+        manager->VDeviceHeartBeatReceived ((juce::int64) id, 0x0004, home);
+    }
+    EXPECT_EQ (proxy->VgetDeviceIP(), home);
+    EXPECT_EQ (proxy->VgetDeviceName(), "Foyer");
+    EXPECT_EQ (proxy->VgetDeviceStateWord(), 0x0004u);
+    EXPECT_FALSE (manager->VmayAskAt (id, stranger));
+    EXPECT_TRUE (proxy->VmayConfirm());
+    EXPECT_EQ (proxy->VgetConflictAddress(), stranger);
+    EXPECT_EQ (log.count ("VBorelineDeviceProxyManager::VcheckAnchor: ID conflict: device " + juce::String::toHexString ((juce::int64) id)
+                          + " answers at its address 10.0.0.2 and at 10.0.0.66;"), 1);
+    manager->VsetDeviceInfoRequester ({});
+}

@@ -3,6 +3,7 @@
 #include "VProxyTestSupport.h"
 
 #include "core/VOpenFileLimit.h"
+#include "core/VXmlReader.h"
 #include "net/VTCPMarwenRequestPoller.h"
 #include "support/VLogCapture.h"
 
@@ -1174,9 +1175,11 @@ TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemov
 // An impostor at 127.0.0.66 announces the unit's MAC and answers as a unit would, and
 // heartbeats name the unit's own address with another control port and another
 // gateway: none of them is asked, none moves the unit or rewrites its settings or its
-// synchronisation state, and one line names the ID and both addresses. Once the unit's
-// keep-alives go unanswered for two periods, the impostor's next heartbeat moves it.
-TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswered)
+// synchronisation state; the impostor's address is in conflict with the unit's (one
+// line a gap naming the ID and both addresses), the other port is ignored (a line of
+// its own). The conflict lasts while the impostor names the unit: once the unit's
+// keep-alives go unanswered, the impostor is still not asked and moves nothing.
+TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressAndAnImpostorNamingItIsAConflict)
 {
     VLogCapture log;
     VRefusingPort refusing;
@@ -1225,22 +1228,407 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressUntilItsKeepAlivesGoUnanswe
     EXPECT_EQ (impostor.VgetAcceptedCount(), 0);
     EXPECT_EQ (settings(), held);
     EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID), proxy);
-    // Eight occurrences, one line a gap of the manager's clock: the impostor's each time.
-    const juce::String line ("VMarwenDeviceProxyManager::VkeepsHeldAddress: device " + announcedID + " is held at 127.0.0.2:"
-                             + juce::String (rig.device.VgetPort()) + ", where it answers; ignored what names it at 127.0.0.66:"
-                             + juce::String (impostor.VgetPort()));
-    EXPECT_EQ (log.count (line), 4);
-    EXPECT_EQ (log.count (line + " (repeated 2 times)"), 3);
+    // Four occurrences of each, a gap of the manager's clock apart: a line each time.
+    const juce::String conflict ("VMarwenDeviceProxyManager::VcheckAnchor: ID conflict: device " + announcedID
+                                 + " answers at its address 127.0.0.2 and at 127.0.0.66;");
+    const juce::String otherPort ("VMarwenDeviceProxyManager::VkeepsHeldAddress: device " + announcedID + " is held at 127.0.0.2:"
+                                  + juce::String (rig.device.VgetPort()) + ", where it answers; ignored what names it at 127.0.0.2:"
+                                  + juce::String (refusing.port));
+    EXPECT_EQ (log.count (conflict), 4);
+    EXPECT_EQ (log.count (otherPort), 4);
+    EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.66"));
 
-    // The unit goes away: its keep-alives are no longer answered.
+    // The unit goes away: its keep-alives are no longer answered. The impostor, which
+    // kept naming the unit, is still in conflict with its address.
     rig.device.VsetResponse ("KeepAlive", { Device::Action::silent, {}, 0, 0 });
-    const int answered = keepAlives.load();
     rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
-    now += 1000;
-    rig.udp (Device::VheartBeatFrame (fake));
-    ASSERT_TRUE (VwaitUntil ([&] { return proxy->VgetDeviceIPText() == "127.0.0.66"; }));
-    EXPECT_EQ (impostor.VcountReceived ("DevInfo"), 1);
-    EXPECT_EQ (keepAlives.load(), answered);
+    for (int beat = 0; beat < 3; ++beat)
+    {
+        now += 5000;
+        rig.udp (Device::VheartBeatFrame (fake));
+    }
+    EXPECT_EQ (impostor.VcountReceived ("DevInfo"), 0);
+    EXPECT_EQ (proxy->VgetDeviceIPText(), "127.0.0.2");
+    EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.66"));
+}
+
+namespace
+{
+/** The rig's device as a unit of a model without an online check, an impostor at
+    127.0.0.66 that announces the unit's MAC and answers as a unit does, the
+    first-line manager listening on a clock the test moves, and a counter of the
+    unit's keep-alive answers. */
+struct AnchorScene
+{
+    static constexpr const char* unitModel = "MTC-10";
+
+    explicit AnchorScene (Rig& rigToUse) : rig (rigToUse), listening (rig)
+    {
+        me = rig.device.VgetIdentity();
+        me.model = unitModel;
+        me.name = "Real unit";
+        rig.device.VsetIdentity (me);
+        rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        me = rig.device.VgetIdentity();
+        fake = me;
+        fake.ip = impostorAddress;
+        fake.name = "Impostor";
+        fake.controlPort = 0;
+        fake.updatePort = 0;
+        impostor.VsetIdentity (fake);
+        // On the unit's control port, as every unit listens on the same.
+        impostorListening = impostor.Vlisten (rig.device.VgetPort()) && impostor.VlistenUpdates();
+        fake = impostor.VgetIdentity();
+        // The manager drops connections of the service it listens to.
+        listening.manager->VsetService (rig.service.get());
+        rig.service->VaddDeviceServiceListener (&counter);
+    }
+    ~AnchorScene()
+    {
+        rig.service->VremoveDeviceServiceListener (&counter);
+        listening.manager->VsetService (nullptr);
+    }
+
+    VDeviceProxy* proxy() const { return listening.manager->VfindDeviceProxy ((uint64_t) deviceID); }
+    juce::String address() const
+    {
+        auto* p = proxy();
+        return p != nullptr ? p->VgetDeviceIPText() : juce::String();
+    }
+    /** No request of a heartbeat waits or runs. */
+    bool settled() const
+    {
+        const auto counts = rig.service->VgetDeviceInfoRequestCounts();
+        return counts.inFlight == 0 && counts.waiting == 0;
+    }
+    /** A heartbeat of `who` a second later on the manager's clock, its requests ended. */
+    bool beat (const Device::Identity& who)
+    {
+        listening.now += 1000;
+        rig.udp (Device::VheartBeatFrame (who));
+        return VwaitUntil ([this] { return settled(); });
+    }
+    /** Heartbeats of `who` until `done` (a few at most). */
+    bool beatUntil (const Device::Identity& who, const std::function<bool()>& done)
+    {
+        for (int n = 0; n < 5; ++n)
+            if (! beat (who) || done())
+                return done();
+        return false;
+    }
+    /** The unit announces itself and holds its connection, its keep-alives answered. */
+    bool hold()
+    {
+        return beatUntil (me, [this] { return proxy() != nullptr && proxy()->VisConfirmed(); })
+               && VwaitUntil ([this] { return counter.keepAlives.load() >= 1; });
+    }
+    /** A unit's confirmed entry in the known-device file, as an earlier run left it,
+        and the device made from it. */
+    static bool remember (const Device::Identity& unit, const std::string& address)
+    {
+        VMarwenDeviceID identity;
+        uint8_t bytes[6] {};
+        VUtility::VparseMACAddress (juce::String (unit.mac), bytes);
+        identity.VsetMAC (bytes);
+        identity.VsetID (VUtility::VgetMACAddressValue (bytes));
+        VUtility::VparseIPAddress (juce::String (address), bytes);
+        identity.VsetIPAddress (bytes);
+        identity.VsetControlPort ((uint32_t) unit.controlPort);
+        identity.VsetUpdatePort ((uint32_t) unit.updatePort);
+        identity.VsetDeviceName (unit.name);
+        identity.VsetModelName (unit.model);
+        juce::MemoryOutputStream text;
+        identity.VwriteXMLWithFlag (text, VDeviceProxy::confirmedAttribute);
+        const auto entry = VUtility::VparseXml (text.toString());
+        uint64_t id = 0;
+        return entry != nullptr && VDeviceFamilies::VfindFamily (VDeviceFamily::firstLine)->VaddKnownDevice (*entry, id)
+               && id == identity.VgetID();
+    }
+    /** The unit comes up as `moved` at that device's address, its keep-alives
+        answered there; `there` is its identity there. */
+    bool comeUp (Device& moved, Device::Identity& there)
+    {
+        there = me;
+        there.ip = moved.VgetAddress().toStdString();
+        there.controlPort = there.updatePort = 0;
+        moved.VsetIdentity (there);
+        moved.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        if (! (moved.Vlisten (rig.device.VgetPort()) && moved.VlistenUpdates()))
+            return false;
+        there = moved.VgetIdentity();
+        return true;
+    }
+    /** The unit is away: nothing it is asked is answered. */
+    void away (bool dropConnections)
+    {
+        rig.device.VsetResponse ("DevInfo", { Device::Action::drop, {}, 0, 0 });
+        rig.device.VsetResponse ("KeepAlive", { Device::Action::silent, {}, 0, 0 });
+        if (dropConnections)
+            rig.device.VresetAll();
+    }
+    /** The unit is back, once a request that failed at its address has backed off. */
+    void back()
+    {
+        rig.device.VsetResponse ("DevInfo", { Device::Action::builtin, {}, 0, 0 });
+        rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        rig.clock->Vadvance (VMarwenDiscovery::deviceInfoFirstBackOffMs);
+    }
+
+    static constexpr const char* impostorAddress = "127.0.0.66";
+    Rig& rig;
+    ManagerListening listening;
+    Device::Identity me, fake;
+    Device impostor { impostorAddress };
+    bool impostorListening = false;
+    VStatusCounter counter { deviceID };
+};
+
+/** The offline time of a first-line device: its countdown's base and the tolerance, and
+    the tick that finds it out. */
+int64_t firstLineOfflineMs()
+{
+    return (10 + VSystemSettings::get().offlineTolerance + 1) * 1000;
+}
+} // namespace
+
+// However a unit's hold was lost (it went silent for two periods, its connections
+// dropped, or a new run starts from its remembered entry while it is away), an impostor
+// that announces its MAC from another address and answers as a unit does takes the
+// device, as before. The unit comes back: its heartbeat naming its anchor is asked at
+// once and its answer brings the device back there; the impostor's connections there are
+// closed, the impostor is not asked again however often it announces, the device shows
+// the conflict, and one line names the ID and both addresses.
+TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnImpostor)
+{
+    enum class Lost { silent, dropped, freshStart };
+    const auto run = [] (Lost lost)
+    {
+        const auto row = lost == Lost::silent ? "silent" : lost == Lost::dropped ? "dropped" : "fresh start";
+        VLogCapture log;
+        Rig rig;
+        ASSERT_TRUE (rig.listening && rig.started) << row;
+        AnchorScene scene (rig);
+        ASSERT_TRUE (scene.impostorListening) << row;
+        auto& now = scene.listening.now;
+
+        if (lost == Lost::freshStart)
+        {
+            // A new run: the unit is remembered, confirmed, and away.
+            scene.away (false);
+            ASSERT_TRUE (AnchorScene::remember (scene.me, "127.0.0.2")) << row;
+            ASSERT_NE (scene.proxy(), nullptr) << row;
+            EXPECT_EQ (scene.proxy()->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.2")) << row;
+            // The impostor's first heartbeat asks the remembered address first.
+            ASSERT_TRUE (scene.beat (scene.fake)) << row;
+            EXPECT_EQ (scene.impostor.VcountReceived ("DevInfo"), 0) << row;
+            EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1) << row;
+        }
+        else
+        {
+            ASSERT_TRUE (scene.hold()) << row;
+            scene.away (lost == Lost::dropped);
+            rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
+            now += firstLineOfflineMs();
+        }
+
+        // The impostor answers: with the anchor silent it takes the device.
+        ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return scene.address() == AnchorScene::impostorAddress; })) << row;
+        EXPECT_EQ (scene.proxy()->VgetDeviceName(), "Impostor") << row;
+        ASSERT_TRUE (VwaitUntil ([&] { return scene.impostor.VgetOpenConnectionCount() >= 2; })) << row;
+
+        // The unit comes back and announces itself at its own address.
+        scene.back();
+        ASSERT_TRUE (scene.beatUntil (scene.me, [&] { return scene.address() == "127.0.0.2"; })) << row;
+        EXPECT_EQ (scene.proxy()->VgetDeviceName(), "Real unit") << row;
+        const int impostorAsked = scene.impostor.VcountReceived ("DevInfo");
+        for (int n = 0; n < 5; ++n)
+        {
+            ASSERT_TRUE (scene.beat (scene.fake)) << row;
+            ASSERT_TRUE (scene.beat (scene.me)) << row;
+        }
+        EXPECT_EQ (scene.address(), "127.0.0.2") << row;
+        EXPECT_EQ (scene.impostor.VcountReceived ("DevInfo"), impostorAsked) << row;
+        EXPECT_EQ (scene.proxy()->VgetConflictAddress(), VUtility::VgetIPAddressValue (AnchorScene::impostorAddress)) << row;
+        EXPECT_EQ (scene.proxy()->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.2")) << row;
+        EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::VcheckAnchor: ID conflict: device " + announcedID
+                              + " answers at its address 127.0.0.2 and at 127.0.0.66;"), 1) << row;
+        // The connections the impostor's answer opened go with the next network tick.
+        EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return scene.impostor.VgetOpenConnectionCount() == 0; }, 20000))
+            << row;
+
+        // The impostor goes quiet for the offline time: the conflict ends.
+        now += firstLineOfflineMs() + 1;
+        ASSERT_TRUE (scene.beat (scene.me)) << row;
+        EXPECT_EQ (scene.proxy()->VgetConflictAddress(), 0u) << row;
+    };
+    for (const auto lost : { Lost::silent, Lost::dropped, Lost::freshStart })
+    {
+        run (lost);
+        // The next row starts with a manager of its own, as a new run does.
+        VMarwenDeviceProxyManager::VdeleteInstance();
+    }
+}
+
+// Two units swap addresses by DHCP while the application is down: each is remembered at
+// the other's address. At the start each one's remembered address answers for the
+// other ID, which counts as silent: each is asked where it announces itself and ends
+// there, with no conflict on either.
+TEST_F (VMarwenNewcomerTest, TwoUnitsThatSwappedAddressesAcrossARestartEachEndAtItsNewAddress)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    auto second = scene.fake;
+    second.mac = "00-11-22-33-44-66";
+    second.name = "Second unit";
+    scene.impostor.VsetIdentity (second);
+    second = scene.impostor.VgetIdentity();
+    ASSERT_TRUE (scene.impostorListening);
+    const uint64_t secondID = 0x001122334466ull;
+    auto* manager = scene.listening.manager;
+
+    // Before the restart the first unit was at 127.0.0.66, the second at 127.0.0.2.
+    ASSERT_TRUE (AnchorScene::remember (scene.me, AnchorScene::impostorAddress));
+    ASSERT_TRUE (AnchorScene::remember (second, "127.0.0.2"));
+    auto at = [&] (uint64_t id)
+    {
+        auto* proxy = manager->VfindDeviceProxy (id);
+        return proxy != nullptr && proxy->VisProxyOnline() ? proxy->VgetDeviceIPText() : juce::String();
+    };
+    for (int round = 0; round < 6 && (at ((uint64_t) deviceID) != "127.0.0.2" || at (secondID) != AnchorScene::impostorAddress); ++round)
+    {
+        ASSERT_TRUE (scene.beat (scene.me));
+        ASSERT_TRUE (scene.beat (second));
+    }
+    EXPECT_EQ (at ((uint64_t) deviceID), "127.0.0.2");
+    EXPECT_EQ (at (secondID), AnchorScene::impostorAddress);
+    EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID)->VgetDeviceName(), "Real unit");
+    EXPECT_EQ (manager->VfindDeviceProxy (secondID)->VgetDeviceName(), "Second unit");
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (scene.beat (scene.me));
+        ASSERT_TRUE (scene.beat (second));
+    }
+    EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID)->VgetConflictAddress(), 0u);
+    EXPECT_EQ (manager->VfindDeviceProxy (secondID)->VgetConflictAddress(), 0u);
+    EXPECT_EQ (log.count ("ID conflict"), 0);
+}
+
+// The user gives a held unit a new address in its setup dialog: that address is its
+// anchor at once. The unit announces itself there after its restart and is asked at
+// once; its old address keeps none of its connections, and nothing is a conflict.
+TEST_F (VMarwenNewcomerTest, AUnitTheUserReAddressesMovesAtOnceWithoutAConflict)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.hold());
+    Device moved ("127.0.0.67");
+    Device::Identity there;
+    ASSERT_TRUE (scene.comeUp (moved, there));
+
+    auto* proxy = scene.proxy();
+    ASSERT_TRUE (proxy->VuseAddress (VUtility::VgetIPAddressValue ("127.0.0.67")));
+    EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.67"));
+    // Its last heartbeat from the old address before it restarts moves nothing.
+    ASSERT_TRUE (scene.beat (scene.me));
+    EXPECT_EQ (scene.address(), "127.0.0.2");
+
+    scene.away (true);
+    ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; }));
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE (scene.beat (there));
+    EXPECT_EQ (scene.address(), "127.0.0.67");
+    EXPECT_EQ (proxy->VgetConflictAddress(), 0u);
+    EXPECT_EQ (log.count ("ID conflict"), 0);
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; }, 20000));
+}
+
+// A unit moves to a new address (DHCP) and answers there, its old address silent, for
+// the long absence (lowered here): its anchor moves there, in a line. An impostor that
+// takes the old address later is a conflict with the new one, never a move back.
+TEST_F (VMarwenNewcomerTest, AnImpostorAtAnAddressTheUnitLeftLongAgoMovesNothingBack)
+{
+    VLogCapture log (2);
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    auto* manager = scene.listening.manager;
+    constexpr int64_t longAbsence = 60000;
+    manager->VgetAdmission().VsetLongAbsence (longAbsence);
+    ASSERT_TRUE (scene.hold());
+    auto* proxy = scene.proxy();
+
+    // The unit leaves 127.0.0.2 and comes up at 127.0.0.67.
+    Device moved ("127.0.0.67");
+    Device::Identity there;
+    ASSERT_TRUE (scene.comeUp (moved, there));
+    scene.away (true);
+    rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
+    scene.listening.now += firstLineOfflineMs();
+    const int answered = scene.counter.keepAlives.load();
+    ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; }));
+    EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.2"));
+    ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > answered; }));
+
+    // Its heartbeats there go on, its keep-alives answered, for the long absence.
+    scene.listening.now += longAbsence;
+    ASSERT_TRUE (scene.beat (there));
+    EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.67"));
+    EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::VcheckAnchor: device " + announcedID
+                          + " has answered at 127.0.0.67 and not at its address for the long absence"), 1);
+
+    // An impostor answers at the old address.
+    auto old = scene.me;
+    old.name = "Impostor";
+    rig.device.VsetIdentity (old);
+    rig.device.VsetResponse ("DevInfo", { Device::Action::builtin, {}, 0, 0 });
+    const int asked = rig.device.VcountReceived ("DevInfo");
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (scene.beat (rig.device.VgetIdentity()));
+        ASSERT_TRUE (scene.beat (there));
+    }
+    EXPECT_EQ (scene.address(), "127.0.0.67");
+    EXPECT_EQ (proxy->VgetDeviceName(), "Real unit");
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked);
+    EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.2"));
+}
+
+// The user settles a conflict: "Use This Address" makes the other address the device's
+// anchor. The next heartbeat from there is asked at once and its answer takes the
+// device there; the connections at the old address close, and the unit still
+// announcing there is now the conflict, not asked.
+TEST_F (VMarwenNewcomerTest, TheUsersChoiceOfTheOtherAddressBecomesTheAnchor)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    ASSERT_TRUE (scene.hold());
+    auto* proxy = scene.proxy();
+    ASSERT_TRUE (scene.beat (scene.fake));
+    ASSERT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue (AnchorScene::impostorAddress));
+    EXPECT_EQ (scene.impostor.VcountReceived ("DevInfo"), 0);
+
+    ASSERT_TRUE (proxy->VuseConflictAddress());
+    EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue (AnchorScene::impostorAddress));
+    EXPECT_EQ (proxy->VgetConflictAddress(), 0u);
+    ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return scene.address() == AnchorScene::impostorAddress; }));
+    EXPECT_EQ (proxy->VgetDeviceName(), "Impostor");
+
+    const int asked = rig.device.VcountReceived ("DevInfo");
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (scene.beat (scene.me));
+        ASSERT_TRUE (scene.beat (scene.fake));
+    }
+    EXPECT_EQ (scene.address(), AnchorScene::impostorAddress);
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked);
+    EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.2"));
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; }, 20000));
 }
 
 // The notes of answered keep-alives that hold live units to their addresses have a
@@ -1260,8 +1648,10 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsHoldThroughAFloodOfKeepAliveNotes)
     const auto& me = scene.me;
     auto& now = scene.listening.now;
     auto& counter = scene.counter;
-    // The gate says so in a line each time it ignores the impostor (a gap apart).
-    const juce::String ignored ("VMarwenDeviceProxyManager::VkeepsHeldAddress: device " + announcedID + " is held at 127.0.0.2:");
+    // The gate says so in a line each time it ignores the impostor (a gap apart): the
+    // unit's anchor answers for it, its keep-alives answered there as its note says.
+    const juce::String ignored ("VMarwenDeviceProxyManager::VcheckAnchor: ID conflict: device " + announcedID
+                                + " answers at its address 127.0.0.2 and at");
     auto impostorIgnored = [&]
     {
         const int before = log.count (ignored);

@@ -275,6 +275,56 @@ TEST_F (RememberedDevices, AConfirmedIdentityIsReplacedOnlyByTheDevicesOwnAnswer
     EXPECT_EQ (entries[0].second->getStringAttribute ("SERIAL_NO"), "S-2");
 }
 
+// A confirmed device's anchor is an attribute of its entry: read back at start, written
+// from the device as it is now (the user's choice included) and never for a device
+// known only from datagrams, kept by the entry while it stands in for such a device and
+// when the device goes, one attribute whatever the rewrites.
+TEST_F (RememberedDevices, AConfirmedDevicesAnchorIsKeptThroughRewritesAndRuns)
+{
+    const uint32_t home = 0x0A000002, chosen = 0x0A000042;
+    writeList (rememberedEntry (7, "DEVICE_MARWEN", " NAME=\"Stage\" IP=\"10.0.0.66\" CONFIRMED=\"TRUE\" ANCHOR_IP=\"10.0.0.2\"")
+               + rememberedEntry (8, "DEVICE_MARWEN", " NAME=\"Loose\" IP=\"10.0.0.8\""));
+    auto& list = start();
+    const auto handed = list.VgetEntriesToHandBack ("DEVICE_MARWEN");
+    ASSERT_EQ (handed.size(), 2u);
+    EXPECT_EQ (handed[0].anchor, home);
+    EXPECT_EQ (handed[1].anchor, 0u);
+    const auto anchorsOf = [&] (uint64_t id)
+    {
+        juce::StringArray anchors;
+        const auto root = written();
+        if (root != nullptr)
+            for (const auto& [entryID, element] : rememberedEntries (*root))
+                if (entryID == id)
+                    anchors.add (element->getStringAttribute (VRememberedDevices::anchorAttribute, "none"));
+        return anchors.joinIntoString (",");
+    };
+
+    // Known only from datagrams, it has no anchor of its own: its entry stands in.
+    list.VdeviceKnown (7, "DEVICE_MARWEN", false);
+    devices = { rememberedDevice (7, "DEVICE_MARWEN", " NAME=\"MDSP-816\"", false, true),
+                rememberedDevice (8, "DEVICE_MARWEN", " NAME=\"Loose\"", false, true) };
+    devices[1].anchor = home;
+    EXPECT_EQ (anchorsOf (7), "10.0.0.2");
+    EXPECT_EQ (anchorsOf (8), "none") << "only a confirmed device is anchored";
+
+    // Confirmed, at the address the user chose.
+    list.VdeviceKnown (7, "DEVICE_MARWEN", true);
+    devices[0] = rememberedDevice (7, "DEVICE_MARWEN", " NAME=\"Stage\" IP=\"10.0.0.66\"", true, true);
+    devices[0].anchor = chosen;
+    EXPECT_EQ (anchorsOf (7), "10.0.0.66");
+    EXPECT_EQ (anchorsOf (7), "10.0.0.66");
+
+    // It goes: its entry keeps the anchor, and the next run reads it back.
+    list.VdeviceGone (devices[0], false, 2);
+    devices.erase (devices.begin());
+    EXPECT_EQ (anchorsOf (7), "10.0.0.66");
+    auto& next = start();
+    for (const auto& entry : next.VgetEntriesToHandBack ("DEVICE_MARWEN"))
+        if (entry.id == 7)
+            EXPECT_EQ (entry.anchor, chosen);
+}
+
 // An entry whose ID is not a device number is named in the log and written back as it
 // was read, after the others; the user's "Remove All Offline Devices" lets it go.
 TEST_F (RememberedDevices, AnEntryWithoutANumericIDIsKeptAndNamed)

@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/devices/V3rdPartyServiceTest.cpp
+    tests/devices/VAddressAnchorsTest.cpp
     tests/devices/VBorelineDSPDeviceProxyTest.cpp
     tests/devices/VBorelineDSPEndToEndTest.cpp
     tests/devices/VBorelineDSPMessageTest.cpp

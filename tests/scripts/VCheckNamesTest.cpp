@@ -75,7 +75,7 @@ TEST_F (VCheckNamesTest, FindsTheNumberWhicheverWayItReachesTheLookUp)
     const juce::String head = "#include \"texts/VTextTables.h\"\n";
     const Case cases[] = {
         { "a literal", head + "void f()\n{\n    VUtility::VgetCaptionText (9);\n}\n", "ui/VA.cpp:4: caption 9 has no text in any language" },
-        { "a literal beyond the table", head + "void f() { VUtility::VgetTooltipText (237); }\n", "ui/VA.cpp:2: tooltip 237 has no row" },
+        { "a literal beyond the table", head + "void f() { VUtility::VgetTooltipText (238); }\n", "ui/VA.cpp:2: tooltip 238 has no row" },
         { "a text in one language only is enough", head + "void f() { VUtility::VgetCaptionText (3); }\n", "" },
         { "a named constant", head + "namespace { constexpr int importCaption = 7; }\nvoid f() { VUtility::VgetCaptionText (importCaption); }\n",
           "ui/VA.cpp:3: caption 7 has no text in any language" },

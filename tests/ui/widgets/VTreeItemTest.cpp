@@ -122,7 +122,7 @@ TEST_F (TreeItemTest, LeafTooltipFollowsItsNumberAndBeyondTheTableShowsTheUnknow
     EXPECT_NE (leaf.getTooltip(), "*** Unknown Message ***");
 
     const VMissingTexts::Allowance beyondTheTable;
-    for (int number : { 237, 300, -1 })
+    for (int number : { 238, 300, -1 })
     {
         leaf.VsetTooltipNumber (number);
         EXPECT_EQ (leaf.getTooltip(), "*** Unknown Message ***") << number;

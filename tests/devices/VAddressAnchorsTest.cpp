@@ -1,0 +1,253 @@
+// Where a confirmed device belongs, without proxies or a network: each case is a run of
+// things heard of one anchored ID, each with the verdict it must give and the anchor and
+// conflict it must leave. Times are handed in.
+#include "devices/frame/VAddressAnchors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint64_t unit = 0x00A1B2C3D4E5ull;
+constexpr uint32_t home = 0x0A000002;      // 10.0.0.2, the anchor
+constexpr uint32_t stranger = 0x0A000042;  // 10.0.0.66
+constexpr uint32_t third = 0x0A000043;     // 10.0.0.67
+constexpr int64_t offline = 14000;
+constexpr int64_t longAbsence = 3600000;
+
+using What = VAddressAnchors::Heard::What;
+
+/** One thing heard (or done), and what it must give. */
+struct Step
+{
+    enum class Do { hear, noAnswer, otherAnswers, user, expire } action = Do::hear;
+    int64_t at = 0;                 ///< ms after the case's start
+    What what = What::announced;
+    uint32_t named = 0, sender = 0, answeringAt = 0, deviceAt = 0;
+    // Expected
+    bool refused = false, conflict = false, askNow = false;
+    uint32_t askAt = 0, dropAt = 0;
+    uint32_t anchorAfter = home, conflictAfter = 0;
+    bool anchorMoved = false;
+};
+
+Step hear (int64_t at, What what, uint32_t named, uint32_t deviceAt, uint32_t sender = 0, uint32_t answeringAt = 0)
+{
+    Step step;
+    step.at = at;
+    step.what = what;
+    step.named = named;
+    step.deviceAt = deviceAt;
+    step.sender = sender;
+    step.answeringAt = answeringAt;
+    return step;
+}
+
+Step refusedInConflict (Step step, uint32_t other)
+{
+    step.refused = step.conflict = true;
+    step.conflictAfter = other;
+    return step;
+}
+
+Step afterwards (Step step, uint32_t conflict, uint32_t anchor = home)
+{
+    step.conflictAfter = conflict;
+    step.anchorAfter = anchor;
+    return step;
+}
+
+Step act (Step::Do action, int64_t at, uint32_t address = 0)
+{
+    Step step;
+    step.action = action;
+    step.at = at;
+    step.named = address;
+    return step;
+}
+
+struct Case
+{
+    std::string what;
+    bool remembered = false;    ///< anchored from the known-device file, not heard yet
+    std::vector<Step> steps;
+};
+} // namespace
+
+TEST (VAddressAnchorsTest, TheAnchorWinsWhileItAnswersAndAConflictLastsWhileItsOtherAddressIsNamed)
+{
+    const auto answerHome = hear (0, What::answered, home, home);
+    const std::vector<Case> cases = {
+        { "an answer at the anchor: another address is in conflict while it is named, then free once it is quiet",
+          false,
+          { answerHome,
+            refusedInConflict (hear (1000, What::announced, stranger, home), stranger),
+            refusedInConflict (hear (1500, What::answered, stranger, home), stranger),
+            refusedInConflict (hear (1000 + offline, What::announced, stranger, home), stranger),
+            afterwards (hear (1000 + 3 * offline, What::announced, home, home), 0),
+            hear (1000 + 3 * offline + 1, What::announced, stranger, home) } },
+        { "the anchor silent for the offline time: another address moves the device as before",
+          false,
+          { answerHome, hear (offline + 1, What::announced, stranger, home), hear (offline + 2, What::answered, stranger, home) } },
+        { "a request to another address while the anchor answers is refused without a conflict",
+          false,
+          { answerHome, [] { auto s = hear (10, What::asked, stranger, home); s.refused = true; return s; }() } },
+        { "datagrams from the anchor's own address keep it answering; one from elsewhere naming it does not",
+          false,
+          { answerHome,
+            hear (offline, What::announced, home, home, home),
+            refusedInConflict (hear (2 * offline - 1, What::announced, stranger, home), stranger),
+            afterwards (hear (5 * offline, What::announced, home, home, third), 0),
+            hear (5 * offline + 1, What::announced, third, home) } },
+        { "a keep-alive answered at the anchor keeps it answering",
+          false,
+          { answerHome,
+            hear (3 * offline, What::announced, home, home, 0, home),
+            refusedInConflict (hear (3 * offline + 5, What::announced, stranger, home), stranger) } },
+        { "the device away at another address: its anchor named is asked at once, its answer brings it back and the "
+          "address it leaves keeps nothing of it",
+          false,
+          { answerHome,
+            hear (offline + 1, What::answered, stranger, home),
+            [] { auto s = hear (offline + 100, What::announced, home, stranger); s.askNow = true; return s; }(),
+            [] { auto s = hear (offline + 200, What::answered, home, stranger); s.dropAt = stranger; return s; }(),
+            refusedInConflict (hear (offline + 300, What::announced, stranger, home), stranger) } },
+        { "the device at another address when its anchor answers: it leaves it and its anchor is asked",
+          false,
+          { answerHome,
+            hear (offline + 1, What::answered, stranger, home),
+            [] { auto s = hear (offline + 50, What::announced, home, stranger, home); s.askNow = true; return s; }(),
+            [] {
+                auto s = refusedInConflict (hear (offline + 60, What::announced, stranger, stranger), stranger);
+                s.dropAt = stranger;
+                s.askAt = home;
+                return s;
+            }() } },
+        { "another ID answering at the anchor makes it silent at once",
+          false,
+          { answerHome, act (Step::Do::otherAnswers, 10, home), hear (20, What::announced, stranger, home) } },
+        { "remembered: another address waits until the anchor was asked once",
+          true,
+          { [] { auto s = hear (0, What::announced, stranger, home); s.refused = true; s.askAt = home; return s; }(),
+            act (Step::Do::noAnswer, 500, home),
+            hear (1000, What::announced, stranger, home) } },
+        { "remembered: an ask that never ends holds another address back for the offline time at most",
+          true,
+          { [] { auto s = hear (0, What::announced, stranger, home); s.refused = true; s.askAt = home; return s; }(),
+            [] { auto s = hear (offline, What::announced, stranger, home); s.refused = true; s.askAt = home; return s; }(),
+            hear (offline + 1, What::announced, stranger, home) } },
+        { "remembered: the anchor heard first makes another address a conflict",
+          true,
+          { hear (0, What::announced, home, home, home),
+            refusedInConflict (hear (10, What::announced, stranger, home), stranger) } },
+        { "the long absence: answering at a new address with the anchor silent for an hour moves the anchor, "
+          "and the old address named later is a conflict",
+          false,
+          { answerHome,
+            hear (offline + 1, What::answered, stranger, home),
+            hear (offline + 1000, What::announced, stranger, stranger, 0, stranger),
+            [] {
+                auto s = afterwards (hear (offline + 1 + longAbsence, What::announced, stranger, stranger, 0, stranger), 0, stranger);
+                s.anchorMoved = true;
+                return s;
+            }(),
+            refusedInConflict (afterwards (hear (offline + 2 + longAbsence, What::announced, home, stranger), home, stranger), home) } },
+        { "the long absence counts from the anchor's last answer",
+          false,
+          { answerHome,
+            hear (offline + 1, What::answered, stranger, home),
+            [] { auto s = hear (longAbsence / 2, What::announced, home, stranger, home); s.askNow = true; return s; }(),
+            hear (longAbsence / 2 + offline + 1, What::answered, stranger, home),
+            hear (offline + 2 + longAbsence, What::answered, stranger, stranger) } },
+        { "the user's choice of the conflict's other address: anchored there at once, the conflict ended, and the "
+          "old anchor's unit no conflict until the new one answers",
+          false,
+          { answerHome,
+            refusedInConflict (hear (1000, What::announced, stranger, home), stranger),
+            afterwards (act (Step::Do::user, 2000, stranger), 0, stranger),
+            afterwards (hear (2100, What::announced, home, home, home), 0, stranger),
+            [] { auto s = afterwards (hear (2200, What::announced, stranger, home), 0, stranger); s.askNow = true; return s; }(),
+            [] { auto s = afterwards (hear (2300, What::answered, stranger, home), 0, stranger); s.dropAt = home; return s; }(),
+            refusedInConflict (afterwards (hear (2400, What::announced, home, stranger), home, stranger), home) } },
+        { "a conflict ends by itself once its other address is quiet for the offline time",
+          false,
+          { answerHome,
+            refusedInConflict (hear (1000, What::announced, stranger, home), stranger),
+            afterwards (act (Step::Do::expire, 1000 + offline + 1), 0) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        VAddressAnchors anchors;
+        VAddressAnchors::Rules rules;
+        rules.offlineMs = offline;
+        rules.longAbsenceMs = longAbsence;
+        rules.asksAnchorFirst = true;
+        anchors.VsetRules (rules);
+        const int64_t start = 1000000;
+        anchors.VsetFirst (unit, home, ! c.remembered, start);
+        int n = 0;
+        for (const auto& step : c.steps)
+        {
+            const auto where = c.what + ", step " + std::to_string (n++);
+            const auto now = start + step.at;
+            VAddressAnchors::Verdict verdict;
+            switch (step.action)
+            {
+                case Step::Do::hear:
+                {
+                    VAddressAnchors::Heard heard;
+                    heard.what = step.what;
+                    heard.id = unit;
+                    heard.named = step.named;
+                    heard.sender = step.sender;
+                    heard.answeringAt = step.answeringAt;
+                    heard.deviceAt = step.deviceAt;
+                    heard.now = now;
+                    verdict = anchors.Vheard (heard);
+                    break;
+                }
+                case Step::Do::noAnswer:      EXPECT_TRUE (anchors.VnoAnswer (unit, step.named, false)) << where; break;
+                case Step::Do::otherAnswers:  EXPECT_TRUE (anchors.VnoAnswer (unit, step.named, true)) << where; break;
+                case Step::Do::user:          EXPECT_TRUE (anchors.VsetByUser (unit, step.named)) << where; break;
+                case Step::Do::expire:        EXPECT_TRUE (anchors.Vexpire (unit, now)) << where; break;
+            }
+            EXPECT_EQ (verdict.refused, step.refused) << where;
+            EXPECT_EQ (verdict.conflict, step.conflict) << where;
+            EXPECT_EQ (verdict.askNow, step.askNow) << where;
+            EXPECT_EQ (verdict.askAt, step.askAt) << where;
+            EXPECT_EQ (verdict.dropAt, step.dropAt) << where;
+            EXPECT_EQ (verdict.anchorMoved, step.anchorMoved) << where;
+            EXPECT_EQ (anchors.VgetAnchor (unit), step.anchorAfter) << where;
+            EXPECT_EQ (anchors.VgetConflict (unit), step.conflictAfter) << where;
+        }
+    }
+}
+
+// An ID without an anchor (never confirmed, or the user chose DHCP) is not held
+// anywhere, and the user's DHCP choice lets the next confirmation anchor it.
+TEST (VAddressAnchorsTest, AnIDWithoutAnAnchorIsHeldNowhere)
+{
+    VAddressAnchors anchors;
+    VAddressAnchors::Heard heard;
+    heard.id = unit;
+    heard.named = stranger;
+    heard.now = 5;
+    EXPECT_FALSE (anchors.Vheard (heard).refused);
+
+    anchors.VsetFirst (unit, home, true, 1);
+    EXPECT_TRUE (anchors.Vheard (heard).refused);
+    EXPECT_TRUE (anchors.VsetByUser (unit, 0));
+    EXPECT_EQ (anchors.VgetAnchor (unit), 0u);
+    EXPECT_FALSE (anchors.Vheard (heard).refused);
+    anchors.VsetFirst (unit, stranger, true, 10);
+    EXPECT_EQ (anchors.VgetAnchor (unit), stranger);
+    // An anchor set first is kept: a later confirmation elsewhere does not move it.
+    anchors.VsetFirst (unit, home, true, 20);
+    EXPECT_EQ (anchors.VgetAnchor (unit), stranger);
+    EXPECT_EQ (anchors.VgetCount(), 1);
+    anchors.Vforget (unit);
+    EXPECT_EQ (anchors.VgetCount(), 0);
+}
