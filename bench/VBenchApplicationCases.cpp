@@ -197,6 +197,7 @@ struct VBenchChild
 struct VBenchSample
 {
     double seconds = 0;   ///< since the devices started
+    double ms = 0;        ///< monotonic, as the devices' progress gives it
     int threads = 0;
     double residentMB = 0;
     double cpuSeconds = 0;
@@ -792,8 +793,17 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             }
         };
 
-        // Once a second until the SIGTERM: the application as /proc shows it.
+        // The datagrams the devices had sent by a monotonic time: their last count before
+        // it, and their rate since.
         const auto flood = BenchClock::now();
+        const auto floodMs = VmonotonicMs();
+        const auto sentBy = [&] (double ms)
+        {
+            const auto before = std::find_if (progress.rbegin(), progress.rend(), [ms] (const Progress& p) { return p.ms <= ms; });
+            return before != progress.rend() ? before->sent + devices * (ms - before->ms) / 1000.0 : devices * (ms - floodMs) / 1000.0;
+        };
+
+        // Once a second until the SIGTERM: the application as /proc shows it.
         std::vector<VBenchSample> samples;
         double lastSampleMs = 0;
         bool endedEarly = false;
@@ -855,6 +865,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             }
             sample.seconds = benchSecondsSince (flood);
             lastSampleMs = VmonotonicMs();
+            sample.ms = lastSampleMs;
             sample.listed = listed;
             if (c.countWakeUps)
                 sample.wakeUps = benchAppWakeUps (application.pid);
@@ -892,6 +903,12 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             state.counters["rss_growth_percent"] = from->residentMB > 0 ? (last.residentMB - from->residentMB) / from->residentMB * 100.0 : -1;
             state.counters["rss_mb"] = last.residentMB;
             state.counters["devices_listed"] = last.listed;
+            // The processor time per datagram the application heard over the window (those
+            // the devices sent, less the kernel's drops at its socket): what one heartbeat
+            // costs, steadier than the share when the devices' pace wavers.
+            const auto heard = sentBy (last.ms) - sentBy (from->ms) - (double) (last.udpDrops - from->udpDrops);
+            if (devices > 0 && progress.size() >= 2 && from->udpDrops >= 0 && last.udpDrops >= 0 && heard > 0)
+                state.counters["cpu_us_per_heard"] = (last.cpuSeconds - from->cpuSeconds) * 1e6 / heard;
             if (c.countWakeUps && span > 0 && devices > 0 && from->wakeUps >= 0 && last.wakeUps >= 0)
                 state.counters["wakeups_per_s_per_device"] = (last.wakeUps - from->wakeUps) / span / devices;
 
@@ -993,11 +1010,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             // Beside the datagrams sent until the last sample: the peers' last count
             // before it, and their rate since.
             state.counters["udp_drops"] = (double) (samples.back().udpDrops - dropsBefore);
-            const auto before = std::find_if (progress.rbegin(), progress.rend(),
-                                              [&] (const Progress& p) { return p.ms <= lastSampleMs; });
-            state.counters["datagrams_sent"] = before != progress.rend()
-                                                   ? before->sent + devices * (lastSampleMs - before->ms) / 1000.0
-                                                   : devices * samples.back().seconds;
+            state.counters["datagrams_sent"] = sentBy (lastSampleMs);
         }
         state.counters["datagrams_sent_in_all"] = peersSent;
         if (withUnit)

@@ -232,6 +232,8 @@ struct VBenchApplicationLine
         }
         const auto cpu = counter ("cpu_percent");
         line << juce::String (cpu, 2) << " % of a core over the last " << (int) std::round (counter ("window_s")) << " s";
+        if (const auto perHeard = counter ("cpu_us_per_heard"); perHeard >= 0)
+            line << " (" << juce::String (perHeard, 1) << " us per heard datagram)";
         if (target > 0)
         {
             line << " (target < " << juce::String (target, 0) << " %)";

@@ -219,8 +219,8 @@ VTCPMarwenRequestPoller::Record& VTCPMarwenRequestPoller::vrecordFor (const juce
 
 void VTCPMarwenRequestPoller::vchangeShare (const Request& request, int inFlightChange, int waitingChange)
 {
-    // An address counts as crowded while it holds more than one place and has one
-    // waiting: only then may a request of an address holding nothing take its place.
+    // An address, or a sender, counts as crowded while it holds more than one place and
+    // has one waiting: only then may a request of one holding nothing take its place.
     const auto crowded = [] (const Share& share) { return share.held() > 1 && share.waiting > 0; };
     auto& share = shares[request.ipAddress];
     const bool wasCrowded = crowded (share);
@@ -231,8 +231,10 @@ void VTCPMarwenRequestPoller::vchangeShare (const Request& request, int inFlight
         shares.erase (request.ipAddress);
 
     auto& senderShare = senderShares[request.sender];
+    const bool senderWasCrowded = crowded (senderShare);
     senderShare.inFlight += inFlightChange;
     senderShare.waiting += waitingChange;
+    crowdedSenders += (crowded (senderShare) ? 1 : 0) - (senderWasCrowded ? 1 : 0);
     if (senderShare.inFlight <= 0 && senderShare.waiting <= 0)
         senderShares.erase (request.sender);
 }
@@ -289,7 +291,7 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::Stri
     // newest waiting request of the sender that holds the most (when that holds more
     // than one), so that no sender, whatever addresses it names, keeps the others out.
     const int senderHeld = vheldBySender (sender);
-    if (senderHeld == 0)
+    if (senderHeld == 0 && crowdedSenders > 0)
     {
         const uint32_t* most = nullptr;
         int held = 1;
@@ -415,6 +417,7 @@ void VTCPMarwenRequestPoller::Vstop()
             it = it->second.inFlight > 0 ? std::next (it) : senderShares.erase (it);
         }
         crowdedAddresses = 0;
+        crowdedSenders = 0;
     }
     stopSignal.Vsignal();
     signalThreadShouldExit();

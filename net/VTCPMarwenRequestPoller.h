@@ -281,6 +281,8 @@ private:
     /** Addresses holding more than one place with a request waiting: only these can
         give a waiting place up to an address that holds nothing. */
     int crowdedAddresses = 0;
+    /** Senders crowded so: a flood of lone senders, each holding one place, walks no list of them. */
+    int crowdedSenders = 0;
     std::map<juce::String, Record> records;
     std::list<juce::String> recordUse;    ///< keys, the one used longest ago first
     bool stopped = false;

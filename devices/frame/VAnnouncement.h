@@ -68,6 +68,9 @@ struct VAnnouncementVerdict
         whether or not a connection is held there (its anchor, which brings it back),
         also when the announcement is skipped; 0: as the announcement names. */
     uint32_t askAt = 0;
+    /** An answer refused for want of a place (the family's total, an address's
+        share): the device is asked again only after a back-off. */
+    bool refusedPlace = false;
 
     void Vcombine (const VAnnouncementVerdict& other) noexcept
     {
@@ -76,5 +79,6 @@ struct VAnnouncementVerdict
         askInformation = askInformation || other.askInformation;
         if (askAt == 0)
             askAt = other.askAt;
+        refusedPlace = refusedPlace || other.refusedPlace;
     }
 };

@@ -498,6 +498,7 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
             return heard;
         case VAnnouncement::Kind::answer:
             verdict.skip = ! VtakeAnswer (id, announcement.sender);
+            verdict.refusedPlace = verdict.skip;
             return heard;
         case VAnnouncement::Kind::record:
             // Anyone can send a record: a device known only from it holds a place.

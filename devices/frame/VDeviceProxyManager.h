@@ -174,7 +174,8 @@ protected:
           `askKnownEveryMs`; a request goes only where the gate lets it be asked;
         - record: one with a proxy is heard again, one without made when admitted,
           else skipped;
-        - answer: skipped when the gate does not take it from its sender;
+        - answer: skipped when the gate does not take it from its sender (a place
+          refused, `refusedPlace`);
         - request: skipped when the gate does not let it be asked at the address.
         A place taken from a quiet holder removes that holder's proxy, without `lock`. */
     Heard vcheckAnnouncement (VAnnouncement& announcement, const BeatRules& rules);

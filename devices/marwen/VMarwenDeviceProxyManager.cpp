@@ -175,6 +175,11 @@ void VMarwenDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 deviceID
     vprogressUpdate ((uint64_t) deviceID, finished, caption, fraction);
 }
 
+bool VMarwenDeviceProxyManager::VmadeNoProxy (juce::int64 deviceID)
+{
+    return VfindDeviceProxy ((uint64_t) deviceID) == nullptr;
+}
+
 void VMarwenDeviceProxyManager::VDeviceUdpTestResponseReceived (juce::int64 deviceID)
 {
     vudpTestResponse ((uint64_t) deviceID);

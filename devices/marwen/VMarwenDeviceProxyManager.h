@@ -61,6 +61,8 @@ public:
     void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished, const juce::String& caption,
                                      double fraction) override;
     void VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online, bool queried) override;
+    /** True when the ID has no proxy. */
+    bool VmadeNoProxy (juce::int64 deviceID) override;
     void VDeviceUdpTestResponseReceived (juce::int64 deviceID) override;
     /** Waits until a running design operation of the device's DSP proxy has ended. */
     void VDeviceUpdateReceived (juce::int64 deviceID) override;

@@ -66,6 +66,12 @@ public:
     virtual void VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online,
                                       bool queried) = 0;
 
+    /** Asked after `VDeviceInfoReceived` of an answer to an information request: true
+        when the listener makes the devices' proxies and the ID has none (its
+        information made none). Any listener's true decides: the service opens none of
+        the device's connections and asks it again only after a back-off. */
+    virtual bool VmadeNoProxy (juce::int64 /*deviceID*/) { return false; }
+
     /** A device answered a UDP test. */
     virtual void VDeviceUdpTestResponseReceived (juce::int64 deviceID) = 0;
 

@@ -8,6 +8,7 @@
 #include "devices/marwen/VMarwenRequestTransport.h"
 #include "devices/marwen/VMarwenServiceTexts.h"
 #include "devices/marwen/VMarwenStringMessage.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "net/VKeyedWorkerPool.h"
 #include "net/VListenerCalls.h"
@@ -35,6 +36,25 @@ void loadTargets (VMarwenNumericMessage& message, int command, const juce::Strin
     message.VinitializeMessage (command);
     for (auto& target : targets)
         message.VaddSegment (command, target, juce::String());
+}
+
+/** Whether the model has a first-line definition a proxy can be made of. */
+bool hasFirstLineDefinition (const juce::String& model)
+{
+    if (model.isEmpty())
+        return false;
+    const auto definition = VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (model);
+    return definition != nullptr && definition->VasFirstLineDeviceDefinition() != nullptr;
+}
+
+VNoProxyAnswers::Options noProxyOptions()
+{
+    VNoProxyAnswers::Options options;
+    options.firstBackOffMs = VMarwenDiscovery::noProxyFirstBackOffMs;
+    options.longestBackOffMs = VMarwenDiscovery::noProxyLongestBackOffMs;
+    options.maximumEntries = VMarwenDiscovery::maximumNoProxyAnswers;
+    options.hasDefinition = hasFirstLineDefinition;
+    return options;
 }
 
 /** The UDP "Run" message from this PC to one device, with its one flag set. */
@@ -67,6 +87,7 @@ struct VMarwenDiscovery::HandlerGuard
 VMarwenDiscovery::VMarwenDiscovery (VMarwenRequestTransport& transportToUse, VServerListener& listener)
     : transport (transportToUse)
     , datagramListener (listener)
+    , noProxyAnswers (noProxyOptions())
 {
 }
 
@@ -513,9 +534,13 @@ bool VMarwenDiscovery::vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartB
     }
     // Whether the poller would take the request is the cheaper question, asked first:
     // a flood of devices finds their addresses asked already or backing off.
+    // A device whose answer made no proxy at that address waits out its back-off.
     if (control == nullptr || poller == nullptr
         || poller->VwouldTake (ipAddress, beat.controlPort, sender) != VTCPMarwenRequestPoller::Added::queued
-        || (! evenIfConnected && (control->VhasConnection (id, ipAddress, beat.controlPort) || vconnectionsOpening (id))))
+        || (! evenIfConnected
+            && (noProxyAnswers.VbacksOff ((uint64_t) id, VUtility::VgetIPAddressValue (ipAddress),
+                                          (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds())
+                || control->VhasConnection (id, ipAddress, beat.controlPort) || vconnectionsOpening (id))))
         return false;
 
     // The request may wait seconds for a device that does not answer: the poller
@@ -733,7 +758,8 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         // The answer came from the address the request connected to: one that answers
         // for its bound of devices already makes no further one, which stays known
         // only from its heartbeats.
-        if (read && vtakeAnswer (answeredID, ipAddress))
+        bool refusedPlace = false;
+        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace))
         {
             // The device answered: from now on it is kept alive over its control
             // connection, opened as the request opened it (by a worker: a connect may
@@ -744,7 +770,22 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
             answered = answeredID == id;
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                                  { listener.VDeviceInfoReceived (answeredID, identity, true, false); });
-            vopenConnectionsElsewhere (answeredID, ipAddress, port, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+            // An answer that made no proxy holds nothing open: its heartbeats would ask
+            // it again at each of them without the connection, so it backs off.
+            if (vmadeNoProxy (answeredID))
+            {
+                vnoteNoProxy (answeredID, ipAddress, identity.VgetModelName());
+            }
+            else
+            {
+                noProxyAnswers.Vforget ((uint64_t) answeredID);
+                vopenConnectionsElsewhere (answeredID, ipAddress, port, identity.VgetIPAddressText(),
+                                           (int) identity.VgetUpdatePort());
+            }
+        }
+        else if (refusedPlace)
+        {
+            vnoteNoProxy (answeredID, ipAddress, {});
         }
         if (reportStatus)
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
@@ -830,14 +871,33 @@ bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddr
     return ! vcheck (request).skip;
 }
 
-bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress)
+bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace)
 {
     VAnnouncement answer;
     answer.kind = VAnnouncement::Kind::answer;
     answer.deviceID = (uint64_t) deviceID;
     answer.sender = VUtility::VgetIPAddressValue (peerAddress);
     vfillHeld (answer);
-    return ! vcheck (answer).skip;
+    const auto verdict = vcheck (answer);
+    if (refusedPlace != nullptr)
+        *refusedPlace = verdict.skip && verdict.refusedPlace;
+    return ! verdict.skip;
+}
+
+bool VMarwenDiscovery::vmadeNoProxy (juce::int64 deviceID)
+{
+    bool none = false;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { none = listener.VmadeNoProxy (deviceID) || none; });
+    return none;
+}
+
+void VMarwenDiscovery::vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model)
+{
+    // Only a missing definition can end before its time: once the definition is there.
+    noProxyAnswers.Vnote ((uint64_t) deviceID, VUtility::VgetIPAddressValue (ipAddress),
+                          hasFirstLineDefinition (model) ? juce::String() : model,
+                          (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds());
 }
 
 bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const juce::String& peerAddress)

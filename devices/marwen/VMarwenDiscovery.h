@@ -5,6 +5,7 @@
 #include "devices/marwen/VMarwenDeviceServiceListener.h"
 #include "devices/marwen/VMarwenReplyReader.h"
 #include "devices/marwen/VMarwenRequestTransport.h"
+#include "devices/marwen/VNoProxyAnswers.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VBroadcastAnswerLimit.h"
 
@@ -34,8 +35,9 @@ class VUDPMarwenServer;
 
     Owns: the UDP server, the device-information request and the poller that carries
     it for heartbeats, the workers that open an answering device's connections, the
-    notes of answered keep-alives, and the bound of the broadcasts that answer other
-    devices' UDP tests. Does not own: the PC identity, the listeners, the transport the
+    notes of answered keep-alives, the answers that made no proxy (such a device
+    keeps no connection and is asked again only after a back-off), and the bound of
+    the broadcasts that answer other devices' UDP tests. Does not own: the PC identity, the listeners, the transport the
     requests go through (it outlives this) and the server listener the UDP server hands
     datagrams to (it stops the server, `vstopDiscovery`, before it goes).
 
@@ -82,6 +84,14 @@ public:
     static constexpr int deviceInfoFirstBackOffMs = 10000;
     static constexpr int deviceInfoLongestBackOffMs = 60000;
     static constexpr int maximumDeviceInfoAddresses = 16384;
+    /** A device whose answer made no proxy (`VNoProxyAnswers`) is asked again at its
+        address only after a back-off from the interval at which known devices are
+        asked, doubling to 10 min; the devices remembered so at most. */
+    static constexpr int noProxyFirstBackOffMs = 10000;
+    static constexpr int noProxyLongestBackOffMs = 600000;
+    static constexpr int maximumNoProxyAnswers = 16384;
+    /** The devices whose answer made no proxy, remembered now (tests). */
+    int VgetNoProxyAnswerCount() const      { return noProxyAnswers.VgetCount(); }
     /** The workers that open the connections of answered devices, and the devices that
         wait for one. */
     static constexpr int connectionOpenerWorkers = 8;
@@ -218,8 +228,14 @@ private:
     VAnnouncementVerdict vcheck (const VAnnouncement& announcement);
     /** Whether the listeners let the device be asked at the address (`request`). */
     bool vmayAsk (juce::int64 deviceID, const juce::String& ipAddress);
-    /** Whether the listeners take the device's answer from the peer (`answer`). */
-    bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress);
+    /** Whether the listeners take the device's answer from the peer (`answer`);
+        `refusedPlace`, when given: whether it was refused for want of a place. */
+    bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace = nullptr);
+    /** Whether a listener says the ID's information, just received, made no proxy. */
+    bool vmadeNoProxy (juce::int64 deviceID);
+    /** The answer of the ID from the address made no proxy (`model`: the model it
+        named, empty for an answer refused a place): it backs off. */
+    void vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model);
     bool vhandleUdpRunMessage (VMarwenMessage& message, uint32_t sender);
     bool vhandleUdpResetMessage (VMarwenMessage& message, uint32_t sender);
     bool vhandleUdpEthernetSetupMessage (VMarwenMessage& message, uint32_t sender);
@@ -328,6 +344,9 @@ private:
     bool vkeepNote (juce::int64 deviceID, const juce::String& ipAddress, int port, int64_t now);
     /** Under `keepAliveLock`. */
     void vforgetNote (std::map<juce::int64, KeepAliveAnswer>::iterator note);
+
+    /** Answers that made no proxy, and their back-off, on the timings' clock. */
+    VNoProxyAnswers noProxyAnswers;
 
     std::atomic<bool> deviceInfoEnabled { false };
     std::atomic<bool> resetting { false };

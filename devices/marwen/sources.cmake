@@ -11,6 +11,7 @@ list (APPEND PELORA_SOURCES
     devices/marwen/VMarwenDeviceFiles.cpp
     devices/marwen/VMarwenDeviceSettings.cpp
     devices/marwen/VMarwenDiscovery.cpp
+    devices/marwen/VNoProxyAnswers.cpp
     devices/marwen/VMarwenDeviceProxyManager.cpp
     devices/marwen/VMarwenQDPIODeviceProxy.cpp
     devices/marwen/VMarwenReplyReader.cpp

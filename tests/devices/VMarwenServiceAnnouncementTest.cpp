@@ -1757,3 +1757,146 @@ TEST_F (VMarwenNewcomerTest, ModelsWithoutAProxyAndFailedFileReadsWriteOneLinePe
     EXPECT_FALSE (readFile (*devices[0]));
     EXPECT_EQ (log.count (fileLine + " (repeated 100 times)"), 1);
 }
+
+namespace
+{
+/** A status counter beside the first-line manager on the rig's service, while it lives. */
+struct CountingStatuses
+{
+    explicit CountingStatuses (Rig& r) : rig (r)   { rig.service->VaddDeviceServiceListener (&counter); }
+    ~CountingStatuses()                              { rig.service->VremoveDeviceServiceListener (&counter); }
+
+    Rig& rig;
+    VStatusCounter counter { deviceID };
+};
+
+/** The proxies' work, the first-line manager and the DSP manager go (before the rig's
+    service does). */
+struct EndProxies
+{
+    ~EndProxies()
+    {
+        VProxyProcessorPool::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
+        VDSPProxyManager::VdeleteInstance();
+    }
+};
+} // namespace
+
+// Answers that make no proxy: a model without a definition, a model of the processor
+// platform, one reached through another line, and answers refused a place (the total
+// held by a unit still heard; the address's share filled while the request ran). None
+// leaves a control or update connection, or a keep-alive answer to note, and a minute of
+// heartbeats, one a second, asks the device at 0 s, 10 s and 30 s at most: its back-off
+// starts at 10 s and doubles (an answer refused by the address's share is not asked
+// again while the share is full).
+TEST_F (VMarwenNewcomerTest, AnswersThatMakeNoProxyKeepNoConnectionAndBackOff)
+{
+    enum class Refused { no, byTotal, byShare };
+    struct Row
+    {
+        const char* model;
+        Refused refused;
+        int asked;
+    };
+    const Row rows[] = {
+        { "NoSuchModel-9", Refused::no, 3 },
+        { "GPX-16", Refused::no, 3 },
+        { "GENERIC_DANTE_DEVICE", Refused::no, 3 },
+        { proxyTestModel, Refused::byTotal, 3 },
+        { proxyTestModel, Refused::byShare, 1 },
+    };
+    auto check = [&] (const Row& row)
+    {
+        Rig rig;
+        ASSERT_TRUE (rig.listening && rig.started);
+        auto me = actAsUnit (rig);
+        me.model = row.model;
+        rig.device.VsetIdentity (me);
+        const EndProxies end;
+        ManagerListening listening (rig);
+        CountingStatuses statuses (rig);
+        auto& gate = listening.manager->VgetAdmission();
+        const auto address = VUtility::VgetIPAddressValue ("127.0.0.2");
+        // The total's one place, held from another address by a unit heard each second.
+        constexpr uint64_t holder = 0x02CC00000000ull;
+        if (row.refused == Refused::byTotal)
+        {
+            gate.VsetAnsweredTotal (1);
+            ASSERT_TRUE (gate.VtakeAnswer (holder, VUtility::VgetIPAddressValue ("127.0.0.7")));
+        }
+        if (row.refused == Refused::byShare)
+            rig.device.VqueueResponse ("DevInfo", { Device::Action::silent, {}, 0, 0 });
+
+        for (int second = 0; second < 60; ++second)
+        {
+            if (row.refused == Refused::byTotal)
+                gate.Vheard (holder, 0, listening.now);
+            rig.udp (Device::VheartBeatFrame (me), address);
+            if (second == 0 && row.refused == Refused::byShare)
+            {
+                ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("DevInfo") == 1; }));
+                for (int n = 0; n < VProxyAdmission::answeredPerAddress; ++n)
+                    ASSERT_TRUE (gate.VtakeAnswer (0x02DD00000000ull + (uint64_t) n, address));
+                rig.device.VpushToAll (Device::VdeviceInfoFrame (rig.device.VgetIdentity(), pcMacText));
+            }
+            // Each heartbeat ends with its status, after its request's answer (a
+            // keep-alive answer, were there one, counts as a status too).
+            ASSERT_TRUE (VwaitUntil ([&]
+            {
+                return statuses.counter.count.load() - statuses.counter.keepAlives.load() >= second + 1;
+            })) << second;
+            listening.now += 1000;
+            rig.clock->Vadvance (1000);
+        }
+        EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), row.asked);
+        EXPECT_EQ (rig.device.VgetAcceptedCount(), row.asked) << "the requests' connections only";
+        EXPECT_TRUE (rig.received ("KeepAlive").empty());
+        EXPECT_EQ (rig.service->VgetNoProxyAnswerCount(), 1);
+        EXPECT_FALSE (gate.VisConfirmed ((uint64_t) deviceID));
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.model) + " refused " + juce::String ((int) row.refused));
+        check (row);
+    }
+}
+
+// A unit of a model whose definition is not loaded: its answer makes no proxy and it
+// backs off. Once the definition is loaded its next heartbeat asks it, whatever is left
+// of the back-off, and it gets its proxy and its connections.
+TEST_F (VMarwenNewcomerTest, ADefinitionLoadedMeanwhileEndsTheBackOff)
+{
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    definitions.VclearAllLibraries();
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    const auto me = actAsUnit (rig);
+    const EndProxies end;
+    ManagerListening listening (rig);
+    CountingStatuses statuses (rig);
+    auto* manager = listening.manager;
+    int beats = 0;
+    auto beat = [&]
+    {
+        listening.now += 1000;
+        rig.clock->Vadvance (1000);
+        rig.udp (Device::VheartBeatFrame (me), VUtility::VgetIPAddressValue ("127.0.0.2"));
+        ++beats;
+        return VwaitUntil ([&] { return statuses.counter.count.load() == beats; });
+    };
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE (beat());
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID), nullptr);
+
+    ASSERT_TRUE (definitions.VloadAllDefinitions());
+    ASSERT_TRUE (beat());
+    ASSERT_TRUE (VwaitUntil ([&]
+    {
+        auto* proxy = manager->VfindDeviceProxy ((uint64_t) deviceID);
+        return proxy != nullptr && proxy->VisConfirmed() && statuses.counter.keepAlives.load() >= 1;
+    }));
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 2);
+    EXPECT_EQ (rig.service->VgetNoProxyAnswerCount(), 0);
+}

@@ -17,7 +17,7 @@
 namespace
 {
 using Entry = VRememberedDevices::Entry;
-using Device = VRememberedDevices::Device;
+using RememberedDevice = VRememberedDevices::Device;
 
 constexpr int64_t aDay = 24 * 3600 * 1000LL;
 
@@ -27,7 +27,7 @@ juce::String rememberedEntry (uint64_t id, const juce::String& tag, const juce::
 }
 
 /** A device as its identity writes it (confirmed: with the mark). */
-Device rememberedDevice (uint64_t id, const juce::String& tag, const juce::String& attributes, bool confirmed, bool heard)
+RememberedDevice rememberedDevice (uint64_t id, const juce::String& tag, const juce::String& attributes, bool confirmed, bool heard)
 {
     return { id, tag,
              "<" + tag + " ID=\"" + juce::String ((juce::int64) id) + "\"" + attributes + (confirmed ? " CONFIRMED=\"TRUE\"" : "")
@@ -76,7 +76,7 @@ protected:
     {
         remembered = std::make_unique<VRememberedDevices> ([this] { return file(); });
         remembered->VsetWallClock ([this] { return wallNow; });
-        remembered->VsetDeviceSource ([this] (std::vector<Device>& out) { out = devices; });
+        remembered->VsetDeviceSource ([this] (std::vector<RememberedDevice>& out) { out = devices; });
         auto read = remembered->VreadFile();
         remembered->VtakeRead (read, [bounds] (const juce::String&) { return bounds; });
         return *remembered;
@@ -90,7 +90,7 @@ protected:
     }
 
     std::unique_ptr<VRememberedDevices> remembered;
-    std::vector<Device> devices;
+    std::vector<RememberedDevice> devices;
     int64_t wallNow = 1700000000000LL;
 };
 } // namespace
@@ -427,7 +427,7 @@ TEST_F (RememberedDevices, AListThatCannotBeReadIsMovedAsideAndNeverWrittenOver)
         ASSERT_TRUE (VTestFiles::VwriteText (file(), c.bytes, "\n"));
         remembered = std::make_unique<VRememberedDevices> ([this] { return file(); });
         remembered->VsetReadLimit (c.limit);
-        remembered->VsetDeviceSource ([this] (std::vector<Device>& out) { out = devices; });
+        remembered->VsetDeviceSource ([this] (std::vector<RememberedDevice>& out) { out = devices; });
         auto read = remembered->VreadFile();
         const auto aside = folder.findChildFiles (juce::File::findFiles, false, "Devices-unreadable-*.xml");
         ASSERT_EQ (aside.size(), 1);

@@ -19,6 +19,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
     tests/devices/VMarwenFamilyServiceTest.cpp
+    tests/devices/VNoProxyAnswersTest.cpp
     tests/devices/VMarwenFirmwareUpgradeTest.cpp
     tests/devices/VMarwenQDPIODeviceProxyTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <utility>
+
+/**
+    The devices whose answer to a heartbeat's information request made no proxy (a
+    model without a definition, a model of the processor platform or one reached
+    through another line, an answer refused a place), each by its ID and the address
+    that answered. Such a device keeps no connection, and its heartbeats would ask it
+    again at each of them: it is asked again at that address only after a back-off
+    that starts at `firstBackOffMs` and doubles with each further such answer up to
+    `longestBackOffMs`. One whose model had no definition ends its back-off once a
+    definition of the model is there (`HasDefinition`, asked only while it backs off).
+    At most `maximumEntries` are kept, the one noted longest ago going first; an ID
+    whose answer made a proxy is forgotten.
+
+    Threads: any; one lock, never held while `HasDefinition` runs.
+*/
+class VNoProxyAnswers
+{
+public:
+    /** Whether the model has a definition a proxy can be made of now. */
+    using HasDefinition = std::function<bool (const juce::String& model)>;
+
+    struct Options
+    {
+        int firstBackOffMs = 10000;
+        int longestBackOffMs = 600000;
+        int maximumEntries = 16384;
+        HasDefinition hasDefinition;
+    };
+
+    explicit VNoProxyAnswers (Options options);
+
+    /** The ID's answer from `address` made no proxy at `now` (milliseconds);
+        `undefinedModel`: the model it named when that had no definition, else empty. */
+    void Vnote (uint64_t deviceID, uint32_t address, const juce::String& undefinedModel, int64_t now);
+    /** The ID's answer made a proxy: its entries go. */
+    void Vforget (uint64_t deviceID);
+    /** Whether the ID is not to be asked at the address at `now`. */
+    bool VbacksOff (uint64_t deviceID, uint32_t address, int64_t now);
+
+    int VgetCount() const;
+
+private:
+    using Key = std::pair<uint64_t, uint32_t>;
+    struct Entry
+    {
+        int steps = 0;
+        int64_t dueAt = 0;
+        juce::String undefinedModel;
+        std::list<Key>::iterator noted;
+    };
+
+    const Options options;
+    mutable juce::SpinLock lock;    // everything below
+    std::map<Key, Entry> entries;
+    std::list<Key> order;           ///< the one noted longest ago first
+
+    JUCE_DECLARE_NON_COPYABLE (VNoProxyAnswers)
+};
