@@ -1262,7 +1262,7 @@ struct AnchorScene
 {
     static constexpr const char* unitModel = "MTC-10";
 
-    explicit AnchorScene (Rig& rigToUse) : rig (rigToUse), listening (rig)
+    explicit AnchorScene (Rig& rigToUse) : rig (rigToUse), counterListening (rig, counter), listening (rig)
     {
         me = rig.device.VgetIdentity();
         me.model = unitModel;
@@ -1281,13 +1281,8 @@ struct AnchorScene
         fake = impostor.VgetIdentity();
         // The manager drops connections of the service it listens to.
         listening.manager->VsetService (rig.service.get());
-        rig.service->VaddDeviceServiceListener (&counter);
     }
-    ~AnchorScene()
-    {
-        rig.service->VremoveDeviceServiceListener (&counter);
-        listening.manager->VsetService (nullptr);
-    }
+    ~AnchorScene() { listening.manager->VsetService (nullptr); }
 
     VDeviceProxy* proxy() const { return listening.manager->VfindDeviceProxy ((uint64_t) deviceID); }
     juce::String address() const
@@ -1375,12 +1370,22 @@ struct AnchorScene
     }
 
     static constexpr const char* impostorAddress = "127.0.0.66";
+    /** The counter listens before the manager: the service calls its newest listener
+        first, so a keep-alive the counter has seen is one the manager has taken too. */
+    struct CounterListening
+    {
+        CounterListening (Rig& r, VStatusCounter& c) : rig (r), counter (c) { rig.service->VaddDeviceServiceListener (&counter); }
+        ~CounterListening() { rig.service->VremoveDeviceServiceListener (&counter); }
+        Rig& rig;
+        VStatusCounter& counter;
+    };
     Rig& rig;
+    VStatusCounter counter { deviceID };
+    CounterListening counterListening;
     ManagerListening listening;
     Device::Identity me, fake;
     Device impostor { impostorAddress };
     bool impostorListening = false;
-    VStatusCounter counter { deviceID };
 };
 
 /** The offline time of a first-line device: its countdown's base and the tolerance, and
