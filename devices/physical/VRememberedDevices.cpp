@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -415,7 +416,12 @@ VRememberedDevices::~VRememberedDevices()
     {
         VUtility::VlogMessageString (1, "VRememberedDevices: the device list's file thread still works after "
                                             + juce::String (lastWriteWaitMs) + " ms; it is left to end with the process");
-        fileThread.release();   // it holds nothing of this object
+        // It holds nothing of this object. Kept where the process can still reach it,
+        // so that the thread object that ends later is the process's to end, not a leak.
+        static std::mutex leftLock;
+        static auto* left = new std::vector<std::unique_ptr<FileThread>>();
+        const std::lock_guard<std::mutex> held (leftLock);
+        left->push_back (std::move (fileThread));
     }
 }
 
