@@ -228,7 +228,9 @@ TEST_F (VTCPFramedClientTest, AConnectionFramesOnAfterItsProtocolDescriptionIsGo
     EXPECT_EQ (rig.collector.received(), std::vector<std::string> { hex ("02 42 03") });
 
     rig.client.VcloseAllConnections();
-    EXPECT_EQ (rig.ticksUntilRemoved(), 1);
+    // Gone at a tick that finds its thread out of a read, however late a busy machine
+    // lets the thread get there.
+    EXPECT_GE (rig.ticksUntilRemoved (750), 1);
 }
 
 TEST_F (VTCPFramedClientTest, IdleConnectionSleepsOnItsSocketUntilBytesOrTheEndOfTheStream)

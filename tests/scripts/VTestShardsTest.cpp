@@ -13,6 +13,7 @@
 #include <ctime>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,7 +254,9 @@ TEST_F (VTestShardsRuleTest, EveryProcessHasADisplayOfItsOwn)
                             "    live=no\n"
                             "    [ -S \"/tmp/.X11-unix/X${DISPLAY#:}\" ] && live=yes\n"
                             "    list=\"$(dirname \"$0\")/displays.txt\"\n"
-                            "    echo \"$DISPLAY $live\" >> \"$list\"\n"
+                            // The server's socket file, by its inode, to see it gone.
+                            "    socket=$(stat -c %i \"/tmp/.X11-unix/X${DISPLAY#:}\" 2>/dev/null)\n"
+                            "    echo \"$DISPLAY $live ${socket:-0}\" >> \"$list\"\n"
                             // Both run at once: each waits for the other's line.
                             "    tries=0\n"
                             "    while [ \"$(wc -l < \"$list\")\" -lt 2 ] && [ $tries -lt 6000 ]; do sleep 0.05; tries=$((tries + 1)); done\n"
@@ -275,11 +278,19 @@ TEST_F (VTestShardsRuleTest, EveryProcessHasADisplayOfItsOwn)
     {
         const auto display = line.upToFirstOccurrenceOf (" ", false, false);
         EXPECT_TRUE (display.startsWith (":")) << line;
-        EXPECT_TRUE (line.endsWith (" yes")) << line;
+        const auto fields = juce::StringArray::fromTokens (line, " ", "");
+        ASSERT_EQ (fields.size(), 3) << line;
+        EXPECT_EQ (fields[1], "yes") << line;
         EXPECT_NE (display, juce::String (std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "")) << line;
         displays.insert (display);
-        // Its server was ended, and waited for, with its process.
-        EXPECT_FALSE (juce::File ("/tmp/.X11-unix/X" + display.substring (1)).exists()) << line;
+        // Its server was ended, and waited for, with its process: its socket is gone.
+        // (Its display number may already serve another run's server on a busy
+        // machine, whose socket is another file.)
+        const auto socketInode = fields[2].getLargeIntValue();
+        EXPECT_GT (socketInode, 0) << line;
+        struct stat now {};
+        const auto socketPath = ("/tmp/.X11-unix/X" + display.substring (1)).toStdString();
+        EXPECT_TRUE (::stat (socketPath.c_str(), &now) != 0 || (juce::int64) now.st_ino != socketInode) << line;
     }
     EXPECT_EQ (displays.size(), 2u);
 }

@@ -263,9 +263,10 @@ TEST_F (DesignTemplateDialogs, DownloadSelectAndClearTheTemplateCache)
     EXPECT_EQ (section.VgetItem (2)->VgetText(), "T2 (Design Not Downloaded Yet)");
     EXPECT_EQ (section.VgetItem (2)->VgetTooltipNumber(), 200);
     EXPECT_FALSE (section.VgetItem (2)->VisActive());
-    VTestEnvironment::VrunMessageLoop (30);
-    EXPECT_TRUE (section.VgetUpdateButton().isEnabled());
-    EXPECT_FALSE (section.VgetClearButton().isEnabled());
+    // The buttons follow once the message loop has run the section's refresh.
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] {
+        return section.VgetUpdateButton().isEnabled() && ! section.VgetClearButton().isEnabled();
+    }, 20000)) << section.VgetUpdateButton().isEnabled() << section.VgetClearButton().isEnabled();
 }
 
 TEST_F (DesignTemplateDialogs, ClearingDeletesOnlyFilesInsideTheTemplateFolder)
