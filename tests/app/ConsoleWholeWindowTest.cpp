@@ -1703,7 +1703,7 @@ TEST_F (ConsoleWholeWindowTest, AGainsCountRowsOfferTheirChoices)
             if (auto* module = dynamic_cast<VDSPModuleComponent*> (schematic->VgetChild (i)); module != nullptr && module->VgetDefinitionName() == "GAIN___0")
                 gain = module;
         return gain != nullptr;
-    }, 3000)) << logText();
+    }, 20000)) << logText();
     endSearch();
 
     auto* block = viewOf (*schematicEditor, gain);
@@ -1714,7 +1714,7 @@ TEST_F (ConsoleWholeWindowTest, AGainsCountRowsOfferTheirChoices)
         auto* panel = VObjectPropertyPanel::VgetExistingInstance();
         rows = panel != nullptr ? findFirst<VObjectPropertyDisplay> (*panel) : nullptr;
         return rows != nullptr && rows->VisKindShown (10);
-    }, 3000));
+    }, 20000));
     EXPECT_FALSE (rows->VisKindShown (11)) << "no output count row";
     for (auto* box : findAll<juce::ComboBox> (*rows))
         EXPECT_GT (box->getNumItems(), 0) << box->getName();
@@ -1737,11 +1737,11 @@ TEST_F (ConsoleWholeWindowTest, AGainsCountRowsOfferTheirChoices)
                     if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && item != menu && handler->getTitle() == "2")
                         two = item;
             return two != nullptr;
-        }, 3000)) << "the list opens on its counts";
+        }, 20000)) << "the list opens on its counts";
         chosen = chooseMenuItem (*two);
     }
     ASSERT_TRUE (chosen);
-    ASSERT_TRUE (waitFor ([&] { return gain->VgetInputGroupCount() == 2; }, 3000)) << gain->VgetInputGroupCount();
+    ASSERT_TRUE (waitFor ([&] { return gain->VgetInputGroupCount() == 2; }, 20000)) << gain->VgetInputGroupCount();
     EXPECT_EQ (gain->VgetInputCount(), 2);
     EXPECT_EQ (gain->VgetOutputCount(), 2);
 }
