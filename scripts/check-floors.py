@@ -127,7 +127,8 @@ def source_files(root):
     """Relative paths of the checked source files (build folders skipped)."""
     for top in sorted(os.listdir(root)):
         full = os.path.join(root, top)
-        if top.startswith(".") or top in UNCHECKED_TOP or not os.path.isdir(full):
+        # The repository ignores every top folder named build*: none is a source folder.
+        if top.startswith((".", "build")) or top in UNCHECKED_TOP or not os.path.isdir(full):
             continue
         for folder, subfolders, files in os.walk(full):
             if os.path.exists(os.path.join(folder, "CMakeCache.txt")):
