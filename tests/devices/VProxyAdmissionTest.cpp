@@ -336,8 +336,8 @@ TEST_F (VProxyAdmissionTest, AHeldDeviceKeepsItsAddressWhileItsKeepAlivesAreAnsw
 TEST_F (VProxyAdmissionTest, AUnitOfAnEarlierRunIsToldOnlyAtItsAnchor)
 {
     using R = VProxyAdmission::Remembered;
-    EXPECT_EQ (gate.VtakeRemembered (1, true, 7), R::taken);
-    EXPECT_EQ (gate.VtakeRemembered (2, true, 0), R::taken);
+    EXPECT_EQ (gate.VtakeRemembered (1, knownEntry (1, true, 7)), R::taken);
+    EXPECT_EQ (gate.VtakeRemembered (2, knownEntry (2, true)), R::taken);
     gate.VrankAfter (7);
     proxies.insert ({ 1, 2, 3 });
     ASSERT_TRUE (gate.Vconfirm (3, thirdSender) && gate.Vconfirm (1, firstSender) && gate.Vconfirm (2, secondSender));
