@@ -1,6 +1,7 @@
 #include "devices/physical/VRememberedDevices.h"
 
 #include "core/VAddressUtil.h"
+#include "core/VVarConversion.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
@@ -84,6 +85,45 @@ juce::String rememberedWithout (const juce::String& text, const juce::String& na
     return valueEnd < 0 ? text : text.substring (0, at) + text.substring (valueEnd + 1);
 }
 
+/** A rank as the file keeps it: a decimal number from 1 to the highest rank. Any other
+    text (negative, too long, empty, letters, past the highest) is no rank: a rank read
+    never wraps, and the ranks of this run that follow the highest one read never do. */
+std::optional<uint64_t> rememberedRankOf (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 16 || ! text.containsOnly ("0123456789"))
+        return std::nullopt;
+    const auto value = (uint64_t) text.getLargeIntValue();
+    if (value < 1 || value > VKnownDeviceEntry::highestRank)
+        return std::nullopt;
+    return value;
+}
+
+/** Only a rank the file reads back is written. */
+std::optional<uint64_t> rememberedWritableRank (std::optional<uint64_t> rank)
+{
+    return rank && *rank >= 1 && *rank <= VKnownDeviceEntry::highestRank ? rank : std::nullopt;
+}
+
+/** A `LAST_HEARD` text: 0 when there is none; a time (milliseconds since 1970) when it
+    is a decimal number that fits; any other text (negative, too large, letters, empty)
+    is no time to believe and reads as one later than any clock, which the read then
+    takes as "heard before every entry" like any time in the future. */
+int64_t rememberedTimeOf (const juce::String* text)
+{
+    constexpr auto unbelieved = std::numeric_limits<int64_t>::max();
+    if (text == nullptr)
+        return 0;
+    if (text->isEmpty() || text->length() > 19 || ! text->containsOnly ("0123456789"))
+        return unbelieved;
+    uint64_t value = 0;
+    for (auto c : *text)
+        value = value * 10 + (uint64_t) (c - '0');
+    return value > (uint64_t) unbelieved ? unbelieved : (int64_t) value;
+}
+
+/** The heard time a time from the future reads as: before every time that is not. */
+constexpr int64_t rememberedHeardBeforeAll = 1;
+
 /** The element's text with the attributes of our own set: when it was last heard (none
     when never), whether the user acted on it, its rank among the confirmed (none when
     it has none) and its anchor (none when 0). */
@@ -98,20 +138,16 @@ juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t hear
     if (end < 0)
         return text;
     juce::String own;
+    rank = rememberedWritableRank (rank);
     if (heard > 0)
         own << " " << VRememberedDevices::heardAttribute << "=\"" << juce::String ((juce::int64) heard) << "\"";
     if (acted)
         own << " " << VRememberedDevices::actedAttribute << "=\"TRUE\"";
     if (rank)
-        own << " " << VRememberedDevices::rankAttribute << "=\"" << juce::String (*rank) << "\"";
+        own << " " << VRememberedDevices::rankAttribute << "=\"" << juce::String ((juce::int64) *rank) << "\"";
     if (anchor != 0)
         own << " " << VRememberedDevices::anchorAttribute << "=\"" << VUtility::VgetIPAddressString (anchor) << "\"";
     return own.isEmpty() ? plain : plain.substring (0, end) + own + plain.substring (end);
-}
-
-std::optional<uint64_t> rememberedRankOf (const VRememberedDevices::Entry& entry)
-{
-    return entry.ranked ? std::optional<uint64_t> (entry.rank) : std::nullopt;
 }
 
 juce::String rememberedTimeText (int64_t ms)
@@ -302,7 +338,7 @@ bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_
         {
             const auto heard = std::max (standIn->heard, record.heard);
             const bool acted = standIn->acted || record.acted;
-            const auto rank = device.rank ? device.rank : rememberedRankOf (*standIn);
+            const auto rank = device.rank ? device.rank : standIn->rank;
             pieces.push_back ({ rememberedWithOwnAttributes (standIn->text, heard, acted, rank, device.anchor != 0 ? device.anchor : standIn->anchor),
                                 device.id, heard, acted, true, true });
         }
@@ -530,7 +566,8 @@ VRememberedDevices::Read VRememberedDevices::vreadFile (const juce::File& file, 
         return read;
     }
 
-    int order = 0, unnumberedLines = 0;
+    int order = 0, unnumberedLines = 0, badRanks = 0;
+    juce::String firstBadRank;
     for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
         for (auto* element : list->getChildIterator())
         {
@@ -541,11 +578,21 @@ VRememberedDevices::Read VRememberedDevices::vreadFile (const juce::File& file, 
             entry.text = rememberedEntryText (*element);
             entry.order = order++;
             entry.confirmed = VXmlAttribute::VreadFlag (*element, confirmedAttribute);
-            entry.heard = (int64_t) juce::jmin (VXmlAttribute::VreadUInt64 (*element, heardAttribute), (uint64_t) std::numeric_limits<int64_t>::max());
+            entry.heard = rememberedTimeOf (VUtility::VfindAttribute (*element, heardAttribute));
             entry.acted = VXmlAttribute::VreadFlag (*element, actedAttribute);
             VUtility::VparseIPAddress (element->getStringAttribute (anchorAttribute), entry.anchor);
-            entry.ranked = entry.confirmed && element->hasAttribute (rankAttribute);
-            entry.rank = entry.ranked ? VXmlAttribute::VreadUInt64 (*element, rankAttribute) : 0;
+            if (entry.confirmed && element->hasAttribute (rankAttribute))
+            {
+                const auto rankText = element->getStringAttribute (rankAttribute);
+                entry.rank = rememberedRankOf (rankText);
+                // Read as an entry without a rank, and written as one.
+                if (! entry.rank)
+                {
+                    if (badRanks++ == 0)
+                        firstBadRank = "device ID " + element->getStringAttribute ("ID").substring (0, 24) + ": \"" + rankText.substring (0, 32) + "\"";
+                    entry.text = rememberedWithout (entry.text, rankAttribute);
+                }
+            }
             entry.id = rememberedIDOf (element->getStringAttribute ("ID").trim());
             if (entry.id != 0)
             {
@@ -563,6 +610,11 @@ VRememberedDevices::Read VRememberedDevices::vreadFile (const juce::File& file, 
     if (unnumberedLines > maximumNamingLines)
         VUtility::VlogMessageString (1, "VRememberedDevices::VreadFile: " + juce::String (unnumberedLines - maximumNamingLines)
                                             + " further entries whose ID is not a device number are kept as they stand");
+    if (badRanks > 0)
+        VUtility::VlogMessageString (1, "VRememberedDevices::VreadFile: " + juce::String (badRanks) + " confirmed entries hold a "
+                                            + rankAttribute + " that is not a number from 1 to "
+                                            + juce::String ((juce::int64) VKnownDeviceEntry::highestRank) + " (the first, " + firstBadRank
+                                            + "); each reads and is written as an entry without a rank");
     return read;
 }
 
@@ -592,9 +644,23 @@ void VRememberedDevices::VreadOnFileThread (std::function<void (Read&)> done)
 void VRememberedDevices::VtakeRead (Read& read, const std::function<Bounds (const juce::String& tag)>& boundsOf)
 {
     juce::StringArray forgotten;
+    int future = 0;
+    juce::String firstFuture;
     {
         const juce::ScopedLock sl (lock);
         runStart = vwallNow();
+        // A time later than now is not believed: the entry reads, and is written, as
+        // heard before every entry whose time is not in the future, so that a clock set
+        // wrong once never makes its entries outlast the site's units.
+        const auto believeHeard = [&] (Entry& entry)
+        {
+            if (entry.heard <= runStart)
+                return;
+            if (future++ == 0)
+                firstFuture = "device ID " + juce::String ((juce::int64) entry.id) + " of " + entry.tag;
+            entry.heard = rememberedHeardBeforeAll;
+            entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, entry.rank, entry.anchor);
+        };
         unwritable = read.unwritable;
         auto& map = vkeptForChange();
         for (auto& entry : read.entries)
@@ -605,15 +671,23 @@ void VRememberedDevices::VtakeRead (Read& read, const std::function<Bounds (cons
         auto& others = *unnumbered;
         for (auto& entry : read.unnumbered)
             others.push_back (std::move (entry));
-        for (const auto& [id, entries] : map)
-            for (const auto& entry : entries)
-                if (entry.ranked)
-                    highestRank = std::max (highestRank, entry.rank);
+        for (auto& [id, entries] : map)
+            for (auto& entry : entries)
+            {
+                if (entry.rank)
+                    highestRank = std::max (highestRank, *entry.rank);
+                believeHeard (entry);
+            }
+        for (auto& entry : others)
+            believeHeard (entry);
         if (boundsOf)
             vapplyBounds (boundsOf, forgotten);
     }
     read.entries.clear();
     read.unnumbered.clear();
+    if (future > 0)
+        VUtility::VlogMessageString (1, "VRememberedDevices::VtakeRead: " + juce::String (future) + " entries say they were heard after now (the first, "
+                                            + firstFuture + "); each reads and is written as heard before every other entry");
     for (const auto& line : forgotten)
     {
         juce::int64 repeats = 0;
@@ -857,12 +931,9 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
                 {
                     entry.heard = std::max (entry.heard, record.heard);
                     entry.acted = entry.acted || record.acted;
-                    if (device.rank && ! entry.ranked)
-                    {
-                        entry.rank = *device.rank;
-                        entry.ranked = true;
-                    }
-                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, rememberedRankOf (entry), entry.anchor);
+                    if (! entry.rank)
+                        entry.rank = rememberedWritableRank (device.rank);
+                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, entry.rank, entry.anchor);
                 }
             return;
         }
@@ -879,12 +950,9 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
         entry.anchor = device.confirmed ? device.anchor : 0;
         entry.gavePlace = setAside;
         // A device set aside keeps its rank with its mark.
-        if (device.rank && device.confirmed)
-        {
-            entry.rank = *device.rank;
-            entry.ranked = true;
-        }
-        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted, rememberedRankOf (entry), entry.anchor);
+        if (device.confirmed)
+            entry.rank = rememberedWritableRank (device.rank);
+        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted, entry.rank, entry.anchor);
         entries.insert (entries.begin(), std::move (entry));
         if (! isRemembered)
             vboundSetAside (id, device.tag, setAsideCap);
@@ -917,7 +985,7 @@ void VRememberedDevices::VendUserRemoval (uint64_t id)
     userRemovals.erase (id);
 }
 
-bool VRememberedDevices::VgetKeptEntry (uint64_t id, juce::String& tag, juce::String& text) const
+bool VRememberedDevices::VgetKeptEntry (uint64_t id, Entry& out) const
 {
     const juce::ScopedLock sl (lock);
     const auto found = kept->find (id);
@@ -926,8 +994,7 @@ bool VRememberedDevices::VgetKeptEntry (uint64_t id, juce::String& tag, juce::St
     for (const auto& entry : found->second)
         if (! entry.twin)
         {
-            tag = entry.tag;
-            text = entry.text;
+            out = entry;
             return true;
         }
     return false;

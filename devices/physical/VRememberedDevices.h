@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VRepeatedLogLine.h"
+#include "devices/frame/VKnownDeviceEntry.h"
 #include "net/VNetworkClock.h"
 
 #include <juce_events/juce_events.h>
@@ -83,7 +84,8 @@ public:
     /** A confirmed device's anchor, as a dotted address (its proxy's gate reads it back). */
     static constexpr const char* anchorAttribute = "ANCHOR_IP";
     /** A confirmed device's rank in its family's answered total: when it was first
-        confirmed, across runs (a decimal number, the lower first). */
+        confirmed, across runs (a decimal number from 1 to `VKnownDeviceEntry::highestRank`,
+        the lower first; any other text reads as no rank). */
     static constexpr const char* rankAttribute = "CONFIRMED_RANK";
 
     /** The least time between two writes after changes. */
@@ -100,21 +102,16 @@ public:
         int unconfirmed = std::numeric_limits<int>::max();
     };
 
-    /** One entry of the file. */
-    struct Entry
+    /** One entry of the file: what its family is handed (`VKnownDeviceEntry`: the ID,
+        the mark, the rank and the anchor as read) and what the list keeps beside it. */
+    struct Entry : VKnownDeviceEntry
     {
-        uint64_t id = 0;
         juce::String tag;
         juce::String text;          ///< the element on one line (its own attributes included)
-        int order = -1;             ///< its place in the file read at start (-1: not from it)
         bool twin = false;          ///< another entry of an ID brought back from one entry
-        bool confirmed = false;
         int64_t heard = 0;          ///< 0: never heard by a build that says so
         bool acted = false;
-        uint32_t anchor = 0;        ///< the address it belongs at (0: none kept)
         bool gavePlace = false;     ///< kept because its device gave its place in its family's total (this run)
-        bool ranked = false;        ///< a confirmed entry with its rank (`CONFIRMED_RANK`)
-        uint64_t rank = 0;
     };
 
     /** A device known now, as the caller hands it for a write. */
@@ -200,7 +197,7 @@ public:
     void VendUserRemoval (uint64_t id);
     /** The entry the ID would come back from when a project binds it: false when no
         own entry is kept. */
-    bool VgetKeptEntry (uint64_t id, juce::String& tag, juce::String& text) const;
+    bool VgetKeptEntry (uint64_t id, Entry& entry) const;
     /** The device of the ID was heard now. */
     void Vheard (uint64_t id);
     /** The user acted on the device of the ID; true when that is news. */

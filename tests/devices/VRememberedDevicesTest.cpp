@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace
@@ -454,4 +455,90 @@ TEST_F (RememberedDevices, WritesRunOnTheFileThreadNotTheMessageThread)
     EXPECT_NE (list.VgetLastWritingThread(), nullptr);
     EXPECT_NE (list.VgetLastWritingThread(), juce::Thread::getCurrentThreadId());
     EXPECT_TRUE (file().loadFileAsString().contains ("NAME=\"First\""));
+}
+
+// The times and ranks of our own are read as numbers only when they are numbers this
+// build wrote: a time later than now reads, and is written back, as heard before every
+// real time ("1"); a rank that is not a decimal number from 1 to 2^53 reads as none,
+// is written back without one, and is what the family's gate is handed.
+TEST_F (RememberedDevices, TimesAndRanksAreReadSafelyAndWrittenBackAsRead)
+{
+    struct Row
+    {
+        const char* heardText;    ///< nullptr: no LAST_HEARD
+        const char* rankText;     ///< nullptr: no CONFIRMED_RANK
+        int64_t heard;            ///< read as
+        const char* heardWritten; ///< written back as ("": none)
+        std::optional<uint64_t> rank;
+        const char* rankWritten;
+    };
+    const auto hourAgo = juce::String ((juce::int64) (wallNow - 3600 * 1000));
+    const Row rows[] = {
+        { "100000000000000", "7", 1, "1", 7, "7" },                                  // the year 5138
+        { "1", "-1", 1, "1", std::nullopt, "" },                                     // far past
+        { hourAgo.toRawUTF8(), "9999999999999999999999999", wallNow - 3600 * 1000, hourAgo.toRawUTF8(), std::nullopt, "" },
+        { "-5", "18446744073709551614", 1, "1", std::nullopt, "" },
+        { "99999999999999999999", "", 1, "1", std::nullopt, "" },                  // past 64 bits
+        { "soon", "abc", 1, "1", std::nullopt, "" },
+        { "", "0", 1, "1", std::nullopt, "" },
+        { nullptr, "9007199254740992", 0, "", 9007199254740992ull, "9007199254740992" },
+        { nullptr, "9007199254740993", 0, "", std::nullopt, "" },
+        { nullptr, nullptr, 0, "", std::nullopt, "" },
+    };
+    juce::String entries;
+    for (size_t n = 0; n < std::size (rows); ++n)
+        entries << rememberedEntry (100 + n, "DEVICE_MARWEN",
+                                    juce::String (" CONFIRMED=\"TRUE\"")
+                                        + (rows[n].heardText != nullptr ? juce::String (" LAST_HEARD=\"") + rows[n].heardText + "\"" : juce::String())
+                                        + (rows[n].rankText != nullptr ? juce::String (" CONFIRMED_RANK=\"") + rows[n].rankText + "\"" : juce::String()));
+    writeList (entries);
+    VLogCapture log;
+    auto& list = start();
+    std::map<uint64_t, Entry> handed;
+    for (const auto& entry : list.VgetEntriesToHandBack ("DEVICE_MARWEN"))
+        handed[entry.id] = entry;
+    EXPECT_EQ (list.VgetHighestRank(), 9007199254740992ull) << "the highest valid rank";
+
+    const auto root = written();
+    ASSERT_NE (root, nullptr);
+    std::map<uint64_t, const juce::XmlElement*> back;
+    for (const auto& [id, element] : rememberedEntries (*root))
+        back[id] = element;
+    for (size_t n = 0; n < std::size (rows); ++n)
+    {
+        const auto& row = rows[n];
+        SCOPED_TRACE (juce::String ("LAST_HEARD ") + (row.heardText != nullptr ? row.heardText : "(none)") + ", CONFIRMED_RANK "
+                      + (row.rankText != nullptr ? row.rankText : "(none)"));
+        ASSERT_EQ (handed.count (100 + n), 1u);
+        EXPECT_EQ (handed[100 + n].heard, row.heard);
+        EXPECT_EQ (handed[100 + n].rank, row.rank) << "the rank the family's gate is handed";
+        ASSERT_EQ (back.count (100 + n), 1u);
+        EXPECT_EQ (back[100 + n]->getStringAttribute ("LAST_HEARD"), row.heardWritten);
+        EXPECT_EQ (back[100 + n]->getStringAttribute ("CONFIRMED_RANK"), row.rankWritten);
+    }
+    EXPECT_EQ (log.count ("entries say they were heard after now"), 1);
+    EXPECT_EQ (log.count ("5 entries say they were heard after now"), 1);
+    EXPECT_EQ (log.count ("7 confirmed entries hold a CONFIRMED_RANK that is not a number"), 1);
+}
+
+// Confirmed entries whose clock said the year 5138, past their kind's bound, go before
+// a real unit heard an hour ago: a time in the future is never "heard last".
+TEST_F (RememberedDevices, EntriesHeardInTheFutureGoBeforeARealUnitPastTheBound)
+{
+    constexpr uint64_t realUnit = 1;
+    juce::String entries = rememberedEntry (realUnit, "DEVICE_MARWEN",
+                                            " NAME=\"Real\" CONFIRMED=\"TRUE\" LAST_HEARD=\"" + juce::String ((juce::int64) (wallNow - 3600 * 1000)) + "\"");
+    for (uint64_t id = 100; id < 110; ++id)
+        entries << rememberedEntry (id, "DEVICE_MARWEN", " CONFIRMED=\"TRUE\" LAST_HEARD=\"100000000000000\"");
+    writeList (entries);
+    auto& list = start ({ 8, 8 });
+    EXPECT_TRUE (list.VisRemembered (realUnit));
+    int futureKept = 0;
+    for (uint64_t id = 100; id < 110; ++id)
+        futureKept += list.VisRemembered (id) ? 1 : 0;
+    EXPECT_EQ (futureKept, 7);
+    const auto root = written();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (rememberedEntries (*root).size(), 8u);
+    EXPECT_EQ (rememberedEntries (*root)[0].first, realUnit);
 }
