@@ -1,4 +1,5 @@
 #include "devices/physical/VRememberedDevices.h"
+#include "devices/physical/VRememberedBudget.h"
 
 #include "core/VAddressUtil.h"
 #include "core/VVarConversion.h"
@@ -8,6 +9,7 @@
 #include "model/object/VXmlAttribute.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -166,8 +168,13 @@ struct VRememberedDevices::Copy
     std::shared_ptr<const KeptMap> kept;
     std::shared_ptr<const std::vector<Entry>> unnumbered;
     int64_t runStart = 0;
-    size_t budget = 0;
+    size_t readLimit = 0;
     uint64_t sequence = 0;
+
+    /** The file's lines: the devices and the kept entries together in ID order, an
+        ID's kept entries after its device's own one, the unnumbered last; and what the
+        budget weighs of each. */
+    void Vcompose (std::vector<juce::String>& lines, std::vector<VRememberedBudget::Piece>& pieces);
 };
 
 /** The file thread and what it shares with its owner: the waiting read and copy, the
@@ -235,13 +242,6 @@ public:
         return VwaitForCopy (last, timeoutMs, timedOut);
     }
 
-    /** Kept entries a write left out to stay within its budget, for the owner to forget. */
-    std::vector<uint64_t> VtakeLeftOut()
-    {
-        const std::lock_guard<std::mutex> guard (mutex);
-        return std::exchange (leftOut, {});
-    }
-
     std::atomic<juce::Thread::ThreadID> lastWriter { nullptr };
 
 private:
@@ -276,20 +276,20 @@ private:
                 read();
                 continue;
             }
-            std::vector<uint64_t> left;
-            const bool result = VwriteCopy (*copy, left);
+            const bool result = VwriteCopy (*copy);
             lastWriter = juce::Thread::getCurrentThreadId();
             {
                 const std::lock_guard<std::mutex> guard (mutex);
                 written = std::max (written, copy->sequence);
                 lastResult = result;
-                leftOut.insert (leftOut.end(), left.begin(), left.end());
             }
         }
     }
 
-    /** Composes the file from a copy, within its budget, and writes it. */
-    bool VwriteCopy (Copy& copy, std::vector<uint64_t>& left);
+    /** Composes the file from a copy, within its bounds, and writes it. */
+    bool VwriteCopy (Copy& copy);
+    /** One repeated line per reason for the entries a write left out. */
+    void vlogLeftOut (const std::vector<VRememberedBudget::Piece>& pieces, const VRememberedBudget::Choice& choice, size_t readLimit);
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -297,37 +297,31 @@ private:
     std::unique_ptr<Copy> waiting;
     uint64_t taken = 0, written = 0;
     bool lastResult = true, exiting = false, working = false;
-    std::vector<uint64_t> leftOut;
-    VRepeatedLogLine leftOutLine { 1 };
+    std::array<std::unique_ptr<VRepeatedLogLine>, VRememberedBudget::reasonCount> leftOutLines;
 };
 
-bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_t>& left)
+void VRememberedDevices::Copy::Vcompose (std::vector<juce::String>& lines, std::vector<VRememberedBudget::Piece>& pieces)
 {
-    // One piece a written element: the devices and the kept entries together in ID
-    // order, an ID's kept entries after its device's own one.
-    struct Piece
+    lines.reserve (devices.size() + kept->size() + unnumbered->size());
+    pieces.reserve (lines.capacity());
+    const auto add = [&] (juce::String text, uint64_t id, int64_t heard, bool confirmed, bool acted)
     {
-        juce::String text;
-        uint64_t id = 0;
-        int64_t heard = 0;
-        bool acted = false, confirmed = false, device = false;
-        bool besideDevice = false;   ///< a kept entry of an ID that is a device now (a twin)
+        pieces.push_back ({ id, text.getNumBytesAsUTF8() + 1, heard, confirmed, acted });
+        lines.push_back (std::move (text));
     };
-    std::vector<Piece> pieces;
-    pieces.reserve (copy.devices.size() + copy.kept->size() + copy.unnumbered->size());
-    const auto keptPiece = [] (const Entry& entry) { return Piece { entry.text, entry.id, entry.heard, entry.acted, entry.confirmed, false }; };
-    auto kept = copy.kept->begin();
-    const auto end = copy.kept->end();
-    for (size_t n = 0; n < copy.devices.size(); ++n)
+    const auto addKept = [&] (const Entry& entry) { add (entry.text, entry.id, entry.heard, entry.confirmed, entry.acted); };
+    auto next = kept->begin();
+    const auto end = kept->end();
+    for (size_t n = 0; n < devices.size(); ++n)
     {
-        auto& device = copy.devices[n];
+        auto& device = devices[n];
         if (device.write)
             device.text = device.write();
-        for (; kept != end && kept->first < device.id; ++kept)
-            for (const auto& entry : kept->second)
-                pieces.push_back (keptPiece (entry));
-        const std::vector<Entry>* own = kept != end && kept->first == device.id ? &kept->second : nullptr;
-        const auto& record = copy.records[n];
+        for (; next != end && next->first < device.id; ++next)
+            for (const auto& entry : next->second)
+                addKept (entry);
+        const std::vector<Entry>* own = next != end && next->first == device.id ? &next->second : nullptr;
+        const auto& record = records[n];
         // A confirmed entry stands in for a device known only from datagrams.
         const Entry* standIn = nullptr;
         if (own != nullptr && ! device.confirmed)
@@ -339,69 +333,79 @@ bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_
             const auto heard = std::max (standIn->heard, record.heard);
             const bool acted = standIn->acted || record.acted;
             const auto rank = device.rank ? device.rank : standIn->rank;
-            pieces.push_back ({ rememberedWithOwnAttributes (standIn->text, heard, acted, rank, device.anchor != 0 ? device.anchor : standIn->anchor),
-                                device.id, heard, acted, true, true });
+            add (rememberedWithOwnAttributes (standIn->text, heard, acted, rank, device.anchor != 0 ? device.anchor : standIn->anchor),
+                 device.id, heard, true, acted);
         }
         else
         {
-            pieces.push_back ({ rememberedWithOwnAttributes (device.text, record.heard, record.acted, device.confirmed ? device.rank : std::nullopt,
-                                                             device.confirmed ? device.anchor : 0),
-                                device.id, record.heard, record.acted, device.confirmed, true });
+            add (rememberedWithOwnAttributes (device.text, record.heard, record.acted, device.confirmed ? device.rank : std::nullopt,
+                                              device.confirmed ? device.anchor : 0),
+                 device.id, record.heard, device.confirmed, record.acted);
         }
+        // Its twins, beside it.
         if (own != nullptr)
         {
             for (const auto& entry : *own)
                 if (entry.twin)
-                {
-                    pieces.push_back (keptPiece (entry));
-                    pieces.back().besideDevice = true;
-                }
-            ++kept;
+                    addKept (entry);
+            ++next;
         }
     }
-    for (; kept != end; ++kept)
-        for (const auto& entry : kept->second)
-            pieces.push_back (keptPiece (entry));
-    for (const auto& entry : *copy.unnumbered)
-        pieces.push_back (keptPiece (entry));
+    for (; next != end; ++next)
+        for (const auto& entry : next->second)
+            addKept (entry);
+    for (const auto& entry : *unnumbered)
+        addKept (entry);
+}
 
-    // Within the budget: past it the entries the user never acted on go, those not heard
-    // in this run and unconfirmed first, each heard longest ago first.
-    constexpr size_t frameBytes = 512;   // declaration, header element, list and root tags
-    size_t total = frameBytes;
-    for (const auto& piece : pieces)
-        total += std::strlen (piece.text.toRawUTF8()) + 1;
-    std::vector<bool> leftOutPiece (pieces.size(), false);
-    if (total > copy.budget)
+void VRememberedDevices::FileThread::vlogLeftOut (const std::vector<VRememberedBudget::Piece>& pieces, const VRememberedBudget::Choice& choice,
+                                                  size_t readLimit)
+{
+    // Per reason: how many, and the first the rule left out (heard longest ago; of an
+    // older build's, the last in the file).
+    using Reason = VRememberedBudget::Reason;
+    std::array<int, VRememberedBudget::reasonCount> counts {};
+    std::array<size_t, VRememberedBudget::reasonCount> first {};
+    for (size_t i = 0; i < pieces.size(); ++i)
     {
-        std::vector<size_t> order;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (! pieces[i].acted)
-                order.push_back (i);
-        const auto rank = [&] (size_t i)
-        {
-            const auto& p = pieces[i];
-            return std::make_tuple (p.heard >= copy.runStart, p.device, p.confirmed, p.heard);
-        };
-        std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return rank (a) < rank (b); });
-        for (const auto i : order)
-        {
-            if (total <= copy.budget)
-                break;
-            total -= std::strlen (pieces[i].text.toRawUTF8()) + 1;
-            leftOutPiece[i] = true;
-            // An entry without a device is forgotten; one beside a device is only left
-            // out of this write.
-            if (! pieces[i].device && ! pieces[i].besideDevice)
-                left.push_back (pieces[i].id);
-            juce::int64 repeats = 0;
-            if (leftOutLine.Voccur (juce::Time::getMillisecondCounterHiRes(), repeats))
-                leftOutLine.Vwrite ("VRememberedDevices::FileThread::VwriteCopy: the device list stays below " + juce::String ((juce::int64) copy.budget)
-                                        + " bytes: left out device ID " + juce::String ((juce::int64) pieces[i].id)
-                                        + " (last heard " + rememberedTimeText (pieces[i].heard) + ")",
-                                    repeats);
-        }
+        const auto r = (size_t) choice.reasons[i];
+        if (choice.reasons[i] == Reason::written)
+            continue;
+        const bool older = choice.reasons[i] == Reason::olderUnconfirmed || choice.reasons[i] == Reason::olderConfirmed;
+        if (counts[r]++ == 0 || older || pieces[i].heard < pieces[first[r]].heard)
+            first[r] = i;
     }
+    for (size_t r = 1; r < counts.size(); ++r)
+    {
+        if (counts[r] == 0)
+            continue;
+        auto& line = leftOutLines[r];
+        if (line == nullptr)
+            line = std::make_unique<VRepeatedLogLine> (1);
+        juce::int64 repeats = 0;
+        if (! line->Voccur (juce::Time::getMillisecondCounterHiRes(), repeats))
+            continue;
+        const auto reason = (Reason) r;
+        const bool older = reason == Reason::olderUnconfirmed || reason == Reason::olderConfirmed;
+        const auto& piece = pieces[first[r]];
+        line->Vwrite ("VRememberedDevices::FileThread::VwriteCopy: the device list stays below "
+                          + juce::String ((juce::int64) (older ? readLimit / 4 * 3 : readLimit / 4)) + " bytes: left out device ID "
+                          + juce::String ((juce::int64) piece.id) + " (last heard " + rememberedTimeText (piece.heard) + ") and "
+                          + juce::String (counts[r] - 1) + " further entries, " + VRememberedBudget::VdescribeReason (reason)
+                          + "; each stays in the list and is written again once there is room",
+                      repeats);
+    }
+}
+
+bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy)
+{
+    constexpr size_t frameBytes = 512;   // declaration, header element, list and root tags
+    std::vector<juce::String> lines;
+    std::vector<VRememberedBudget::Piece> pieces;
+    copy.Vcompose (lines, pieces);
+    const auto choice = VRememberedBudget::Vchoose (pieces, copy.readLimit, copy.runStart, frameBytes);
+    if (choice.leftOut > 0)
+        vlogLeftOut (pieces, choice, copy.readLimit);
 
     bool headerFailed = false, footerFailed = false;
     const bool done = VUtility::VwriteFileThroughTemp (copy.file, [&] (juce::OutputStream& stream)
@@ -411,8 +415,9 @@ bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_
             headerFailed = true;
             return false;
         }
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (! leftOutPiece[i] && (! VUtility::VwriteToStream (stream, "\n") || ! VUtility::VwriteToStream (stream, pieces[i].text)))
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (choice.reasons[i] == VRememberedBudget::Reason::written
+                && (! VUtility::VwriteToStream (stream, "\n") || ! VUtility::VwriteToStream (stream, lines[i])))
                 return false;
         if (! VUtility::VwriteToStream (stream, "\n</DEVICES>") || ! VUtility::VwriteXMLFooter (stream))
         {
@@ -723,6 +728,8 @@ void VRememberedDevices::vapplyBounds (const std::function<Bounds (const juce::S
         std::sort (candidates.begin(), candidates.end(),
                    [] (const Candidate& a, const Candidate& b) { return std::tie (a.heard, a.order) < std::tie (b.heard, b.order); });
         auto excess = candidates.size() - bound;
+        const Candidate* first = nullptr;
+        int count = 0;
         for (const auto& candidate : candidates)
         {
             if (excess == 0)
@@ -739,10 +746,14 @@ void VRememberedDevices::vapplyBounds (const std::function<Bounds (const juce::S
                 remembered.erase (candidate.id);
             }
             --excess;
-            forgotten.add ("VRememberedDevices::VtakeRead: forgot device ID " + juce::String ((juce::int64) candidate.id) + " ("
-                           + key.first + (key.second ? ", confirmed" : "") + ", last heard " + rememberedTimeText (candidate.heard)
-                           + "): its kind keeps " + juce::String ((juce::int64) bound) + " such entries not heard since");
+            if (count++ == 0)
+                first = &candidate;
         }
+        if (first != nullptr)
+            forgotten.add ("VRememberedDevices::VtakeRead: forgot device ID " + juce::String ((juce::int64) first->id) + " (last heard "
+                           + rememberedTimeText (first->heard) + ") and " + juce::String (count - 1) + " further entries of " + key.first
+                           + (key.second ? ", confirmed" : ", never confirmed") + ", heard longest ago first: its kind keeps "
+                           + juce::String ((juce::int64) bound) + " such entries not heard since");
     }
 }
 
@@ -1097,7 +1108,6 @@ bool VRememberedDevices::Vflush()
     if (timedOut)
         VUtility::VlogMessageString (1, "VRememberedDevices: the device list was not on disk after " + juce::String (lastWriteWaitMs)
                                             + " ms; the wait for it was cut");
-    vforgetLeftOut();
     return written;
 }
 
@@ -1124,7 +1134,6 @@ std::unique_ptr<VRememberedDevices::Copy> VRememberedDevices::vtakeCopy()
     dirty = false;
     lastWrite = clock->VgetMilliseconds();
     ++copiesTaken;
-    vforgetLeftOut();
 
     auto copy = std::make_unique<Copy>();
     copy->file = VgetFile();
@@ -1158,7 +1167,7 @@ std::unique_ptr<VRememberedDevices::Copy> VRememberedDevices::vtakeCopy()
     copy->kept = kept;
     copy->unnumbered = unnumbered;
     copy->runStart = runStart;
-    copy->budget = VgetFileBudget();
+    copy->readLimit = readLimit.load();
     return copy;
 }
 
@@ -1178,14 +1187,5 @@ bool VRememberedDevices::vwrite (std::unique_ptr<Copy> copy, bool wait)
     if (timedOut)
         VUtility::VlogMessageString (1, "VRememberedDevices: the device list was not on disk after " + juce::String (lastWriteWaitMs)
                                             + " ms; the wait for it was cut");
-    vforgetLeftOut();
     return written;
-}
-
-void VRememberedDevices::vforgetLeftOut()
-{
-    const auto leftOut = fileThread->VtakeLeftOut();
-    const juce::ScopedLock sl (lock);
-    for (const auto id : leftOut)
-        vforgetKept (id, true);
 }

@@ -47,14 +47,19 @@
       entry stands in for it in the file;
     - across runs, the entries of a family not heard in this run are held to
       `Bounds` (confirmed and unconfirmed apart), the one heard longest ago forgotten
-      first, each in a repeated log line; an entry the user acted on is never
-      forgotten, and one without `LAST_HEARD` (written by an older build) is kept
-      until it is heard once;
+      first, a repeated log line for each family and mark; an entry the user acted on
+      is never forgotten, and one without `LAST_HEARD` (written by an older build) is
+      kept until it is heard once;
+    - a `LAST_HEARD` later than now is not believed: the entry reads, and is written,
+      as heard before every entry whose time is not in the future; a `CONFIRMED_RANK`
+      that is not a decimal number from 1 to 2^53 reads, and is written, as none;
     - the unconfirmed entries handed back at start come most recently heard first,
       whatever the file's order;
-    - no written file passes a quarter of the reader's limit (`VgetFileBudget`):
-      past it the entries not acted on go, those not heard in this run and
-      unconfirmed first, each heard longest ago first;
+    - a write stays within the reader's limit by the rule of `VRememberedBudget`: the
+      entries that say when they were heard within a quarter of it (`VgetFileBudget`),
+      strangers left out before the site's units, an older build's entries on top up
+      to three quarters, an acted-on ID never; an entry left out of one write is kept
+      and written again once there is room;
     - a file that exists and cannot be taken (too large, too deep, malformed, or an
       XML file without a device list) is moved aside under a dated name and never
       written over; one that can be neither read nor moved aside is not written in
@@ -274,8 +279,6 @@ private:
     void vapplyBounds (const std::function<Bounds (const juce::String& tag)>& boundsOf, juce::StringArray& forgotten);
     static Read vreadFile (const juce::File& file, size_t limit);
     std::unique_ptr<Copy> vtakeCopy();
-    /** Forgets the kept entries a write left out to stay within its budget. */
-    void vforgetLeftOut();
     /** Hands a copy to the file thread; with `wait`, waits for it on disk. */
     bool vwrite (std::unique_ptr<Copy> copy, bool wait);
     int64_t vwallNow() const;
@@ -306,8 +309,7 @@ private:
     std::atomic<int> copiesTaken { 0 };
     std::function<void()> beforeRead;
     std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
-    VRepeatedLogLine forgottenLine { 2 };
-    VRepeatedLogLine leftOutLine { 1 };
+    VRepeatedLogLine forgottenLine { 1 };
 
     struct WriteTimer : juce::Timer
     {
