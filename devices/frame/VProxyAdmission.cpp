@@ -525,13 +525,14 @@ uint32_t VProxyAdmission::VgetConflict (uint64_t deviceID) const
 }
 
 //==============================================================================
-VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID, bool isConfirmed, uint64_t rank)
+VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID, const VKnownDeviceEntry& entry)
 {
     const juce::ScopedLock sl (lock);
     if (hasProxy (deviceID))
         return Remembered::taken;
-    if (isConfirmed)
+    if (entry.confirmed)
     {
+        const auto rank = entry.rank.value_or (0);
         // A confirmed one comes back with its rank and holds no place until it answers:
         // a site's own remembered devices are all listed, and only what answers in this
         // run is held to the total, so a list a stranger grew never fills it at a start.

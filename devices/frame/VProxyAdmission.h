@@ -5,6 +5,7 @@
 #include "devices/frame/VAnnouncement.h"
 #include "devices/frame/VAnsweringAddresses.h"
 #include "devices/frame/VIdentityAdmission.h"
+#include "devices/frame/VKnownDeviceEntry.h"
 
 #include <juce_core/juce_core.h>
 #include <atomic>
@@ -97,9 +98,6 @@ public:
     static constexpr int64_t heardOnlyQuietMs = 15000;
     /** ...one place at most each this long. */
     static constexpr int64_t heardOnlyReplaceGapMs = 1000;
-    /** The attribute of our own that keeps a confirmed device's rank in the known-device
-        file (a decimal number, lower first); an entry without it ranks before all. */
-    static constexpr const char* rankAttribute = "CONFIRMED_RANK";
 
     /** `className` begins the lines; `exempt`: the IDs that never count. */
     VProxyAdmission (juce::CriticalSection& lock, juce::String className, HasProxy hasProxy, Clock clock,
@@ -241,12 +239,12 @@ public:
         taken,      ///< comes back (confirmed, bound, known already, or not capped)
         counted     ///< comes back holding a place
     };
-    /** A device remembered in the known-device file (`confirmed`: with its mark, and
-        `rank`, its rank there, 0 for an entry without one) may come back: one a
-        project binds, one already known and a confirmed one always, holding no place
-        of the total until it answers; the others, of a family that caps them, only
-        while a place is free, never one taken from another. */
-    Remembered VtakeRemembered (uint64_t deviceID, bool confirmed, uint64_t rank = 0);
+    /** A device remembered in the known-device file (`entry`: its mark and its rank
+        there, as the list read them; an entry without a rank ranks before all) may come
+        back: one a project binds, one already known and a confirmed one always,
+        holding no place of the total until it answers; the others, of a family that
+        caps them, only while a place is free, never one taken from another. */
+    Remembered VtakeRemembered (uint64_t deviceID, const VKnownDeviceEntry& entry);
     /** True (once) when a remembered device of the ID was refused. */
     bool VtakeRefusedKnownDevice (uint64_t deviceID);
     /** While the remembered devices are being read, no announcement is taken (their
