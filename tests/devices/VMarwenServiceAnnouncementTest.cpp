@@ -1949,10 +1949,14 @@ TEST_F (VMarwenNewcomerTest, AnswersThatMakeNoProxyKeepNoConnectionAndBackOff)
                 rig.device.VpushToAll (Device::VdeviceInfoFrame (rig.device.VgetIdentity(), pcMacText));
             }
             // Each heartbeat ends with its status, after its request's answer (a
-            // keep-alive answer, were there one, counts as a status too).
+            // keep-alive answer, were there one, counts as a status too), and its request
+            // ends once the answer is taken: a heartbeat sent before that finds the
+            // address still asked, and its place in the back-off would shift.
             ASSERT_TRUE (VwaitUntil ([&]
             {
-                return statuses.counter.count.load() - statuses.counter.keepAlives.load() >= second + 1;
+                const auto requests = rig.service->VgetDeviceInfoRequestCounts();
+                return statuses.counter.count.load() - statuses.counter.keepAlives.load() >= second + 1
+                       && requests.inFlight == 0 && requests.waiting == 0;
             })) << second;
             listening.now += 1000;
             rig.clock->Vadvance (1000);
