@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -1409,12 +1410,14 @@ void BM_ApplicationRemembered (benchmark::State& state)
             {
                 // What the quit wrote: every entry of the older build and the units.
                 const auto list = root.getChildFile ("Marwen (Razoz)").getChildFile ("Devices.xml");
-                const auto listText = list.loadFileAsString();
+                juce::MemoryBlock bytes;
+                list.loadFileAsData (bytes);
+                const std::string listText (static_cast<const char*> (bytes.getData()), bytes.getSize());
                 int entries = 0, unitsKept = 0;
-                for (int at = listText.indexOf ("\n<DEVICE_"); at >= 0; at = listText.indexOf (at + 1, "\n<DEVICE_"))
+                for (auto at = listText.find ("\n<DEVICE_"); at != std::string::npos; at = listText.find ("\n<DEVICE_", at + 1))
                     ++entries;
                 for (const auto id : unitIDs)
-                    unitsKept += listText.contains ("ID=\"" + juce::String ((juce::int64) id) + "\"") ? 1 : 0;
+                    unitsKept += listText.find ("ID=\"" + std::to_string (id) + "\"") != std::string::npos ? 1 : 0;
                 state.counters[key ("entries_written")] = entries;
                 state.counters[key ("file_mb")] = (double) list.getSize() / 1e6;
                 text += "; the quit wrote " + std::to_string (entries) + " entries of " + std::to_string (written + (int) unitIDs.size())
