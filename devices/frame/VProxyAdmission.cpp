@@ -131,13 +131,6 @@ VProxyAdmission::Admitted VProxyAdmission::Vadmit (uint64_t deviceID, uint32_t s
     return result;
 }
 
-void VProxyAdmission::VmadeNoProxy (uint64_t deviceID)
-{
-    const juce::ScopedLock sl (lock);
-    if (! hasProxy (deviceID))
-        admission.Vrelease (deviceID);
-}
-
 void VProxyAdmission::VnoProxyCame (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
@@ -303,17 +296,6 @@ VProxyAdmission::TotalState VProxyAdmission::VgetTotalState() const
     if (state.refusing)
         answeredTotal.VgetBusiestAddress (state.busiest, state.most);
     return state;
-}
-
-void VProxyAdmission::VforgetAnswerWithoutProxy (uint64_t deviceID)
-{
-    const juce::ScopedLock sl (lock);
-    if (! hasProxy (deviceID))
-    {
-        answering.Vforget (deviceID);
-        answeredTotal.Vrelease (deviceID);
-        vplaceFreed();
-    }
 }
 
 int VProxyAdmission::VgetAnsweredCountFrom (uint32_t address) const

@@ -132,8 +132,6 @@ public:
         refused when no place is free for it (logged as a repeated line, naming the
         address holding the most). */
     Admitted Vadmit (uint64_t deviceID, uint32_t sender, int64_t now);
-    /** An admitted device got no proxy after all: it is not counted. */
-    void VmadeNoProxy (uint64_t deviceID);
     /** Whatever the device asked for (an announcement, an answer, its remembered
         entry) made no proxy: it holds no place, no answer and no place of the total.
         The frame calls it where it knows no proxy came; nothing when one exists. */
@@ -156,8 +154,6 @@ public:
         heard, and its answer is to be dropped. A holder whose place in the total it
         took is named in `displaced` (its proxy goes, set aside). */
     bool VtakeAnswer (uint64_t deviceID, uint32_t address, std::optional<uint64_t>* displaced = nullptr);
-    /** An answer taken made no proxy after all: it is not kept. */
-    void VforgetAnswerWithoutProxy (uint64_t deviceID);
     int VgetAnsweredCountFrom (uint32_t address) const;
 
     /** The total of answered devices no project binds (tests set a small one). */

@@ -111,9 +111,9 @@ TEST_F (VProxyAdmissionTest, PlacesAreCappedARefusalIsWrittenOnceAndAQuietHolder
     ASSERT_TRUE (admitted.admitted);
     if (admitted.displaced)
         gone (*admitted.displaced);
-    gate.VmadeNoProxy (21);
+    gate.VnoProxyCame (21);
     EXPECT_FALSE (gate.VisHeardOnly (21));
-    gate.VmadeNoProxy (20);
+    gate.VnoProxyCame (20);
     EXPECT_TRUE (gate.VisHeardOnly (20));
 }
 
@@ -153,7 +153,7 @@ TEST_F (VProxyAdmissionTest, AnswersArePerAddressAndAConfirmedDeviceIsNeverRefus
     gone (1);
     EXPECT_EQ (gate.VgetAnsweredCountFrom (firstSender), bound - 1);
     ASSERT_TRUE (gate.VtakeAnswer (2000, firstSender));
-    gate.VforgetAnswerWithoutProxy (2000);
+    gate.VnoProxyCame (2000);
     EXPECT_EQ (gate.VgetAnsweredCountFrom (firstSender), bound - 1);
 
     gone (extra);
