@@ -203,10 +203,10 @@ protected:
 
     /** Pumps the message loop until the condition holds; the unit beats on its own thread.
         Every wait here is for an event that comes: the bound only ends one that never
-        does, so it is never below 30 s, however soon the event comes on a quiet machine. */
+        does (the test support's floor, support/VWaitBound.h). */
     bool waitFor (const std::function<bool()>& condition, int timeoutMs = 30000)
     {
-        return VpumpWithHeartbeats (nullptr, condition, juce::jmax (timeoutMs, 30000));
+        return VpumpWithHeartbeats (nullptr, condition, timeoutMs);
     }
 
     /** The unit's heartbeats every quarter second while it runs, as a unit sends them
