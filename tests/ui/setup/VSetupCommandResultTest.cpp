@@ -133,13 +133,18 @@ struct SimulatedUnit
 /** A first-line unit (a DSP processor or a touch-screen controller) on the first line's service. */
 struct FirstLineUnit : SimulatedUnit
 {
-    explicit FirstLineUnit (bool touchController)
+    /** With `informationPort` the unit answers information queries on a port of their
+        own, which stays open when its control port closes. */
+    explicit FirstLineUnit (bool touchController, bool informationPort = false)
+        : rig (0, "127.0.0.2", informationPort)
     {
         auto identity = std::make_unique<VMarwenDeviceID>();
         identity->VcopyFrom (rig.target(), false);
         identity->VsetDeviceName ("Lab 1");
         identity->VsetDevicePassword ("OLD");
         identity->VsetLocalPassword ("OLD");
+        const uint8_t dns[4] = { 127, 0, 0, 53 };
+        identity->VsetDNSServer (dns);
         if (touchController)
             proxy = new VQuenbyDeviceProxy (identity.release());
         else
@@ -608,5 +613,107 @@ TEST_F (SetupCommandResult, EachFamilysSetupCommandReportsWhatTheUnitDid)
         for (auto unit : { Unit::answers, Unit::movesAway, Unit::closed, Unit::silent })
             if (unit != Unit::movesAway || changesNetwork (row.command))
                 run (row.family, row.command, unit);
+}
+
+// A first-line unit whose control port closed takes its network change by broadcast:
+// nothing answers it, so it counts only once the unit is heard with all it was sent,
+// the DNS server (which no heartbeat carries) read from the unit's information answer.
+TEST_F (SetupCommandResult, ABroadcastNetworkChangeCountsOnlyWhenHeardWithAllItSent)
+{
+    struct Row
+    {
+        const char* name;
+        bool dhcp;          ///< the change turns DHCP on
+        bool newDNS;        ///< the change gives a new DNS server
+        bool dnsTaken;      ///< the unit's information answer shows the new DNS server
+        int message;
+    };
+    const Row rows[] = {
+        { "static, DNS only, the unit kept its old one", false, true, false, 496 },
+        { "static, DNS only, the unit shows the new one", false, true, true, 54 },
+        { "DHCP off to on, heard with the flag", true, false, false, 54 },
+        { "DHCP on and a new DNS server the unit kept not", true, true, false, 496 },
+        { "DHCP on and a new DNS server the unit shows", true, true, true, 54 },
+    };
+    const juce::String oldDNS = "127.0.0.53", newDNS = "127.0.0.99";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto unit = std::make_unique<FirstLineUnit> (false, true);
+        auto identity = unit->rig.device.VgetIdentity();
+        identity.ip = "127.0.0.2";
+        identity.dns = (row.dnsTaken ? newDNS : oldDNS).toStdString();
+        unit->rig.device.VsetIdentity (identity);
+        unit->close();
+
+        auto tab = tabFor (Command::network, unit->device());
+        tab.wait->VsetClock (clock);
+        using N = VDeviceSetupNetworkScreen;
+        pressWidget (*tab.network, N::changeNetworkButton);
+        if (row.dhcp)
+        {
+            auto& toggle = dynamic_cast<juce::Button&> (tab.network->VgetWidget (N::dhcpSwitch));
+            toggle.setToggleState (true, juce::dontSendNotification);
+            tab.network->buttonClicked (&toggle);
+        }
+        setText (tab.network->VgetWidget (N::networkDNSField), row.newDNS ? newDNS : oldDNS);
+        prompts.service.prompts.clear();
+        prompts.service.VqueueAlertAnswer (0);
+        pressWidget (*tab.network, N::networkApplyButton);
+        ASSERT_TRUE (settled (*tab.wait));
+        ASSERT_TRUE (tab.wait->VisWaitingToHear()) << "the change did not go by broadcast";
+
+        // A heartbeat with what it carries: the address, mask and gateway it had, and the flag.
+        unit->proxy->VupdateNetworkSettings ("127.0.0.2", "127.0.0.254", "255.0.0.0", row.dhcp);
+        unit->proxy->VsetDeviceOnlineStatus (true);
+        tab.wait->Vcheck();
+        if (row.newDNS)
+        {
+            // Heard, the unit is asked what it holds; only its answer can confirm the DNS server.
+            ASSERT_TRUE (VwaitUntil ([&] { return unit->rig.device.VcountReceived ("DevInfo") > 0; }));
+            if (row.message == 496)
+            {
+                // Asked again at a later heartbeat: the first answer was taken and did not confirm.
+                ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&]
+                {
+                    unit->proxy->VsetDeviceOnlineStatus (true);
+                    tab.wait->Vcheck();
+                    return unit->rig.device.VcountReceived ("DevInfo") > 1;
+                }, 60000));
+                EXPECT_TRUE (tab.wait->VisWaitingToHear());
+                clock->Vadvance (VSetupCommandWait::boundMs);
+            }
+        }
+        ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! tab.wait->VisBusy(); }, 60000));
+        EXPECT_EQ (alerts(), juce::StringArray (VUtility::VgetMessageText (row.message)));
+
+        tab.component.reset();
+        unit->release();
+        VProxyProcessorPool::VdeleteInstance();
+        unit.reset();
+        VPhysicalDeviceManager::VdeleteInstance();
+        VUtility::VgetLogFile().deleteFile();
+    }
+}
+// A time change alone is the user acting on the device: the device list keeps it, as
+// it keeps every other setup command.
+TEST_F (SetupCommandResult, ATimeChangeAloneMarksTheDeviceAsActedOn)
+{
+    auto* manager = VPhysicalDeviceManager::VgetInstance();
+    auto unit = std::make_unique<SecondLineUnit>();
+    auto tab = tabFor (Command::timeZone, unit->device());
+    ASSERT_FALSE (manager->VgetRememberedDevices().VisUserActed (SecondLineUnit::unitID));
+    prompts.service.prompts.clear();
+    give (Command::timeZone, tab, true);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! tab.wait->VisBusy(); }, 60000));
+    EXPECT_EQ (alerts(), juce::StringArray (VUtility::VgetMessageText (486)));
+    EXPECT_TRUE (unit->received (Command::timeZone));
+    EXPECT_TRUE (manager->VgetRememberedDevices().VisUserActed (SecondLineUnit::unitID));
+
+    tab.component.reset();
+    unit->release();
+    VProxyProcessorPool::VdeleteInstance();
+    unit.reset();
+    VPhysicalDeviceManager::VdeleteInstance();
 }
 } // namespace SetupCommandResultTesting
