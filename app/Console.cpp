@@ -415,7 +415,11 @@ void Console::VquitSignalReceived()
     // A session's end follows its request with a kill that no write outlasts.
     vwriteBeforeForcedEnd();
     if (systemQuit)
+    {
+        // Asked again: the quit goes now, whatever the first is still waiting for.
+        vrequestQuit();
         return;
+    }
     // Nobody may be there to answer: a question would keep the process, and the
     // ports it holds, past the session's end.
     systemQuit = true;
