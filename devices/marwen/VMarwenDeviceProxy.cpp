@@ -98,7 +98,7 @@ bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteAr
         }
         return true;
     }
-    if (arguments.isEmpty() && command == informationQueryCommand)
+    if (arguments.isEmpty() && command == 39)
         return VqueryWanDeviceInfo();
     if (arguments.isEmpty() && command == deviceInfoRefreshCommand)
     {

@@ -290,8 +290,6 @@ public:
         then sends a change message, answered or not. False only without a first-line
         identity. */
     bool VqueryWanDeviceInfo();
-    /** The command that runs `VqueryWanDeviceInfo`. */
-    static constexpr int32_t informationQueryCommand = 39;
     /** Stores a changed state word ("e"); bit 0x40 is the device's upgrading flag
         (`UPGRADING`, with a change message when it flips). When bit 0x100 clears, the
         device information is asked for again, on a pooled worker: the word comes with

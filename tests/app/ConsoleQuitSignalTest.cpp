@@ -79,7 +79,8 @@ TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQui
 // The system's quit waits on no question, whatever the application is doing: the quit
 // request goes at once, nothing is asked, the device list's last change is on disk and
 // the project's file is as it was.
-namespace
+// A named room: the suite's files are compiled together.
+namespace SystemQuitTesting
 {
 enum class QuitState { designMode, online, modifiedProject, modalBox };
 
@@ -105,7 +106,6 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     file.loadFileAsData (bytes);
     return bytes;
 }
-} // namespace
 
 TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUntouched)
 {
@@ -145,7 +145,7 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
     {
         box = std::make_unique<juce::Component>();
         box->setSize (100, 100);
-        box->addToDesktop (0);
+        started.addAndMakeVisible (*box);
         box->enterModalState (false);
         ASSERT_TRUE (box->isCurrentlyModal());
     }
@@ -176,3 +176,4 @@ INSTANTIATE_TEST_SUITE_P (States, SystemQuit,
                           ::testing::Values (QuitState::designMode, QuitState::online, QuitState::modifiedProject,
                                              QuitState::modalBox),
                           quitStateName);
+} // namespace SystemQuitTesting

@@ -464,7 +464,7 @@ bool VDeviceSetupNetworkScreen::visHeardWith (SentNetwork& sent)
     if (sent.askedAtReport != reports && ! sent.asking->exchange (true))
     {
         sent.askedAtReport = reports;
-        if (! proxy->VstartRemoteCommand (VMarwenDeviceProxy::informationQueryCommand, {},
+        if (! proxy->VstartRemoteCommand (VMarwenDeviceProxy::deviceInfoRefreshCommand, {},
                                           [asking = sent.asking] (VCommandOutcome) { *asking = false; }))
             *sent.asking = false;
     }

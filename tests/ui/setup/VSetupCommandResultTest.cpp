@@ -133,10 +133,7 @@ struct SimulatedUnit
 /** A first-line unit (a DSP processor or a touch-screen controller) on the first line's service. */
 struct FirstLineUnit : SimulatedUnit
 {
-    /** With `informationPort` the unit answers information queries on a port of their
-        own, which stays open when its control port closes. */
-    explicit FirstLineUnit (bool touchController, bool informationPort = false)
-        : rig (0, "127.0.0.2", informationPort)
+    explicit FirstLineUnit (bool touchController)
     {
         auto identity = std::make_unique<VMarwenDeviceID>();
         identity->VcopyFrom (rig.target(), false);
@@ -615,9 +612,25 @@ TEST_F (SetupCommandResult, EachFamilysSetupCommandReportsWhatTheUnitDid)
                 run (row.family, row.command, unit);
 }
 
-// A first-line unit whose control port closed takes its network change by broadcast:
-// nothing answers it, so it counts only once the unit is heard with all it was sent,
-// the DNS server (which no heartbeat carries) read from the unit's information answer.
+/** Plays the device manager's part for the one proxy of the test: the unit's
+    information answer updates what the proxy holds. */
+struct InformationTaker : VMarwenDeviceServiceListener
+{
+    explicit InformationTaker (VDeviceProxy& p) : proxy (p) {}
+    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement&) override { return {}; }
+    void VDeviceInfoReceived (juce::int64, VMarwenDeviceID& identity, bool, bool) override { proxy.VupdateDeviceID (identity); }
+    void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
+    void VDeviceStatusReceived (juce::int64, int32_t) override {}
+    void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
+    void VDeviceUdpTestResponseReceived (juce::int64) override {}
+    void VDeviceUpdateReceived (juce::int64) override {}
+    VDeviceProxy& proxy;
+};
+
+// A first-line unit that refuses the TCP request of a network change takes it by
+// broadcast: nothing answers it, so it counts only once the unit is heard with all it
+// was sent, the DNS server (which no heartbeat carries) read from the unit's
+// information answer.
 TEST_F (SetupCommandResult, ABroadcastNetworkChangeCountsOnlyWhenHeardWithAllItSent)
 {
     struct Row
@@ -639,17 +652,25 @@ TEST_F (SetupCommandResult, ABroadcastNetworkChangeCountsOnlyWhenHeardWithAllItS
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        auto unit = std::make_unique<FirstLineUnit> (false, true);
+        auto unit = std::make_unique<FirstLineUnit> (false);
+        InformationTaker taker (*unit->proxy);
+        unit->rig.service->VaddDeviceServiceListener (&taker);
         auto identity = unit->rig.device.VgetIdentity();
         identity.ip = "127.0.0.2";
         identity.dns = (row.dnsTaken ? newDNS : oldDNS).toStdString();
         unit->rig.device.VsetIdentity (identity);
-        unit->close();
+        unit->rig.device.VsetResponse ("Upload", { VSimulatedMarwenDevice::Action::reply,
+                                                   VSimulatedMarwenDevice::Vframe ("Error", "/Int/Error:3"), 0, 0 });
 
+        // A unit with static settings to start from.
+        unit->proxy->VupdateNetworkSettings ("127.0.0.2", "127.0.0.254", "255.0.0.0", false);
         auto tab = tabFor (Command::network, unit->device());
         tab.wait->VsetClock (clock);
         using N = VDeviceSetupNetworkScreen;
         pressWidget (*tab.network, N::changeNetworkButton);
+        setText (tab.network->VgetWidget (N::ipField), "127.0.0.2");
+        setText (tab.network->VgetWidget (N::maskField), "255.0.0.0");
+        setText (tab.network->VgetWidget (N::gatewayField), "127.0.0.254");
         if (row.dhcp)
         {
             auto& toggle = dynamic_cast<juce::Button&> (tab.network->VgetWidget (N::dhcpSwitch));
@@ -662,32 +683,33 @@ TEST_F (SetupCommandResult, ABroadcastNetworkChangeCountsOnlyWhenHeardWithAllItS
         pressWidget (*tab.network, N::networkApplyButton);
         ASSERT_TRUE (settled (*tab.wait));
         ASSERT_TRUE (tab.wait->VisWaitingToHear()) << "the change did not go by broadcast";
+        const int asked = unit->rig.device.VcountReceived ("DevInfo");
 
         // A heartbeat with what it carries: the address, mask and gateway it had, and the flag.
-        unit->proxy->VupdateNetworkSettings ("127.0.0.2", "127.0.0.254", "255.0.0.0", row.dhcp);
-        unit->proxy->VsetDeviceOnlineStatus (true);
-        tab.wait->Vcheck();
-        if (row.newDNS)
+        const auto heartbeat = [&]
         {
-            // Heard, the unit is asked what it holds; only its answer can confirm the DNS server.
-            ASSERT_TRUE (VwaitUntil ([&] { return unit->rig.device.VcountReceived ("DevInfo") > 0; }));
-            if (row.message == 496)
+            unit->proxy->VupdateNetworkSettings ("127.0.0.2", "127.0.0.254", "255.0.0.0", row.dhcp);
+            unit->proxy->VsetDeviceOnlineStatus (true);
+            tab.wait->Vcheck();
+        };
+        heartbeat();
+        if (row.message == 496)
+        {
+            // Heard, the unit is asked what it holds, and asked again at a later
+            // heartbeat while its answer does not show the new DNS server.
+            ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&]
             {
-                // Asked again at a later heartbeat: the first answer was taken and did not confirm.
-                ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&]
-                {
-                    unit->proxy->VsetDeviceOnlineStatus (true);
-                    tab.wait->Vcheck();
-                    return unit->rig.device.VcountReceived ("DevInfo") > 1;
-                }, 60000));
-                EXPECT_TRUE (tab.wait->VisWaitingToHear());
-                clock->Vadvance (VSetupCommandWait::boundMs);
-            }
+                heartbeat();
+                return unit->rig.device.VcountReceived ("DevInfo") > asked + 1;
+            }, 60000));
+            EXPECT_TRUE (tab.wait->VisWaitingToHear());
+            clock->Vadvance (VSetupCommandWait::boundMs);
         }
         ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! tab.wait->VisBusy(); }, 60000));
         EXPECT_EQ (alerts(), juce::StringArray (VUtility::VgetMessageText (row.message)));
 
         tab.component.reset();
+        unit->rig.service->VremoveDeviceServiceListener (&taker);
         unit->release();
         VProxyProcessorPool::VdeleteInstance();
         unit.reset();
@@ -695,6 +717,7 @@ TEST_F (SetupCommandResult, ABroadcastNetworkChangeCountsOnlyWhenHeardWithAllItS
         VUtility::VgetLogFile().deleteFile();
     }
 }
+
 // A time change alone is the user acting on the device: the device list keeps it, as
 // it keeps every other setup command.
 TEST_F (SetupCommandResult, ATimeChangeAloneMarksTheDeviceAsActedOn)
