@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/frame/VKnownDeviceEntry.h"
 #include "model/identity/VDeviceFamily.h"
 
 #include <juce_core/juce_core.h>
@@ -137,9 +138,10 @@ public:
         of the known-device file). */
     virtual std::unique_ptr<VDeviceID> VnewIdentity() const = 0;
     /** Reads a remembered device from its element of the known-device file and hands it
-        to the manager (made when missing) as if reported offline; false (nothing handed
-        on) when the element does not read. `deviceID` is the device's ID. */
-    virtual bool VaddKnownDevice (const juce::XmlElement& element, uint64_t& deviceID) = 0;
+        to the manager (made when missing) as if reported offline, with the mark, rank
+        and anchor its list read (`entry`); false (nothing handed on) when the element
+        does not read. `deviceID` is the device's ID. */
+    virtual bool VaddKnownDevice (const juce::XmlElement& element, const VKnownDeviceEntry& entry, uint64_t& deviceID) = 0;
 
 private:
     const Description description;

@@ -242,8 +242,6 @@ public:
     //==============================================================================
     // Anchor and conflict
 
-    /** The attribute of a confirmed device's entry that keeps its anchor. */
-    static constexpr const char* anchorAttribute = "ANCHOR_IP";
     /** Where the device belongs (its anchor, kept in the known-device file) and the
         other address of an ID conflict (0: none), as its manager's gate holds them:
         "a" when the anchor changed, "e" when the conflict did. Any thread. */

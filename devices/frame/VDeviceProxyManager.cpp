@@ -16,16 +16,10 @@
 
 namespace
 {
-/** Object types of the device proxy classes. */
-constexpr int32_t firstDeviceProxyType = 300000;
-constexpr int32_t lastDeviceProxyType = 300016;
-
 /** A heartbeat this close to the device's last accepted one is a duplicate... */
 constexpr int64_t duplicateBeatWindowMs = 100;
 /** ...unless the clock jumped this far between the two. */
 constexpr int64_t beatClockJumpMs = 5000;
-
-std::atomic<bool> proxyManagerLocksMessageThread { true };
 
 /** Notes the key of the name entry given to the proxy; a second name for the same
     proxy makes its key unknown (its removal walks the table). */
@@ -44,21 +38,11 @@ std::function<void (uint64_t)>& proxyManagerRemovedDeviceHandler()
     return handler;
 }
 
-/** Runs the call under the message-manager lock; false when the lock was not gained. */
-template <typename Call>
-bool proxyManagerUnderMessageLock (Call&& call)
-{
-    if (! proxyManagerLocksMessageThread.load())
-    {
-        call();
-        return true;
-    }
-    return VUtility::VcallUnderMessageThreadLock (call);
-}
 } // namespace
 
 VDeviceProxyManager::VDeviceProxyManager (const char* name, bool withNameTable)
-    : className (name),
+    : VLineProxyMaker (name, [this] { return vnow(); }),
+      className (name),
       keepsNameTable (withNameTable),
       admission (lock, name, [this] (uint64_t id) { return proxyTable.count (id) != 0; }, [this] { return vnow(); },
                  &VBoundDeviceIDs::VisBound)
@@ -120,68 +104,6 @@ VDeviceProxy* VDeviceProxyManager::vholdProxy (uint64_t deviceID) const
 }
 
 //==============================================================================
-void VDeviceProxyManager::VaddProxyListener (VProxyListener* listener)
-{
-    if (listener != nullptr)
-        proxyListeners.addIfNotAlreadyThere (listener);
-}
-
-void VDeviceProxyManager::VremoveProxyListener (VProxyListener* listener)
-{
-    VUtility::VremoveListener (proxyListeners, listener);
-}
-
-void VDeviceProxyManager::VaddProxyRemovalListener (VProxyListener* listener)
-{
-    if (listener != nullptr)
-        proxyRemovalListeners.addIfNotAlreadyThere (listener);
-}
-
-void VDeviceProxyManager::VremoveProxyRemovalListener (VProxyListener* listener)
-{
-    VUtility::VremoveListener (proxyRemovalListeners, listener);
-}
-
-bool VDeviceProxyManager::VhasProxyListener (VProxyListener* listener) const
-{
-    return proxyListeners.contains (listener);
-}
-
-bool VDeviceProxyManager::VhasProxyRemovalListener (VProxyListener* listener) const
-{
-    return proxyRemovalListeners.contains (listener);
-}
-
-void VDeviceProxyManager::vcallAdded (VDeviceProxy* proxy)
-{
-    proxyManagerUnderMessageLock ([&]
-    {
-        VUtility::VcallListenersNewestFirst (proxyListeners, [proxy] (VProxyListener& l) { l.VproxyAddedHandler (proxy); });
-    });
-}
-
-void VDeviceProxyManager::vcallUpdated (VDeviceProxy* proxy)
-{
-    proxyManagerUnderMessageLock ([&]
-    {
-        VUtility::VcallListenersNewestFirst (proxyListeners, [proxy] (VProxyListener& l) { l.VproxyUpdatedHandler (proxy); });
-    });
-}
-
-void VDeviceProxyManager::vcallRemoved (VDeviceProxy* proxy)
-{
-    proxyManagerUnderMessageLock ([&]
-    {
-        VUtility::VcallListenersNewestFirst (proxyRemovalListeners,
-                                             [proxy] (VProxyListener& l) { l.VproxyRemovedHandler (proxy); });
-    });
-}
-
-void VDeviceProxyManager::VsetListenerCallsLockMessageThread (bool lockMessageThread) noexcept
-{
-    proxyManagerLocksMessageThread = lockMessageThread;
-}
-
 void VDeviceProxyManager::VsetRemovedDeviceHandler (std::function<void (uint64_t deviceID)> handler)
 {
     proxyManagerRemovedDeviceHandler() = std::move (handler);
@@ -346,54 +268,6 @@ void VDeviceProxyManager::VreportHeartbeatStatus()
 }
 
 //==============================================================================
-VSharedDefinition VDeviceProxyManager::vfindDeviceDefinition (const juce::String& modelName)
-{
-    if (modelName.isEmpty())
-        return {};
-    auto definition = VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (modelName);
-    if (definition == nullptr || definition->VasFirstLineDeviceDefinition() == nullptr)
-        return {};
-    return definition;
-}
-
-VDeviceProxy* VDeviceProxyManager::vcreateProxyObject (int32_t objectType, VDeviceID* identity)
-{
-    // Only proxy classes take an identity as their context: any other type would read
-    // the identity as something else.
-    if (objectType < firstDeviceProxyType || objectType > lastDeviceProxyType)
-    {
-        VUtility::VlogMessageString (1, "VDeviceProxyManager: object type " + juce::String (objectType)
-                                            + " is no device proxy type. Proxy object NOT created!");
-        delete identity;
-        return nullptr;
-    }
-    auto* object = VBaseObject::VcreateObject (objectType, nullptr, identity);
-    if (object == nullptr)
-    {
-        delete identity;
-        return nullptr;
-    }
-    auto* proxy = dynamic_cast<VDeviceProxy*> (object);
-    jassert (proxy != nullptr);
-    return proxy;
-}
-
-void VDeviceProxyManager::vlogUnknownModel (const VDeviceID& identity) const
-{
-    unknownModelLine.Vlog (className + "::VDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
-                           + identity.VgetDeviceName() + "\" device Model \"" + identity.VgetModelName() + "\"");
-}
-
-bool VDeviceProxyManager::vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const
-{
-    const auto* kind = VDeviceFamilies::VfindKindByProxyType (proxyType);
-    if (kind == nullptr || kind->family != VDeviceFamily::platform)
-        return false;
-    platformModelLine.Vlog (className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
-                            + "\" is a Grenmoor device. Proxy object NOT created!");
-    return true;
-}
-
 VDeviceProxyManager::Found VDeviceProxyManager::vfindOrCreateProxy (uint64_t deviceID, const VDeviceID& identity,
                                                                     bool alwaysKeep)
 {
@@ -737,47 +611,4 @@ void VDeviceProxyManager::vfillHeardIdentity (VDeviceID& identity, uint64_t devi
     if (VUtility::VparseIPAddress (subnetMask, bytes))
         identity.VsetSubnetMask (bytes);
     identity.VsetDHCP (dhcp);
-}
-
-const VMarwenDeviceDefinition* VDeviceProxyManager::vdeviceDefinitionOf (const VSharedDefinition& shared,
-                                                                        const VDeviceID& identity) const
-{
-    auto* definition = shared != nullptr ? shared->VasFirstLineDeviceDefinition() : nullptr;
-    if (definition == nullptr)
-        vlogUnknownModel (identity);
-    return definition;
-}
-
-VDeviceProxy* VDeviceProxyManager::vcreateLineProxy (const VDeviceID& identity, const VSharedDefinition& shared,
-                                                     std::unique_ptr<VDeviceID> newIdentity,
-                                                     const std::function<void (const VMarwenDeviceDefinition&)>& prepare,
-                                                     const std::function<void (VDeviceProxy&)>& equip)
-{
-    const auto* definition = vdeviceDefinitionOf (shared, identity);
-    if (definition == nullptr)
-        return nullptr;
-    const auto proxyType = vproxyTypeFor (definition->VgetProxyID());
-    if (vrefusesPlatformProxy (proxyType, identity))
-        return nullptr;
-
-    newIdentity->VcopyFrom (identity, false);
-    if (prepare)
-        prepare (*definition);
-    auto* proxy = vcreateProxyObject (proxyType, newIdentity.release());
-    if (proxy == nullptr)
-        return nullptr;
-    if (! proxy->VholdsIdentityOfItsKind())
-    {
-        otherLineModelLine.Vlog (className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
-                                 + "\" is reached through another line. Proxy object NOT created!");
-        VBaseProxy::VreleaseProxy (proxy);
-        return nullptr;
-    }
-    // Whatever the proxy needs before anything (the definition's cache load
-    // included) can start a request goes in first.
-    if (equip)
-        equip (*proxy);
-    if (proxy->VhasCapability (VDeviceCapability::lineProtocol))
-        proxy->VsetDeviceDefinitionCache (shared);
-    return proxy;
 }

@@ -2,7 +2,9 @@
 
 #include "devices/frame/VAnnouncement.h"
 #include "devices/frame/VDeviceProxy.h"
+#include "devices/frame/VLineProxyMaker.h"
 #include "devices/frame/VProxyAdmission.h"
+#include "devices/frame/VProxyListenerLists.h"
 #include "model/definitions/VObjectDefinition.h"
 
 #include <juce_events/juce_events.h>
@@ -12,13 +14,12 @@
 #include <memory>
 #include <set>
 
-class VMarwenDeviceDefinition;
-
 /**
     What the proxy managers of the device families share: one proxy per 64-bit device
     ID, the name table that notices two devices with one name, the per-device times
-    or counts of the heartbeat handling, and two listener lists (`VProxyListener`)
-    told of added and updated proxies and of removed ones.
+    or counts of the heartbeat handling, and the one step every announcement takes.
+    Its listeners (`VProxyListenerLists`) are told of added and updated proxies and
+    of removed ones; its proxies are made by `VLineProxyMaker`.
 
     Locks: `lock` guards the tables and is held for table work only. Listener calls,
     the message-manager lock, identity updates, online changes and the start of
@@ -37,7 +38,7 @@ class VMarwenDeviceDefinition;
     included, and leaves with one verdict; the manager acts on it (a quiet holder's
     proxy goes) after the gate has answered.
 */
-class VDeviceProxyManager
+class VDeviceProxyManager : public VProxyListenerLists, protected VLineProxyMaker
 {
 public:
     /** `className` begins the manager's log lines. */
@@ -55,20 +56,8 @@ public:
         (logged) when there is none or it is online. */
     virtual bool VremoveOfflineProxy (uint64_t deviceID);
 
-    void VaddProxyListener (VProxyListener* listener);
-    void VremoveProxyListener (VProxyListener* listener);
-    void VaddProxyRemovalListener (VProxyListener* listener);
-    void VremoveProxyRemovalListener (VProxyListener* listener);
-    bool VhasProxyListener (VProxyListener* listener) const;
-    bool VhasProxyRemovalListener (VProxyListener* listener) const;
-
     /** While the heartbeat monitor runs: one ONLINE line per online proxy. */
     void VreportHeartbeatStatus();
-
-    /** Whether listener calls take the message-manager lock (the default). A caller
-        that is the only thread using the managers while the message thread waits for
-        it (the fuzz driver) turns it off. */
-    static void VsetListenerCallsLockMessageThread (bool lockMessageThread) noexcept;
 
     /** Called with the ID of each device whose proxy a manager removed, after the
         removal listeners and before the proxy is given up (not by a manager whose
@@ -215,36 +204,6 @@ protected:
     static void vfillHeardIdentity (VDeviceID& identity, uint64_t deviceID, const juce::String& ipAddress,
                                     const juce::String& gateway, const juce::String& subnetMask, bool dhcp);
 
-    void vcallAdded (VDeviceProxy* proxy);
-    void vcallUpdated (VDeviceProxy* proxy);
-    void vcallRemoved (VDeviceProxy* proxy);
-
-    /** The device definition of a model name when it is a device definition. */
-    static VSharedDefinition vfindDeviceDefinition (const juce::String& modelName);
-    /** Creates a proxy of the object type with the identity (taken over); null when
-        the type is not a device proxy type or has no class yet. */
-    static VDeviceProxy* vcreateProxyObject (int32_t objectType, VDeviceID* identity);
-    /** "<Class>::VDeviceInfoReceived: Unknown device model proxy object NOT created! ..." */
-    void vlogUnknownModel (const VDeviceID& identity) const;
-    /** True (logged) when a product line's model names the proxy type of the
-        processor platform, which speaks HTTP and could not talk to such a device. */
-    bool vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const;
-    /** The proxy type the manager makes for a model whose definition names
-        `definedType`: that type here; a line whose devices one class serves through
-        the other line makes its own kind instead. */
-    virtual int32_t vproxyTypeFor (int32_t definedType) const { return definedType; }
-    /** The device definition held by `shared`, or null (logged as an unknown model). */
-    const VMarwenDeviceDefinition* vdeviceDefinitionOf (const VSharedDefinition& shared, const VDeviceID& identity) const;
-    /** A product line's proxy: the class the definition names (`vproxyTypeFor`),
-        made with `newIdentity` (empty, of the family's class) as a copy of `identity`.
-        `prepare` completes the new identity, `equip` the proxy before it takes its
-        definition. Null (logged) for an unknown model, a platform proxy class or a
-        class that sends with another line's identity, which could reach nothing. */
-    VDeviceProxy* vcreateLineProxy (const VDeviceID& identity, const VSharedDefinition& shared,
-                                    std::unique_ptr<VDeviceID> newIdentity,
-                                    const std::function<void (const VMarwenDeviceDefinition&)>& prepare = {},
-                                    const std::function<void (VDeviceProxy&)>& equip = {});
-
     int64_t vnow() const;
     virtual bool vclearsDSPProxies() const               { return true; }
     /** Outside `lock`, as a device that gave its place in the total leaves the view
@@ -269,18 +228,9 @@ protected:
     static constexpr int64_t noNameKey = int64_t (1) << 40;
     static constexpr int64_t unknownNameKey = int64_t (1) << 41;
     std::map<uint64_t, int64_t> deviceTimes;
-    juce::Array<VProxyListener*, juce::CriticalSection> proxyListeners;
-    juce::Array<VProxyListener*, juce::CriticalSection> proxyRemovalListeners;
     Clock clock;
     /** Who may have a proxy (declared after `lock`, which it holds). */
     mutable VProxyAdmission admission;
-    /** The lines of device information that makes no proxy (a model without definition,
-        a platform model, a model reached through another line), which a device repeats
-        at each announcement: repeated lines on the manager's clock. */
-    mutable VRepeatedLogLine unknownModelLine { 1, [this] { return vnow(); } };
-    mutable VRepeatedLogLine platformModelLine { 1, [this] { return vnow(); } };
-    VRepeatedLogLine otherLineModelLine { 1, [this] { return vnow(); } };
-
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceProxyManager)
 };

@@ -4,7 +4,6 @@
 #include "devices/frame/VDeviceFamilies.h"
 #include "devices/frame/VDeviceProxyManager.h"
 #include "model/identity/VDeviceID.h"
-#include "model/object/VXmlAttribute.h"
 #include "net/VThreadStops.h"
 
 #include <memory>
@@ -17,8 +16,8 @@
     `VdeleteInstance`, as `VFamilyProxyManager` gives them), new identities of
     `Identity`, and a remembered device read into an `Identity` and handed to the
     manager by the family's `vaddKnownDevice` when the manager's gate takes it back
-    (`VProxyAdmission::VtakeRemembered`: the entry's confirmed mark and the cap of
-    devices known only from datagrams).
+    (`VProxyAdmission::VtakeRemembered`: the mark, rank and anchor the list read for
+    the entry, and the cap of devices known only from datagrams).
 */
 template <class Manager, class Identity>
 class VFamilyEntry : public VDeviceFamilyEntry
@@ -31,7 +30,7 @@ public:
     void VdeleteProxyManager() override                      { Manager::VdeleteInstance(); }
     std::unique_ptr<VDeviceID> VnewIdentity() const override { return std::make_unique<Identity>(); }
 
-    bool VaddKnownDevice (const juce::XmlElement& element, uint64_t& deviceID) override
+    bool VaddKnownDevice (const juce::XmlElement& element, const VKnownDeviceEntry& entry, uint64_t& deviceID) override
     {
         const auto identity = std::make_unique<Identity>();
         if (! identity->VloadXMLAttributes (element))
@@ -39,8 +38,7 @@ public:
         deviceID = identity->VgetID();
         auto& manager = *Manager::VgetInstance();
         auto& gate = manager.VgetAdmission();
-        const bool confirmed = VXmlAttribute::VreadFlag (element, VDeviceProxy::confirmedAttribute);
-        const auto taken = gate.VtakeRemembered (deviceID, confirmed, VXmlAttribute::VreadUInt64 (element, VProxyAdmission::rankAttribute));
+        const auto taken = gate.VtakeRemembered (deviceID, entry);
         if (taken == VProxyAdmission::Remembered::refused)
             return true;
         // The frame's step of device information lets go of what the gate gave it
@@ -48,10 +46,8 @@ public:
         vaddKnownDevice (manager, *identity);
         // A confirmed one comes back confirmed (its entry says so already: no "a"),
         // anchored where its entry says, else at its remembered address.
-        uint32_t anchor = 0;
-        if (! VUtility::VparseIPAddress (element.getStringAttribute (VDeviceProxy::anchorAttribute), anchor))
-            anchor = VUtility::VgetIPAddressValue (identity->VgetIPAddressText());
-        if (confirmed && gate.Vconfirm (deviceID, anchor, false))
+        const auto anchor = entry.anchor != 0 ? entry.anchor : VUtility::VgetIPAddressValue (identity->VgetIPAddressText());
+        if (entry.confirmed && gate.Vconfirm (deviceID, anchor, false))
         {
             manager.VwithProxy (deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag (false); });
             manager.VshowAnchor (deviceID);

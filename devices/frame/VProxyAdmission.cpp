@@ -131,13 +131,6 @@ VProxyAdmission::Admitted VProxyAdmission::Vadmit (uint64_t deviceID, uint32_t s
     return result;
 }
 
-void VProxyAdmission::VmadeNoProxy (uint64_t deviceID)
-{
-    const juce::ScopedLock sl (lock);
-    if (! hasProxy (deviceID))
-        admission.Vrelease (deviceID);
-}
-
 void VProxyAdmission::VnoProxyCame (uint64_t deviceID)
 {
     const juce::ScopedLock sl (lock);
@@ -303,17 +296,6 @@ VProxyAdmission::TotalState VProxyAdmission::VgetTotalState() const
     if (state.refusing)
         answeredTotal.VgetBusiestAddress (state.busiest, state.most);
     return state;
-}
-
-void VProxyAdmission::VforgetAnswerWithoutProxy (uint64_t deviceID)
-{
-    const juce::ScopedLock sl (lock);
-    if (! hasProxy (deviceID))
-    {
-        answering.Vforget (deviceID);
-        answeredTotal.Vrelease (deviceID);
-        vplaceFreed();
-    }
 }
 
 int VProxyAdmission::VgetAnsweredCountFrom (uint32_t address) const
@@ -525,13 +507,14 @@ uint32_t VProxyAdmission::VgetConflict (uint64_t deviceID) const
 }
 
 //==============================================================================
-VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID, bool isConfirmed, uint64_t rank)
+VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID, const VKnownDeviceEntry& entry)
 {
     const juce::ScopedLock sl (lock);
     if (hasProxy (deviceID))
         return Remembered::taken;
-    if (isConfirmed)
+    if (entry.confirmed)
     {
+        const auto rank = entry.rank.value_or (0);
         // A confirmed one comes back with its rank and holds no place until it answers:
         // a site's own remembered devices are all listed, and only what answers in this
         // run is held to the total, so a list a stranger grew never fills it at a start.

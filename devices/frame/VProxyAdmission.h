@@ -5,6 +5,7 @@
 #include "devices/frame/VAnnouncement.h"
 #include "devices/frame/VAnsweringAddresses.h"
 #include "devices/frame/VIdentityAdmission.h"
+#include "devices/frame/VKnownDeviceEntry.h"
 
 #include <juce_core/juce_core.h>
 #include <atomic>
@@ -97,9 +98,6 @@ public:
     static constexpr int64_t heardOnlyQuietMs = 15000;
     /** ...one place at most each this long. */
     static constexpr int64_t heardOnlyReplaceGapMs = 1000;
-    /** The attribute of our own that keeps a confirmed device's rank in the known-device
-        file (a decimal number, lower first); an entry without it ranks before all. */
-    static constexpr const char* rankAttribute = "CONFIRMED_RANK";
 
     /** `className` begins the lines; `exempt`: the IDs that never count. */
     VProxyAdmission (juce::CriticalSection& lock, juce::String className, HasProxy hasProxy, Clock clock,
@@ -134,8 +132,6 @@ public:
         refused when no place is free for it (logged as a repeated line, naming the
         address holding the most). */
     Admitted Vadmit (uint64_t deviceID, uint32_t sender, int64_t now);
-    /** An admitted device got no proxy after all: it is not counted. */
-    void VmadeNoProxy (uint64_t deviceID);
     /** Whatever the device asked for (an announcement, an answer, its remembered
         entry) made no proxy: it holds no place, no answer and no place of the total.
         The frame calls it where it knows no proxy came; nothing when one exists. */
@@ -158,8 +154,6 @@ public:
         heard, and its answer is to be dropped. A holder whose place in the total it
         took is named in `displaced` (its proxy goes, set aside). */
     bool VtakeAnswer (uint64_t deviceID, uint32_t address, std::optional<uint64_t>* displaced = nullptr);
-    /** An answer taken made no proxy after all: it is not kept. */
-    void VforgetAnswerWithoutProxy (uint64_t deviceID);
     int VgetAnsweredCountFrom (uint32_t address) const;
 
     /** The total of answered devices no project binds (tests set a small one). */
@@ -241,12 +235,12 @@ public:
         taken,      ///< comes back (confirmed, bound, known already, or not capped)
         counted     ///< comes back holding a place
     };
-    /** A device remembered in the known-device file (`confirmed`: with its mark, and
-        `rank`, its rank there, 0 for an entry without one) may come back: one a
-        project binds, one already known and a confirmed one always, holding no place
-        of the total until it answers; the others, of a family that caps them, only
-        while a place is free, never one taken from another. */
-    Remembered VtakeRemembered (uint64_t deviceID, bool confirmed, uint64_t rank = 0);
+    /** A device remembered in the known-device file (`entry`: its mark and its rank
+        there, as the list read them; an entry without a rank ranks before all) may come
+        back: one a project binds, one already known and a confirmed one always,
+        holding no place of the total until it answers; the others, of a family that
+        caps them, only while a place is free, never one taken from another. */
+    Remembered VtakeRemembered (uint64_t deviceID, const VKnownDeviceEntry& entry);
     /** True (once) when a remembered device of the ID was refused. */
     bool VtakeRefusedKnownDevice (uint64_t deviceID);
     /** While the remembered devices are being read, no announcement is taken (their

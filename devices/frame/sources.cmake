@@ -10,6 +10,8 @@ list (APPEND PELORA_SOURCES
     devices/frame/VDeviceFamilies.cpp
     devices/frame/VDeviceProxyManager.cpp
     devices/frame/VIdentityAdmission.cpp
+    devices/frame/VLineProxyMaker.cpp
     devices/frame/VProxyAdmission.cpp
+    devices/frame/VProxyListenerLists.cpp
     devices/frame/VServiceLife.cpp
 )

@@ -579,23 +579,23 @@ VPhysicalDeviceFace* VPhysicalDeviceManager::VfindPhysicalDevice (uint64_t devic
     // A project binds the device: the user acted on it, and one the list keeps without
     // a device comes back now.
     auto* device = VgetPhysicalDevice (deviceID);
-    juce::String tag, text;
-    if (device == nullptr && remembered.VgetKeptEntry (deviceID, tag, text))
+    VRememberedDevices::Entry entry;
+    if (device == nullptr && remembered.VgetKeptEntry (deviceID, entry))
     {
         // A proxy of the ID without a device (its kind has none) makes no second one.
         bool proxied = false;
         for (auto* family : VDeviceFamilies::VgetFamilies())
             if (auto* manager = family->VfindProxyManager(); manager != nullptr && manager->VfindDeviceProxy (deviceID) != nullptr)
                 proxied = true;
-        const auto element = proxied ? nullptr : VUtility::VparseXml (text);
+        const auto element = proxied ? nullptr : VUtility::VparseXml (entry.text);
         for (auto* family : VDeviceFamilies::VgetFamilies())
-            if (element != nullptr && tag == physicalManagerTagOf (*family))
+            if (element != nullptr && entry.tag == physicalManagerTagOf (*family))
             {
                 // Bound while it is handed on: a device a project uses never waits for
                 // a place among the devices known only from datagrams.
                 VBoundDeviceIDs::Vadd (deviceID);
                 uint64_t read = 0;
-                family->VaddKnownDevice (*element, read);
+                family->VaddKnownDevice (*element, entry, read);
                 VBoundDeviceIDs::Vremove (deviceID);
                 family->VobtainProxyManager().VgetAdmission().VtakeRefusedKnownDevice (read);
                 break;
@@ -812,7 +812,7 @@ bool VPhysicalDeviceManager::vloadDeviceListXML (VRememberedDevices::Read* given
                 continue;
             // A device known only from datagrams, past the cap of such devices, stays
             // an entry of the list until it is heard or bound.
-            if (gate.VtakeRemembered (entry.id, entry.confirmed, entry.rank) == VProxyAdmission::Remembered::refused)
+            if (gate.VtakeRemembered (entry.id, entry) == VProxyAdmission::Remembered::refused)
             {
                 gate.VtakeRefusedKnownDevice (entry.id);
                 ++refused;
@@ -820,7 +820,7 @@ bool VPhysicalDeviceManager::vloadDeviceListXML (VRememberedDevices::Read* given
             }
             const auto element = VUtility::VparseXml (entry.text);
             uint64_t deviceID = 0;
-            if (element == nullptr || ! family->VaddKnownDevice (*element, deviceID) || manager.VfindDeviceProxy (deviceID) == nullptr)
+            if (element == nullptr || ! family->VaddKnownDevice (*element, entry, deviceID) || manager.VfindDeviceProxy (deviceID) == nullptr)
                 continue;
             broughtBack[deviceID] = tag;
             bool deviceMade = false;

@@ -1,12 +1,15 @@
 #include "devices/physical/VRememberedDevices.h"
+#include "devices/physical/VRememberedBudget.h"
 
 #include "core/VAddressUtil.h"
+#include "core/VVarConversion.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "model/object/VXmlAttribute.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -84,6 +87,45 @@ juce::String rememberedWithout (const juce::String& text, const juce::String& na
     return valueEnd < 0 ? text : text.substring (0, at) + text.substring (valueEnd + 1);
 }
 
+/** A rank as the file keeps it: a decimal number from 1 to the highest rank. Any other
+    text (negative, too long, empty, letters, past the highest) is no rank: a rank read
+    never wraps, and the ranks of this run that follow the highest one read never do. */
+std::optional<uint64_t> rememberedRankOf (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 16 || ! text.containsOnly ("0123456789"))
+        return std::nullopt;
+    const auto value = (uint64_t) text.getLargeIntValue();
+    if (value < 1 || value > VKnownDeviceEntry::highestRank)
+        return std::nullopt;
+    return value;
+}
+
+/** Only a rank the file reads back is written. */
+std::optional<uint64_t> rememberedWritableRank (std::optional<uint64_t> rank)
+{
+    return rank && *rank >= 1 && *rank <= VKnownDeviceEntry::highestRank ? rank : std::nullopt;
+}
+
+/** A `LAST_HEARD` text: 0 when there is none; a time (milliseconds since 1970) when it
+    is a decimal number that fits; any other text (negative, too large, letters, empty)
+    is no time to believe and reads as one later than any clock, which the read then
+    takes as "heard before every entry" like any time in the future. */
+int64_t rememberedTimeOf (const juce::String* text)
+{
+    constexpr auto unbelieved = std::numeric_limits<int64_t>::max();
+    if (text == nullptr)
+        return 0;
+    if (text->isEmpty() || text->length() > 19 || ! text->containsOnly ("0123456789"))
+        return unbelieved;
+    uint64_t value = 0;
+    for (auto c : *text)
+        value = value * 10 + (uint64_t) (c - '0');
+    return value > (uint64_t) unbelieved ? unbelieved : (int64_t) value;
+}
+
+/** The heard time a time from the future reads as: before every time that is not. */
+constexpr int64_t rememberedHeardBeforeAll = 1;
+
 /** The element's text with the attributes of our own set: when it was last heard (none
     when never), whether the user acted on it, its rank among the confirmed (none when
     it has none) and its anchor (none when 0). */
@@ -98,20 +140,16 @@ juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t hear
     if (end < 0)
         return text;
     juce::String own;
+    rank = rememberedWritableRank (rank);
     if (heard > 0)
         own << " " << VRememberedDevices::heardAttribute << "=\"" << juce::String ((juce::int64) heard) << "\"";
     if (acted)
         own << " " << VRememberedDevices::actedAttribute << "=\"TRUE\"";
     if (rank)
-        own << " " << VRememberedDevices::rankAttribute << "=\"" << juce::String (*rank) << "\"";
+        own << " " << VRememberedDevices::rankAttribute << "=\"" << juce::String ((juce::int64) *rank) << "\"";
     if (anchor != 0)
         own << " " << VRememberedDevices::anchorAttribute << "=\"" << VUtility::VgetIPAddressString (anchor) << "\"";
     return own.isEmpty() ? plain : plain.substring (0, end) + own + plain.substring (end);
-}
-
-std::optional<uint64_t> rememberedRankOf (const VRememberedDevices::Entry& entry)
-{
-    return entry.ranked ? std::optional<uint64_t> (entry.rank) : std::nullopt;
 }
 
 juce::String rememberedTimeText (int64_t ms)
@@ -130,8 +168,13 @@ struct VRememberedDevices::Copy
     std::shared_ptr<const KeptMap> kept;
     std::shared_ptr<const std::vector<Entry>> unnumbered;
     int64_t runStart = 0;
-    size_t budget = 0;
+    size_t readLimit = 0;
     uint64_t sequence = 0;
+
+    /** The file's lines: the devices and the kept entries together in ID order, an
+        ID's kept entries after its device's own one, the unnumbered last; and what the
+        budget weighs of each. */
+    void Vcompose (std::vector<juce::String>& lines, std::vector<VRememberedBudget::Piece>& pieces);
 };
 
 /** The file thread and what it shares with its owner: the waiting read and copy, the
@@ -199,13 +242,6 @@ public:
         return VwaitForCopy (last, timeoutMs, timedOut);
     }
 
-    /** Kept entries a write left out to stay within its budget, for the owner to forget. */
-    std::vector<uint64_t> VtakeLeftOut()
-    {
-        const std::lock_guard<std::mutex> guard (mutex);
-        return std::exchange (leftOut, {});
-    }
-
     std::atomic<juce::Thread::ThreadID> lastWriter { nullptr };
 
 private:
@@ -240,20 +276,20 @@ private:
                 read();
                 continue;
             }
-            std::vector<uint64_t> left;
-            const bool result = VwriteCopy (*copy, left);
+            const bool result = VwriteCopy (*copy);
             lastWriter = juce::Thread::getCurrentThreadId();
             {
                 const std::lock_guard<std::mutex> guard (mutex);
                 written = std::max (written, copy->sequence);
                 lastResult = result;
-                leftOut.insert (leftOut.end(), left.begin(), left.end());
             }
         }
     }
 
-    /** Composes the file from a copy, within its budget, and writes it. */
-    bool VwriteCopy (Copy& copy, std::vector<uint64_t>& left);
+    /** Composes the file from a copy, within its bounds, and writes it. */
+    bool VwriteCopy (Copy& copy);
+    /** One repeated line per reason for the entries a write left out. */
+    void vlogLeftOut (const std::vector<VRememberedBudget::Piece>& pieces, const VRememberedBudget::Choice& choice, size_t readLimit);
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -261,37 +297,31 @@ private:
     std::unique_ptr<Copy> waiting;
     uint64_t taken = 0, written = 0;
     bool lastResult = true, exiting = false, working = false;
-    std::vector<uint64_t> leftOut;
-    VRepeatedLogLine leftOutLine { 1 };
+    std::array<std::unique_ptr<VRepeatedLogLine>, VRememberedBudget::reasonCount> leftOutLines;
 };
 
-bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_t>& left)
+void VRememberedDevices::Copy::Vcompose (std::vector<juce::String>& lines, std::vector<VRememberedBudget::Piece>& pieces)
 {
-    // One piece a written element: the devices and the kept entries together in ID
-    // order, an ID's kept entries after its device's own one.
-    struct Piece
+    lines.reserve (devices.size() + kept->size() + unnumbered->size());
+    pieces.reserve (lines.capacity());
+    const auto add = [&] (juce::String text, uint64_t id, int64_t heard, bool confirmed, bool acted)
     {
-        juce::String text;
-        uint64_t id = 0;
-        int64_t heard = 0;
-        bool acted = false, confirmed = false, device = false;
-        bool besideDevice = false;   ///< a kept entry of an ID that is a device now (a twin)
+        pieces.push_back ({ id, text.getNumBytesAsUTF8() + 1, heard, confirmed, acted });
+        lines.push_back (std::move (text));
     };
-    std::vector<Piece> pieces;
-    pieces.reserve (copy.devices.size() + copy.kept->size() + copy.unnumbered->size());
-    const auto keptPiece = [] (const Entry& entry) { return Piece { entry.text, entry.id, entry.heard, entry.acted, entry.confirmed, false }; };
-    auto kept = copy.kept->begin();
-    const auto end = copy.kept->end();
-    for (size_t n = 0; n < copy.devices.size(); ++n)
+    const auto addKept = [&] (const Entry& entry) { add (entry.text, entry.id, entry.heard, entry.confirmed, entry.acted); };
+    auto next = kept->begin();
+    const auto end = kept->end();
+    for (size_t n = 0; n < devices.size(); ++n)
     {
-        auto& device = copy.devices[n];
+        auto& device = devices[n];
         if (device.write)
             device.text = device.write();
-        for (; kept != end && kept->first < device.id; ++kept)
-            for (const auto& entry : kept->second)
-                pieces.push_back (keptPiece (entry));
-        const std::vector<Entry>* own = kept != end && kept->first == device.id ? &kept->second : nullptr;
-        const auto& record = copy.records[n];
+        for (; next != end && next->first < device.id; ++next)
+            for (const auto& entry : next->second)
+                addKept (entry);
+        const std::vector<Entry>* own = next != end && next->first == device.id ? &next->second : nullptr;
+        const auto& record = records[n];
         // A confirmed entry stands in for a device known only from datagrams.
         const Entry* standIn = nullptr;
         if (own != nullptr && ! device.confirmed)
@@ -302,70 +332,80 @@ bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_
         {
             const auto heard = std::max (standIn->heard, record.heard);
             const bool acted = standIn->acted || record.acted;
-            const auto rank = device.rank ? device.rank : rememberedRankOf (*standIn);
-            pieces.push_back ({ rememberedWithOwnAttributes (standIn->text, heard, acted, rank, device.anchor != 0 ? device.anchor : standIn->anchor),
-                                device.id, heard, acted, true, true });
+            const auto rank = device.rank ? device.rank : standIn->rank;
+            add (rememberedWithOwnAttributes (standIn->text, heard, acted, rank, device.anchor != 0 ? device.anchor : standIn->anchor),
+                 device.id, heard, true, acted);
         }
         else
         {
-            pieces.push_back ({ rememberedWithOwnAttributes (device.text, record.heard, record.acted, device.confirmed ? device.rank : std::nullopt,
-                                                             device.confirmed ? device.anchor : 0),
-                                device.id, record.heard, record.acted, device.confirmed, true });
+            add (rememberedWithOwnAttributes (device.text, record.heard, record.acted, device.confirmed ? device.rank : std::nullopt,
+                                              device.confirmed ? device.anchor : 0),
+                 device.id, record.heard, device.confirmed, record.acted);
         }
+        // Its twins, beside it.
         if (own != nullptr)
         {
             for (const auto& entry : *own)
                 if (entry.twin)
-                {
-                    pieces.push_back (keptPiece (entry));
-                    pieces.back().besideDevice = true;
-                }
-            ++kept;
+                    addKept (entry);
+            ++next;
         }
     }
-    for (; kept != end; ++kept)
-        for (const auto& entry : kept->second)
-            pieces.push_back (keptPiece (entry));
-    for (const auto& entry : *copy.unnumbered)
-        pieces.push_back (keptPiece (entry));
+    for (; next != end; ++next)
+        for (const auto& entry : next->second)
+            addKept (entry);
+    for (const auto& entry : *unnumbered)
+        addKept (entry);
+}
 
-    // Within the budget: past it the entries the user never acted on go, those not heard
-    // in this run and unconfirmed first, each heard longest ago first.
-    constexpr size_t frameBytes = 512;   // declaration, header element, list and root tags
-    size_t total = frameBytes;
-    for (const auto& piece : pieces)
-        total += std::strlen (piece.text.toRawUTF8()) + 1;
-    std::vector<bool> leftOutPiece (pieces.size(), false);
-    if (total > copy.budget)
+void VRememberedDevices::FileThread::vlogLeftOut (const std::vector<VRememberedBudget::Piece>& pieces, const VRememberedBudget::Choice& choice,
+                                                  size_t readLimit)
+{
+    // Per reason: how many, and the first the rule left out (heard longest ago; of an
+    // older build's, the last in the file).
+    using Reason = VRememberedBudget::Reason;
+    std::array<int, VRememberedBudget::reasonCount> counts {};
+    std::array<size_t, VRememberedBudget::reasonCount> first {};
+    for (size_t i = 0; i < pieces.size(); ++i)
     {
-        std::vector<size_t> order;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (! pieces[i].acted)
-                order.push_back (i);
-        const auto rank = [&] (size_t i)
-        {
-            const auto& p = pieces[i];
-            return std::make_tuple (p.heard >= copy.runStart, p.device, p.confirmed, p.heard);
-        };
-        std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return rank (a) < rank (b); });
-        for (const auto i : order)
-        {
-            if (total <= copy.budget)
-                break;
-            total -= std::strlen (pieces[i].text.toRawUTF8()) + 1;
-            leftOutPiece[i] = true;
-            // An entry without a device is forgotten; one beside a device is only left
-            // out of this write.
-            if (! pieces[i].device && ! pieces[i].besideDevice)
-                left.push_back (pieces[i].id);
-            juce::int64 repeats = 0;
-            if (leftOutLine.Voccur (juce::Time::getMillisecondCounterHiRes(), repeats))
-                leftOutLine.Vwrite ("VRememberedDevices::FileThread::VwriteCopy: the device list stays below " + juce::String ((juce::int64) copy.budget)
-                                        + " bytes: left out device ID " + juce::String ((juce::int64) pieces[i].id)
-                                        + " (last heard " + rememberedTimeText (pieces[i].heard) + ")",
-                                    repeats);
-        }
+        const auto r = (size_t) choice.reasons[i];
+        if (choice.reasons[i] == Reason::written)
+            continue;
+        const bool older = choice.reasons[i] == Reason::olderUnconfirmed || choice.reasons[i] == Reason::olderConfirmed;
+        if (counts[r]++ == 0 || older || pieces[i].heard < pieces[first[r]].heard)
+            first[r] = i;
     }
+    for (size_t r = 1; r < counts.size(); ++r)
+    {
+        if (counts[r] == 0)
+            continue;
+        auto& line = leftOutLines[r];
+        if (line == nullptr)
+            line = std::make_unique<VRepeatedLogLine> (1);
+        juce::int64 repeats = 0;
+        if (! line->Voccur (juce::Time::getMillisecondCounterHiRes(), repeats))
+            continue;
+        const auto reason = (Reason) r;
+        const bool older = reason == Reason::olderUnconfirmed || reason == Reason::olderConfirmed;
+        const auto& piece = pieces[first[r]];
+        line->Vwrite ("VRememberedDevices::FileThread::VwriteCopy: the device list stays below "
+                          + juce::String ((juce::int64) (older ? readLimit / 4 * 3 : readLimit / 4)) + " bytes: left out device ID "
+                          + juce::String ((juce::int64) piece.id) + " (last heard " + rememberedTimeText (piece.heard) + ") and "
+                          + juce::String (counts[r] - 1) + " further entries, " + VRememberedBudget::VdescribeReason (reason)
+                          + "; each stays in the list and is written again once there is room",
+                      repeats);
+    }
+}
+
+bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy)
+{
+    constexpr size_t frameBytes = 512;   // declaration, header element, list and root tags
+    std::vector<juce::String> lines;
+    std::vector<VRememberedBudget::Piece> pieces;
+    copy.Vcompose (lines, pieces);
+    const auto choice = VRememberedBudget::Vchoose (pieces, copy.readLimit, copy.runStart, frameBytes);
+    if (choice.leftOut > 0)
+        vlogLeftOut (pieces, choice, copy.readLimit);
 
     bool headerFailed = false, footerFailed = false;
     const bool done = VUtility::VwriteFileThroughTemp (copy.file, [&] (juce::OutputStream& stream)
@@ -375,8 +415,9 @@ bool VRememberedDevices::FileThread::VwriteCopy (Copy& copy, std::vector<uint64_
             headerFailed = true;
             return false;
         }
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (! leftOutPiece[i] && (! VUtility::VwriteToStream (stream, "\n") || ! VUtility::VwriteToStream (stream, pieces[i].text)))
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (choice.reasons[i] == VRememberedBudget::Reason::written
+                && (! VUtility::VwriteToStream (stream, "\n") || ! VUtility::VwriteToStream (stream, lines[i])))
                 return false;
         if (! VUtility::VwriteToStream (stream, "\n</DEVICES>") || ! VUtility::VwriteXMLFooter (stream))
         {
@@ -530,7 +571,8 @@ VRememberedDevices::Read VRememberedDevices::vreadFile (const juce::File& file, 
         return read;
     }
 
-    int order = 0, unnumberedLines = 0;
+    int order = 0, unnumberedLines = 0, badRanks = 0;
+    juce::String firstBadRank;
     for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
         for (auto* element : list->getChildIterator())
         {
@@ -541,11 +583,21 @@ VRememberedDevices::Read VRememberedDevices::vreadFile (const juce::File& file, 
             entry.text = rememberedEntryText (*element);
             entry.order = order++;
             entry.confirmed = VXmlAttribute::VreadFlag (*element, confirmedAttribute);
-            entry.heard = (int64_t) juce::jmin (VXmlAttribute::VreadUInt64 (*element, heardAttribute), (uint64_t) std::numeric_limits<int64_t>::max());
+            entry.heard = rememberedTimeOf (VUtility::VfindAttribute (*element, heardAttribute));
             entry.acted = VXmlAttribute::VreadFlag (*element, actedAttribute);
             VUtility::VparseIPAddress (element->getStringAttribute (anchorAttribute), entry.anchor);
-            entry.ranked = entry.confirmed && element->hasAttribute (rankAttribute);
-            entry.rank = entry.ranked ? VXmlAttribute::VreadUInt64 (*element, rankAttribute) : 0;
+            if (entry.confirmed && element->hasAttribute (rankAttribute))
+            {
+                const auto rankText = element->getStringAttribute (rankAttribute);
+                entry.rank = rememberedRankOf (rankText);
+                // Read as an entry without a rank, and written as one.
+                if (! entry.rank)
+                {
+                    if (badRanks++ == 0)
+                        firstBadRank = "device ID " + element->getStringAttribute ("ID").substring (0, 24) + ": \"" + rankText.substring (0, 32) + "\"";
+                    entry.text = rememberedWithout (entry.text, rankAttribute);
+                }
+            }
             entry.id = rememberedIDOf (element->getStringAttribute ("ID").trim());
             if (entry.id != 0)
             {
@@ -563,6 +615,11 @@ VRememberedDevices::Read VRememberedDevices::vreadFile (const juce::File& file, 
     if (unnumberedLines > maximumNamingLines)
         VUtility::VlogMessageString (1, "VRememberedDevices::VreadFile: " + juce::String (unnumberedLines - maximumNamingLines)
                                             + " further entries whose ID is not a device number are kept as they stand");
+    if (badRanks > 0)
+        VUtility::VlogMessageString (1, "VRememberedDevices::VreadFile: " + juce::String (badRanks) + " confirmed entries hold a "
+                                            + rankAttribute + " that is not a number from 1 to "
+                                            + juce::String ((juce::int64) VKnownDeviceEntry::highestRank) + " (the first, " + firstBadRank
+                                            + "); each reads and is written as an entry without a rank");
     return read;
 }
 
@@ -592,9 +649,23 @@ void VRememberedDevices::VreadOnFileThread (std::function<void (Read&)> done)
 void VRememberedDevices::VtakeRead (Read& read, const std::function<Bounds (const juce::String& tag)>& boundsOf)
 {
     juce::StringArray forgotten;
+    int future = 0;
+    juce::String firstFuture;
     {
         const juce::ScopedLock sl (lock);
         runStart = vwallNow();
+        // A time later than now is not believed: the entry reads, and is written, as
+        // heard before every entry whose time is not in the future, so that a clock set
+        // wrong once never makes its entries outlast the site's units.
+        const auto believeHeard = [&] (Entry& entry)
+        {
+            if (entry.heard <= runStart)
+                return;
+            if (future++ == 0)
+                firstFuture = "device ID " + juce::String ((juce::int64) entry.id) + " of " + entry.tag;
+            entry.heard = rememberedHeardBeforeAll;
+            entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, entry.rank, entry.anchor);
+        };
         unwritable = read.unwritable;
         auto& map = vkeptForChange();
         for (auto& entry : read.entries)
@@ -605,15 +676,23 @@ void VRememberedDevices::VtakeRead (Read& read, const std::function<Bounds (cons
         auto& others = *unnumbered;
         for (auto& entry : read.unnumbered)
             others.push_back (std::move (entry));
-        for (const auto& [id, entries] : map)
-            for (const auto& entry : entries)
-                if (entry.ranked)
-                    highestRank = std::max (highestRank, entry.rank);
+        for (auto& [id, entries] : map)
+            for (auto& entry : entries)
+            {
+                if (entry.rank)
+                    highestRank = std::max (highestRank, *entry.rank);
+                believeHeard (entry);
+            }
+        for (auto& entry : others)
+            believeHeard (entry);
         if (boundsOf)
             vapplyBounds (boundsOf, forgotten);
     }
     read.entries.clear();
     read.unnumbered.clear();
+    if (future > 0)
+        VUtility::VlogMessageString (1, "VRememberedDevices::VtakeRead: " + juce::String (future) + " entries say they were heard after now (the first, "
+                                            + firstFuture + "); each reads and is written as heard before every other entry");
     for (const auto& line : forgotten)
     {
         juce::int64 repeats = 0;
@@ -649,6 +728,8 @@ void VRememberedDevices::vapplyBounds (const std::function<Bounds (const juce::S
         std::sort (candidates.begin(), candidates.end(),
                    [] (const Candidate& a, const Candidate& b) { return std::tie (a.heard, a.order) < std::tie (b.heard, b.order); });
         auto excess = candidates.size() - bound;
+        const Candidate* first = nullptr;
+        int count = 0;
         for (const auto& candidate : candidates)
         {
             if (excess == 0)
@@ -665,10 +746,14 @@ void VRememberedDevices::vapplyBounds (const std::function<Bounds (const juce::S
                 remembered.erase (candidate.id);
             }
             --excess;
-            forgotten.add ("VRememberedDevices::VtakeRead: forgot device ID " + juce::String ((juce::int64) candidate.id) + " ("
-                           + key.first + (key.second ? ", confirmed" : "") + ", last heard " + rememberedTimeText (candidate.heard)
-                           + "): its kind keeps " + juce::String ((juce::int64) bound) + " such entries not heard since");
+            if (count++ == 0)
+                first = &candidate;
         }
+        if (first != nullptr)
+            forgotten.add ("VRememberedDevices::VtakeRead: forgot device ID " + juce::String ((juce::int64) first->id) + " (last heard "
+                           + rememberedTimeText (first->heard) + ") and " + juce::String (count - 1) + " further entries of " + key.first
+                           + (key.second ? ", confirmed" : ", never confirmed") + ", heard longest ago first: its kind keeps "
+                           + juce::String ((juce::int64) bound) + " such entries not heard since");
     }
 }
 
@@ -857,12 +942,9 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
                 {
                     entry.heard = std::max (entry.heard, record.heard);
                     entry.acted = entry.acted || record.acted;
-                    if (device.rank && ! entry.ranked)
-                    {
-                        entry.rank = *device.rank;
-                        entry.ranked = true;
-                    }
-                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, rememberedRankOf (entry), entry.anchor);
+                    if (! entry.rank)
+                        entry.rank = rememberedWritableRank (device.rank);
+                    entry.text = rememberedWithOwnAttributes (entry.text, entry.heard, entry.acted, entry.rank, entry.anchor);
                 }
             return;
         }
@@ -879,12 +961,9 @@ void VRememberedDevices::VdeviceGone (const Device& device, bool setAside, int s
         entry.anchor = device.confirmed ? device.anchor : 0;
         entry.gavePlace = setAside;
         // A device set aside keeps its rank with its mark.
-        if (device.rank && device.confirmed)
-        {
-            entry.rank = *device.rank;
-            entry.ranked = true;
-        }
-        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted, rememberedRankOf (entry), entry.anchor);
+        if (device.confirmed)
+            entry.rank = rememberedWritableRank (device.rank);
+        entry.text = rememberedWithOwnAttributes (device.text.trimStart(), record.heard, record.acted, entry.rank, entry.anchor);
         entries.insert (entries.begin(), std::move (entry));
         if (! isRemembered)
             vboundSetAside (id, device.tag, setAsideCap);
@@ -917,7 +996,7 @@ void VRememberedDevices::VendUserRemoval (uint64_t id)
     userRemovals.erase (id);
 }
 
-bool VRememberedDevices::VgetKeptEntry (uint64_t id, juce::String& tag, juce::String& text) const
+bool VRememberedDevices::VgetKeptEntry (uint64_t id, Entry& out) const
 {
     const juce::ScopedLock sl (lock);
     const auto found = kept->find (id);
@@ -926,8 +1005,7 @@ bool VRememberedDevices::VgetKeptEntry (uint64_t id, juce::String& tag, juce::St
     for (const auto& entry : found->second)
         if (! entry.twin)
         {
-            tag = entry.tag;
-            text = entry.text;
+            out = entry;
             return true;
         }
     return false;
@@ -1037,7 +1115,6 @@ bool VRememberedDevices::Vflush()
     if (timedOut)
         VUtility::VlogMessageString (1, "VRememberedDevices: the device list was not on disk after " + juce::String (lastWriteWaitMs)
                                             + " ms; the wait for it was cut");
-    vforgetLeftOut();
     return written;
 }
 
@@ -1064,7 +1141,6 @@ std::unique_ptr<VRememberedDevices::Copy> VRememberedDevices::vtakeCopy()
     dirty = false;
     lastWrite = clock->VgetMilliseconds();
     ++copiesTaken;
-    vforgetLeftOut();
 
     auto copy = std::make_unique<Copy>();
     copy->file = VgetFile();
@@ -1098,7 +1174,7 @@ std::unique_ptr<VRememberedDevices::Copy> VRememberedDevices::vtakeCopy()
     copy->kept = kept;
     copy->unnumbered = unnumbered;
     copy->runStart = runStart;
-    copy->budget = VgetFileBudget();
+    copy->readLimit = readLimit.load();
     return copy;
 }
 
@@ -1118,14 +1194,5 @@ bool VRememberedDevices::vwrite (std::unique_ptr<Copy> copy, bool wait)
     if (timedOut)
         VUtility::VlogMessageString (1, "VRememberedDevices: the device list was not on disk after " + juce::String (lastWriteWaitMs)
                                             + " ms; the wait for it was cut");
-    vforgetLeftOut();
     return written;
-}
-
-void VRememberedDevices::vforgetLeftOut()
-{
-    const auto leftOut = fileThread->VtakeLeftOut();
-    const juce::ScopedLock sl (lock);
-    for (const auto id : leftOut)
-        vforgetKept (id, true);
 }

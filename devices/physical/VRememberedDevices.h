@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VRepeatedLogLine.h"
+#include "devices/frame/VKnownDeviceEntry.h"
 #include "net/VNetworkClock.h"
 
 #include <juce_events/juce_events.h>
@@ -46,14 +47,19 @@
       entry stands in for it in the file;
     - across runs, the entries of a family not heard in this run are held to
       `Bounds` (confirmed and unconfirmed apart), the one heard longest ago forgotten
-      first, each in a repeated log line; an entry the user acted on is never
-      forgotten, and one without `LAST_HEARD` (written by an older build) is kept
-      until it is heard once;
+      first, a repeated log line for each family and mark; an entry the user acted on
+      is never forgotten, and one without `LAST_HEARD` (written by an older build) is
+      kept until it is heard once;
+    - a `LAST_HEARD` later than now is not believed: the entry reads, and is written,
+      as heard before every entry whose time is not in the future; a `CONFIRMED_RANK`
+      that is not a decimal number from 1 to 2^53 reads, and is written, as none;
     - the unconfirmed entries handed back at start come most recently heard first,
       whatever the file's order;
-    - no written file passes a quarter of the reader's limit (`VgetFileBudget`):
-      past it the entries not acted on go, those not heard in this run and
-      unconfirmed first, each heard longest ago first;
+    - a write stays within the reader's limit by the rule of `VRememberedBudget`: the
+      entries that say when they were heard within a quarter of it (`VgetFileBudget`),
+      strangers left out before the site's units, an older build's entries on top up
+      to three quarters, an acted-on ID never; an entry left out of one write is kept
+      and written again once there is room;
     - a file that exists and cannot be taken (too large, too deep, malformed, or an
       XML file without a device list) is moved aside under a dated name and never
       written over; one that can be neither read nor moved aside is not written in
@@ -83,7 +89,8 @@ public:
     /** A confirmed device's anchor, as a dotted address (its proxy's gate reads it back). */
     static constexpr const char* anchorAttribute = "ANCHOR_IP";
     /** A confirmed device's rank in its family's answered total: when it was first
-        confirmed, across runs (a decimal number, the lower first). */
+        confirmed, across runs (a decimal number from 1 to `VKnownDeviceEntry::highestRank`,
+        the lower first; any other text reads as no rank). */
     static constexpr const char* rankAttribute = "CONFIRMED_RANK";
 
     /** The least time between two writes after changes. */
@@ -100,21 +107,16 @@ public:
         int unconfirmed = std::numeric_limits<int>::max();
     };
 
-    /** One entry of the file. */
-    struct Entry
+    /** One entry of the file: what its family is handed (`VKnownDeviceEntry`: the ID,
+        the mark, the rank and the anchor as read) and what the list keeps beside it. */
+    struct Entry : VKnownDeviceEntry
     {
-        uint64_t id = 0;
         juce::String tag;
         juce::String text;          ///< the element on one line (its own attributes included)
-        int order = -1;             ///< its place in the file read at start (-1: not from it)
         bool twin = false;          ///< another entry of an ID brought back from one entry
-        bool confirmed = false;
         int64_t heard = 0;          ///< 0: never heard by a build that says so
         bool acted = false;
-        uint32_t anchor = 0;        ///< the address it belongs at (0: none kept)
         bool gavePlace = false;     ///< kept because its device gave its place in its family's total (this run)
-        bool ranked = false;        ///< a confirmed entry with its rank (`CONFIRMED_RANK`)
-        uint64_t rank = 0;
     };
 
     /** A device known now, as the caller hands it for a write. */
@@ -200,7 +202,7 @@ public:
     void VendUserRemoval (uint64_t id);
     /** The entry the ID would come back from when a project binds it: false when no
         own entry is kept. */
-    bool VgetKeptEntry (uint64_t id, juce::String& tag, juce::String& text) const;
+    bool VgetKeptEntry (uint64_t id, Entry& entry) const;
     /** The device of the ID was heard now. */
     void Vheard (uint64_t id);
     /** The user acted on the device of the ID; true when that is news. */
@@ -279,8 +281,6 @@ private:
     void vapplyBounds (const std::function<Bounds (const juce::String& tag)>& boundsOf, juce::StringArray& forgotten);
     static Read vreadFile (const juce::File& file, size_t limit);
     std::unique_ptr<Copy> vtakeCopy();
-    /** Forgets the kept entries a write left out to stay within its budget. */
-    void vforgetLeftOut();
     /** Hands a copy to the file thread; with `wait`, waits for it on disk. */
     bool vwrite (std::unique_ptr<Copy> copy, bool wait);
     int64_t vwallNow() const;
@@ -311,8 +311,7 @@ private:
     std::atomic<int> copiesTaken { 0 };
     std::function<void()> beforeRead;
     std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
-    VRepeatedLogLine forgottenLine { 2 };
-    VRepeatedLogLine leftOutLine { 1 };
+    VRepeatedLogLine forgottenLine { 1 };
 
     struct WriteTimer : juce::Timer
     {

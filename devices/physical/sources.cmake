@@ -7,5 +7,6 @@ list (APPEND PELORA_SOURCES
     devices/physical/VMarwenDSPPhysicalDesign.cpp
     devices/physical/VPhysicalDevice.cpp
     devices/physical/VPhysicalDeviceManager.cpp
+    devices/physical/VRememberedBudget.cpp
     devices/physical/VRememberedDevices.cpp
 )

@@ -207,6 +207,13 @@ TEST_F (VBorelineDSPEndToEndTest, ADeviceWhoseOnlineCheckSucceedsIsConfirmedAndS
     auto* manager = VBorelineDeviceProxyManager::VgetInstance();
     int64_t now = 1000000;
     manager->VsetClock ([&now] { return now; });
+    // A worker still running the unit's command asks the clock after the test's end:
+    // it goes before `now` does.
+    struct ClockBack
+    {
+        VBorelineDeviceProxyManager* manager;
+        ~ClockBack() { manager->VsetClock ({}); }
+    } clockBack { manager };
 
     uint64_t fake = 0x00EE00000000ull;
     const auto flood = [&] (int count)

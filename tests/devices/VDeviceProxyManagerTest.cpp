@@ -733,6 +733,13 @@ TEST_F (VDeviceProxyManagerTest, AFloodFromOneAddressHoldsEachLinesPlacesAndTheF
         auto* manager = line.manager;
         int64_t now = 1000000;
         manager->VsetClock ([&now] { return now; });
+        // A worker still running a proxy's command asks the clock after this line's
+        // turn: it goes before `now` does.
+        struct ClockBack
+        {
+            VDeviceProxyManager* manager;
+            ~ClockBack() { manager->VsetClock ({}); }
+        } clockBack { manager };
         const int cap = manager->VgetAdmission().VgetHeardOnlyCap();
         EXPECT_EQ (cap, 256);
         VRecordingProxyListener removals;

@@ -1336,7 +1336,10 @@ struct AnchorScene
         identity.VwriteXMLWithFlag (text, VDeviceProxy::confirmedAttribute);
         const auto entry = VUtility::VparseXml (text.toString());
         uint64_t id = 0;
-        return entry != nullptr && VDeviceFamilies::VfindFamily (VDeviceFamily::firstLine)->VaddKnownDevice (*entry, id)
+        VKnownDeviceEntry known;
+        known.id = identity.VgetID();
+        known.confirmed = true;
+        return entry != nullptr && VDeviceFamilies::VfindFamily (VDeviceFamily::firstLine)->VaddKnownDevice (*entry, known, id)
                && id == identity.VgetID();
     }
     /** The unit comes up as `moved` at that device's address, its keep-alives

@@ -17,6 +17,16 @@ constexpr uint32_t firstSender = 0x0A000001;   // 10.0.0.1
 constexpr uint32_t secondSender = 0x0A000002;   // 10.0.0.2
 constexpr uint32_t thirdSender = 0x0A000003;    // 10.0.0.3
 
+/** A remembered entry as the list hands it to the gate. */
+VKnownDeviceEntry knownEntry (uint64_t id, bool confirmed, std::optional<uint64_t> rank = std::nullopt)
+{
+    VKnownDeviceEntry entry;
+    entry.id = id;
+    entry.confirmed = confirmed;
+    entry.rank = rank;
+    return entry;
+}
+
 struct VProxyAdmissionTest : ::testing::Test
 {
     VProxyAdmission::Admitted admit (uint64_t id, uint32_t sender)
@@ -101,9 +111,9 @@ TEST_F (VProxyAdmissionTest, PlacesAreCappedARefusalIsWrittenOnceAndAQuietHolder
     ASSERT_TRUE (admitted.admitted);
     if (admitted.displaced)
         gone (*admitted.displaced);
-    gate.VmadeNoProxy (21);
+    gate.VnoProxyCame (21);
     EXPECT_FALSE (gate.VisHeardOnly (21));
-    gate.VmadeNoProxy (20);
+    gate.VnoProxyCame (20);
     EXPECT_TRUE (gate.VisHeardOnly (20));
 }
 
@@ -143,7 +153,7 @@ TEST_F (VProxyAdmissionTest, AnswersArePerAddressAndAConfirmedDeviceIsNeverRefus
     gone (1);
     EXPECT_EQ (gate.VgetAnsweredCountFrom (firstSender), bound - 1);
     ASSERT_TRUE (gate.VtakeAnswer (2000, firstSender));
-    gate.VforgetAnswerWithoutProxy (2000);
+    gate.VnoProxyCame (2000);
     EXPECT_EQ (gate.VgetAnsweredCountFrom (firstSender), bound - 1);
 
     gone (extra);
@@ -162,7 +172,7 @@ TEST_F (VProxyAdmissionTest, RememberedDevicesComeBackUpToTheCapAndARefusalIsNot
         R expected;
     };
     // Without rules every one is taken.
-    EXPECT_EQ (gate.VtakeRemembered (1, false), R::taken);
+    EXPECT_EQ (gate.VtakeRemembered (1, knownEntry (1, false)), R::taken);
 
     VIdentityAdmission::Rules rules;
     rules.places = 2;
@@ -173,7 +183,7 @@ TEST_F (VProxyAdmissionTest, RememberedDevicesComeBackUpToTheCapAndARefusalIsNot
         { 13, true, R::taken },    { 50, false, R::taken },   { 14, false, R::refused },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (gate.VtakeRemembered (c.id, c.confirmed), c.expected) << c.id;
+        EXPECT_EQ (gate.VtakeRemembered (c.id, knownEntry (c.id, c.confirmed)), c.expected) << c.id;
     EXPECT_EQ (gate.VgetHeardOnlyCount(), 2);
     EXPECT_TRUE (gate.VtakeRefusedKnownDevice (12));
     EXPECT_FALSE (gate.VtakeRefusedKnownDevice (12));
@@ -232,7 +242,7 @@ TEST_F (VProxyAdmissionTest, AnsweredDevicesAreHeldUnderATotalAndAQuietOneGivesI
     gate.VsetAnsweredTotal (2);
     using R = VProxyAdmission::Remembered;
     for (uint64_t id = 10; id <= 12; ++id)
-        EXPECT_EQ (gate.VtakeRemembered (id, true, 30 - id), R::taken);
+        EXPECT_EQ (gate.VtakeRemembered (id, knownEntry (id, true, 30 - id)), R::taken);
     EXPECT_EQ (gate.VgetAnsweredCount(), 0);
     EXPECT_FALSE (gate.VtakeRefusedKnownDevice (12));
     proxies.insert ({ 10, 11, 12 });

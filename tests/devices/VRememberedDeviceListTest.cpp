@@ -307,3 +307,54 @@ TEST_F (RememberedDeviceList, ACopyOfEachKindOfIdentityWritesWhatTheIdentityWrit
     }
     EXPECT_GE (written, 4);
 }
+
+// The family's gate takes each remembered unit's rank as the list read it: a rank that
+// is not a number from 1 to 2^53 is none (never the wrapped value of "-1"), and the
+// first unit confirmed in this run ranks right after the highest valid rank, never
+// after a value that would wrap.
+TEST_F (RememberedDeviceList, TheGateTakesTheRankTheListReadAndNewRanksFollowTheHighestValidOne)
+{
+    constexpr uint64_t base = 0x00AC00000100ull, newID = 0x00AC00000200ull;
+    const char* const ranks[] = { "7", "18446744073709551614", "-1", "9999999999999999999999999", "abc", "" };
+    juce::String entries;
+    for (size_t n = 0; n < std::size (ranks); ++n)
+        entries << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) (base + n)) << "\" NAME=\"Unit " << (int) n
+                << "\" MODEL_NAME=\"MTC-10\" IP=\"127.0.1." << (int) (n + 1) << "\" CONFIRMED=\"TRUE\" CONFIRMED_RANK=\"" << ranks[n] << "\"></DEVICE_MARWEN>";
+    ASSERT_TRUE (VTestFiles::VwriteText (deviceListFile(), listWithEntries (entries)));
+    VLogCapture log;
+    auto* manager = VPhysicalDeviceManager::VgetInstance();
+    manager->VregisterWithProxyManagers();
+    auto* proxies = VMarwenDeviceProxyManager::VgetInstance();
+    auto& gate = proxies->VgetAdmission();
+
+    proxies->VDeviceInfoReceived ((juce::int64) newID, *firstLineIdentity (newID, "New"), true, false);
+    auto* fresh = proxies->VfindDeviceProxy (newID);
+    ASSERT_NE (fresh, nullptr);
+    ASSERT_TRUE (fresh->VmarkConfirmed());
+    EXPECT_EQ (gate.VgetRank (newID), std::optional<uint64_t> (8));
+    EXPECT_EQ (gate.VgetRank (base), std::optional<uint64_t> (7));
+    for (size_t n = 1; n < std::size (ranks); ++n)
+    {
+        const auto rank = gate.VgetRank (base + n);
+        ASSERT_TRUE (rank.has_value()) << ranks[n];
+        EXPECT_LT (*rank, 8u) << ranks[n] << ": read as no rank, before every unit of this run";
+    }
+    EXPECT_EQ (log.count ("5 confirmed entries hold a CONFIRMED_RANK that is not a number from 1 to 9007199254740992"), 1);
+
+    // Written back: only ranks the list reads again.
+    auto root = juce::parseXML (deviceList());
+    ASSERT_NE (root, nullptr);
+    auto* list = root->getChildByName ("DEVICES");
+    ASSERT_NE (list, nullptr);
+    for (auto* entry : list->getChildIterator())
+    {
+        const auto text = entry->getStringAttribute ("CONFIRMED_RANK");
+        const auto id = (uint64_t) entry->getStringAttribute ("ID").getLargeIntValue();
+        if (id == base)
+            EXPECT_EQ (text, "7");
+        else if (id == newID)
+            EXPECT_EQ (text, "8");
+        else if (text.isNotEmpty())
+            EXPECT_TRUE (text.containsOnly ("0123456789") && text.length() < 16 && text.getLargeIntValue() < 8) << text;
+    }
+}

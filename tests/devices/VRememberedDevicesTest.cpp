@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace
@@ -394,7 +395,7 @@ TEST_F (RememberedDevices, AWriteStaysBelowAQuarterOfTheReadersLimit)
     EXPECT_EQ (ids.count (199), 1u) << "heard last";
     EXPECT_EQ (ids.count (101), 0u) << "heard first";
     EXPECT_GT (log.count ("the device list stays below 8000 bytes: left out device ID "), 0);
-    EXPECT_LT (list.VgetKeptEntryCount(), 100);
+    EXPECT_EQ (list.VgetKeptEntryCount(), 100) << "left out of the file, never forgotten";
     EXPECT_TRUE (written() != nullptr);
     EXPECT_LE (file().getSize(), 8000);
 }
@@ -454,4 +455,222 @@ TEST_F (RememberedDevices, WritesRunOnTheFileThreadNotTheMessageThread)
     EXPECT_NE (list.VgetLastWritingThread(), nullptr);
     EXPECT_NE (list.VgetLastWritingThread(), juce::Thread::getCurrentThreadId());
     EXPECT_TRUE (file().loadFileAsString().contains ("NAME=\"First\""));
+}
+
+// The times and ranks of our own are read as numbers only when they are numbers this
+// build wrote: a time later than now reads, and is written back, as heard before every
+// real time ("1"); a rank that is not a decimal number from 1 to 2^53 reads as none,
+// is written back without one, and is what the family's gate is handed.
+TEST_F (RememberedDevices, TimesAndRanksAreReadSafelyAndWrittenBackAsRead)
+{
+    struct Row
+    {
+        const char* heardText;    ///< nullptr: no LAST_HEARD
+        const char* rankText;     ///< nullptr: no CONFIRMED_RANK
+        int64_t heard;            ///< read as
+        const char* heardWritten; ///< written back as ("": none)
+        std::optional<uint64_t> rank;
+        const char* rankWritten;
+    };
+    const auto hourAgo = juce::String ((juce::int64) (wallNow - 3600 * 1000));
+    const Row rows[] = {
+        { "100000000000000", "7", 1, "1", 7, "7" },                                  // the year 5138
+        { "1", "-1", 1, "1", std::nullopt, "" },                                     // far past
+        { hourAgo.toRawUTF8(), "9999999999999999999999999", wallNow - 3600 * 1000, hourAgo.toRawUTF8(), std::nullopt, "" },
+        { "-5", "18446744073709551614", 1, "1", std::nullopt, "" },
+        { "99999999999999999999", "", 1, "1", std::nullopt, "" },                  // past 64 bits
+        { "soon", "abc", 1, "1", std::nullopt, "" },
+        { "", "0", 1, "1", std::nullopt, "" },
+        { nullptr, "9007199254740992", 0, "", 9007199254740992ull, "9007199254740992" },
+        { nullptr, "9007199254740993", 0, "", std::nullopt, "" },
+        { nullptr, nullptr, 0, "", std::nullopt, "" },
+    };
+    juce::String entries;
+    for (size_t n = 0; n < std::size (rows); ++n)
+        entries << rememberedEntry (100 + n, "DEVICE_MARWEN",
+                                    juce::String (" CONFIRMED=\"TRUE\"")
+                                        + (rows[n].heardText != nullptr ? juce::String (" LAST_HEARD=\"") + rows[n].heardText + "\"" : juce::String())
+                                        + (rows[n].rankText != nullptr ? juce::String (" CONFIRMED_RANK=\"") + rows[n].rankText + "\"" : juce::String()));
+    writeList (entries);
+    VLogCapture log;
+    auto& list = start();
+    std::map<uint64_t, Entry> handed;
+    for (const auto& entry : list.VgetEntriesToHandBack ("DEVICE_MARWEN"))
+        handed[entry.id] = entry;
+    EXPECT_EQ (list.VgetHighestRank(), 9007199254740992ull) << "the highest valid rank";
+
+    const auto root = written();
+    ASSERT_NE (root, nullptr);
+    std::map<uint64_t, const juce::XmlElement*> back;
+    for (const auto& [id, element] : rememberedEntries (*root))
+        back[id] = element;
+    for (size_t n = 0; n < std::size (rows); ++n)
+    {
+        const auto& row = rows[n];
+        SCOPED_TRACE (juce::String ("LAST_HEARD ") + (row.heardText != nullptr ? row.heardText : "(none)") + ", CONFIRMED_RANK "
+                      + (row.rankText != nullptr ? row.rankText : "(none)"));
+        ASSERT_EQ (handed.count (100 + n), 1u);
+        EXPECT_EQ (handed[100 + n].heard, row.heard);
+        EXPECT_EQ (handed[100 + n].rank, row.rank) << "the rank the family's gate is handed";
+        ASSERT_EQ (back.count (100 + n), 1u);
+        EXPECT_EQ (back[100 + n]->getStringAttribute ("LAST_HEARD"), row.heardWritten);
+        EXPECT_EQ (back[100 + n]->getStringAttribute ("CONFIRMED_RANK"), row.rankWritten);
+    }
+    EXPECT_EQ (log.count ("entries say they were heard after now"), 1);
+    EXPECT_EQ (log.count ("5 entries say they were heard after now"), 1);
+    EXPECT_EQ (log.count ("7 confirmed entries hold a CONFIRMED_RANK that is not a number"), 1);
+}
+
+// Confirmed entries whose clock said the year 5138, past their kind's bound, go before
+// a real unit heard an hour ago: a time in the future is never "heard last".
+TEST_F (RememberedDevices, EntriesHeardInTheFutureGoBeforeARealUnitPastTheBound)
+{
+    constexpr uint64_t realUnit = 1;
+    juce::String entries = rememberedEntry (realUnit, "DEVICE_MARWEN",
+                                            " NAME=\"Real\" CONFIRMED=\"TRUE\" LAST_HEARD=\"" + juce::String ((juce::int64) (wallNow - 3600 * 1000)) + "\"");
+    for (uint64_t id = 100; id < 110; ++id)
+        entries << rememberedEntry (id, "DEVICE_MARWEN", " CONFIRMED=\"TRUE\" LAST_HEARD=\"100000000000000\"");
+    writeList (entries);
+    auto& list = start ({ 8, 8 });
+    EXPECT_TRUE (list.VisRemembered (realUnit));
+    int futureKept = 0;
+    for (uint64_t id = 100; id < 110; ++id)
+        futureKept += list.VisRemembered (id) ? 1 : 0;
+    EXPECT_EQ (futureKept, 7);
+    const auto root = written();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (rememberedEntries (*root).size(), 8u);
+    EXPECT_EQ (rememberedEntries (*root)[0].first, realUnit);
+}
+
+// Past the budget (the reader's limit lowered), strangers heard now with long names go
+// before the site's own units: confirmed units not heard in this run, an entry the
+// user acted on and its twin, an older build's entries are all written; nothing left
+// out is forgotten, so once the strangers went every entry is written again.
+TEST_F (RememberedDevices, TheSitesOwnUnitsOutlastStrangersInTheBudgetAndNothingIsForgottenForIt)
+{
+    VLogCapture log;
+    const auto dayAgo = " LAST_HEARD=\"" + juce::String ((juce::int64) (wallNow - aDay)) + "\"";
+    struct Row
+    {
+        uint64_t id;
+        const char* tag;
+        juce::String attributes;
+        bool written;               ///< in the write while the strangers are heard
+    };
+    const Row rows[] = {
+        { 10, "DEVICE_MARWEN", " NAME=\"Stage left\" CONFIRMED=\"TRUE\"" + dayAgo, true },
+        { 11, "DEVICE_MARWEN", " NAME=\"Stage right\" CONFIRMED=\"TRUE\"" + dayAgo, true },
+        { 20, "DEVICE_MARWEN", " NAME=\"Mapped\" USER_ACTED=\"TRUE\" LAST_HEARD=\"5\"", true },
+        { 20, "DEVICE_BORELINE", " NAME=\"Mapped twin\" LAST_HEARD=\"5\"", true },
+        { 30, "DEVICE_MARWEN", " NAME=\"Older\"", true },
+        { 31, "DEVICE_MARWEN", " NAME=\"Older too\"", true },
+        { 40, "DEVICE_MARWEN", " NAME=\"A stranger of yesterday\"" + dayAgo, false },
+    };
+    juce::String entries;
+    for (const auto& row : rows)
+        entries << rememberedEntry (row.id, row.tag, row.attributes);
+    writeList (entries);
+    auto& list = start();
+    list.VsetReadLimit (4 * 4000);
+    const auto longName = " NAME=\"" + juce::String::repeatedString ("n", 300) + "\"";
+    for (uint64_t id = 100; id < 130; ++id)
+    {
+        list.VdeviceKnown (id, "DEVICE_MARWEN", false);
+        devices.push_back (rememberedDevice (id, "DEVICE_MARWEN", longName, false, true));
+    }
+    const auto idsWritten = [&]
+    {
+        std::multiset<uint64_t> ids;
+        const auto root = written();
+        if (root != nullptr)
+            for (const auto& entry : rememberedEntries (*root))
+                ids.insert (entry.first);
+        return ids;
+    };
+
+    for (int write = 1; write <= 2; ++write)
+    {
+        SCOPED_TRACE ("write " + std::to_string (write));
+        const auto ids = idsWritten();
+        EXPECT_LE (file().getSize(), 4000);
+        for (const auto& row : rows)
+            EXPECT_EQ (ids.count (row.id), row.id == 20 ? 2u : (row.written ? 1u : 0u)) << row.id;
+        size_t strangers = 0;
+        for (uint64_t id = 100; id < 130; ++id)
+            strangers += ids.count (id);
+        EXPECT_GT (strangers, 0u);
+        EXPECT_LT (strangers, 30u);
+    }
+    EXPECT_EQ (log.count ("left out device ID 40 (last heard "), 1) << "the strangers of earlier runs go first";
+    EXPECT_EQ (log.count ("further entries, never confirmed, heard in this run; each stays in the list"), 1);
+
+    // The strangers go (none gave its place): every entry of the file is written again.
+    for (auto& device : devices)
+        list.VdeviceGone (device, false, 2);
+    devices.clear();
+    const auto ids = idsWritten();
+    EXPECT_EQ (ids, (std::multiset<uint64_t> { 10, 11, 20, 20, 30, 31, 40 }));
+}
+
+// An older build's entries (no LAST_HEARD) are kept while the file stays within three
+// quarters of the reader's limit, past the quarter the others are held to; past three
+// quarters they go, the unconfirmed first, the last in the file first, in one line, and
+// come back once there is room.
+TEST_F (RememberedDevices, AnOlderBuildsEntriesAreKeptUpToThreeQuartersOfTheReadersLimit)
+{
+    VLogCapture log;
+    const auto padding = " NAME=\"" + juce::String::repeatedString ("o", 150) + "\"";
+    juce::String entries;
+    for (uint64_t id = 100; id < 200; ++id)
+        entries << rememberedEntry (id, "DEVICE_MARWEN", padding + (id < 110 ? " CONFIRMED=\"TRUE\"" : ""));
+    writeList (entries);
+    auto& list = start();
+    devices.push_back (rememberedDevice (7, "DEVICE_MARWEN", {}, false, true));
+    const auto idsWritten = [&]
+    {
+        std::set<uint64_t> ids;
+        const auto root = written();
+        if (root != nullptr)
+            for (const auto& entry : rememberedEntries (*root))
+                ids.insert (entry.first);
+        return ids;
+    };
+
+    // About 20,000 bytes: past a quarter of 32,000, within three quarters.
+    list.VsetReadLimit (32000);
+    auto ids = idsWritten();
+    EXPECT_GT (file().getSize(), 8000);
+    EXPECT_EQ (ids.size(), 101u) << "every entry and the device heard now";
+
+    // Three quarters of 16,000: 12,000 bytes.
+    list.VsetReadLimit (16000);
+    ids = idsWritten();
+    EXPECT_LE (file().getSize(), 12000);
+    EXPECT_EQ (ids.count (7), 1u) << "heard now, within its quarter";
+    for (uint64_t id = 100; id < 110; ++id)
+        EXPECT_EQ (ids.count (id), 1u) << id << ": confirmed, kept before the unconfirmed";
+    EXPECT_EQ (ids.count (110), 1u) << "the first in the file goes last";
+    EXPECT_EQ (ids.count (199), 0u) << "the last in the file goes first";
+    EXPECT_EQ (log.count ("further entries, an older build's, never confirmed, past three quarters"), 1);
+
+    list.VsetReadLimit (32000);
+    EXPECT_EQ (idsWritten().size(), 101u) << "left out, never forgotten";
+}
+
+// 8,300 confirmed entries not heard in this run, past their bound of 8,192: the log at
+// its default level says what was forgotten, in one line for the family and mark.
+TEST_F (RememberedDevices, TheLogAtItsDefaultLevelSaysWhatTheBoundForgot)
+{
+    juce::MemoryOutputStream entries;
+    for (int n = 0; n < 8300; ++n)
+        entries << rememberedEntry (1000 + (uint64_t) n, "DEVICE_MARWEN",
+                                    " CONFIRMED=\"TRUE\" LAST_HEARD=\"" + juce::String ((juce::int64) (wallNow - aDay - 8300 + n)) + "\"");
+    writeList (entries.toString());
+    VLogCapture log;
+    auto& list = start ({ 8192, 8192 });
+    EXPECT_FALSE (list.VisRemembered (1000));
+    EXPECT_TRUE (list.VisRemembered (1108));
+    EXPECT_EQ (log.count ("forgot device ID 1000 (last heard "), 1);
+    EXPECT_EQ (log.count ("and 107 further entries of DEVICE_MARWEN, confirmed, heard longest ago first: its kind keeps 8192"), 1);
 }

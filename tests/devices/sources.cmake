@@ -41,6 +41,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VIP232ServiceTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
     tests/devices/VRememberedDeviceListTest.cpp
+    tests/devices/VRememberedBudgetTest.cpp
     tests/devices/VRememberedDevicesTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
     tests/devices/VPhysicalDeviceFirmwareTest.cpp
