@@ -865,7 +865,10 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
 namespace
 {
 /** Counts one device's status events and keep-alive answers (after the service has
-    noted them) and ignores every other event. */
+    noted them) and ignores every other event. `count` takes both, as a status listener
+    does; `heardStatuses` only the statuses the service reports of its own (one per
+    heartbeat), so that a keep-alive answer that comes between two heartbeats does not
+    move a count a test waits on for its heartbeats. */
 struct VStatusCounter : VMarwenDeviceServiceListener
 {
     explicit VStatusCounter (juce::int64 id) : device (id) {}
@@ -876,18 +879,23 @@ struct VStatusCounter : VMarwenDeviceServiceListener
     void VDeviceStatusReceived (juce::int64 id, int32_t) override
     {
         if (id == device)
+        {
+            ++heardStatuses;
             ++count;
+        }
     }
     /** An answer counts as a status too, as it does by default. */
-    void VDeviceKeepAliveReplyReceived (juce::int64 id, int32_t status, int) override
+    void VDeviceKeepAliveReplyReceived (juce::int64 id, int32_t, int) override
     {
-        if (id == device)
-            ++keepAlives;
         {
             const std::lock_guard<std::mutex> held (answeredLock);
             answeredIDs.insert (id);
         }
-        VDeviceStatusReceived (id, status);
+        if (id == device)
+        {
+            ++keepAlives;
+            ++count;
+        }
     }
     /** Whether a keep-alive of the ID's connection was answered. */
     bool answered (juce::int64 id) const
@@ -901,7 +909,7 @@ struct VStatusCounter : VMarwenDeviceServiceListener
     void VDeviceUpdateReceived (juce::int64) override {}
 
     const juce::int64 device;
-    std::atomic<int> count { 0 }, keepAlives { 0 };
+    std::atomic<int> count { 0 }, keepAlives { 0 }, heardStatuses { 0 };
     mutable std::mutex answeredLock;
     std::set<juce::int64> answeredIDs;
 };
@@ -1891,7 +1899,10 @@ TEST_F (VMarwenNewcomerTest, ADefinitionLoadedMeanwhileEndsTheBackOff)
         rig.clock->Vadvance (1000);
         rig.udp (Device::VheartBeatFrame (me), VUtility::VgetIPAddressValue ("127.0.0.2"));
         ++beats;
-        return VwaitUntil ([&] { return statuses.counter.count.load() == beats; });
+        // The heartbeat's own status: the heartbeat that makes the proxy also opens the
+        // control connection, whose first keep-alive answer may come before this wait
+        // looks, and counts as a status of its own.
+        return VwaitUntil ([&] { return statuses.counter.heardStatuses.load() >= beats; });
     };
     for (int n = 0; n < 3; ++n)
         ASSERT_TRUE (beat());

@@ -3,6 +3,7 @@
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "support/VWaitBound.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -95,7 +96,7 @@ int VNetworkTest::VcountInLog (const juce::String& text) const
 
 bool VwaitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (timeoutMs, VminimumWaitBoundMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) VWaitBound::VboundMs (timeoutMs);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
