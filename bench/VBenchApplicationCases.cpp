@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -368,6 +369,9 @@ struct VBenchApplicationCase
     int awaySeconds = 0;
     /** Into the flood, a second real first-line unit from `benchNewUnitAddress`; -1: none. */
     int newUnitAtSeconds = -1;
+    /** The real unit is remembered from an earlier run: a confirmed entry of
+        "Devices.xml" at its address, its anchor, when the application starts. */
+    bool rememberedUnit = false;
 };
 
 /** The real unit's own address and device ID, of no other device of the bench. */
@@ -473,7 +477,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         // started pointed at them.
         VBenchChild unit;
         VBenchApplication::ApplicationOptions options;
-        double unitAnnouncedMs = 0, unitAskedMs = 0, unitStartedMs = 0, unitOnMs = 0, unitBackConnectedMs = 0;
+        double unitAnnouncedMs = 0, unitAskedMs = 0, unitStartedMs = 0, unitOnMs = 0, unitBackConnectedMs = 0, unitConnectedMs = 0;
         std::vector<std::string> unitLines;
         const auto readUnit = [&]
         {
@@ -486,15 +490,20 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     unitAskedMs = words[3].getDoubleValue();
                 else if (line.rfind ("application unit: on ", 0) == 0)
                     unitOnMs = words[3].getDoubleValue();
-                else if (line.rfind ("application unit: connected ", 0) == 0 && unitOnMs > 0 && unitBackConnectedMs == 0)
-                    unitBackConnectedMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: connected ", 0) == 0)
+                {
+                    if (unitConnectedMs == 0)
+                        unitConnectedMs = words[3].getDoubleValue();
+                    if (unitOnMs > 0 && unitBackConnectedMs == 0)
+                        unitBackConnectedMs = words[3].getDoubleValue();
+                }
                 else if (line.rfind ("application unit: state ", 0) != 0)
                     std::printf ("%s\n", line.c_str());
                 unitLines.push_back (line);
             }
         };
-        /** The unit's last "accepted" count (first line), after asking for its state. */
-        const auto unitAccepted = [&]
+        /** A count of the unit's state line (first line), after asking for its state. */
+        const auto unitState = [&] (const char* word)
         {
             unit.Vwrite ("state");
             for (const auto asked = BenchClock::now(); benchSecondsSince (asked) < 5;)
@@ -504,10 +513,11 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 readUnit();
                 for (auto i = before; i < unitLines.size(); ++i)
                     if (unitLines[i].rfind ("application unit: state ", 0) == 0)
-                        return benchAppWordValue (juce::StringArray::fromTokens (juce::String (unitLines[i]), " ", {}), "accepted");
+                        return benchAppWordValue (juce::StringArray::fromTokens (juce::String (unitLines[i]), " ", {}), word);
             }
             return -1.0;
         };
+        const auto unitAccepted = [&] { return unitState ("accepted"); };
         if (withUnit)
         {
             options.watchedDevice = benchUnitID (c.unitFamily);
@@ -560,6 +570,25 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             options.borelineAddress = VBenchApplication::secondLineHearingAddress;
             options.borelinePort = updatePort;
             options.borelineDevicePort = controlPort;
+        }
+        // A unit remembered from an earlier run: its confirmed entry, at its address.
+        if (withUnit && c.rememberedUnit)
+        {
+            const auto folder = root.getChildFile ("Marwen (Razoz)");
+            const auto id = benchUnitID (c.unitFamily);
+            char mac[24];
+            std::snprintf (mac, sizeof (mac), "%02X:%02X:%02X:%02X:%02X:%02X", (unsigned) (id >> 40) & 255, (unsigned) (id >> 32) & 255,
+                           (unsigned) (id >> 24) & 255, (unsigned) (id >> 16) & 255, (unsigned) (id >> 8) & 255, (unsigned) id & 255);
+            juce::MemoryOutputStream xml;
+            xml << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"MarwenConsole\""
+                << " XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"0\">\n</PELORA_HEADER>\n<DEVICES>\n<DEVICE_MARWEN ID=\"" << (juce::int64) id
+                << "\" NAME=\"Real unit\" MODEL_NAME=\"MDSP-816\" MAC=\"" << mac << "\" IP=\"" << benchUnitAddress
+                << "\" CONTROL_PORT=\"" << controlPort << "\" CONFIRMED=\"TRUE\"></DEVICE_MARWEN>\n</DEVICES>\n</PELORA>\n";
+            if (! folder.createDirectory() || ! VTestFiles::Vwrite (folder.getChildFile ("Devices.xml"), xml.getData(), xml.getDataSize()))
+            {
+                state.SkipWithError ("\"Devices.xml\" could not be written");
+                break;
+            }
         }
         VBenchChild application;
         std::vector<std::string> applicationArguments { self, VBenchApplication::applicationArgument,
@@ -892,6 +921,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         double quitMs = -1, termMs = 0;
         int threadsWhenKilled = -1;
         const double acceptedAtEnd = heldUnit && ! endedEarly ? unitAccepted() : -1;
+        const double keepAlivesAtEnd = c.rememberedUnit && ! endedEarly ? unitState ("keepalives") : -1;
+        const double keepAlivesReadMs = VmonotonicMs();
         if (! endedEarly && ! samples.empty())
         {
             const auto& last = samples.back();
@@ -1043,8 +1074,28 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             state.counters["unit_back_connected_s"] = unitOnMs > 0 && unitBackConnectedMs > 0 ? (unitBackConnectedMs - unitOnMs) / 1000.0 : -1;
             state.counters["unit_back_given_s"] = unitOnMs > 0 && termMs > 0 ? (termMs - unitOnMs) / 1000.0 : -1;
         }
+        if (c.rememberedUnit)
+        {
+            // Its control connection within 10 s of its first announcement, then a keep-alive
+            // every 5 s on it (and on its update connection) to the end.
+            const double connectedS = unitConnectedMs > 0 && unitAnnouncedMs > 0 ? (unitConnectedMs - unitAnnouncedMs) / 1000.0 : -1;
+            const double heldS = unitConnectedMs > 0 ? (keepAlivesReadMs - unitConnectedMs) / 1000.0 : 0;
+            const double expected = std::floor (heldS / 5.0);
+            say ("the unit remembered from an earlier run, answering " + std::to_string (unitAt) + " s in: its control connection "
+                 + (connectedS >= 0 ? juce::String (connectedS, 1).toStdString() + " s" : std::string ("never")) + " after its first announcement"
+                 + " (target <= " + juce::String (VBenchApplication::askedTargetSeconds, 0).toStdString() + " s); keep-alives "
+                 + std::to_string ((long long) keepAlivesAtEnd) + " over its " + juce::String (heldS, 0).toStdString()
+                 + " s connected (one every 5 s on each connection: at least " + std::to_string ((long long) expected) + ")");
+            state.counters["unit_connected_s"] = connectedS;
+            state.counters["unit_keepalives"] = keepAlivesAtEnd;
+            state.counters["unit_keepalives_due"] = expected;
+        }
         if (withNewUnit)
         {
+            const auto since = [&] (double ms)
+            { return ms > 0 && newUnitAnnouncedMs > 0 ? juce::String ((ms - newUnitAnnouncedMs) / 1000.0, 1).toStdString() + " s" : std::string ("never"); };
+            say ("the new unit from " + std::string (benchNewUnitAddress) + ", announcing " + std::to_string (newUnitAt)
+                 + " s in: asked " + since (newUnitAskedMs) + " and connected " + since (newUnitConnectedMs) + " after its first announcement");
             state.counters["new_unit_at_s"] = newUnitAt;
             state.counters["new_unit_announced"] = newUnitAnnouncedMs > 0 ? 1 : 0;
             state.counters["new_unit_asked_s"] = newUnitAskedMs > 0 && newUnitAnnouncedMs > 0 ? (newUnitAskedMs - newUnitAnnouncedMs) / 1000.0 : -1;
@@ -1159,6 +1210,18 @@ void BM_ApplicationRealUnitTotal (benchmark::State& state)
     c.awayAtSeconds = 60;
     c.awaySeconds = 60;
     c.newUnitAtSeconds = 150;
+    benchApplicationCase (state, c);
+}
+// 1,500 answering devices, one on each address, whose ports stop accepting after their
+// answer: every connect to them to open their connections hangs for its whole bound. A
+// real unit remembered from an earlier run answers 60 s in: its control connection within
+// 10 s, and its keep-alives to the end? A new unit 70 s in: how long it waits (nothing
+// tells it from the stalled hosts).
+void BM_ApplicationRealUnitOpeners (benchmark::State& state)
+{
+    VBenchApplicationCase c { "stalling", 1500, "first", 60, 120, "first", false };
+    c.newUnitAtSeconds = 70;
+    c.rememberedUnit = true;
     benchApplicationCase (state, c);
 }
 // Answering units, 64 on each of 64 addresses, and a real unit from a new address.
@@ -1368,6 +1431,7 @@ BENCHMARK (BM_ApplicationRealUnitDrip)->Args ({ 300, 1 })->Args ({ 1000, 1 })->A
 BENCHMARK (BM_ApplicationRealUnitImpostor)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitTotal)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitAnsweringHosts)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitOpeners)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationAnsweringSecondLine)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRemembered)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHeldUnitBurst)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);

@@ -280,6 +280,13 @@ void VProxyAdmission::VrankAfter (uint64_t highest)
         nextRank = juce::jmax (nextRank, highest + 1);
 }
 
+bool VProxyAdmission::VisEarlierUnitAt (uint64_t deviceID, uint32_t address) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto rank = vrankOf (deviceID);
+    return rank && (firstRankOfRun == 0 || *rank < firstRankOfRun) && address != 0 && anchors.VgetAnchor (deviceID) == address;
+}
+
 void VProxyAdmission::vplaceFreed()
 {
     if (answeredTotal.VgetHeldCount() < answeredTotal.VgetRules().places)
@@ -384,6 +391,8 @@ bool VProxyAdmission::Vconfirm (uint64_t deviceID, uint32_t address, bool answer
     if (confirmed.count (deviceID) == 0)
     {
         const auto rank = vrankOf (deviceID);
+        if (! rank && firstRankOfRun == 0)
+            firstRankOfRun = nextRank;
         confirmed[deviceID] = rank ? *rank : nextRank++;
         pendingRanks.erase (deviceID);
         if (const auto found = setAsideRanks.find (deviceID); found != setAsideRanks.end())
@@ -440,7 +449,8 @@ VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& ann
         case Kind::request:     heard.what = What::asked;     heard.named = carried; break;
         case Kind::heartbeat:
         case Kind::record:      heard.what = What::announced; heard.named = carried != 0 ? carried : announcement.sender; break;
-        case Kind::unanswered:  return {};
+        case Kind::unanswered:
+        case Kind::open:        return {};
     }
 
     VAddressAnchors::Verdict verdict;
@@ -570,5 +580,6 @@ void VProxyAdmission::Vclear()
     setAsideRanks.clear();
     setAsideOrder.clear();
     nextRank = 1;
+    firstRankOfRun = 0;
     totalRefused = false;
 }

@@ -329,3 +329,22 @@ TEST_F (VProxyAdmissionTest, AHeldDeviceKeepsItsAddressWhileItsKeepAlivesAreAnsw
         EXPECT_FALSE (gate.VkeepsHeldAddress (heard)) << c.what;
     }
 }
+
+// Whose connections open first: a device confirmed in an earlier run (ranked in the
+// file, or an older file's entry without a rank), answering at its anchor; never one
+// first confirmed in this run, nor one elsewhere.
+TEST_F (VProxyAdmissionTest, AUnitOfAnEarlierRunIsToldOnlyAtItsAnchor)
+{
+    using R = VProxyAdmission::Remembered;
+    EXPECT_EQ (gate.VtakeRemembered (1, knownEntry (1, true, 7)), R::taken);
+    EXPECT_EQ (gate.VtakeRemembered (2, knownEntry (2, true)), R::taken);
+    gate.VrankAfter (7);
+    proxies.insert ({ 1, 2, 3 });
+    ASSERT_TRUE (gate.Vconfirm (3, thirdSender) && gate.Vconfirm (1, firstSender) && gate.Vconfirm (2, secondSender));
+
+    struct Case { uint64_t id; uint32_t address; bool earlierUnit; };
+    const Case cases[] = { { 1, firstSender, true },  { 1, secondSender, false }, { 2, secondSender, true },
+                           { 3, thirdSender, false }, { 4, firstSender, false },   { 1, 0, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ (gate.VisEarlierUnitAt (c.id, c.address), c.earlierUnit) << c.id << " at " << c.address;
+}

@@ -138,7 +138,7 @@ inline juce::MemoryBlock VbytesOf (const std::string& text)
     answer does. */
 struct VUnansweringListener
 {
-    VUnansweringListener();
+    explicit VUnansweringListener (const char* address = "127.0.0.1");
     ~VUnansweringListener();
     int listener = -1, filler = -1, port = 0;
     bool ok = false;
