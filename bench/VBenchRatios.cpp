@@ -446,6 +446,20 @@ void VBenchRatios::printApplication() const
                          value (shape + "_quit_ms"),
                          missed.isEmpty() ? "" : (" [MISSED: " + missed.joinIntoString (", ") + "]").toRawUTF8());
         }
+        // An older build's list of whole identities, past a quarter of the reader's
+        // limit, while new units join: the quit writes every entry back.
+        const auto written = value ("fulllarge_entries_written"), watchdog = value ("fulllarge_watchdog_restarts");
+        juce::StringArray missed;
+        if (written != 100004.0)
+            missed.add ("entries");
+        if (watchdog != 0)
+            missed.add ("watchdog");
+        std::printf ("ratio application, 100000 remembered entries of an older build with whole identities and 4 joining units: "
+                     "the quit wrote %.0f entries (target 100004, every one; %.1f MB), %d watchdog lines (target 0); the window answers "
+                     "%.1f s after the start (longest silence %.1f s); resident memory %.1f MB; quit %.0f ms%s\n",
+                     written, value ("fulllarge_file_mb"), (int) watchdog, value ("fulllarge_answered_s"), value ("fulllarge_silent_s"),
+                     value ("fulllarge_rss_mb"), value ("fulllarge_quit_ms"),
+                     missed.isEmpty() ? "" : (" [MISSED: " + missed.joinIntoString (", ") + "]").toRawUTF8());
     }
     else
         notMeasured ("remembered devices");

@@ -524,14 +524,24 @@ VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID,
         return Remembered::taken;
     if (entry.confirmed)
     {
-        const auto rank = entry.rank.value_or (0);
         // A confirmed one comes back with its rank and holds no place until it answers:
         // a site's own remembered devices are all listed, and only what answers in this
         // run is held to the total, so a list a stranger grew never fills it at a start.
-        if (confirmed.count (deviceID) == 0)
-            pendingRanks[deviceID] = rank;
-        if (rank < std::numeric_limits<uint64_t>::max() - 1)
-            nextRank = juce::jmax (nextRank, rank + 1);
+        if (confirmed.count (deviceID) != 0)
+            return Remembered::taken;
+        if (entry.rank)
+        {
+            pendingRanks[deviceID] = *entry.rank;
+            if (*entry.rank < std::numeric_limits<uint64_t>::max() - 1)
+                nextRank = juce::jmax (nextRank, *entry.rank + 1);
+        }
+        else if (pendingRanks.count (deviceID) == 0)
+        {
+            // An older build's entry: after every ranked one of the file (the ranks of
+            // this run follow the file's highest by now), before any device first
+            // confirmed in this run, in the order the file lists them.
+            pendingRanks[deviceID] = nextRank++;
+        }
         return Remembered::taken;
     }
     if (! capsHeardOnly)

@@ -239,7 +239,8 @@ public:
         counted     ///< comes back holding a place
     };
     /** A device remembered in the known-device file (`entry`: its mark and its rank
-        there, as the list read them; an entry without a rank ranks before all) may come
+        there, as the list read them; an entry without a rank ranks after every ranked
+        one and before any confirmed in this run, in the order they come) may come
         back: one a project binds, one already known and a confirmed one always,
         holding no place of the total until it answers; the others, of a family that
         caps them, only while a place is free, never one taken from another. */

@@ -809,7 +809,7 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         }
         else if (refusedPlace)
         {
-            vnoteNoProxy (answeredID, ipAddress, {});
+            vnoteNoProxy (answeredID, ipAddress, {}, true);
         }
         if (reportStatus)
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
@@ -945,12 +945,13 @@ bool VMarwenDiscovery::vmadeNoProxy (juce::int64 deviceID)
     return none;
 }
 
-void VMarwenDiscovery::vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model)
+void VMarwenDiscovery::vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model,
+                                     bool refusedPlace)
 {
     // Only a missing definition can end before its time: once the definition is there.
     noProxyAnswers.Vnote ((uint64_t) deviceID, VUtility::VgetIPAddressValue (ipAddress),
                           hasFirstLineDefinition (model) ? juce::String() : model,
-                          (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds());
+                          (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds(), refusedPlace);
 }
 
 bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const juce::String& peerAddress)

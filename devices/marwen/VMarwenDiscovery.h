@@ -246,7 +246,8 @@ private:
     bool vmadeNoProxy (juce::int64 deviceID);
     /** The answer of the ID from the address made no proxy (`model`: the model it
         named, empty for an answer refused a place): it backs off. */
-    void vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model);
+    void vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model,
+                       bool refusedPlace = false);
     bool vhandleUdpRunMessage (VMarwenMessage& message, uint32_t sender);
     bool vhandleUdpResetMessage (VMarwenMessage& message, uint32_t sender);
     bool vhandleUdpEthernetSetupMessage (VMarwenMessage& message, uint32_t sender);

@@ -330,6 +330,24 @@ TEST_F (VProxyAdmissionTest, AHeldDeviceKeepsItsAddressWhileItsKeepAlivesAreAnsw
     }
 }
 
+// An older build's confirmed entries carry no rank: they rank after every ranked entry of
+// the file and before every device first confirmed in this run, among themselves in the
+// order the file lists them, whatever their IDs.
+TEST_F (VProxyAdmissionTest, EntriesWithoutARankRankAfterTheRankedOnesAndBeforeThisRun)
+{
+    gate.VrankAfter (9);
+    const std::pair<uint64_t, std::optional<uint64_t>> file[] = { { 50, 9 }, { 40, std::nullopt }, { 30, 2 }, { 20, std::nullopt } };
+    for (const auto& [id, rank] : file)
+        gate.VtakeRemembered (id, knownEntry (id, true, rank));
+    // The list hands each entry to its family as well: its rank stays.
+    gate.VtakeRemembered (40, knownEntry (40, true));
+    proxies.insert ({ 10, 20, 30, 40, 50 });
+    ASSERT_TRUE (gate.Vconfirm (10, firstSender));
+    const std::pair<uint64_t, uint64_t> expected[] = { { 30, 2 }, { 50, 9 }, { 40, 10 }, { 20, 11 }, { 10, 12 } };
+    for (const auto& [id, rank] : expected)
+        EXPECT_EQ (gate.VgetRank (id), std::optional<uint64_t> (rank)) << id;
+}
+
 // Whose connections open first: a device confirmed in an earlier run (ranked in the
 // file, or an older file's entry without a rank), answering at its anchor; never one
 // first confirmed in this run, nor one elsewhere.
