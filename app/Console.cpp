@@ -22,6 +22,7 @@
 #include "core/VNetworkCaptureState.h"
 #include "core/VAllocator.h"
 #include "core/VOpenFileLimit.h"
+#include "core/VPromptSilence.h"
 #include "core/VSystemSettings.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "lua/VLuaDeviceDriverManager.h"
@@ -159,6 +160,8 @@ Console::~Console()
         VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
     VLookAndFeels::VdeleteLookAndFeels(); // hands JUCE its own default back first
 
+    // Prompts silenced by the system's quit belong to this run only.
+    VPromptSilence::Vsilence (false);
     VUtility::VlogMessage (3, "Console->~Console: Exiting Console Application");
 }
 
@@ -411,6 +414,36 @@ void Console::VquitSignalReceived()
     VUtility::VlogMessage (3, "Console->VquitSignalReceived: the system asks the application to end");
     // A session's end follows its request with a kill that no write outlasts.
     vwriteBeforeForcedEnd();
+    if (systemQuit)
+    {
+        // Asked again: the quit goes now, whatever the first is still waiting for.
+        vrequestQuit();
+        return;
+    }
+    // Nobody may be there to answer: a question would keep the process, and the
+    // ports it holds, past the session's end.
+    systemQuit = true;
+    VPromptSilence::Vsilence (true);
+    vendForSystemQuit();
+}
+
+void Console::vendForSystemQuit()
+{
+    // A box still on the screen is closed, and the quit goes on only once its loop
+    // has returned: the code that asked must not find its project gone.
+    if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
+        modal->cancelAllModalComponents();
+    if (VPromptSilence::VgetOpenCount() > 0 || shutdownQuestionsOpen)
+    {
+        juce::Timer::callAfterDelay (systemQuitRetryMs, [self = selfReference]
+        {
+            if (self != nullptr)
+                self->vendForSystemQuit();
+        });
+        return;
+    }
+    projects->VcloseForSystemQuit();
+    luaDriverEditor->VcloseForSystemQuit();
     vrequestQuit();
 }
 
@@ -433,6 +466,8 @@ void Console::vwriteBeforeForcedEnd()
 
 bool Console::VrequestShutdown()
 {
+    if (systemQuit)
+        return true;
     if (shutdownQuestionsOpen)
         return false;
     const juce::ScopedValueSetter<bool> asking (shutdownQuestionsOpen, true);
