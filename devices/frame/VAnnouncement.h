@@ -43,6 +43,8 @@ struct VAnnouncement
         `keepAliveAnsweredAt` (the connection's, which need not be the manager's). */
     /** An unanswered request: the ID that answered in the device's place (0: none). */
     uint64_t answeredBy = 0;
+    /** An answer: the serial number it carried (empty: none read). */
+    juce::String serial;
     uint32_t heldAt = 0;
     int heldPort = 0;
     int64_t keepAliveAnsweredAt = 0;

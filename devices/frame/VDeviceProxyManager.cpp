@@ -476,13 +476,16 @@ bool VDeviceProxyManager::VtakeAnswer (uint64_t deviceID, uint32_t address)
     return taken;
 }
 
-void VDeviceProxyManager::vheardAnswer (uint64_t deviceID)
+void VDeviceProxyManager::vheardAnswer (uint64_t deviceID, bool keptAlive)
 {
     admission.Vheard (deviceID, 0, vnow());
-    // The device answers over its own connection: a conflict whose other address went
-    // quiet ends here too, when nothing else of the ID is heard.
-    if (admission.VexpireConflict (deviceID))
-        vshowAnchor (deviceID);
+    // The device answers over its own connection: the anchors judge it as they judge
+    // an announcement (a conflict whose other address went quiet ends here too, when
+    // nothing else of the ID is heard).
+    uint32_t deviceAt = 0;
+    if (keptAlive)
+        VwithProxy (deviceID, [&deviceAt] (VDeviceProxy& proxy) { deviceAt = proxy.VgetDeviceIP(); });
+    vfollowAnchor (deviceID, admission.VheardAnswering (deviceID, deviceAt));
 }
 
 void VDeviceProxyManager::vfollowAnchor (uint64_t deviceID, const VAddressAnchors::Verdict& anchored)
@@ -504,9 +507,13 @@ void VDeviceProxyManager::vnoAnswer (const VAnnouncement& unanswered)
 {
     // The anchor answers for another ID now: the device's connections there, kept
     // alive by that other unit, say nothing of it.
-    if (admission.VnoAnswerAt (unanswered.deviceID, unanswered.sender, unanswered.answeredBy != 0)
+    bool changed = false;
+    if (admission.VnoAnswerAt (unanswered.deviceID, unanswered.sender, unanswered.answeredBy != 0, &changed)
         && unanswered.answeredBy != 0 && unanswered.answeredBy != unanswered.deviceID)
         vdropAt (unanswered.deviceID, unanswered.sender);
+    // The anchor asked about another address did not answer: its conflict ended.
+    if (changed)
+        vshowAnchor (unanswered.deviceID);
 }
 
 bool VDeviceProxyManager::VmayAskAt (uint64_t deviceID, uint32_t address)

@@ -552,6 +552,8 @@ bool VMarwenDiscovery::vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartB
     request.ipAddress = ipAddress;
     request.port = beat.controlPort;
     request.sender = sender;
+    // A device's own address asked about another goes ahead of strangers' requests.
+    request.first = evenIfConnected && ! reportStatus;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
         VUtility::VcopyMemoryBlock (request.message, deviceInfoRequest);
@@ -759,7 +761,7 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         // for its bound of devices already makes no further one, which stays known
         // only from its heartbeats.
         bool refusedPlace = false;
-        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace))
+        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace, identity.VgetSerialNumber()))
         {
             // The device answered: from now on it is kept alive over its control
             // connection, opened as the request opened it (by a worker: a connect may
@@ -871,12 +873,14 @@ bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddr
     return ! vcheck (request).skip;
 }
 
-bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace)
+bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace,
+                                    const juce::String& serial)
 {
     VAnnouncement answer;
     answer.kind = VAnnouncement::Kind::answer;
     answer.deviceID = (uint64_t) deviceID;
     answer.sender = VUtility::VgetIPAddressValue (peerAddress);
+    answer.serial = serial;
     vfillHeld (answer);
     const auto verdict = vcheck (answer);
     if (refusedPlace != nullptr)
@@ -904,7 +908,8 @@ bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const 
 {
     VMarwenDeviceID identity;
     juce::int64 id = 0;
-    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && vtakeAnswer (id, peerAddress))
+    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id)
+        && vtakeAnswer (id, peerAddress, nullptr, identity.VgetSerialNumber()))
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, false); });
@@ -918,7 +923,7 @@ bool VMarwenDiscovery::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message,
 {
     juce::int64 id = 0;
     if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && id == expectedID
-        && vtakeAnswer (id, peerAddress))
+        && vtakeAnswer (id, peerAddress, nullptr, identity.VgetSerialNumber()))
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, true); });

@@ -230,7 +230,8 @@ private:
     bool vmayAsk (juce::int64 deviceID, const juce::String& ipAddress);
     /** Whether the listeners take the device's answer from the peer (`answer`);
         `refusedPlace`, when given: whether it was refused for want of a place. */
-    bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace = nullptr);
+    bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace = nullptr,
+                      const juce::String& serial = {});
     /** Whether a listener says the ID's information, just received, made no proxy. */
     bool vmadeNoProxy (juce::int64 deviceID);
     /** The answer of the ID from the address made no proxy (`model`: the model it

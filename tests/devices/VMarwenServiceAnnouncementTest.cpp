@@ -1239,10 +1239,13 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressAndAnImpostorNamingItIsACon
     EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.66"));
 
     // The unit goes away: its keep-alives are no longer answered. The impostor, which
-    // kept naming the unit, is still in conflict with its address.
+    // kept naming the unit, is still in conflict with its address while the unit was
+    // heard within the offline time; then the conflict gives way, and the impostor,
+    // asked, takes the device.
     rig.device.VsetResponse ("KeepAlive", { Device::Action::silent, {}, 0, 0 });
+    rig.device.VsetResponse ("DevInfo", { Device::Action::drop, {}, 0, 0 });
     rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
-    for (int beat = 0; beat < 3; ++beat)
+    for (int beat = 0; beat < 2; ++beat)
     {
         now += 5000;
         rig.udp (Device::VheartBeatFrame (fake));
@@ -1250,6 +1253,15 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressAndAnImpostorNamingItIsACon
     EXPECT_EQ (impostor.VcountReceived ("DevInfo"), 0);
     EXPECT_EQ (proxy->VgetDeviceIPText(), "127.0.0.2");
     EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.66"));
+    now += (10 + VSystemSettings::get().offlineTolerance + 1) * 1000;
+    for (int beat = 0; beat < 5 && proxy->VgetDeviceIPText() != "127.0.0.66"; ++beat)
+    {
+        now += 1000;
+        rig.udp (Device::VheartBeatFrame (fake));
+        VwaitUntil ([&] { const auto c = rig.service->VgetDeviceInfoRequestCounts(); return c.inFlight == 0 && c.waiting == 0; });
+    }
+    EXPECT_EQ (proxy->VgetDeviceIPText(), "127.0.0.66");
+    EXPECT_EQ (proxy->VgetConflictAddress(), 0u);
 }
 
 namespace
