@@ -128,7 +128,7 @@ bool VAddressAnchors::VnoAnswer (uint64_t id, uint32_t address, bool another, bo
     {
         record.answeredAt = 0;
         if (changed != nullptr)
-            *changed = record.conflict != 0;
+            *changed = asked || record.conflict != 0;
         record.conflict = 0;
     }
     return true;
@@ -151,7 +151,8 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
     const bool answered = heard.what == What::answered;
     const auto witness = vwitness (record, heard);
     const bool liveAtAnchor = heard.answeringAt != 0 && heard.answeringAt == record.anchor;
-    if (answered && heard.named == record.anchor)
+    const bool answerAtAnchor = answered && heard.named == record.anchor;
+    if (answerAtAnchor)
     {
         // An answer over TCP from the anchor: the one a contest waits for.
         record.answeredAt = now;
@@ -161,7 +162,14 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
         if (record.contender != 0)
             record.anchorReplied = true;
     }
-    else if (liveAtAnchor || (heard.what == What::announced && heard.named == record.anchor && heard.sender == record.anchor))
+    else if (answered && heard.named != 0)
+    {
+        record.otherAnswerAt = heard.named;
+        record.otherAnsweredAt = now;
+        record.otherWitnessed = witness == Witness::same;
+    }
+    if (! answerAtAnchor
+        && (liveAtAnchor || (heard.what == What::announced && heard.named == record.anchor && heard.sender == record.anchor)))
     {
         // A keep-alive or a datagram of the anchor's: it answers, but never for a
         // contest whose request it has not answered yet.
@@ -171,12 +179,6 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
             record.tried = true;
             record.awayAt = 0;
         }
-    }
-    else if (answered && heard.named != 0)
-    {
-        record.otherAnswerAt = heard.named;
-        record.otherAnsweredAt = now;
-        record.otherWitnessed = witness == Witness::same;
     }
     else if (heard.answeringAt != 0 && heard.answeringAt == record.otherAnswerAt)
     {
@@ -272,7 +274,7 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
     {
         // A conflict whose anchor has been silent for the offline time gives way: the
         // other address is taken as with any silent anchor.
-        if (vanswers (record, now) || liveAtAnchor)
+        if (vanswers (record, now))
         {
             if (heard.what != What::asked)
                 record.conflictNamedAt = now;
@@ -281,22 +283,6 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
         }
         record.conflict = 0;
         verdict.changed = true;
-    }
-    if (liveAtAnchor)
-    {
-        // The device's connection at its anchor answers now: another address is a
-        // conflict at once, and asks nothing.
-        verdict.refused = true;
-        if (heard.what == What::asked)
-            return verdict;
-        vsetConflict (record, heard.named, now, verdict);
-        // The device is at the other address: it leaves it, and its anchor is asked.
-        if (heard.deviceAt == heard.named)
-        {
-            verdict.dropAt = heard.named;
-            verdict.askAt = record.anchor;
-        }
-        return verdict;
     }
     if (vanswers (record, now))
     {
@@ -321,7 +307,10 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
         // it has answered too, it is a conflict. Of two answers, the one carrying the
         // remembered serial number holds the device.
         if (! vanswersElsewhere (record, heard.named, now))
+        {
+            verdict.contest = true;
             return verdict;
+        }
         if (record.otherWitnessed && ! record.anchorWitnessed)
         {
             const auto old = record.anchor;

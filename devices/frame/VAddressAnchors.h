@@ -10,14 +10,11 @@
     from an impostor that announces its ID, so the address the device was confirmed or
     remembered at, or the one the user gave it, is its anchor:
 
-    - the anchor is held live while the device's connection there has its keep-alives
-      answered (`Heard::answeringAt`): whatever names the ID at another address is then
-      refused (not asked, not taken, nothing moved) and that address is in conflict
-      with the anchor;
-    - otherwise the anchor counts as answering only by time: the ID was heard from it
-      within the family's offline time (an answer over TCP, a keep-alive, or a datagram
-      from the anchor's address naming it). What names the ID at another address then
-      has the anchor asked (`Verdict::askAt`, at most once an `askIntervalMs`) while that
+    - the anchor counts as answering by the time since it was last heard: the ID was
+      heard from it within the family's offline time (an answer over TCP, a keep-alive
+      on the device's connection there, or a datagram from the anchor's address naming
+      it). A keep-alive on an older connection says nothing of now: what names the ID
+      at another address has the anchor asked (`Verdict::askAt`, at most once an `askIntervalMs`) while that
       address waits; only an answer to that request counts for the anchor. When the
       anchor answers for the ID and the other address has answered too, it is a
       conflict; when it does not (refused, silent, another ID there: `VnoAnswer`), any
@@ -100,6 +97,9 @@ public:
         bool anchorMoved = false;
         /** The anchor or the conflict changed: what shows them follows. */
         bool changed = false;
+        /** The anchor answered the request another address made: that address is
+            asked, and its answer heard, as any address's, whatever holds the device. */
+        bool contest = false;
     };
 
     void VsetRules (const Rules& newRules) noexcept     { rules = newRules; }
@@ -125,7 +125,7 @@ public:
     /** A request to `address` for the ID got no answer, or the answer of another ID
         (`another`: the anchor is someone else's now, and counts as silent); an anchor
         asked about another address that does not answer is silent from now on, and
-        any conflict of the ID ends (`changed`). True when `address` is the ID's anchor. */
+        any conflict of the ID ends (`changed`: it was so asked). True when `address` is the ID's anchor. */
     bool VnoAnswer (uint64_t id, uint32_t address, bool another, bool* changed = nullptr);
     /** Ends the ID's conflict when its other address was not named for the offline
         time; true when it ended. */

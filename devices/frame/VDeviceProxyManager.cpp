@@ -360,7 +360,7 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
     verdict.askAt = anchored.askAt;
     // A confirmed unit answering at its held address keeps it against another port
     // there, and against a third address while it is away from its anchor.
-    if (anchored.refused || admission.VkeepsHeldAddress (announcement))
+    if (anchored.refused || (! anchored.contest && admission.VkeepsHeldAddress (announcement)))
     {
         verdict.skip = true;
         return heard;
@@ -511,9 +511,13 @@ void VDeviceProxyManager::vnoAnswer (const VAnnouncement& unanswered)
     if (admission.VnoAnswerAt (unanswered.deviceID, unanswered.sender, unanswered.answeredBy != 0, &changed)
         && unanswered.answeredBy != 0 && unanswered.answeredBy != unanswered.deviceID)
         vdropAt (unanswered.deviceID, unanswered.sender);
-    // The anchor asked about another address did not answer: its conflict ended.
+    // The anchor asked about another address did not answer: its connections there
+    // say nothing of the device any more, and a conflict of the ID ended.
     if (changed)
+    {
+        vdropAt (unanswered.deviceID, unanswered.sender);
         vshowAnchor (unanswered.deviceID);
+    }
 }
 
 bool VDeviceProxyManager::VmayAskAt (uint64_t deviceID, uint32_t address)

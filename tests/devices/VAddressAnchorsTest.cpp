@@ -78,6 +78,15 @@ Step asking (Step step, uint32_t askAt)
     return step;
 }
 
+/** The anchor's answer to the request makes the conflict: it is taken, the other address
+    is the conflict's. */
+Step conflicting (Step step, uint32_t other)
+{
+    step.conflict = true;
+    step.conflictAfter = other;
+    return step;
+}
+
 Step dropping (Step step, uint32_t dropAt)
 {
     step.dropAt = dropAt;
@@ -97,12 +106,27 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
 {
     const auto answerHome = hear (0, What::answered, home, home);
     const auto live = [] (Step step) { step.answeringAt = home; return step; };
+    // Another address names the device and answers while the anchor is asked; the
+    // anchor's answer makes the conflict.
+    const std::vector<Step> bothAnswer = { asking (hear (1000, What::announced, stranger, home), home),
+                                           asking (hear (1100, What::answered, stranger, home), 0),
+                                           conflicting (hear (1200, What::answered, home, home), stranger) };
+    const auto with = [&answerHome, &bothAnswer] (std::vector<Step> more)
+    {
+        std::vector<Step> steps { answerHome };
+        steps.insert (steps.end(), bothAnswer.begin(), bothAnswer.end());
+        steps.insert (steps.end(), more.begin(), more.end());
+        return steps;
+    };
     const std::vector<Case> cases = {
-        { "the anchor held live: another address is a conflict at once, asks nothing, and lasts while it is named",
+        { "a keep-alive at the anchor is no answer now: another address has it asked, and a conflict lasts while "
+          "that address is named",
           false,
           { answerHome,
-            refusedInConflict (live (hear (1000, What::announced, stranger, home)), stranger),
-            refusedInConflict (live (hear (1500, What::answered, stranger, home)), stranger),
+            asking (live (hear (1000, What::announced, stranger, home)), home),
+            hear (1200, What::answered, home, home),
+            hear (1300, What::announced, stranger, home),
+            refusedInConflict (live (hear (1400, What::answered, stranger, home)), stranger),
             refusedInConflict (live (hear (1000 + offline, What::announced, stranger, home)), stranger),
             afterwards (hear (1000 + 3 * offline, What::announced, home, home, home), 0),
             asking (hear (1000 + 3 * offline + 1, What::announced, stranger, home), home) } },
@@ -136,11 +160,9 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
             hear (offline + 2, What::announced, stranger, home) } },
         { "a conflict whose anchor has been silent for the offline time gives way",
           false,
-          { answerHome,
-            refusedInConflict (live (hear (1000, What::announced, stranger, home)), stranger),
-            refusedInConflict (hear (1000 + offline / 2, What::announced, stranger, home), stranger),
-            afterwards (hear (1000 + offline + 1, What::announced, stranger, home), 0),
-            dropping (hear (1000 + offline + 2, What::answered, stranger, home), home) } },
+          with ({ refusedInConflict (hear (1200 + offline / 2, What::announced, stranger, home), stranger),
+                  afterwards (hear (1200 + offline + 1, What::announced, stranger, home), 0),
+                  dropping (hear (1200 + offline + 2, What::answered, stranger, home), home) }) },
         { "the device away at another address: its anchor named is asked at once, its answer brings it back and the "
           "address it leaves keeps nothing of it",
           false,
@@ -149,17 +171,14 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
             [] { auto s = hear (offline + 100, What::announced, home, stranger); s.askNow = true; return s; }(),
             dropping (hear (offline + 200, What::answered, home, stranger), stranger),
             asking (hear (offline + 300, What::announced, stranger, home), home) } },
-        { "the device at another address when its anchor is held live: it leaves it and its anchor is asked",
+        { "the device at another address when its anchor answers the request: it leaves it, and that address is "
+          "the conflict's",
           false,
           { answerHome,
             dropping (hear (offline + 1, What::answered, stranger, home), home),
             [] { auto s = hear (offline + 50, What::announced, home, stranger, home); s.askNow = true; return s; }(),
-            [&] {
-                auto s = refusedInConflict (live (hear (offline + 60, What::announced, stranger, stranger)), stranger);
-                s.dropAt = stranger;
-                s.askAt = home;
-                return s;
-            }() } },
+            asking (hear (offline + 60, What::announced, stranger, stranger), home),
+            dropping (conflicting (hear (offline + 70, What::answered, home, stranger), stranger), stranger) } },
         { "another ID answering at the anchor makes it silent at once",
           false,
           { answerHome, act (Step::Do::otherAnswers, 10, home), hear (20, What::announced, stranger, home) } },
@@ -188,18 +207,14 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
         { "the user's choice of the conflict's other address: anchored there at once, the conflict ended, and the "
           "old anchor's unit no conflict until the new one answers",
           false,
-          { answerHome,
-            refusedInConflict (live (hear (1000, What::announced, stranger, home)), stranger),
-            afterwards (act (Step::Do::user, 2000, stranger), 0, stranger),
+          with ({ afterwards (act (Step::Do::user, 2000, stranger), 0, stranger),
             afterwards (hear (2100, What::announced, home, home, home), 0, stranger),
             [] { auto s = afterwards (hear (2200, What::announced, stranger, home), 0, stranger); s.askNow = true; return s; }(),
             afterwards (dropping (hear (2300, What::answered, stranger, home), home), 0, stranger),
-            afterwards (asking (hear (2400, What::announced, home, stranger), stranger), 0, stranger) } },
+            afterwards (asking (hear (2400, What::announced, home, stranger), stranger), 0, stranger) }) },
         { "a conflict ends by itself once its other address is quiet for the offline time",
           false,
-          { answerHome,
-            refusedInConflict (live (hear (1000, What::announced, stranger, home)), stranger),
-            afterwards (act (Step::Do::expire, 1000 + offline + 1), 0) } },
+          with ({ afterwards (act (Step::Do::expire, 1200 + offline + 1), 0) }) },
         { "the serial number: a real move, then an impostor at the old address with another serial number: the "
           "device stays where the unit answers, that address its anchor, the old one the conflict's",
           false,
@@ -222,7 +237,8 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
             hear (3000, What::announced, stranger, stranger, 0, stranger),
             [] { auto s = hear (4000, What::announced, home, stranger, home); s.askNow = true; return s; }(),
             dropping (hear (4100, What::answered, home, stranger, 0, 0, "REAL"), stranger),
-            refusedInConflict (live (hear (5000, What::announced, stranger, home)), stranger) },
+            asking (hear (5000, What::announced, stranger, home), home),
+            conflicting (hear (5100, What::answered, home, home, 0, 0, "REAL"), stranger) },
           "REAL" },
         { "the serial number: the anchor asked answers without it, the other address with it: the other holds the device",
           false,

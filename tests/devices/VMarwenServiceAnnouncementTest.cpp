@@ -1489,6 +1489,108 @@ TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnIm
     }
 }
 
+// A held unit stops (its connections reset) and comes up at a new address: DHCP, its
+// own panel, a moved cable. Heard there, its anchor counts as answering only by the time
+// since it was last heard: the anchor is asked, does not answer, and the unit is
+// followed within one exchange bound of its first heartbeat there, however soon it is
+// heard again; nothing is a conflict, and its old address keeps none of its connections.
+TEST_F (VMarwenNewcomerTest, AUnitReAddressedWhileTheApplicationRunsIsFollowedWithoutAConflict)
+{
+    const auto run = [] (int64_t silentMs)
+    {
+        const auto row = "heard again after " + std::to_string (silentMs) + " ms";
+        VLogCapture log;
+        Rig rig;
+        ASSERT_TRUE (rig.listening && rig.started) << row;
+        AnchorScene scene (rig);
+        ASSERT_TRUE (scene.hold()) << row;
+        Device moved ("127.0.0.67");
+        Device::Identity there;
+        ASSERT_TRUE (scene.comeUp (moved, there)) << row;
+        scene.away (true);
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; })) << row;
+
+        // Each heartbeat a second after the last on the manager's clock.
+        scene.listening.now += silentMs - 1000;
+        const auto firstHeard = scene.listening.now + 1000;
+        ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; })) << row;
+        EXPECT_LE (scene.listening.now - firstHeard, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs) << row;
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE (scene.beat (there)) << row;
+        EXPECT_EQ (scene.address(), "127.0.0.67") << row;
+        EXPECT_EQ (scene.proxy()->VgetDeviceName(), "Real unit") << row;
+        EXPECT_EQ (scene.proxy()->VgetConflictAddress(), 0u) << row;
+        EXPECT_EQ (log.count ("ID conflict"), 0) << row;
+    };
+    for (const int64_t silentMs : { 1000, 5000, 13000, 15000, 30000 })
+    {
+        run (silentMs);
+        // The next row starts with a manager of its own, as a new run does.
+        VMarwenDeviceProxyManager::VdeleteInstance();
+    }
+}
+
+// After a real move, a host takes the unit's old address and answers for its MAC. With
+// another serial number it is told from the unit: the device stays at the unit's new
+// address, which becomes its anchor, the entry keeps its serial number and name, and
+// the old address is the conflict's. With the unit's own serial number nothing tells
+// them apart but the user: the impostor at the anchor takes the device back and the
+// conflict shows it.
+TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsSerialNumber)
+{
+    const auto run = [] (bool copiesSerial)
+    {
+        const auto row = copiesSerial ? "same serial number" : "another serial number";
+        VLogCapture log;
+        Rig rig;
+        ASSERT_TRUE (rig.listening && rig.started) << row;
+        AnchorScene scene (rig);
+        ASSERT_TRUE (scene.hold()) << row;
+        Device moved ("127.0.0.67");
+        Device::Identity there;
+        ASSERT_TRUE (scene.comeUp (moved, there)) << row;
+        scene.away (true);
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; })) << row;
+        ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; })) << row;
+        const int answered = scene.counter.keepAlives.load();
+        ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > answered; })) << row;
+
+        // An impostor takes the old address.
+        auto old = scene.me;
+        old.name = "Impostor";
+        old.serial = copiesSerial ? scene.me.serial : "IMPO0001";
+        rig.device.VsetIdentity (old);
+        rig.device.VsetResponse ("DevInfo", { Device::Action::builtin, {}, 0, 0 });
+        rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        for (int n = 0; n < 3; ++n)
+        {
+            ASSERT_TRUE (scene.beat (rig.device.VgetIdentity())) << row;
+            ASSERT_TRUE (scene.beat (there)) << row;
+        }
+        auto* proxy = scene.proxy();
+        const auto* identity = dynamic_cast<const VMarwenDeviceID*> (proxy->VgetIdentity());
+        ASSERT_NE (identity, nullptr) << row;
+        if (copiesSerial)
+        {
+            EXPECT_EQ (scene.address(), "127.0.0.2") << row;
+            EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.67")) << row;
+        }
+        else
+        {
+            EXPECT_EQ (scene.address(), "127.0.0.67") << row;
+            EXPECT_EQ (proxy->VgetDeviceName(), "Real unit") << row;
+            EXPECT_EQ (identity->VgetSerialNumber(), juce::String (scene.me.serial)) << row;
+            EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.67")) << row;
+            EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.2")) << row;
+        }
+    };
+    for (const bool copiesSerial : { false, true })
+    {
+        run (copiesSerial);
+        VMarwenDeviceProxyManager::VdeleteInstance();
+    }
+}
+
 // Two units swap addresses by DHCP while the application is down: each is remembered at
 // the other's address. At the start each one's remembered address answers for the
 // other ID, which counts as silent: each is asked where it announces itself and ends
