@@ -52,7 +52,9 @@ namespace VBenchApplication
           connect to it hangs;
         - "answering": devices that answer the device-information request and keep
           their connections; "answeringhosts": the same, 64 on each address, each
-          device on control and update ports of its own;
+          device on control and update ports of its own; "stalling": the same, one on
+          each address, whose ports stop accepting after its first answer (their
+          smallest backlog taken), so that every later connect to them hangs;
         - "mute": devices that accept their connections and never answer;
         - "drip": devices on one address, each listening on a port of its own, that
           accept the device-information request's connection and send its reply one

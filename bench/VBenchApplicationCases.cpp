@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,8 @@
 #include <sys/wait.h>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -368,6 +371,9 @@ struct VBenchApplicationCase
     int awaySeconds = 0;
     /** Into the flood, a second real first-line unit from `benchNewUnitAddress`; -1: none. */
     int newUnitAtSeconds = -1;
+    /** The real unit is remembered from an earlier run: a confirmed entry of
+        "Devices.xml" at its address, its anchor, when the application starts. */
+    bool rememberedUnit = false;
 };
 
 /** The real unit's own address and device ID, of no other device of the bench. */
@@ -473,7 +479,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         // started pointed at them.
         VBenchChild unit;
         VBenchApplication::ApplicationOptions options;
-        double unitAnnouncedMs = 0, unitAskedMs = 0, unitStartedMs = 0, unitOnMs = 0, unitBackConnectedMs = 0;
+        double unitAnnouncedMs = 0, unitAskedMs = 0, unitStartedMs = 0, unitOnMs = 0, unitBackConnectedMs = 0, unitConnectedMs = 0;
         std::vector<std::string> unitLines;
         const auto readUnit = [&]
         {
@@ -486,15 +492,20 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     unitAskedMs = words[3].getDoubleValue();
                 else if (line.rfind ("application unit: on ", 0) == 0)
                     unitOnMs = words[3].getDoubleValue();
-                else if (line.rfind ("application unit: connected ", 0) == 0 && unitOnMs > 0 && unitBackConnectedMs == 0)
-                    unitBackConnectedMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: connected ", 0) == 0)
+                {
+                    if (unitConnectedMs == 0)
+                        unitConnectedMs = words[3].getDoubleValue();
+                    if (unitOnMs > 0 && unitBackConnectedMs == 0)
+                        unitBackConnectedMs = words[3].getDoubleValue();
+                }
                 else if (line.rfind ("application unit: state ", 0) != 0)
                     std::printf ("%s\n", line.c_str());
                 unitLines.push_back (line);
             }
         };
-        /** The unit's last "accepted" count (first line), after asking for its state. */
-        const auto unitAccepted = [&]
+        /** A count of the unit's state line (first line), after asking for its state. */
+        const auto unitState = [&] (const char* word)
         {
             unit.Vwrite ("state");
             for (const auto asked = BenchClock::now(); benchSecondsSince (asked) < 5;)
@@ -504,10 +515,11 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 readUnit();
                 for (auto i = before; i < unitLines.size(); ++i)
                     if (unitLines[i].rfind ("application unit: state ", 0) == 0)
-                        return benchAppWordValue (juce::StringArray::fromTokens (juce::String (unitLines[i]), " ", {}), "accepted");
+                        return benchAppWordValue (juce::StringArray::fromTokens (juce::String (unitLines[i]), " ", {}), word);
             }
             return -1.0;
         };
+        const auto unitAccepted = [&] { return unitState ("accepted"); };
         if (withUnit)
         {
             options.watchedDevice = benchUnitID (c.unitFamily);
@@ -560,6 +572,25 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             options.borelineAddress = VBenchApplication::secondLineHearingAddress;
             options.borelinePort = updatePort;
             options.borelineDevicePort = controlPort;
+        }
+        // A unit remembered from an earlier run: its confirmed entry, at its address.
+        if (withUnit && c.rememberedUnit)
+        {
+            const auto folder = root.getChildFile ("Marwen (Razoz)");
+            const auto id = benchUnitID (c.unitFamily);
+            char mac[24];
+            std::snprintf (mac, sizeof (mac), "%02X:%02X:%02X:%02X:%02X:%02X", (unsigned) (id >> 40) & 255, (unsigned) (id >> 32) & 255,
+                           (unsigned) (id >> 24) & 255, (unsigned) (id >> 16) & 255, (unsigned) (id >> 8) & 255, (unsigned) id & 255);
+            juce::MemoryOutputStream xml;
+            xml << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"MarwenConsole\""
+                << " XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"0\">\n</PELORA_HEADER>\n<DEVICES>\n<DEVICE_MARWEN ID=\"" << (juce::int64) id
+                << "\" NAME=\"Real unit\" MODEL_NAME=\"MDSP-816\" MAC=\"" << mac << "\" IP=\"" << benchUnitAddress
+                << "\" CONTROL_PORT=\"" << controlPort << "\" CONFIRMED=\"TRUE\"></DEVICE_MARWEN>\n</DEVICES>\n</PELORA>\n";
+            if (! folder.createDirectory() || ! VTestFiles::Vwrite (folder.getChildFile ("Devices.xml"), xml.getData(), xml.getDataSize()))
+            {
+                state.SkipWithError ("\"Devices.xml\" could not be written");
+                break;
+            }
         }
         VBenchChild application;
         std::vector<std::string> applicationArguments { self, VBenchApplication::applicationArgument,
@@ -892,6 +923,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         double quitMs = -1, termMs = 0;
         int threadsWhenKilled = -1;
         const double acceptedAtEnd = heldUnit && ! endedEarly ? unitAccepted() : -1;
+        const double keepAlivesAtEnd = c.rememberedUnit && ! endedEarly ? unitState ("keepalives") : -1;
+        const double keepAlivesReadMs = VmonotonicMs();
         if (! endedEarly && ! samples.empty())
         {
             const auto& last = samples.back();
@@ -1043,8 +1076,28 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             state.counters["unit_back_connected_s"] = unitOnMs > 0 && unitBackConnectedMs > 0 ? (unitBackConnectedMs - unitOnMs) / 1000.0 : -1;
             state.counters["unit_back_given_s"] = unitOnMs > 0 && termMs > 0 ? (termMs - unitOnMs) / 1000.0 : -1;
         }
+        if (c.rememberedUnit)
+        {
+            // Its control connection within 10 s of its first announcement, then a keep-alive
+            // every 5 s on it (and on its update connection) to the end.
+            const double connectedS = unitConnectedMs > 0 && unitAnnouncedMs > 0 ? (unitConnectedMs - unitAnnouncedMs) / 1000.0 : -1;
+            const double heldS = unitConnectedMs > 0 ? (keepAlivesReadMs - unitConnectedMs) / 1000.0 : 0;
+            const double expected = std::floor (heldS / 5.0);
+            say ("the unit remembered from an earlier run, answering " + std::to_string (unitAt) + " s in: its control connection "
+                 + (connectedS >= 0 ? juce::String (connectedS, 1).toStdString() + " s" : std::string ("never")) + " after its first announcement"
+                 + " (target <= " + juce::String (VBenchApplication::askedTargetSeconds, 0).toStdString() + " s); keep-alives "
+                 + std::to_string ((long long) keepAlivesAtEnd) + " over its " + juce::String (heldS, 0).toStdString()
+                 + " s connected (one every 5 s on each connection: at least " + std::to_string ((long long) expected) + ")");
+            state.counters["unit_connected_s"] = connectedS;
+            state.counters["unit_keepalives"] = keepAlivesAtEnd;
+            state.counters["unit_keepalives_due"] = expected;
+        }
         if (withNewUnit)
         {
+            const auto since = [&] (double ms)
+            { return ms > 0 && newUnitAnnouncedMs > 0 ? juce::String ((ms - newUnitAnnouncedMs) / 1000.0, 1).toStdString() + " s" : std::string ("never"); };
+            say ("the new unit from " + std::string (benchNewUnitAddress) + ", announcing " + std::to_string (newUnitAt)
+                 + " s in: asked " + since (newUnitAskedMs) + " and connected " + since (newUnitConnectedMs) + " after its first announcement");
             state.counters["new_unit_at_s"] = newUnitAt;
             state.counters["new_unit_announced"] = newUnitAnnouncedMs > 0 ? 1 : 0;
             state.counters["new_unit_asked_s"] = newUnitAskedMs > 0 && newUnitAnnouncedMs > 0 ? (newUnitAskedMs - newUnitAnnouncedMs) / 1000.0 : -1;
@@ -1161,6 +1214,18 @@ void BM_ApplicationRealUnitTotal (benchmark::State& state)
     c.newUnitAtSeconds = 150;
     benchApplicationCase (state, c);
 }
+// 1,500 answering devices, one on each address, whose ports stop accepting after their
+// answer: every connect to them to open their connections hangs for its whole bound. A
+// real unit remembered from an earlier run answers 60 s in: its control connection within
+// 10 s, and its keep-alives to the end? A new unit 70 s in: how long it waits (nothing
+// tells it from the stalled hosts).
+void BM_ApplicationRealUnitOpeners (benchmark::State& state)
+{
+    VBenchApplicationCase c { "stalling", 1500, "first", 60, 120, "first", false };
+    c.newUnitAtSeconds = 70;
+    c.rememberedUnit = true;
+    benchApplicationCase (state, c);
+}
 // Answering units, 64 on each of 64 addresses, and a real unit from a new address.
 void BM_ApplicationRealUnitAnsweringHosts (benchmark::State& state)
 {
@@ -1180,7 +1245,8 @@ void BM_ApplicationHeldUnitBurst (benchmark::State& state)
 /** A "Devices.xml" of `count` remembered devices below the configuration root `root`,
     as a site leaves it (each with its own ID, MAC and loopback address, none heard
     this time): "first" confirmed first-line units, "second" confirmed second-line
-    units, "unmarked" first-line entries without the confirmed mark; none for "empty". */
+    units, "unmarked" first-line entries without the confirmed mark, "full" such entries
+    with a whole identity each (some 825 bytes); none for "empty". */
 /** The entries of the largest list the remembered case starts on. */
 constexpr int rememberedLargeList = 100000;
 
@@ -1203,6 +1269,18 @@ bool benchWriteRememberedList (const juce::File& root, const std::string& shape,
         if (shape == "second")
             xml << "\n<DEVICE_BORELINE ID=\"" << (juce::int64) (0x0050C2D00000LL + n) << "\" NAME=\"Unit " << n
                 << "\" MODEL_NAME=\"BDP-1208M\" MAC=\"" << mac << "\" IP=\"" << ip << "\" CONFIRMED=\"TRUE\"></DEVICE_BORELINE>";
+        else if (shape == "full")
+        {
+            // As an older build wrote a unit it had asked: its whole identity, some 825 bytes.
+            char hash[64];
+            std::snprintf (hash, sizeof (hash), "%08X%08X%08X%08X%08X%08X%05X", n, n * 7, n * 13, n * 17, n * 19, n * 23, n & 0xFFFFF);
+            xml << "\n<DEVICE_MARWEN ID=\"" << (juce::int64) (0x0050C2B00000LL + n) << "\" NAME=\"Unit " << n
+                << "\" MODEL_NAME=\"MDSP-816\" MAC=\"" << mac << "\" IP=\"" << ip << "\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\""
+                << " SERIAL_NO=\"MD" << (100000000 + n) << "\" VERSION=\"4.9.0.1\"";
+            for (const char* name : { "NETLIST_HASH", "SCHEMATIC_HASH", "SCH_HASH", "CTL_HASH", "PRJ_HASH", "QB_HASH", "PRESET_HASH_0", "PRESET_HASH_1", "PRESET_HASH_2" })
+                xml << " " << name << "=\"" << hash << "\"";
+            xml << "></DEVICE_MARWEN>";
+        }
         else
             xml << "\n<DEVICE_MARWEN ID=\"" << (juce::int64) (0x0050C2B00000LL + n) << "\" NAME=\"Unit " << n
                 << "\" MODEL_NAME=\"MDSP-816\" MAC=\"" << mac << "\" IP=\"" << ip << "\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\""
@@ -1217,7 +1295,9 @@ bool benchWriteRememberedList (const juce::File& root, const std::string& shape,
     5,000 confirmed first-line units, 5,000 confirmed second-line units and 5,000
     unmarked first-line entries (PELORA_BENCH_APP_DEVICES; of these, the cap of
     devices never confirmed become tiles), and last 100,000 unmarked first-line
-    entries as an older build leaves them (`rememberedLargeList`): for each, the time
+    entries as an older build leaves them (`rememberedLargeList`), and then as many with
+    whole identities (some 82 MB) while 4 new units join: every entry is to be written
+    back at the quit, without a watchdog line. For each, the time
     from the start to the window's first answer (its first report) and the longest
     time it did not answer until every tile showed, the time to the view listing every
     tile, the resident memory 10 s later, the message thread's part of a rewrite of the
@@ -1235,24 +1315,26 @@ void BM_ApplicationRemembered (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (const std::string shape : { "empty", "first", "second", "unmarked", "unmarkedlarge" })
+        for (const std::string shape : { "empty", "first", "second", "unmarked", "unmarkedlarge", "fulllarge" })
         {
             const VBenchScratchFolder scratch;
             const auto& root = scratch.folder;
             // Entries never confirmed become tiles up to the cap of such devices; the
             // rest stay in the file.
-            const bool unmarked = shape == "unmarked" || shape == "unmarkedlarge";
-            const int written = shape == "empty" ? 0 : shape == "unmarkedlarge" ? rememberedLargeList : devices;
+            const bool full = shape == "fulllarge";
+            const bool unmarked = shape == "unmarked" || shape == "unmarkedlarge" || full;
+            const int written = shape == "empty" ? 0 : shape == "unmarkedlarge" || full ? rememberedLargeList : devices;
             const int expected = unmarked ? std::min (written, VBenchApplication::heardOnlyDevicesCap) : written;
-            if (! benchWriteRememberedList (root, unmarked ? "unmarked" : shape, written))
+            if (! benchWriteRememberedList (root, full ? "full" : unmarked ? "unmarked" : shape, written))
             {
                 state.SkipWithError ("\"Devices.xml\" could not be written");
                 return;
             }
             VBenchApplication::ApplicationOptions options;
             options.expectedTiles = expected;
+            const int controlPort = benchFreeTcpPort();
             std::vector<std::string> arguments { self, VBenchApplication::applicationArgument, root.getFullPathName().toStdString(),
-                                                 std::to_string (benchFreeTcpPort()) };
+                                                 std::to_string (controlPort) };
             for (const auto& option : options.VtoArguments())
                 arguments.push_back (option);
             VBenchChild application;
@@ -1262,7 +1344,7 @@ void BM_ApplicationRemembered (benchmark::State& state)
                 state.SkipWithError ("the application did not start");
                 return;
             }
-            int listed = -1, removing = 0, watchdogRestarts = 0;
+            int listed = -1, removing = 0, watchdogRestarts = 0, servicePort = 0;
             double completeMs = 0, firstReportMs = 0, lastReportMs = 0, longestSilenceMs = 0, rewriteMs = -1;
             const auto readReports = [&]
             {
@@ -1284,6 +1366,7 @@ void BM_ApplicationRemembered (benchmark::State& state)
                     else if (completeMs == 0)
                         longestSilenceMs = std::max (longestSilenceMs, nowMs - lastReportMs);
                     lastReportMs = nowMs;
+                    servicePort = words[2].getIntValue();
                     listed = words[4].getIntValue();
                     removing = (int) benchAppWordValue (words, "removing");
                     if (const auto at = benchAppWordValue (words, "complete"); at > 0 && completeMs == 0)
@@ -1326,7 +1409,40 @@ void BM_ApplicationRemembered (benchmark::State& state)
                                + " s after it, its longest silence until then " + juce::String (longestSilenceMs / 1000.0, 1).toStdString()
                                + " s), " + juce::String (resident, 1).toStdString() + " MB "
                                + juce::String (idleSeconds, 0).toStdString() + " s later";
-            if (expected > 0)
+            // New units join the older build's list; the quit writes every entry back.
+            std::vector<std::unique_ptr<VBenchChild>> units;
+            std::vector<uint64_t> unitIDs;
+            if (full)
+            {
+                for (int n = 0; n < 4; ++n)
+                {
+                    const auto id = 0x027EA1000010ULL + (uint64_t) n;
+                    char hex[24];
+                    std::snprintf (hex, sizeof (hex), "%llx", (unsigned long long) id);
+                    auto unit = std::make_unique<VBenchChild>();
+                    if (! unit->Vstart ({ self, VBenchApplication::unitArgument, "first", "127.0.8." + std::to_string (10 + n), hex,
+                                          std::to_string (controlPort), "600", "Joining unit " + std::to_string (n) },
+                                        root.getChildFile ("unit-" + std::to_string (n) + "-stderr.txt"), true))
+                        continue;
+                    bool ready = false;
+                    for (const auto from = BenchClock::now(); ! ready && ! unit->VhasEnded() && benchSecondsSince (from) < 30;)
+                    {
+                        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                        for (const auto& line : unit->VreadLines())
+                            ready = ready || line.rfind (VBenchApplication::unitReadyWord, 0) == 0;
+                    }
+                    if (! ready)
+                        continue;
+                    unit->Vwrite ("start " + std::to_string (servicePort));
+                    units.push_back (std::move (unit));
+                    unitIDs.push_back (id);
+                }
+                // Time for each to be heard, asked and confirmed.
+                const auto from = BenchClock::now();
+                waitUntil ([&] { return benchSecondsSince (from) >= 30; }, 31);
+                text += "; " + std::to_string (units.size()) + " units joined";
+            }
+            if (expected > 0 && ! full)
             {
                 application.Vwrite ("rewrite");
                 waitUntil ([&] { return rewriteMs >= 0; }, 10);
@@ -1347,6 +1463,30 @@ void BM_ApplicationRemembered (benchmark::State& state)
             application.Vsignal (SIGTERM);
             const double quitMs = application.VwaitForEnd (30) ? benchSecondsSince (term) * 1000.0 : -1;
             application.Vkill();
+            for (auto& unit : units)
+            {
+                unit->Vsignal (SIGTERM);
+                unit->VwaitForEnd (5);
+                unit->Vkill();
+            }
+            if (full)
+            {
+                // What the quit wrote: every entry of the older build and the units.
+                const auto list = root.getChildFile ("Marwen (Razoz)").getChildFile ("Devices.xml");
+                juce::MemoryBlock bytes;
+                list.loadFileAsData (bytes);
+                const std::string listText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+                int entries = 0, unitsKept = 0;
+                for (auto at = listText.find ("\n<DEVICE_"); at != std::string::npos; at = listText.find ("\n<DEVICE_", at + 1))
+                    ++entries;
+                for (const auto id : unitIDs)
+                    unitsKept += listText.find ("ID=\"" + std::to_string (id) + "\"") != std::string::npos ? 1 : 0;
+                state.counters[key ("entries_written")] = entries;
+                state.counters[key ("file_mb")] = (double) list.getSize() / 1e6;
+                text += "; the quit wrote " + std::to_string (entries) + " entries of " + std::to_string (written + (int) unitIDs.size())
+                        + " (" + juce::String ((double) list.getSize() / 1e6, 1).toStdString() + " MB, the joining units "
+                        + std::to_string (unitsKept) + " of " + std::to_string (unitIDs.size()) + ")";
+            }
             state.counters[key ("quit_ms")] = quitMs;
             state.counters[key ("watchdog_restarts")] = watchdogRestarts;
             text += "; " + std::to_string (watchdogRestarts) + " watchdog restarts";
@@ -1368,6 +1508,7 @@ BENCHMARK (BM_ApplicationRealUnitDrip)->Args ({ 300, 1 })->Args ({ 1000, 1 })->A
 BENCHMARK (BM_ApplicationRealUnitImpostor)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitTotal)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRealUnitAnsweringHosts)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRealUnitOpeners)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationAnsweringSecondLine)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRemembered)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHeldUnitBurst)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);

@@ -310,7 +310,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     // Hostile, hanging, records and adapters send `devices` datagrams a second, each of
     // a device invented for it; the others are that many devices of their own.
     const bool silent = kind == "silent", hanging = kind == "hanging", hostile = kind == "hostile" || hanging,
-               hosts = kind == "answeringhosts", secondLine = kind == "secondanswering", answering = kind == "answering" || hosts, mute = kind == "mute",
+               hosts = kind == "answeringhosts", secondLine = kind == "secondanswering", stalling = kind == "stalling",
+               answering = kind == "answering" || hosts || stalling, mute = kind == "mute",
                records = kind == "records", adapters = kind == "adapters", drip = kind == "drip", dripSpread = kind == "dripspread",
                dripCycle = kind == "dripcycle";
     const bool forging = hostile || records || adapters || dripCycle, connecting = answering || mute,
@@ -349,6 +350,9 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     std::vector<PeerSocket> sockets;   // by descriptor
     // Each device's address and ports, as its heartbeat names them.
     std::vector<VSimulatedMarwenDevice::Identity> identities;
+    // Each device's listeners ("stalling": they stop accepting after its first answer).
+    std::vector<std::pair<int, int>> listenersOf;
+    std::vector<bool> stalled;
     const int poller = ::epoll_create1 (EPOLL_CLOEXEC);
     const auto watch = [&] (int fd, PeerSocket::Role role, int device)
     {
@@ -426,6 +430,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
                 return fail ("device " + std::to_string (i + 1));
             identities.push_back (peerIdentity (i, peerMac ((uint64_t) i), address, ntohs (boundControl.sin_port),
                                                 ntohs (boundUpdate.sin_port)));
+            listenersOf.emplace_back (control, update);
+            stalled.push_back (false);
             heartbeats.push_back (VSimulatedMarwenDevice::VheartBeatFrame (identities.back()));
             continue;
         }
@@ -471,6 +477,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
                        : dripCycle ? "heartbeats a second from one host, each naming a new address, whose connections are all taken "
                                      "and their replies dripped a byte every 4 s"
                        : hosts    ? "devices 64 on each address, each on ports of its own"
+                       : stalling ? "devices each on an address of its own, whose ports stop accepting after their first answer"
                                   : "devices each on an address of its own";
     std::printf ("application peers: %s, %s, %d %s, open-file limit %llu (%s %llu)\n", peersReadyWord, kind.c_str(),
                  devices, what, limit, limit > before ? "raised from" : "was", before);
@@ -513,6 +520,36 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
     };
     const auto reply = [] (int fd, const std::string& bytes)
     { return ::send (fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) == (ssize_t) bytes.size(); };
+    // A stalling device's ports, once it answered: never accepted again, their smallest
+    // backlog taken by a filler of the peers, so every later connect hangs until the
+    // application gives up.
+    long long stalledDevices = 0;
+    const auto stall = [&] (int device)
+    {
+        if (! stalling || stalled[(size_t) device])
+            return;
+        stalled[(size_t) device] = true;
+        ++stalledDevices;
+        const auto& me = identities[(size_t) device];
+        for (const auto [listener, port] : { std::make_pair (listenersOf[(size_t) device].first, me.controlPort),
+                                             std::make_pair (listenersOf[(size_t) device].second, me.updatePort) })
+        {
+            ::epoll_ctl (poller, EPOLL_CTL_DEL, listener, nullptr);
+            sockets[(size_t) listener] = {};
+            ::listen (listener, 0);
+            const int filler = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_in to {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons ((uint16_t) port);
+            inet_pton (AF_INET, me.ip.c_str(), &to.sin_addr);
+            if (filler >= 0)
+            {
+                ::connect (filler, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+                closeLater.push_back (filler);
+            }
+            closeLater.push_back (listener);
+        }
+    };
 
     // One message on a device's connection: the control connection answers the device
     // information and the keep-alive as a unit does, the update connection only listens.
@@ -535,7 +572,9 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         if (word == "DevInfo")
         {
             ++deviceInfos;
-            return reply (fd, VSimulatedMarwenDevice::VdeviceInfoFrame (me, peerSegment (message, "/Int/SrcMac")));
+            const bool sent = reply (fd, VSimulatedMarwenDevice::VdeviceInfoFrame (me, peerSegment (message, "/Int/SrcMac")));
+            stall (entry.device);
+            return sent;
         }
         if (word == "KeepAlive")
         {
@@ -703,6 +742,8 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
                      accepted[0], accepted[1], open[0], open[1], closedByApplication, deviceInfos, keepAlives,
                      words (otherControl).c_str(), words (onUpdate).c_str(),
                      tooLong > 0 ? (", " + std::to_string (tooLong) + " connections cut for a message too long").c_str() : "");
+    if (stalling)
+        std::printf ("application peers: %lld devices stopped accepting after their answer\n", stalledDevices);
     std::fflush (stdout);
     for (size_t fd = 0; fd < sockets.size(); ++fd)
         if (sockets[fd].role != PeerSocket::Role::none)

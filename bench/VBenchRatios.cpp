@@ -446,6 +446,20 @@ void VBenchRatios::printApplication() const
                          value (shape + "_quit_ms"),
                          missed.isEmpty() ? "" : (" [MISSED: " + missed.joinIntoString (", ") + "]").toRawUTF8());
         }
+        // An older build's list of whole identities, past a quarter of the reader's
+        // limit, while new units join: the quit writes every entry back.
+        const auto written = value ("fulllarge_entries_written"), watchdog = value ("fulllarge_watchdog_restarts");
+        juce::StringArray missed;
+        if (written != 100004.0)
+            missed.add ("entries");
+        if (watchdog != 0)
+            missed.add ("watchdog");
+        std::printf ("ratio application, 100000 remembered entries of an older build with whole identities and 4 joining units: "
+                     "the quit wrote %.0f entries (target 100004, every one; %.1f MB), %d watchdog lines (target 0); the window answers "
+                     "%.1f s after the start (longest silence %.1f s); resident memory %.1f MB; quit %.0f ms%s\n",
+                     written, value ("fulllarge_file_mb"), (int) watchdog, value ("fulllarge_answered_s"), value ("fulllarge_silent_s"),
+                     value ("fulllarge_rss_mb"), value ("fulllarge_quit_ms"),
+                     missed.isEmpty() ? "" : (" [MISSED: " + missed.joinIntoString (", ") + "]").toRawUTF8());
     }
     else
         notMeasured ("remembered devices");
@@ -612,6 +626,37 @@ void VBenchRatios::printApplication() const
     }
     else
         notMeasured ("a held first-line unit away and back among answering units past the total");
+
+    // Devices whose ports stall after their answer fill the connection openers: a unit
+    // remembered from an earlier run gets its control connection at once and keeps it; a
+    // new unit's wait among them is printed.
+    if (const auto* r = Vfind ("BM_ApplicationRealUnitOpeners"))
+    {
+        VBenchApplicationLine l { *r, {}, {} };
+        const auto connected = l.counter ("unit_connected_s");
+        l.line << "ratio application, " << (int) l.counter ("devices") << " answering first-line devices, one on each address, whose ports "
+               << "stop accepting after their answer, and a unit remembered from an earlier run answering " << (int) l.counter ("unit_at_s")
+               << " s in: its control connection " << (connected >= 0 ? juce::String (connected, 1) + " s" : juce::String ("never"))
+               << " after its first announcement (target <= " << juce::String (askedTargetSeconds, 0) << " s)";
+        if (! (connected >= 0 && connected <= askedTargetSeconds))
+            l.missed.add ("the unit's control connection");
+        const auto keepAlives = l.counter ("unit_keepalives"), due = l.counter ("unit_keepalives_due");
+        l.line << ", its keep-alives " << (int) keepAlives << " (at least " << (int) due << " due)";
+        if (! (keepAlives >= due && due > 0))
+            l.missed.add ("the unit's keep-alives");
+        const auto held = l.counter ("new_unit_connected_s");
+        l.line << "; a new unit " << (int) l.counter ("new_unit_at_s") << " s in: "
+               << (held >= 0 ? "held " + juce::String (held, 1) + " s after its first announcement"
+                             : "not held in the " + juce::String ((int) std::round (l.counter ("new_unit_given_s"))) + " s it announced")
+               << " (no target: nothing tells it from the stalled hosts); ";
+        l.processor (0);
+        l.memory (false);
+        l.quit (true);
+        l.end();
+        l.print (true);
+    }
+    else
+        notMeasured ("a remembered unit among devices whose ports stall after their answer");
 
     // Answering units, 64 on each of 64 addresses: the answered devices held stay under
     // the family's total, and a real unit from a new address still gets in.

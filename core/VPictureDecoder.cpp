@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 
+#include <gif_lib.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -147,28 +148,34 @@ constexpr png_uint_32 pngFormatOfTheToolkit()
 juce::Image decodePNGPicture (const void* data, size_t size, const VUtility::VPictureDecodeLimits& limits,
                               VUtility::VPictureDecodeReport& report)
 {
+    using VUtility::VPictureRefusal;
     png_image picture;
     std::memset (&picture, 0, sizeof (picture));
     picture.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory (&picture, data, size) == 0)
+    {
+        report.refusal = VPictureRefusal::damaged;
         return {};
+    }
+    const auto refuse = [&report, &picture] (VPictureRefusal why)
+    {
+        report.refusal = why;
+        png_image_free (&picture);
+        return juce::Image();
+    };
     const int width = (int) std::min<png_uint_32> (picture.width, 0x7fffffff);
     const int height = (int) std::min<png_uint_32> (picture.height, 0x7fffffff);
     report.libraryWidth = width;
     report.libraryHeight = height;
     if (! withinPictureLimits (width, height, limits))
-    {
-        png_image_free (&picture);
-        return {};
-    }
+        return refuse (VPictureRefusal::tooManyPixels);
     // The picture's memory is taken only for rows its data can hold: a header of a
     // few bytes must not have the whole picture allocated before the first row is
     // found missing.
     if (! pngDataCanHoldItsRows (static_cast<const uint8_t*> (data), size, width, height))
     {
         report.compressedDataTooShort = true;
-        png_image_free (&picture);
-        return {};
+        return refuse (VPictureRefusal::compressedDataTooShort);
     }
     picture.format = pngFormatOfTheToolkit();
     report.decompressStarted = true;
@@ -177,10 +184,7 @@ juce::Image decodePNGPicture (const void* data, size_t size, const VUtility::VPi
     juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
     if (target.pixelStride != 4 || target.lineStride % 4 != 0
         || png_image_finish_read (&picture, nullptr, target.getLinePointer (0), target.lineStride, nullptr) == 0)
-    {
-        png_image_free (&picture);
-        return {};
-    }
+        return refuse (VPictureRefusal::damaged);
     for (int y = 0; y < height; ++y)
     {
         auto* pixel = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (y));
@@ -203,6 +207,7 @@ struct CheckedJPEGReader
     std::jmp_buf escape;
     int maxScans = 0;
     int scans = 0;
+    bool tooManyScans = false;
 };
 
 extern "C" void checkedJPEGError (j_common_ptr common)
@@ -219,7 +224,10 @@ extern "C" void checkedJPEGProgress (j_common_ptr common)
     const int scan = reinterpret_cast<j_decompress_ptr> (common)->input_scan_number;
     reader->scans = std::max (reader->scans, scan);
     if (scan > reader->maxScans)
+    {
+        reader->tooManyScans = true;
         std::longjmp (reader->escape, 1);
+    }
 }
 
 /** The steps below each hold their own jump point and call only the library between
@@ -238,12 +246,21 @@ bool readJPEGHeader (CheckedJPEGReader& reader, const void* data, size_t size, l
     return jpeg_read_header (&reader.info, TRUE) == JPEG_HEADER_OK;
 }
 
+/** The output size at `eighths` of the picture's size, as the library will give it. */
+bool calculateJPEGOutputSize (CheckedJPEGReader& reader, int eighths)
+{
+    if (setjmp (reader.escape) != 0)
+        return false;
+    reader.info.scale_num = (unsigned int) eighths;
+    reader.info.scale_denom = 8;
+    jpeg_calc_output_dimensions (&reader.info);
+    return true;
+}
+
 bool startJPEGDecompress (CheckedJPEGReader& reader)
 {
     if (setjmp (reader.escape) != 0)
         return false;
-    // Three bytes a pixel in the order of the toolkit's RGB pixel.
-    reader.info.out_color_space = juce::PixelRGB::indexB == 0 ? JCS_EXT_BGR : JCS_EXT_RGB;
     return jpeg_start_decompress (&reader.info) == TRUE && reader.info.output_components == 3;
 }
 
@@ -263,7 +280,11 @@ bool readJPEGRows (CheckedJPEGReader& reader, juce::Image::BitmapData& target)
 
 /** The least number of bits a block of a Huffman-coded sequential scan takes: a DC
     difference code and an end-of-block code, each at least one bit long. */
-constexpr uint64_t leastBitsOfABlock = 2;
+constexpr uint64_t leastBitsOfASequentialBlock = 2;
+/** The same of a progressive picture: every block's DC difference is coded in a scan
+    of its own, a code of at least one bit; the AC scans may code a run of thousands
+    of empty blocks in a few bits. */
+constexpr uint64_t leastBitsOfAProgressiveBlock = 1;
 
 /** The bytes of entropy-coded data from `pos` on: every byte up to the end of the
     image, restart markers and stuffed bytes included, the segments between scans
@@ -301,20 +322,20 @@ uint64_t jpegEntropyCodedBytes (const uint8_t* p, size_t size, size_t pos, uint6
     return held;
 }
 
-/** False, with the refusal logged, for a Huffman-coded sequential JPEG whose
-    entropy-coded data, over all its scans, is too short for the blocks of every
-    component its frame declares, at least two bits each, or ends before any. A scan
-    may hold one component alone, so the first scan's blocks bound too little: a small
-    component first and the large one in a later scan of a few bytes would pass. The
-    library, which has read the header up to the first scan, would otherwise fill the
-    missing rows with grey into a picture allocated whole. Progressive and
-    arithmetic-coded pictures keep the coefficients of the whole picture in the
-    library's memory, which its limit bounds, before a picture is allocated; an
-    end-of-band run or an arithmetic code can hold thousands of blocks in a byte, so
-    no bound of this kind applies to them. */
+/** False, with the refusal logged, for a Huffman-coded JPEG whose entropy-coded
+    data, over all its scans, is too short for the blocks of every component its
+    frame declares, at the least bits a block takes (two in a sequential picture,
+    one in a progressive one), or ends before any. A scan may hold one component
+    alone, so the first scan's blocks bound too little: a small component first and
+    the large one in a later scan of a few bytes would pass. The library, which has
+    read the header up to the first scan, would otherwise fill the missing rows with
+    grey into a picture allocated whole, or allocate the coefficients of a whole
+    picture that a few bytes claim. An arithmetic code can hold thousands of blocks
+    in a byte, so no bound of this kind applies to it: its memory bound is the
+    lower one. */
 bool jpegDataCanHoldItsBlocks (const jpeg_decompress_struct& info, const uint8_t* p, size_t size)
 {
-    if (info.progressive_mode || info.arith_code)
+    if (info.arith_code)
         return true;
     // An interleaved scan codes a component's blocks padded to whole MCUs, never
     // fewer than these.
@@ -322,7 +343,8 @@ bool jpegDataCanHoldItsBlocks (const jpeg_decompress_struct& info, const uint8_t
     if (info.comp_info != nullptr)
         for (int i = 0; i < info.num_components; ++i)
             blocks += (uint64_t) info.comp_info[i].width_in_blocks * info.comp_info[i].height_in_blocks;
-    const uint64_t needed = std::max<uint64_t> (1, (blocks * leastBitsOfABlock + 7) / 8);
+    const uint64_t bitsABlock = info.progressive_mode ? leastBitsOfAProgressiveBlock : leastBitsOfASequentialBlock;
+    const uint64_t needed = std::max<uint64_t> (1, (blocks * bitsABlock + 7) / 8);
     // The library's source stands at the scan's first data byte; past the end of
     // the bytes it reads a made-up end of image of its own.
     const auto* next = info.src != nullptr ? info.src->next_input_byte : nullptr;
@@ -334,13 +356,56 @@ bool jpegDataCanHoldItsBlocks (const jpeg_decompress_struct& info, const uint8_t
     return false;
 }
 
+/** The bytes the library takes for the coefficients of the whole picture, which a
+    progressive picture, or one whose first scan leaves out a component, keeps until
+    its last scan: each component's blocks, padded to whole sampling units as the
+    library pads them, at 64 coefficients of two bytes. 0 for a picture decoded a
+    row of blocks at a time. */
+int64_t jpegCoefficientBytes (const jpeg_decompress_struct& info)
+{
+    if (! info.progressive_mode && info.comps_in_scan >= info.num_components)
+        return 0;
+    int64_t bytes = 0;
+    if (info.comp_info != nullptr)
+        for (int i = 0; i < info.num_components; ++i)
+        {
+            const auto& component = info.comp_info[i];
+            const auto roundUp = [] (int64_t value, int64_t step) { return step > 0 ? (value + step - 1) / step * step : value; };
+            bytes += roundUp (component.width_in_blocks, component.h_samp_factor)
+                   * roundUp (component.height_in_blocks, component.v_samp_factor) * (int64_t) sizeof (JBLOCK);
+        }
+    return bytes;
+}
+
+/** The largest output scale, in eighths of the picture's size, at which the picture
+    fits the pixel bound; 0 when none does. A Huffman-coded picture over the bound
+    gets a reduced scale: its data bound above keeps a few bytes from claiming one.
+    An arithmetic-coded one does not, and stays within the bound at its full size. */
+int chooseJPEGScale (CheckedJPEGReader& reader, const VUtility::VPictureDecodeLimits& limits)
+{
+    for (int eighths = 8; eighths >= 1; --eighths)
+    {
+        if (! calculateJPEGOutputSize (reader, eighths))
+            return 0;
+        if (withinPictureLimits (reader.info.output_width, reader.info.output_height, limits))
+            return eighths;
+        if (reader.info.arith_code)
+            return 0;
+    }
+    return 0;
+}
+
 /** `expectedWidth` and `expectedHeight`, when not 0, are the size the header walk
     found: the library must read the same before it decompresses. */
 juce::Image decodeJPEGPicture (const void* data, size_t size, const VUtility::VPictureDecodeLimits& limits,
                                int expectedWidth, int expectedHeight, VUtility::VPictureDecodeReport& report)
 {
+    using VUtility::VPictureRefusal;
     if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<long>::max())
+    {
+        report.refusal = VPictureRefusal::notAPicture;
         return {};
+    }
     CheckedJPEGReader reader;
     std::memset (&reader.info, 0, sizeof (reader.info));
     std::memset (&reader.progress, 0, sizeof (reader.progress));
@@ -350,8 +415,11 @@ juce::Image decodeJPEGPicture (const void* data, size_t size, const VUtility::VP
     reader.progress.progress_monitor = checkedJPEGProgress;
     reader.maxScans = std::max (1, limits.maxScans);
 
+    auto refusal = VPictureRefusal::none;
+    const auto refuse = [&refusal] (VPictureRefusal why) { refusal = why; return false; };
     juce::Image image;
-    bool ok = readJPEGHeader (reader, data, size, std::max (1L, limits.maxDecoderMemory));
+    bool ok = readJPEGHeader (reader, data, size, std::max (1L, std::max (limits.maxDecoderMemory, limits.maxArithmeticDecoderMemory)))
+              || refuse (VPictureRefusal::damaged);
     if (ok)
     {
         // The size the library will decompress, checked before anything is
@@ -359,29 +427,223 @@ juce::Image decodeJPEGPicture (const void* data, size_t size, const VUtility::VP
         // whole picture in jpeg_start_decompress.
         report.libraryWidth = (int) std::min<JDIMENSION> (reader.info.image_width, 0x7fffffff);
         report.libraryHeight = (int) std::min<JDIMENSION> (reader.info.image_height, 0x7fffffff);
-        ok = withinPictureLimits (report.libraryWidth, report.libraryHeight, limits)
-             && (expectedWidth == 0 || (report.libraryWidth == expectedWidth && report.libraryHeight == expectedHeight));
+        // Three bytes a pixel in the order of the toolkit's RGB pixel.
+        reader.info.out_color_space = juce::PixelRGB::indexB == 0 ? JCS_EXT_BGR : JCS_EXT_RGB;
+        if (report.libraryWidth <= 0 || report.libraryHeight <= 0)
+            ok = refuse (VPictureRefusal::noPixels);
+        else if (expectedWidth != 0 && (report.libraryWidth != expectedWidth || report.libraryHeight != expectedHeight))
+            ok = refuse (VPictureRefusal::damaged);
+    }
+    if (ok)
+    {
+        report.scaleEighths = chooseJPEGScale (reader, limits);
+        if (report.scaleEighths == 0)
+            ok = refuse (VPictureRefusal::tooManyPixels);
     }
     if (ok && ! jpegDataCanHoldItsBlocks (reader.info, static_cast<const uint8_t*> (data), size))
     {
         report.compressedDataTooShort = true;
-        ok = false;
+        ok = refuse (VPictureRefusal::compressedDataTooShort);
+    }
+    if (ok)
+    {
+        // The coefficients are counted here, before the library allocates them:
+        // the library's own bound, which stays as a second line, would let it take
+        // its other buffers first and fail only then.
+        const long bound = reader.info.arith_code ? limits.maxArithmeticDecoderMemory : limits.maxDecoderMemory;
+        report.decoderMemory = jpegCoefficientBytes (reader.info);
+        if (report.decoderMemory > (int64_t) std::max (1L, bound))
+            ok = refuse (VPictureRefusal::decoderMemory);
+        else
+            reader.info.mem->max_memory_to_use = std::max (1L, bound);
     }
     if (ok)
     {
         report.decompressStarted = true;
-        ok = startJPEGDecompress (reader) && (int) reader.info.output_width == report.libraryWidth
-             && (int) reader.info.output_height == report.libraryHeight;
+        const int outputWidth = (int) reader.info.output_width, outputHeight = (int) reader.info.output_height;
+        ok = (startJPEGDecompress (reader) && (int) reader.info.output_width == outputWidth
+              && (int) reader.info.output_height == outputHeight)
+             || refuse (reader.tooManyScans ? VPictureRefusal::tooManyScans : VPictureRefusal::damaged);
     }
     if (ok)
     {
-        image = newPicture (juce::Image::RGB, report.libraryWidth, report.libraryHeight);
+        image = newPicture (juce::Image::RGB, (int) reader.info.output_width, (int) reader.info.output_height);
         juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
-        ok = target.pixelStride == 3 && readJPEGRows (reader, target);
+        ok = (target.pixelStride == 3 && readJPEGRows (reader, target))
+             || refuse (reader.tooManyScans ? VPictureRefusal::tooManyScans : VPictureRefusal::damaged);
     }
     report.scans = reader.scans;
+    report.refusal = refusal;
     jpeg_destroy_decompress (&reader.info);
     return ok ? image : juce::Image();
+}
+
+//==============================================================================
+/** The most pixels one byte of a GIF frame's codes can give: a code of twelve bits,
+    the widest, stands for a string of at most 4,096 pixels (the size of the code
+    table), and a narrower code for a shorter one, as its table is smaller. So a
+    byte gives at most 4,096 x 8 / 12 pixels, about 2,731. */
+uint64_t gifLeastCodeBytes (uint64_t pixels)
+{
+    return (pixels * 12 + 4096 * 8 - 1) / (4096 * 8);
+}
+
+/** The bytes of a GIF read from memory by giflib's reader; it asks for what it
+    needs, so where it stands is where the next of its reads begins. */
+struct GIFMemory
+{
+    const uint8_t* bytes = nullptr;
+    size_t size = 0, position = 0;
+};
+
+extern "C" int readGIFMemory (GifFileType* gif, GifByteType* into, int wanted)
+{
+    auto* memory = static_cast<GIFMemory*> (gif->UserData);
+    const size_t count = std::min<size_t> (wanted > 0 ? (size_t) wanted : 0, memory->size - memory->position);
+    std::memcpy (into, memory->bytes + memory->position, count);
+    memory->position += count;
+    return (int) count;
+}
+
+/** The bytes of codes in the data sub-blocks from `position` on, up to the block of
+    length 0 that ends them or the end of the bytes. */
+uint64_t gifCodeBytes (const uint8_t* p, size_t size, size_t position)
+{
+    uint64_t held = 0;
+    while (position < size && p[position] != 0)
+    {
+        const size_t length = p[position];
+        held += std::min<size_t> (length, size - position - 1);
+        position += 1 + length;
+    }
+    return held;
+}
+
+/** The rows of a frame in the order its codes give them: interlaced, every eighth
+    row from 0, every eighth from 4, every fourth from 2, then every second from 1. */
+std::vector<int> gifRowOrder (int height, bool interlaced)
+{
+    std::vector<int> order;
+    order.reserve ((size_t) height);
+    if (! interlaced)
+    {
+        for (int y = 0; y < height; ++y)
+            order.push_back (y);
+        return order;
+    }
+    static constexpr int starts[] = { 0, 4, 2, 1 }, steps[] = { 8, 8, 4, 2 };
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = starts[pass]; y < height; y += steps[pass])
+            order.push_back (y);
+    return order;
+}
+
+/** GIF pictures go through giflib's own reader, a line at a time into the picture,
+    and only as far as the first image: an animation shows its first frame. The
+    screen and the frame are bounded before anything is allocated for them, and the
+    frame's codes must be able to hold its pixels. The picture is the screen's
+    size, transparent where the frame leaves it uncovered, where the frame's
+    transparent colour stands and where a pixel names no colour of the table. */
+juce::Image decodeGIFPicture (const void* data, size_t size, const VUtility::VPictureDecodeLimits& limits,
+                              VUtility::VPictureDecodeReport& report)
+{
+    using VUtility::VPictureRefusal;
+    GIFMemory memory { static_cast<const uint8_t*> (data), size, 0 };
+    int error = 0;
+    GifFileType* gif = DGifOpen (&memory, readGIFMemory, &error);
+    if (gif == nullptr)
+    {
+        report.refusal = VPictureRefusal::damaged;
+        return {};
+    }
+    const auto refuse = [&report, gif] (VPictureRefusal why)
+    {
+        report.refusal = why;
+        int closeError = 0;
+        DGifCloseFile (gif, &closeError);
+        return juce::Image();
+    };
+
+    report.libraryWidth = gif->SWidth;
+    report.libraryHeight = gif->SHeight;
+    if (gif->SWidth <= 0 || gif->SHeight <= 0)
+        return refuse (VPictureRefusal::noPixels);
+    if (! withinPictureLimits (gif->SWidth, gif->SHeight, limits))
+        return refuse (VPictureRefusal::tooManyPixels);
+
+    // The graphic control extension before the first image names its transparent
+    // colour; every other extension is stepped over.
+    int transparent = -1;
+    for (;;)
+    {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType (gif, &record) == GIF_ERROR)
+            return refuse (VPictureRefusal::damaged);
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            break;
+        if (record == TERMINATE_RECORD_TYPE)
+            return refuse (VPictureRefusal::noPixels);
+        if (record != EXTENSION_RECORD_TYPE)
+            return refuse (VPictureRefusal::damaged);
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension (gif, &code, &block) == GIF_ERROR)
+            return refuse (VPictureRefusal::damaged);
+        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
+            transparent = (block[1] & 1) != 0 ? block[4] : -1;
+        while (block != nullptr)
+            if (DGifGetExtensionNext (gif, &block) == GIF_ERROR)
+                return refuse (VPictureRefusal::damaged);
+    }
+    if (DGifGetImageDesc (gif) == GIF_ERROR)
+        return refuse (VPictureRefusal::damaged);
+    report.frames = 1;
+
+    const auto& frame = gif->Image;
+    if (frame.Width <= 0 || frame.Height <= 0)
+        return refuse (VPictureRefusal::noPixels);
+    if (! withinPictureLimits (frame.Width, frame.Height, limits))
+        return refuse (VPictureRefusal::tooManyPixels);
+    const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+    if (colours == nullptr || colours->Colors == nullptr || colours->ColorCount <= 0)
+        return refuse (VPictureRefusal::damaged);
+
+    // The reader has taken the frame's code size; its codes follow in sub-blocks.
+    const uint64_t needed = gifLeastCodeBytes ((uint64_t) frame.Width * (uint64_t) frame.Height);
+    const uint64_t held = gifCodeBytes (memory.bytes, memory.size, memory.position);
+    if (held < needed)
+    {
+        report.compressedDataTooShort = true;
+        logCompressedDataTooShort ("GIF", frame.Width, frame.Height, needed, held);
+        return refuse (VPictureRefusal::compressedDataTooShort);
+    }
+
+    report.decompressStarted = true;
+    juce::Image image (juce::Image::ARGB, gif->SWidth, gif->SHeight, true, juce::SoftwareImageType());
+    {
+        juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
+        std::vector<GifPixelType> line ((size_t) frame.Width);
+        for (const int row : gifRowOrder (frame.Height, frame.Interlace))
+        {
+            if (DGifGetLine (gif, line.data(), frame.Width) == GIF_ERROR)
+                return refuse (VPictureRefusal::damaged);
+            const int y = frame.Top + row;
+            if (y < 0 || y >= gif->SHeight)
+                continue;
+            for (int column = 0; column < frame.Width; ++column)
+            {
+                const int x = frame.Left + column;
+                const int index = line[(size_t) column];
+                if (x < 0 || x >= gif->SWidth || index == transparent || index >= colours->ColorCount)
+                    continue;
+                const auto& colour = colours->Colors[index];
+                reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x, y))->setARGB (255, colour.Red, colour.Green, colour.Blue);
+            }
+        }
+    }
+    int closeError = 0;
+    DGifCloseFile (gif, &closeError);
+    return image;
 }
 
 bool isJPEGStart (const void* data, size_t size)
@@ -476,17 +738,32 @@ juce::Image VdecodeCheckedPicture (const void* data, size_t size, const VPicture
     done = {};
     int width = 0, height = 0;
     if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max()
-        || ! VpeekPictureSize (data, size, width, height) || ! withinPictureLimits (width, height, limits))
+        || ! VpeekPictureSize (data, size, width, height))
+    {
+        done.refusal = VPictureRefusal::notAPicture;
         return {};
+    }
+    if (width <= 0 || height <= 0)
+    {
+        done.refusal = VPictureRefusal::noPixels;
+        return {};
+    }
+    // A JPEG beyond the bound is decoded at a reduced scale, down to an eighth of
+    // its size.
+    const bool jpeg = isJPEGStart (data, size);
+    VPictureDecodeLimits measured = limits;
+    if (jpeg)
+        measured.maxPixels = limits.maxPixels > std::numeric_limits<int64_t>::max() / 64 ? limits.maxPixels : limits.maxPixels * 64;
+    if (! withinPictureLimits (width, height, measured))
+    {
+        done.refusal = VPictureRefusal::tooManyPixels;
+        return {};
+    }
     if (size >= sizeof (pngPictureSignature) && std::memcmp (data, pngPictureSignature, sizeof (pngPictureSignature)) == 0)
         return decodePNGPicture (data, size, limits, done);
-    if (isJPEGStart (data, size))
+    if (jpeg)
         return decodeJPEGPicture (data, size, limits, width, height, done);
-    // What is left is a GIF. The toolkit's GIF reader trusts the file: it sizes the
-    // picture from the image descriptor rather than the screen measured above, shifts
-    // by the code size unchecked and lets a crafted code chain run past its decoding
-    // stack. GIFs from outside are therefore not decoded.
-    return {};
+    return decodeGIFPicture (data, size, limits, done);
 }
 
 juce::Image VdecodeCheckedJPEG (const void* data, size_t size, const VPictureDecodeLimits& limits,
@@ -496,7 +773,27 @@ juce::Image VdecodeCheckedJPEG (const void* data, size_t size, const VPictureDec
     auto& done = report != nullptr ? *report : ignored;
     done = {};
     if (data == nullptr || ! isJPEGStart (data, size))
+    {
+        done.refusal = VPictureRefusal::notAPicture;
         return {};
+    }
     return decodeJPEGPicture (data, size, limits, 0, 0, done);
+}
+
+juce::String VgetPictureRefusalText (VPictureRefusal refusal)
+{
+    switch (refusal)
+    {
+        case VPictureRefusal::none: return {};
+        case VPictureRefusal::notAPicture: return "The file is no PNG, GIF or JPEG picture.";
+        case VPictureRefusal::noPixels: return "The picture has no pixels.";
+        case VPictureRefusal::tooManyPixels:
+            return "The picture has more pixels than " + juce::String ((juce::int64) maxDecodedPicturePixels) + ".";
+        case VPictureRefusal::compressedDataTooShort: return "The picture's data is too short for the size it claims.";
+        case VPictureRefusal::decoderMemory: return "The picture needs more memory to decode than is allowed.";
+        case VPictureRefusal::tooManyScans: return "The picture has more scans than are allowed.";
+        case VPictureRefusal::damaged: return "The picture's data is damaged or cut short.";
+    }
+    return {};
 }
 }

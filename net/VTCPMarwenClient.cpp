@@ -15,6 +15,11 @@ VTCPMarwenClient::VTCPMarwenClient (const VTCPMarwenTimings& timingsToUse)
 {
 }
 
+VTCPMarwenClient::Lines::Lines (const VRepeatedLogLine::Clock& clock)
+    : cannotConnect (1, clock), noConnection (1, clock), noWriteConnection (1, clock), noStartupConnection (1, clock)
+{
+}
+
 VTCPMarwenClient::~VTCPMarwenClient()
 {
     if (auto* timer = VNetworkTimerManager::VfindInstance())
@@ -185,7 +190,7 @@ VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 device
     // that requests to other devices, and the heartbeats asking whether a device has a
     // connection, never wait for a device that does not answer.
     auto* connection = new VTCPMarwenClientConnection (deviceID, ipAddress, port, async, periodic, periodicBytes,
-                                                       timings, abort);
+                                                       timings, abort, &lines.cannotConnect);
     VTCPMarwenClientConnection* result = nullptr;
     bool keep = false;
     {
@@ -277,8 +282,8 @@ int VTCPMarwenClient::VsendMessageAndGetReply (juce::int64 deviceID, const juce:
     auto* connection = vgetConnection (deviceID, ipAddress, port, false, true, created);
     if (connection == nullptr)
     {
-        VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :"
-                                            + ipAddress + ":" + juce::String (port));
+        lines.noConnection.Vlog ("VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :"
+                                 + ipAddress + ":" + juce::String (port));
         replyLength = 0;
         return -1;
     }
@@ -303,7 +308,7 @@ bool VTCPMarwenClient::VsendMessage (juce::int64 deviceID, const juce::String& i
     auto* connection = vgetConnection (deviceID, ipAddress, port, closeWhenIdle, true, created);
     if (connection == nullptr)
     {
-        VUtility::VlogMessage (1, "VTCPMarwenClient->VsendMessage: Failed to get connection! Aborted!");
+        lines.noWriteConnection.Vlog ("VTCPMarwenClient->VsendMessage: Failed to get connection! Aborted!");
         return false;
     }
     const bool written = connection->VsendMessage (message, length);
@@ -323,7 +328,7 @@ bool VTCPMarwenClient::VsendStartupMessage (juce::int64 deviceID, const juce::St
         vreleaseConnection (connection);
     }
     if (! ok)
-        VUtility::VlogMessage (1, "VTCPMarwenClient->VsendStartupMessage: Failed to get connection! Aborted!");
+        lines.noStartupConnection.Vlog ("VTCPMarwenClient->VsendStartupMessage: Failed to get connection! Aborted!");
     return ok;
 }
 

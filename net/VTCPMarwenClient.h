@@ -12,6 +12,8 @@
 
 /**
     The TCP client through which every TCP request to a first-line device travels.
+    Its lines of a connection that could not be made or found are repeated lines
+    (`VRepeatedLogLine`): a crowd of devices that vanished together writes a few.
 
     It keeps at most one `VTCPMarwenClientConnection` per device address (the key text
     "deviceID:IP:port"), creates it on first use, hands it to one caller at a time for a
@@ -142,6 +144,14 @@ private:
     int periodicLength = 0;
     juce::Array<VMarwenProtocolListener*, juce::CriticalSection> listeners;
     const VTCPMarwenTimings timings;
+    /** The lines of a connection that could not be made or found, which every device of
+        a crowd that vanished writes at each request: repeated lines, on the timings' clock. */
+    struct Lines
+    {
+        explicit Lines (const VRepeatedLogLine::Clock& clock);
+        VRepeatedLogLine cannotConnect, noConnection, noWriteConnection, noStartupConnection;
+    };
+    Lines lines { [this] { return timings.VgetClock().VgetMilliseconds(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPMarwenClient)
 };

@@ -17,7 +17,8 @@ constexpr int idleWakeMs = 250;
 VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const juce::String& address, int remotePort,
                                                         bool async, const uint8_t* periodic, int periodicBytes,
                                                         const VTCPMarwenTimings& timingsToUse,
-                                                        std::shared_ptr<const VAbortSignal> abort)
+                                                        std::shared_ptr<const VAbortSignal> abort,
+                                                        VRepeatedLogLine* connectFailedLine)
     : juce::Thread ("TCP_Marwen_" + juce::String (remotePort))
     , deviceID (id)
     , ipAddress (address)
@@ -33,8 +34,13 @@ VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const ju
     const juce::ScopedLock sl (connectionLock);
     if (! stream.Vconnect (timings.connectTimeoutMs))
     {
-        VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
-                                            + ipAddress + ":" + juce::String (port));
+        const auto line = "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
+                          + ipAddress + ":" + juce::String (port);
+        // A client's connects fail for every device of a crowd that vanished: its line repeats.
+        if (connectFailedLine != nullptr)
+            connectFailedLine->Vlog (line);
+        else
+            VUtility::VlogMessageString (1, line);
         stream.Vclose();
     }
     active = stream.VisConnected();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/VRepeatedLogLine.h"
+
 #include "net/VMarwenFrameReader.h"
 #include "net/VMarwenProtocolListener.h"
 #include "net/VTCPClientSocket.h"
@@ -55,7 +57,8 @@ public:
     VTCPMarwenClientConnection (juce::int64 deviceID, const juce::String& ipAddress, int port, bool isAsync,
                                 const uint8_t* periodicMessage, int periodicLength,
                                 const VTCPMarwenTimings& timings = {},
-                                std::shared_ptr<const VAbortSignal> abortSignal = {});
+                                std::shared_ptr<const VAbortSignal> abortSignal = {},
+                                VRepeatedLogLine* connectFailedLine = nullptr);
     ~VTCPMarwenClientConnection() override;
 
     /** True when every byte was written (see the class comment). */

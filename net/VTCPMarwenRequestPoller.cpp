@@ -219,61 +219,19 @@ VTCPMarwenRequestPoller::Record& VTCPMarwenRequestPoller::vrecordFor (const juce
 
 void VTCPMarwenRequestPoller::vchangeShare (const Request& request, int inFlightChange, int waitingChange)
 {
-    // An address, or a sender, counts as crowded while it holds more than one place and
-    // has one waiting: only then may a request of one holding nothing take its place.
-    const auto crowded = [] (const Share& share) { return share.held() > 1 && share.waiting > 0; };
-    auto& share = shares[request.ipAddress];
-    const bool wasCrowded = crowded (share);
-    share.inFlight += inFlightChange;
-    share.waiting += waitingChange;
-    crowdedAddresses += (crowded (share) ? 1 : 0) - (wasCrowded ? 1 : 0);
-    if (share.inFlight <= 0 && share.waiting <= 0)
-        shares.erase (request.ipAddress);
-
-    auto& senderShare = senderShares[request.sender];
-    const bool senderWasCrowded = crowded (senderShare);
-    senderShare.inFlight += inFlightChange;
-    senderShare.waiting += waitingChange;
-    crowdedSenders += (crowded (senderShare) ? 1 : 0) - (senderWasCrowded ? 1 : 0);
-    if (senderShare.inFlight <= 0 && senderShare.waiting <= 0)
-        senderShares.erase (request.sender);
-}
-
-int VTCPMarwenRequestPoller::vheldBySender (uint32_t sender) const
-{
-    const auto found = senderShares.find (sender);
-    return found != senderShares.end() ? found->second.held() : 0;
+    shares.Vchange (request.ipAddress, request.sender, inFlightChange, waitingChange);
 }
 
 bool VTCPMarwenRequestPoller::vhasRoom (const Request& request) const
 {
-    if (inFlightCount >= options.maximumInFlight)
-        return false;
-    const auto address = shares.find (request.ipAddress);
-    if (address != shares.end() && address->second.inFlight >= options.maximumInFlightPerAddress)
-        return false;
-    const auto sender = senderShares.find (request.sender);
-    return sender == senderShares.end() || sender->second.inFlight < options.maximumInFlightPerSender;
-}
-
-template <typename Matches>
-bool VTCPMarwenRequestPoller::vfindNewest (Matches&& matches, Place& place) const
-{
-    juce::int64 newest = -1;
-    for (auto* queue : { &fresh, &retries })
-        for (size_t i = queue->size(); i-- > 0;)
-            if ((*queue)[i].order > newest && matches ((*queue)[i]))
-            {
-                newest = (*queue)[i].order;
-                place = { queue == &fresh, i, true };
-                break;   // the rest of this queue came earlier
-            }
-    return newest >= 0;
+    return inFlightCount < options.maximumInFlight
+           && shares.VhasRoom (request.ipAddress, request.sender, options.maximumInFlightPerAddress,
+                               options.maximumInFlightPerSender);
 }
 
 VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::String& key, const juce::String& ipAddress,
                                                                 uint32_t sender, juce::int64 now, bool& isFresh,
-                                                                Place& place) const
+                                                                VPlaceShares::Place& place) const
 {
     const auto found = records.find (key);
     isFresh = found == records.end() || found->second.failures == 0;
@@ -287,67 +245,19 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::Stri
     if ((int) (fresh.size() + retries.size()) < options.maximumWaiting)
         return Added::queued;
 
-    // Full. The sender's share first: one that holds nothing takes the place of the
-    // newest waiting request of the sender that holds the most (when that holds more
-    // than one), so that no sender, whatever addresses it names, keeps the others out.
-    const int senderHeld = vheldBySender (sender);
-    if (senderHeld == 0 && crowdedSenders > 0)
-    {
-        const uint32_t* most = nullptr;
-        int held = 1;
-        for (auto& [other, share] : senderShares)
-            if (share.waiting > 0 && share.held() > held)
-            {
-                most = &other;
-                held = share.held();
-            }
-        if (most != nullptr && vfindNewest ([most] (const Waiting& w) { return w.request.sender == *most; }, place))
-            return Added::queued;
-    }
-
-    // Then the address's, among the requests of senders holding at least as much as
-    // this one's (lone strangers would only trade places with each other, and a sender
-    // inventing addresses only with itself): an address that holds nothing takes the
-    // place of the newest waiting request of the address that holds the most, when that
-    // holds more than one.
-    const auto senderHoldsNoLess = [this, senderHeld] (const Waiting& w) { return vheldBySender (w.request.sender) >= senderHeld; };
-    if (crowdedAddresses > 0 && shares.find (ipAddress) == shares.end())
-    {
-        int most = 1;
-        juce::int64 newest = -1;
-        for (auto* queue : { &fresh, &retries })
-            for (size_t i = 0; i < queue->size(); ++i)
-            {
-                const auto& waiting = (*queue)[i];
-                const auto share = shares.find (waiting.request.ipAddress);
-                const int held = share != shares.end() ? share->second.held() : 0;
-                if ((held > most || (held == most && most > 1 && waiting.order > newest)) && senderHoldsNoLess (waiting))
-                {
-                    most = held;
-                    newest = waiting.order;
-                    place = { queue == &fresh, i, true };
-                }
-            }
-        if (newest >= 0)
-            return Added::queued;
-        place = {};
-    }
-    // A request of an address never asked may take the place of the retry that came last.
-    if (isFresh)
-        for (size_t i = retries.size(); i-- > 0;)
-            if (senderHoldsNoLess (retries[i]))
-            {
-                place = { false, i, true };
-                return Added::queued;
-            }
-    return Added::full;
+    // Full: a sender or an address holding nothing takes a crowded one's place, and a
+    // request of an address never asked may take the place of the retry that came last.
+    place = shares.VchooseDisplaced<Waiting> ({ &fresh, &retries }, isFresh ? 0 : 1, { 0, 1 }, ipAddress, sender,
+                                              [] (const Waiting& w)
+                                              { return VPlaceShares::Holder { &w.request.ipAddress, w.request.sender, w.order }; });
+    return place.displaces ? Added::queued : Added::full;
 }
 
 VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::VwouldTake (const juce::String& ipAddress, int port, uint32_t sender) const
 {
     const juce::ScopedLock sl (lock);
     bool isFresh = false;
-    Place place;
+    VPlaceShares::Place place;
     return vcheck (vkey (ipAddress, port), ipAddress, sender, vnow(), isFresh, place);
 }
 
@@ -359,14 +269,14 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
         const juce::ScopedLock sl (lock);
         const auto key = vkey (request.ipAddress, request.port);
         bool isFresh = false;
-        Place place;
+        VPlaceShares::Place place;
         const auto verdict = vcheck (key, request.ipAddress, request.sender, vnow(), isFresh, place);
         if (verdict != Added::queued)
             return verdict;
         if (place.displaces)
         {
             // It goes; its device asks again with a later announcement.
-            auto& queue = place.fresh ? fresh : retries;
+            auto& queue = place.queue == 0 ? fresh : retries;
             displaced = std::move (queue[place.index].request);
             queue.erase (queue.begin() + (std::ptrdiff_t) place.index);
             hasDisplaced = true;
@@ -409,18 +319,7 @@ void VTCPMarwenRequestPoller::Vstop()
         stopped = true;
         forgotten.swap (fresh);
         forgottenRetries.swap (retries);
-        for (auto it = shares.begin(); it != shares.end();)
-        {
-            it->second.waiting = 0;
-            it = it->second.inFlight > 0 ? std::next (it) : shares.erase (it);
-        }
-        for (auto it = senderShares.begin(); it != senderShares.end();)
-        {
-            it->second.waiting = 0;
-            it = it->second.inFlight > 0 ? std::next (it) : senderShares.erase (it);
-        }
-        crowdedAddresses = 0;
-        crowdedSenders = 0;
+        shares.VforgetWaiting();
     }
     stopSignal.Vsignal();
     signalThreadShouldExit();
@@ -451,12 +350,9 @@ VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCountsOf (const juc
 {
     Counts counts;
     const juce::ScopedLock sl (lock);
-    const auto found = shares.find (ipAddress);
-    if (found != shares.end())
-    {
-        counts.inFlight = found->second.inFlight;
-        counts.waiting = found->second.waiting;
-    }
+    const auto share = shares.VgetShare (ipAddress);
+    counts.inFlight = share.inFlight;
+    counts.waiting = share.waiting;
     return counts;
 }
 

@@ -3,6 +3,7 @@
 #include "core/VRepeatedLogLine.h"
 #include "net/VAbortSignal.h"
 #include "net/VMarwenFrameReader.h"
+#include "net/VPlaceShares.h"
 #include "net/VTCPMarwenTimings.h"
 #include "net/VWakeEvent.h"
 
@@ -222,33 +223,12 @@ private:
         Request request;
         juce::int64 order = 0;
     };
-    /** What a request takes when the waiting places are full. */
-    struct Place
-    {
-        bool fresh = false;         ///< the queue of the request it displaces
-        size_t index = 0;
-        bool displaces = false;
-    };
-    /** What one address, or one sender, holds. */
-    struct Share
-    {
-        int inFlight = 0;
-        int waiting = 0;
-        int held() const noexcept { return inFlight + waiting; }
-    };
-
     void run() override;
     /** Record of the key, made (and the one used longest ago dropped) when missing; under `lock`. */
     Record& vrecordFor (const juce::String& key);
     Added vcheck (const juce::String& key, const juce::String& ipAddress, uint32_t sender, juce::int64 now, bool& fresh,
-                  Place& place) const;
-    /** Under `lock`: the newest waiting request that `matches`, as the place to take. */
-    template <typename Matches>
-    bool vfindNewest (Matches&& matches, Place& place) const;
-    /** Under `lock`: what the sender holds (running and waiting). */
-    int vheldBySender (uint32_t sender) const;
-    /** Under `lock`, for the request's address and sender; one that holds nothing loses
-        its entry. */
+                  VPlaceShares::Place& place) const;
+    /** Under `lock`, for the request's address and sender. */
     void vchangeShare (const Request& request, int inFlightChange, int waitingChange);
     /** Under `lock`: whether the request may start now (a place free, its address's and
         its sender's share not full). */
@@ -279,13 +259,7 @@ private:
     mutable juce::CriticalSection lock;   // everything below
     std::deque<Waiting> fresh, retries;
     juce::int64 nextOrder = 0;
-    std::map<juce::String, Share> shares;   ///< by address: those that hold a place
-    std::map<uint32_t, Share> senderShares; ///< by sender: those that hold a place
-    /** Addresses holding more than one place with a request waiting: only these can
-        give a waiting place up to an address that holds nothing. */
-    int crowdedAddresses = 0;
-    /** Senders crowded so: a flood of lone senders, each holding one place, walks no list of them. */
-    int crowdedSenders = 0;
+    VPlaceShares shares;   ///< by address and by sender: those that hold a place
     std::map<juce::String, Record> records;
     std::list<juce::String> recordUse;    ///< keys, the one used longest ago first
     bool stopped = false;

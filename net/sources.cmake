@@ -1,13 +1,14 @@
 list (APPEND PELORA_SOURCES
     net/VAbortSignal.cpp
     net/VBroadcastAnswerLimit.cpp
+    net/VConnectionOpeners.cpp
     net/VFramedReader.cpp
-    net/VKeyedWorkerPool.cpp
     net/VListenerCalls.cpp
     net/VNetworkClock.cpp
     net/VNetworkThreadCleanupManager.cpp
     net/VNetworkTimerManager.cpp
     net/VNetworkTrace.cpp
+    net/VPlaceShares.cpp
     net/VSocketUtil.cpp
     net/VTCPClient.cpp
     net/VTCPClientConnection.cpp

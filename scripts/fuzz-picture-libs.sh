@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the picture decoders the application links (libpng and libjpeg) from
-# their Debian sources with the fuzz build's compiler and sanitizer flags, as static
-# libraries, so that the checked_picture fuzz target sees their row decoding. The
+# Builds the picture decoders the application links (libpng, libjpeg and giflib)
+# from their Debian sources with the fuzz build's compiler and sanitizer flags, as
+# static libraries, so that the checked_picture and checked_gif fuzz targets see
+# their row decoding. The
 # application itself keeps the system's shared libraries.
 #
 #     bash scripts/fuzz-picture-libs.sh [folder]
@@ -18,7 +19,7 @@ cd "$(dirname "$0")/.."
 
 folder="$(realpath -m "${1:-build-fuzz/picture-libs}")"
 JOBS="${JOBS:-$(nproc)}"
-if [ -f "$folder/lib/libpng16.a" ] && [ -f "$folder/lib/libjpeg.a" ]; then
+if [ -f "$folder/lib/libpng16.a" ] && [ -f "$folder/lib/libjpeg.a" ] && [ -f "$folder/lib/libgif.a" ]; then
     echo "fuzz-picture-libs: already built in $folder"
     exit 0
 fi
@@ -48,7 +49,7 @@ source_versions()
 flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 (
     cd "$folder/src"
-    for pair in "libpng1.6 libpng16-16" "libjpeg-turbo libjpeg62-turbo"; do
+    for pair in "libpng1.6 libpng16-16" "libjpeg-turbo libjpeg62-turbo" "giflib libgif7"; do
         read -r package binary <<< "$pair"
         rm -rf "$package"
         # A version the archive lists may no longer be there (a security update that
@@ -80,3 +81,9 @@ cmake --install "$folder/build/jpeg" > /dev/null
 
 ls "$folder/lib/libpng16.a" "$folder/lib/libjpeg.a" > /dev/null
 echo "fuzz-picture-libs: built in $folder/lib"
+
+# giflib builds with its own Makefile; only the library is wanted.
+make -C "$folder/src/giflib" CC=clang CFLAGS="$flags -std=gnu99" libgif.a -j "$JOBS" > /dev/null
+mkdir -p "$folder/lib" "$folder/include"
+cp "$folder/src/giflib/libgif.a" "$folder/lib/"
+cp "$folder/src/giflib/gif_lib.h" "$folder/include/"

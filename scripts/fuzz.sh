@@ -27,10 +27,11 @@
 # and ended after it: no target opens the user's display, and none loses its display
 # mid-run.
 #
-# checked_picture decodes with libpng and libjpeg built with the same fuzz flags,
-# so that their row decoding is covered too: when it is among the targets, the two
-# libraries are built first (once) into $BUILD_DIR/picture-libs by
-# scripts/fuzz-picture-libs.sh, from the Debian sources of the installed versions.
+# checked_picture and checked_gif decode with libpng, libjpeg and giflib built with
+# the same fuzz flags, so that their row decoding is covered too: when either is
+# among the targets, the three libraries are built first (once) into
+# $BUILD_DIR/picture-libs by scripts/fuzz-picture-libs.sh, from the Debian sources
+# of the installed versions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -64,7 +65,7 @@ configure()
 }
 configure
 for target in "${targets[@]}"; do
-    if [ "$target" = checked_picture ]; then
+    if [ "$target" = checked_picture ] || [ "$target" = checked_gif ]; then
         JOBS="$JOBS" bash scripts/fuzz-picture-libs.sh "$BUILD_DIR/picture-libs"
         configure   # links them into fuzz_checked_picture
         break

@@ -18,7 +18,7 @@ PACKAGES=(
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxext-dev libgl-dev libasound2-dev
-    libpng-dev libjpeg-dev zlib1g-dev
+    libpng-dev libjpeg-dev libgif-dev zlib1g-dev
     liblua5.3-dev libcurl4-openssl-dev libssl-dev libasio-dev libjansson-dev
     libavahi-client-dev
     # the DNS-SD integration test (scripts/test-avahi.sh): a daemon on a bus of its own

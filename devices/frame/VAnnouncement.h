@@ -17,6 +17,7 @@ struct VAnnouncement
         record,     ///< a datagram carrying the device's whole record
         answer,     ///< the device answered an information request from `sender` (the connection's peer)
         request,    ///< an information request about to go to `carried.ipAddress`
+        open,       ///< the device's connections are about to be opened at `sender`, where it answered
         unanswered  ///< an information request to `sender` got no answer of the device (`answeredBy`: another ID's)
     };
 
@@ -73,6 +74,9 @@ struct VAnnouncementVerdict
     /** An answer refused for want of a place (the family's total, an address's
         share): the device is asked again only after a back-off. */
     bool refusedPlace = false;
+    /** An answer taken from the anchor of a device confirmed in an earlier run: a
+        site's own unit, whose connections open ahead of any other's. */
+    bool unitAtAnchor = false;
 
     void Vcombine (const VAnnouncementVerdict& other) noexcept
     {
@@ -82,5 +86,6 @@ struct VAnnouncementVerdict
         if (askAt == 0)
             askAt = other.askAt;
         refusedPlace = refusedPlace || other.refusedPlace;
+        unitAtAnchor = unitAtAnchor || other.unitAtAnchor;
     }
 };

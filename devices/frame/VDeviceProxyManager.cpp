@@ -350,6 +350,15 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         verdict.skip = true;
         return heard;
     }
+    if (announcement.kind == VAnnouncement::Kind::open)
+    {
+        // The connections waited for a worker: they open only where the device still
+        // is, never at the other address of its conflict.
+        uint32_t at = 0;
+        VwithProxy (id, [&at] (VDeviceProxy& proxy) { at = proxy.VgetDeviceIP(); });
+        verdict.skip = at == 0 || at != announcement.sender || admission.VgetConflict (id) == announcement.sender;
+        return heard;
+    }
     // A confirmed device belongs at its anchor: whatever names it elsewhere while the
     // anchor answers moves nothing and asks nothing; what names the anchor while it is
     // elsewhere is asked at once.
@@ -373,6 +382,7 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         case VAnnouncement::Kind::answer:
             verdict.skip = ! VtakeAnswer (id, announcement.sender);
             verdict.refusedPlace = verdict.skip;
+            verdict.unitAtAnchor = ! verdict.skip && admission.VisEarlierUnitAt (id, announcement.sender);
             return heard;
         case VAnnouncement::Kind::record:
             // Anyone can send a record: a device known only from it holds a place.
@@ -386,6 +396,7 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
             return heard;
         case VAnnouncement::Kind::heartbeat:
         case VAnnouncement::Kind::unanswered:
+        case VAnnouncement::Kind::open:
             break;
     }
 

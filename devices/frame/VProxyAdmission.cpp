@@ -280,6 +280,13 @@ void VProxyAdmission::VrankAfter (uint64_t highest)
         nextRank = juce::jmax (nextRank, highest + 1);
 }
 
+bool VProxyAdmission::VisEarlierUnitAt (uint64_t deviceID, uint32_t address) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto rank = vrankOf (deviceID);
+    return rank && (firstRankOfRun == 0 || *rank < firstRankOfRun) && address != 0 && anchors.VgetAnchor (deviceID) == address;
+}
+
 void VProxyAdmission::vplaceFreed()
 {
     if (answeredTotal.VgetHeldCount() < answeredTotal.VgetRules().places)
@@ -384,6 +391,8 @@ bool VProxyAdmission::Vconfirm (uint64_t deviceID, uint32_t address, bool answer
     if (confirmed.count (deviceID) == 0)
     {
         const auto rank = vrankOf (deviceID);
+        if (! rank && firstRankOfRun == 0)
+            firstRankOfRun = nextRank;
         confirmed[deviceID] = rank ? *rank : nextRank++;
         pendingRanks.erase (deviceID);
         if (const auto found = setAsideRanks.find (deviceID); found != setAsideRanks.end())
@@ -442,7 +451,8 @@ VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& ann
         case Kind::request:     heard.what = What::asked;     heard.named = carried; break;
         case Kind::heartbeat:
         case Kind::record:      heard.what = What::announced; heard.named = carried != 0 ? carried : announcement.sender; break;
-        case Kind::unanswered:  return {};
+        case Kind::unanswered:
+        case Kind::open:        return {};
     }
 
     VAddressAnchors::Verdict verdict;
@@ -544,14 +554,24 @@ VProxyAdmission::Remembered VProxyAdmission::VtakeRemembered (uint64_t deviceID,
         return Remembered::taken;
     if (entry.confirmed)
     {
-        const auto rank = entry.rank.value_or (0);
         // A confirmed one comes back with its rank and holds no place until it answers:
         // a site's own remembered devices are all listed, and only what answers in this
         // run is held to the total, so a list a stranger grew never fills it at a start.
-        if (confirmed.count (deviceID) == 0)
-            pendingRanks[deviceID] = rank;
-        if (rank < std::numeric_limits<uint64_t>::max() - 1)
-            nextRank = juce::jmax (nextRank, rank + 1);
+        if (confirmed.count (deviceID) != 0)
+            return Remembered::taken;
+        if (entry.rank)
+        {
+            pendingRanks[deviceID] = *entry.rank;
+            if (*entry.rank < std::numeric_limits<uint64_t>::max() - 1)
+                nextRank = juce::jmax (nextRank, *entry.rank + 1);
+        }
+        else if (pendingRanks.count (deviceID) == 0)
+        {
+            // An older build's entry: after every ranked one of the file (the ranks of
+            // this run follow the file's highest by now), before any device first
+            // confirmed in this run, in the order the file lists them.
+            pendingRanks[deviceID] = nextRank++;
+        }
         return Remembered::taken;
     }
     if (! capsHeardOnly)
@@ -601,5 +621,6 @@ void VProxyAdmission::Vclear()
     setAsideRanks.clear();
     setAsideOrder.clear();
     nextRank = 1;
+    firstRankOfRun = 0;
     totalRefused = false;
 }

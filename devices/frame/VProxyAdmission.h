@@ -170,6 +170,9 @@ public:
     std::optional<uint64_t> VgetRank (uint64_t deviceID) const;
     /** The ranks of this run follow `highest` (the highest rank the known-device file holds). */
     void VrankAfter (uint64_t highest);
+    /** Whether the device was confirmed in an earlier run (its rank is older than every
+        rank given in this run) and `address` is its anchor. */
+    bool VisEarlierUnitAt (uint64_t deviceID, uint32_t address) const;
 
     /** Whether the total refuses answers now: it is full and refused one since a place
         last came free, within `refusalShownMs`; with the total and the address holding
@@ -242,7 +245,8 @@ public:
         counted     ///< comes back holding a place
     };
     /** A device remembered in the known-device file (`entry`: its mark and its rank
-        there, as the list read them; an entry without a rank ranks before all) may come
+        there, as the list read them; an entry without a rank ranks after every ranked
+        one and before any confirmed in this run, in the order they come) may come
         back: one a project binds, one already known and a confirmed one always,
         holding no place of the total until it answers; the others, of a family that
         caps them, only while a place is free, never one taken from another. */
@@ -289,6 +293,8 @@ private:
     std::map<uint64_t, uint64_t> setAsideOrder;
     uint64_t setAsideSequence = 0;
     uint64_t nextRank = 1;
+    /** The first rank given in this run (0: none yet): every lower one is an earlier run's. */
+    uint64_t firstRankOfRun = 0;
     VIdentityAdmission answeredTotal;
     std::unordered_set<uint64_t> setAside;
     int64_t lastTotalRefusal = 0;

@@ -10,7 +10,7 @@
 #include "devices/marwen/VMarwenStringMessage.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/params/VDSPPeloraParameterID.h"
-#include "net/VKeyedWorkerPool.h"
+#include "net/VConnectionOpeners.h"
 #include "net/VListenerCalls.h"
 #include "net/VMarwenNumericMessage.h"
 #include "net/VSocketUtil.h"
@@ -121,11 +121,17 @@ bool VMarwenDiscovery::vstartDiscovery (VDeviceID* identity, juce::Array<int>& f
         requests.longestBackOffMs = deviceInfoLongestBackOffMs;
         requests.timings = transport.vgetOptions().timings;
         auto poller = std::make_shared<VTCPMarwenRequestPoller> (requests);
-        VKeyedWorkerPool::Options openers;
+        VConnectionOpeners::Options openers;
         openers.threadName = "Marwen Connect";
         openers.workers = connectionOpenerWorkers;
         openers.maximumWaiting = maximumWaitingConnectionOpens;
-        auto pool = std::make_shared<VKeyedWorkerPool> (openers);
+        openers.maximumInFlightPerAddress = connectionOpensPerAddress;
+        openers.maximumRecords = maximumDeviceInfoAddresses;
+        openers.firstBackOffMs = deviceInfoFirstBackOffMs;
+        openers.longestBackOffMs = deviceInfoLongestBackOffMs;
+        openers.clock = requests.timings.clock;
+        openers.stepMs = requests.timings.stepMs;
+        auto pool = std::make_shared<VConnectionOpeners> (openers);
         const juce::SpinLock::ScopedLockType sl (requestLock);
         infoRequests = { std::move (poller), std::move (pool) };
     }
@@ -207,6 +213,24 @@ VMarwenDiscovery::DeviceInfoRequestCounts VMarwenDiscovery::VgetDeviceInfoReques
         counts.threads = polled.threads;
         counts.asked = polled.asked;
         counts.addresses = polled.addresses;
+    }
+    return counts;
+}
+
+VMarwenDiscovery::ConnectionOpenCounts VMarwenDiscovery::VgetConnectionOpenCounts() const
+{
+    std::shared_ptr<VConnectionOpeners> openers;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        openers = infoRequests.connectionOpeners;
+    }
+    ConnectionOpenCounts counts;
+    if (openers != nullptr)
+    {
+        const auto opens = openers->VgetCounts();
+        counts.waiting = opens.waiting;
+        counts.running = opens.running;
+        counts.keptAside = opens.keptAside;
     }
     return counts;
 }
@@ -760,8 +784,8 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         // The answer came from the address the request connected to: one that answers
         // for its bound of devices already makes no further one, which stays known
         // only from its heartbeats.
-        bool refusedPlace = false;
-        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace, identity.VgetSerialNumber()))
+        bool refusedPlace = false, unitAtAnchor = false;
+        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace, &unitAtAnchor, identity.VgetSerialNumber()))
         {
             // The device answered: from now on it is kept alive over its control
             // connection, opened as the request opened it (by a worker: a connect may
@@ -782,12 +806,12 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
             {
                 noProxyAnswers.Vforget ((uint64_t) answeredID);
                 vopenConnectionsElsewhere (answeredID, ipAddress, port, identity.VgetIPAddressText(),
-                                           (int) identity.VgetUpdatePort());
+                                           (int) identity.VgetUpdatePort(), unitAtAnchor);
             }
         }
         else if (refusedPlace)
         {
-            vnoteNoProxy (answeredID, ipAddress, {});
+            vnoteNoProxy (answeredID, ipAddress, {}, true);
         }
         if (reportStatus)
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
@@ -802,7 +826,7 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
 
 bool VMarwenDiscovery::vconnectionsOpening (juce::int64 deviceID) const
 {
-    std::shared_ptr<VKeyedWorkerPool> openers;
+    std::shared_ptr<VConnectionOpeners> openers;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
         openers = infoRequests.connectionOpeners;
@@ -811,24 +835,41 @@ bool VMarwenDiscovery::vconnectionsOpening (juce::int64 deviceID) const
 }
 
 void VMarwenDiscovery::vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,
-                                                  const juce::String& updateAddress, int updatePort)
+                                                  const juce::String& updateAddress, int updatePort, bool unitAtAnchor)
 {
-    std::shared_ptr<VKeyedWorkerPool> openers;
+    std::shared_ptr<VConnectionOpeners> openers;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
         openers = infoRequests.connectionOpeners;
     }
     if (openers == nullptr)
         return;
-    openers->Vadd ((uint64_t) deviceID, [this, deviceID, ipAddress, controlPort, updateAddress, updatePort]
+    VConnectionOpeners::Job job;
+    job.deviceID = (uint64_t) deviceID;
+    job.ipAddress = ipAddress;
+    job.port = controlPort;
+    job.anchored = unitAtAnchor;
+    job.run = [this, deviceID, ipAddress, controlPort, updateAddress, updatePort]
     {
+        using Outcome = VConnectionOpeners::Outcome;
         const HandlerGuard guard (alive, handlersRunning);
         if (! guard.entered || transport.VisStopped())
-            return;
-        if (auto control = transport.vgetControlClient())
-            control->VopenConnection (deviceID, ipAddress, controlPort);
+            return Outcome::skipped;
+        // The job may have waited: the device may have left the address meanwhile, or
+        // another unit answers for it there now.
+        if (! vmayOpen (deviceID, ipAddress))
+            return Outcome::skipped;
+        auto control = transport.vgetControlClient();
+        if (control == nullptr)
+            return Outcome::skipped;
+        // A connect that did not complete ends the job: the update connection would
+        // hold the worker for a second bound at an address that does not take one.
+        if (! control->VopenConnection (deviceID, ipAddress, controlPort))
+            return Outcome::notCompleted;
         vcheckAndCreateUpdateTCPConnection (deviceID, updateAddress, updatePort);
-    });
+        return Outcome::opened;
+    };
+    openers->Vadd (std::move (job));
 }
 
 bool VMarwenDiscovery::vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
@@ -874,7 +915,7 @@ bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddr
 }
 
 bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace,
-                                    const juce::String& serial)
+                                    bool* unitAtAnchor, const juce::String& serial)
 {
     VAnnouncement answer;
     answer.kind = VAnnouncement::Kind::answer;
@@ -885,7 +926,18 @@ bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& pe
     const auto verdict = vcheck (answer);
     if (refusedPlace != nullptr)
         *refusedPlace = verdict.skip && verdict.refusedPlace;
+    if (unitAtAnchor != nullptr)
+        *unitAtAnchor = ! verdict.skip && verdict.unitAtAnchor;
     return ! verdict.skip;
+}
+
+bool VMarwenDiscovery::vmayOpen (juce::int64 deviceID, const juce::String& ipAddress)
+{
+    VAnnouncement open;
+    open.kind = VAnnouncement::Kind::open;
+    open.deviceID = (uint64_t) deviceID;
+    open.sender = VUtility::VgetIPAddressValue (ipAddress);
+    return ! vcheck (open).skip;
 }
 
 bool VMarwenDiscovery::vmadeNoProxy (juce::int64 deviceID)
@@ -896,12 +948,13 @@ bool VMarwenDiscovery::vmadeNoProxy (juce::int64 deviceID)
     return none;
 }
 
-void VMarwenDiscovery::vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model)
+void VMarwenDiscovery::vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model,
+                                     bool refusedPlace)
 {
     // Only a missing definition can end before its time: once the definition is there.
     noProxyAnswers.Vnote ((uint64_t) deviceID, VUtility::VgetIPAddressValue (ipAddress),
                           hasFirstLineDefinition (model) ? juce::String() : model,
-                          (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds());
+                          (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds(), refusedPlace);
 }
 
 bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const juce::String& peerAddress)
@@ -909,7 +962,7 @@ bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const 
     VMarwenDeviceID identity;
     juce::int64 id = 0;
     if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id)
-        && vtakeAnswer (id, peerAddress, nullptr, identity.VgetSerialNumber()))
+        && vtakeAnswer (id, peerAddress, nullptr, nullptr, identity.VgetSerialNumber()))
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, false); });
@@ -923,7 +976,7 @@ bool VMarwenDiscovery::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message,
 {
     juce::int64 id = 0;
     if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && id == expectedID
-        && vtakeAnswer (id, peerAddress, nullptr, identity.VgetSerialNumber()))
+        && vtakeAnswer (id, peerAddress, nullptr, nullptr, identity.VgetSerialNumber()))
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, true); });

@@ -21,7 +21,7 @@
 class VDeviceID;
 class VDSPParameterID;
 class VMarwenMessage;
-class VKeyedWorkerPool;
+class VConnectionOpeners;
 class VTCPMarwenRequestPoller;
 class VServerListener;
 class VUDPMarwenServer;
@@ -92,10 +92,17 @@ public:
     static constexpr int maximumNoProxyAnswers = 16384;
     /** The devices whose answer made no proxy, remembered now (tests). */
     int VgetNoProxyAnswerCount() const      { return noProxyAnswers.VgetCount(); }
-    /** The workers that open the connections of answered devices, and the devices that
-        wait for one. */
+    /** The workers that open the connections of answered devices, the devices that wait
+        for one, and the workers one answering address takes at most. */
     static constexpr int connectionOpenerWorkers = 8;
     static constexpr int maximumWaitingConnectionOpens = 1024;
+    static constexpr int connectionOpensPerAddress = 4;
+    /** Those opens now (tests and the bench): waiting, running and kept for a later try. */
+    struct ConnectionOpenCounts
+    {
+        int waiting = 0, running = 0, keptAside = 0;
+    };
+    ConnectionOpenCounts VgetConnectionOpenCounts() const;
     /** Those requests now (tests and the bench): in flight, waiting, the threads that
         carry them, the exchanges begun and the addresses remembered. */
     struct DeviceInfoRequestCounts
@@ -229,14 +236,19 @@ private:
     /** Whether the listeners let the device be asked at the address (`request`). */
     bool vmayAsk (juce::int64 deviceID, const juce::String& ipAddress);
     /** Whether the listeners take the device's answer from the peer (`answer`);
-        `refusedPlace`, when given: whether it was refused for want of a place. */
+        `refusedPlace`, when given: whether it was refused for want of a place;
+        `unitAtAnchor`: whether it is a site's own unit at its anchor; `serial`: the serial
+        number the answer carried. */
     bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace = nullptr,
-                      const juce::String& serial = {});
+                      bool* unitAtAnchor = nullptr, const juce::String& serial = {});
+    /** Whether the listeners let the device's connections open at the address now (`open`). */
+    bool vmayOpen (juce::int64 deviceID, const juce::String& ipAddress);
     /** Whether a listener says the ID's information, just received, made no proxy. */
     bool vmadeNoProxy (juce::int64 deviceID);
     /** The answer of the ID from the address made no proxy (`model`: the model it
         named, empty for an answer refused a place): it backs off. */
-    void vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model);
+    void vnoteNoProxy (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& model,
+                       bool refusedPlace = false);
     bool vhandleUdpRunMessage (VMarwenMessage& message, uint32_t sender);
     bool vhandleUdpResetMessage (VMarwenMessage& message, uint32_t sender);
     bool vhandleUdpEthernetSetupMessage (VMarwenMessage& message, uint32_t sender);
@@ -269,10 +281,11 @@ private:
     /** A keep-alive of the ID's control connection at the address was answered. */
     void vnoteKeepAliveAnswered (juce::int64 deviceID, const juce::String& ipAddress, int port);
     /** Opens the device's control connection, then its update connection, on a worker
-        of `InfoRequests` (at most one job per ID waits or runs; what finds no
-        place is opened by the device's next request or keep-alive answer). */
+        of `InfoRequests` (`VConnectionOpeners`: `unitAtAnchor` first; a newer job of the
+        ID replaces a waiting one; what finds no place is tried again after a back-off),
+        once the worker finds the device still at the address. */
     void vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,
-                                    const juce::String& updateAddress, int updatePort);
+                                    const juce::String& updateAddress, int updatePort, bool unitAtAnchor);
     /** True while the connections an answer of the device asked for wait or are being
         opened: its heartbeats meanwhile ask nothing, as they would not once they stand. */
     bool vconnectionsOpening (juce::int64 deviceID) const;
@@ -317,7 +330,7 @@ private:
     struct InfoRequests
     {
         std::shared_ptr<VTCPMarwenRequestPoller> poller;
-        std::shared_ptr<VKeyedWorkerPool> connectionOpeners;
+        std::shared_ptr<VConnectionOpeners> connectionOpeners;
     };
     InfoRequests infoRequests;
     std::vector<InfoRequests> stoppedInfoRequests;

@@ -5,7 +5,8 @@ VNoProxyAnswers::VNoProxyAnswers (Options toUse)
 {
 }
 
-void VNoProxyAnswers::Vnote (uint64_t deviceID, uint32_t address, const juce::String& undefinedModel, int64_t now)
+void VNoProxyAnswers::Vnote (uint64_t deviceID, uint32_t address, const juce::String& undefinedModel, int64_t now,
+                             bool refusedPlace)
 {
     const juce::SpinLock::ScopedLockType sl (lock);
     const Key key { deviceID, address };
@@ -25,7 +26,8 @@ void VNoProxyAnswers::Vnote (uint64_t deviceID, uint32_t address, const juce::St
     }
     auto& entry = found->second;
     entry.steps = juce::jmin (entry.steps + 1, 30);
-    const int64_t longest = juce::jmax (0, options.longestBackOffMs);
+    const int64_t longest = juce::jmax (0, refusedPlace ? juce::jmin (options.longestBackOffMs, options.refusedLongestBackOffMs)
+                                                        : options.longestBackOffMs);
     int64_t backOff = juce::jmax (0, options.firstBackOffMs);
     for (int step = 0; step < entry.steps && backOff < longest; ++step)
         backOff *= 2;

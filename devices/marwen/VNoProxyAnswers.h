@@ -32,6 +32,9 @@ public:
     {
         int firstBackOffMs = 10000;
         int longestBackOffMs = 600000;
+        /** An answer refused a place (the family's total full) waits at most this
+            long: a place comes free as soon as a holder goes quiet. */
+        int refusedLongestBackOffMs = 60000;
         int maximumEntries = 16384;
         HasDefinition hasDefinition;
     };
@@ -39,8 +42,10 @@ public:
     explicit VNoProxyAnswers (Options options);
 
     /** The ID's answer from `address` made no proxy at `now` (milliseconds);
-        `undefinedModel`: the model it named when that had no definition, else empty. */
-    void Vnote (uint64_t deviceID, uint32_t address, const juce::String& undefinedModel, int64_t now);
+        `undefinedModel`: the model it named when that had no definition, else empty;
+        `refusedPlace`: it was refused a place, and backs off the shorter longest wait. */
+    void Vnote (uint64_t deviceID, uint32_t address, const juce::String& undefinedModel, int64_t now,
+                bool refusedPlace = false);
     /** The ID's answer made a proxy: its entries go. */
     void Vforget (uint64_t deviceID);
     /** Whether the ID is not to be asked at the address at `now`. */

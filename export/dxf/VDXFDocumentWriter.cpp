@@ -244,8 +244,11 @@ juce::Point<int> VgetDXFPictureSize (const VDXFImageDefinition& definition)
     size_t size = 0;
     if (! VgetDXFPictureBytes (definition, data, size) || size == 0)
         return {};
-    // A drawing's picture comes from the project: it is measured before it is decoded.
-    const auto image = VUtility::VdecodeCheckedPicture (data, size, false);
-    return image.isValid() ? juce::Point<int> (image.getWidth(), image.getHeight()) : juce::Point<int>();
+    // A drawing's picture comes from the project: it goes through the checked
+    // decoding. Its size is the one its header holds, as the library read it, also
+    // for a photograph decoded at a reduced scale.
+    VPictureDecodeReport report;
+    const auto image = VdecodeCheckedPicture (data, size, VPictureDecodeLimits(), &report);
+    return image.isValid() ? juce::Point<int> (report.libraryWidth, report.libraryHeight) : juce::Point<int>();
 }
 } // namespace VUtility

@@ -16,6 +16,7 @@
 #include "peers/VSimulatedConMonManager.h"
 #include "peers/VSimulatedConMonServer.h"
 #include "support/VLogCapture.h"
+#include "support/VWaitBound.h"
 #include "texts/VTextTables.h"
 #include "ui/dante/VDanteConnectionViewPanel.h"
 
@@ -41,7 +42,7 @@ uint16_t consoleDanteClosedPort()
 
 bool consoleDantePumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) VWaitBound::VboundMs (timeoutMs);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)

@@ -26,6 +26,7 @@
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "peers/VSimulatedMarwenDevice.h"
 #include "support/VLogCapture.h"
+#include "support/VWaitBound.h"
 #include "texts/VTextTables.h"
 #include "ui/setup/VDeviceSetupDialogs.h"
 #include "ui/setup/VDeviceSetupNetworkScreen.h"
@@ -36,7 +37,7 @@ namespace
 {
 bool heartbeatPumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) VWaitBound::VboundMs (timeoutMs);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)

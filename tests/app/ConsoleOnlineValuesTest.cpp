@@ -165,7 +165,7 @@ protected:
         for (int attempt = 0; attempt < 100 && ! shown; ++attempt)
         {
             unit.VpushUpdate (updateOf (path, pushed).toStdString());
-            shown = VpumpWithHeartbeats (unit, [&] { return gain.model->VgetCurrentValue() == pushed; }, 300);
+            shown = VpumpWithHeartbeatsFor (&unit, [&] { return gain.model->VgetCurrentValue() == pushed; }, 300);
         }
         EXPECT_TRUE (shown) << gain.model->VgetCurrentValue();
         EXPECT_TRUE (gain.operable());
@@ -183,7 +183,7 @@ protected:
         for (int i = 0; i < ticks; ++i)
         {
             VNetworkTimerManager::VgetInstance()->timerCallback();
-            VpumpWithHeartbeats (nullptr, [] { return false; }, 20);
+            VpumpWithHeartbeatsFor (nullptr, [] { return false; }, 20);
         }
     }
 

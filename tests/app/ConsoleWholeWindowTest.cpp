@@ -20,6 +20,8 @@
 #include "app/panels/VProjectEditorPanel.h"
 
 #include "compiler/VSchematicContainer.h"
+#include "control/panel/VControlPanelContainer.h"
+#include "core/VPictureFile.h"
 #include "core/VXmlEnvelope.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/panel/VControlBaseComponent.h"
@@ -33,6 +35,7 @@
 #include "model/connectivity/VIO.h"
 #include "model/definitions/VObjectDefinition.h"
 #include "model/devices/marwen/VMarwenDSPDevice.h"
+#include "model/devices/marwen/VPendrelDevice.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "model/devices/frame/VBaseDevice.h"
@@ -43,6 +46,9 @@
 #include "support/VPrivateDisplay.h"
 #include "support/VScreenInput.h"
 #include "support/VSkipUnlessCI.h"
+#include "support/VTestFiles.h"
+#include "support/VTestGIF.h"
+#include "support/VTestJPEG.h"
 #include "support/VWindowSystemInput.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleGoOnlineDialog.h"
@@ -57,7 +63,10 @@
 #include "ui/views/core/VGUIComponent.h"
 #include "ui/views/core/VGUIConnectivityComponent.h"
 #include "ui/views/wiring/VGUIIO.h"
+#include "ui/views/devices/VPendrelDeviceGUIComponent.h"
+#include "ui/views/devices/VPendrelLogo.h"
 #include "ui/widgets/VBaseComboBox.h"
+#include "ui/widgets/VFileSelectionBox.h"
 #include "ui/widgets/VClickableLabel.h"
 #include "ui/widgets/VPropertyInputBox.h"
 #include "ui/widgets/VProjectTitleBar.h"
@@ -194,10 +203,10 @@ protected:
 
     /** Pumps the message loop until the condition holds; the unit beats on its own thread.
         Every wait here is for an event that comes: the bound only ends one that never
-        does, so it is never below 30 s, however soon the event comes on a quiet machine. */
+        does (the test support's floor, support/VWaitBound.h). */
     bool waitFor (const std::function<bool()>& condition, int timeoutMs = 30000)
     {
-        return VpumpWithHeartbeats (nullptr, condition, juce::jmax (timeoutMs, 30000));
+        return VpumpWithHeartbeats (nullptr, condition, timeoutMs);
     }
 
     /** The unit's heartbeats every quarter second while it runs, as a unit sends them
@@ -1744,4 +1753,157 @@ TEST_F (ConsoleWholeWindowTest, AGainsCountRowsOfferTheirChoices)
     ASSERT_TRUE (waitFor ([&] { return gain->VgetInputGroupCount() == 2; }, 20000)) << gain->VgetInputGroupCount();
     EXPECT_EQ (gain->VgetInputCount(), 2);
     EXPECT_EQ (gain->VgetOutputCount(), 2);
+}
+
+//==============================================================================
+// Pictures a user chooses, shown in the window: a GIF as a wall controller's logo and
+// a 24-megapixel progressive photograph as a touch-screen controller's page
+// background. GIFs were refused, and the photograph's coefficients (144,000,000
+// bytes) were over the decoder's memory bound.
+class ConsolePicturesOnScreen : public ConsoleWholeWindowTest
+{
+protected:
+    /** The file row of that kind in the property display, its chooser answered with
+        the file and its button clicked as a user clicks it. */
+    void chooseFileInRow (int kind, const juce::File& file)
+    {
+        auto* properties = findFirst<VObjectPropertyDisplay> (screen());
+        ASSERT_NE (properties, nullptr);
+        ASSERT_TRUE (waitFor ([&] { return properties->VisKindShown (kind); }, 3000)) << kind << "\n" << logText();
+        auto* row = properties->VgetPropertyEditor (kind);
+        auto* box = dynamic_cast<VFileSelectionBox*> (row);
+        ASSERT_NE (box, nullptr) << kind;
+        ASSERT_TRUE (waitFor ([&] { return box->VgetSelectButton().isShowing(); }, 3000)) << kind;
+        prompts.service.VqueueFileAnswer (file);
+        input.Vclick (VScreenInput::VcentreOf (box->VgetSelectButton()));
+    }
+
+    /** The window's own pixels, as it paints them, at a point of a component in it. */
+    juce::Colour windowPixel (juce::Component& component, juce::Point<int> local)
+    {
+        const auto at = window->getLocalPoint (&component, local);
+        const auto image = window->createComponentSnapshot ({ at.x, at.y, 1, 1 }, false);
+        return image.getPixelAt (0, 0);
+    }
+};
+
+TEST_F (ConsolePicturesOnScreen, APhotographAndGIFsInAProjectAreShown)
+{
+    if (ranInChild)
+        return;
+    showStartedWindow (2);
+    if (HasFatalFailure())
+        return;
+    auto* console = window->VgetConsole();
+    const auto folder = VAppDataFolder::VgetDataFolder().getChildFile ("chosen pictures");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // The logo: 112 x 112, its left half black, interlaced.
+    VTestGIF::Picture logo;
+    logo.width = logo.height = 112;
+    logo.colours = { 0x000000, 0xffffff };
+    VTestGIF::Frame frame;
+    frame.width = frame.height = 112;
+    frame.interlaced = true;
+    for (int y = 0; y < 112; ++y)
+        for (int x = 0; x < 112; ++x)
+            frame.indices.push_back (x < 56 ? 0 : 1);
+    logo.frames.push_back (frame);
+    const auto logoBytes = VTestGIF::encode (logo);
+    const auto logoFile = folder.getChildFile ("logo.gif");
+    ASSERT_TRUE (VTestFiles::Vwrite (logoFile, logoBytes.data(), logoBytes.size()));
+
+    // The photograph: 6000 x 4000, progressive, colour at full resolution, its left
+    // half red and its right half blue.
+    VTestJPEG::Options photo;
+    photo.width = 6000;
+    photo.height = 4000;
+    photo.progressive = true;
+    photo.fullColour = true;
+    photo.colourAt = [] (int x, int) { return x < 3000 ? 0xff0000u : 0x0000ffu; };
+    const auto photoBytes = VTestJPEG::encode (photo);
+    ASSERT_LE ((int64_t) photoBytes.size(), VUtility::maxPictureFileBytes);
+    const auto photoFile = folder.getChildFile ("photo.jpg");
+    ASSERT_TRUE (VTestFiles::Vwrite (photoFile, photoBytes.data(), photoBytes.size()));
+
+    newProjectFromMenu();
+    if (HasFatalFailure())
+        return;
+    auto* project = console->VgetProject();
+    auto* projectEditor = console->VgetProjectPanel()->VgetEditor();
+    const auto dropped = [&] (const juce::String& name, juce::Point<int> at) -> VComponent* {
+        dragFromPalette (name, name, projectEditor->localPointToGlobal (at));
+        if (HasFatalFailure())
+            return nullptr;
+        VComponent* device = nullptr;
+        EXPECT_TRUE (waitFor ([&] {
+            for (int i = 0; i < project->VgetChildCount() && device == nullptr; ++i)
+                if (auto* child = dynamic_cast<VComponent*> (project->VgetChild (i));
+                    child != nullptr && child->VgetDefinition() != nullptr && child->VgetDefinition()->VgetName() == name)
+                    device = child;
+            return device != nullptr;
+        }, 3000)) << name << "\n" << logText();
+        endSearch();
+        return device;
+    };
+
+    // The wall controller from the palette, selected, its logo chosen in its row.
+    auto* wall = dynamic_cast<VPendrelDevice*> (dropped ("MWD-4", { 220, 200 }));
+    ASSERT_NE (wall, nullptr);
+    auto* wallBlock = viewOf (*projectEditor, wall);
+    ASSERT_NE (wallBlock, nullptr);
+    input.Vclick (headOf (*wallBlock));
+    chooseFileInRow (VPendrelDeviceGUIComponent::logoFileProperty, logoFile);
+    if (HasFatalFailure())
+        return;
+    int32_t logoSize = 0;
+    ASSERT_TRUE (waitFor ([&] { return wall->VgetLogoData (logoSize) != nullptr && wall->VgetLogo() == logoFile.getFullPathName(); }, 5000))
+        << logText();
+    const auto box = VPendrelLogo::VgetLogoBox (wallBlock->getWidth(), wallBlock->getHeight());
+    ASSERT_GE (box.getHeight(), 60);
+    ASSERT_TRUE (waitFor ([&] { return windowPixel (*wallBlock, box.getPosition() + juce::Point<int> (20, 50)) == juce::Colours::black; }, 5000));
+    EXPECT_NE (windowPixel (*wallBlock, box.getPosition() + juce::Point<int> (90, 50)), juce::Colours::black);
+
+    // The touch-screen controller, its page opened, the page's background chosen.
+    auto* touch = dropped ("MTC-10", { 620, 200 });
+    ASSERT_NE (touch, nullptr);
+    auto* touchBlock = viewOf (*projectEditor, touch);
+    ASSERT_NE (touchBlock, nullptr);
+    input.VdoubleClick (headOf (*touchBlock));
+    VControlPanelEditor* page = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        page = findFirst<VControlPanelEditor> (screen(), [] (VControlPanelEditor& e) { return e.isShowing(); });
+        return page != nullptr;
+    }, 3000)) << logText();
+    input.Vclick (page->localPointToGlobal (juce::Point<int> (page->getWidth() / 2, page->getHeight() / 2)));
+    chooseFileInRow (VControlPanelContainer::backgroundImageEntry, photoFile);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitFor ([&] { return page->VgetBackground().VisLoaded(); }, 10000)) << logText();
+    EXPECT_EQ (page->VgetBackground().VgetWidth(), 6000) << "the editor keeps the picture's own size";
+
+    const auto reddish = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; };
+    const auto bluish = [] (juce::Colour c) { return c.getBlue() > 200 && c.getRed() < 60 && c.getGreen() < 60; };
+    // Where the page shows in the window: its area cut by every parent's.
+    const auto shownPart = [&] {
+        auto area = window->getLocalArea (page, page->getLocalBounds());
+        for (auto* parent = page->getParentComponent(); parent != nullptr && parent != window.get(); parent = parent->getParentComponent())
+            area = area.getIntersection (window->getLocalArea (parent, parent->getLocalBounds()));
+        return page->getLocalArea (window.get(), area);
+    };
+    // The picture is stretched over the page: its halves meet in the page's middle.
+    // The panel shows a part of the page; for the right half it is scrolled there.
+    const int middle = page->getWidth() / 2;
+    auto visible = shownPart();
+    ASSERT_GT (visible.getWidth(), 8) << "the page shows in the window";
+    ASSERT_LT (visible.getX() + 2, middle);
+    const auto left = windowPixel (*page, { visible.getX() + 2, visible.getCentreY() });
+    auto* viewport = page->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (viewport, nullptr);
+    viewport->setViewPosition (page->getWidth(), viewport->getViewPositionY());
+    ASSERT_TRUE (waitFor ([&] { return shownPart().getRight() - 2 > middle + 2; }, 3000));
+    visible = shownPart();
+    const auto right = windowPixel (*page, { visible.getRight() - 2, visible.getCentreY() });
+    EXPECT_TRUE (reddish (left)) << left.toDisplayString (true);
+    EXPECT_TRUE (bluish (right)) << right.toDisplayString (true);
 }

@@ -19,6 +19,7 @@
 #include "model/identity/VMarwenDeviceID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "peers/VSimulatedMarwenDevice.h"
+#include "support/VWaitBound.h"
 #include "project/VProjectContainer.h"
 #include "ui/editors/VSelectableDisplay.h"
 #include "ui/views/controls/VControlSelectThumb.h"
@@ -96,11 +97,13 @@ inline void VmakeHallUnit (VSimulatedMarwenDevice& unit, const std::string& name
     unit.VsetIdentity (identity);
 }
 
-/** Runs the message loop until the condition holds (false after the time is up); the
-    unit keeps sending its heartbeat meanwhile, as a device on the network does. A
-    null unit sends none, as a stopped device. */
-inline bool VpumpWithHeartbeats (VSimulatedMarwenDevice* unit, const std::function<bool()>& condition, int timeoutMs = 30000)
+/** Runs the message loop until the condition holds or exactly `ms` pass; the unit
+    keeps sending its heartbeat meanwhile, as a device on the network does. A null unit
+    sends none, as a stopped device. For a loop that paces a retry; a wait for an event
+    is `VpumpWithHeartbeats`. */
+inline bool VpumpWithHeartbeatsFor (VSimulatedMarwenDevice* unit, const std::function<bool()>& condition, int ms)
 {
+    const int timeoutMs = ms;
     const auto start = juce::Time::getMillisecondCounter();
     auto lastBeat = start;
     while (! condition())
@@ -116,6 +119,14 @@ inline bool VpumpWithHeartbeats (VSimulatedMarwenDevice* unit, const std::functi
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
     return true;
+}
+
+/** Runs the message loop until the condition holds, the unit beating meanwhile (none
+    when it is null); false once the bound passes (`timeoutMs` raised to the floor every
+    wait of the test support shares, support/VWaitBound.h). */
+inline bool VpumpWithHeartbeats (VSimulatedMarwenDevice* unit, const std::function<bool()>& condition, int timeoutMs = 30000)
+{
+    return VpumpWithHeartbeatsFor (unit, condition, VWaitBound::VboundMs (timeoutMs));
 }
 
 inline bool VpumpWithHeartbeats (VSimulatedMarwenDevice& unit, const std::function<bool()>& condition, int timeoutMs = 30000)

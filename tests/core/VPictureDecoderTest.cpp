@@ -3,6 +3,8 @@
 #include "support/VAllocationCount.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
+#include "support/VTestGIF.h"
+#include "support/VTestJPEG.h"
 
 #include "core/VPictureDecoder.h"
 
@@ -107,26 +109,6 @@ TEST (VPictureDecoderTest, OnlyPicturesWithinTheCapAreDecoded)
     }
 }
 
-TEST (VPictureDecoderTest, GIFsFromOutsideAreNotDecoded)
-{
-    // The toolkit's GIF reader sized the picture from the image descriptor (a 1 x 1
-    // screen could carry 60000 x 60000), shifted by the code size unchecked and let a
-    // crafted code chain overflow its decoding stack; no GIF reaches it, a plain one
-    // included.
-    const std::vector<uint8_t> plain = {
-        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0,
-        '!', 0xf9, 4, 1, 0, 0, 0, 0,
-        ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';' };
-    auto hugeImage = plain;
-    hugeImage[32] = hugeImage[34] = 0x60;
-    hugeImage[33] = hugeImage[35] = 0xea;
-    auto codeSize = plain;
-    codeSize[37] = 127;
-    for (const auto& bytes : { plain, hugeImage, codeSize })
-        for (bool cached : { false, true })
-            EXPECT_FALSE (VUtility::VdecodeCheckedPicture (bytes.data(), bytes.size(), cached).isValid());
-}
-
 TEST (VPictureDecoderTest, AJPEGIsReadWithErrorsThatEndTheRead)
 {
     juce::Image picture (juce::Image::RGB, 40, 30, true);
@@ -202,42 +184,13 @@ Bytes restartMarkerHidingALargeFrame()
     the library's simple progression, or with the scan script given. */
 Bytes encodedJPEG (int width, int height, int components, bool progressive, const std::vector<jpeg_scan_info>& scans = {})
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error (&errors);
-    jpeg_create_compress (&info);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest (&info, &out, &outSize);
-    info.image_width = (JDIMENSION) width;
-    info.image_height = (JDIMENSION) height;
-    info.input_components = components;
-    info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults (&info);
-    jpeg_set_quality (&info, 90, TRUE);
-    if (progressive)
-        jpeg_simple_progression (&info);
-    if (! scans.empty())
-    {
-        info.scan_info = scans.data();
-        info.num_scans = (int) scans.size();
-    }
-    jpeg_start_compress (&info, TRUE);
-    std::vector<JSAMPLE> row ((size_t) (width * components));
-    while (info.next_scanline < info.image_height)
-    {
-        const int y = (int) info.next_scanline;
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c)
-                row[(size_t) (x * components + c)] = (JSAMPLE) ((x * 7 + y * 3 + c * 80) % 256);
-        JSAMPROW rows[] = { row.data() };
-        jpeg_write_scanlines (&info, rows, 1);
-    }
-    jpeg_finish_compress (&info);
-    jpeg_destroy_compress (&info);
-    Bytes bytes (out, out + outSize);
-    std::free (out);
-    return bytes;
+    VTestJPEG::Options options;
+    options.width = width;
+    options.height = height;
+    options.components = components;
+    options.progressive = progressive;
+    options.scans = scans;
+    return VTestJPEG::encode (options);
 }
 
 /** A grey progressive script of many scans: the DC coefficient in two steps of
@@ -253,8 +206,8 @@ std::vector<jpeg_scan_info> manyScans()
     return scans;
 }
 
-/** The library's own RGB rows of a JPEG, three bytes a pixel. */
-Bytes libraryRows (const Bytes& jpeg, int& width, int& height)
+/** The library's own RGB rows of a JPEG, three bytes a pixel, at `eighths` of its size. */
+Bytes libraryRows (const Bytes& jpeg, int& width, int& height, int eighths = 8)
 {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
@@ -263,6 +216,8 @@ Bytes libraryRows (const Bytes& jpeg, int& width, int& height)
     jpeg_mem_src (&info, jpeg.data(), (unsigned long) jpeg.size());
     jpeg_read_header (&info, TRUE);
     info.out_color_space = JCS_RGB;
+    info.scale_num = (unsigned int) eighths;
+    info.scale_denom = 8;
     jpeg_start_decompress (&info);
     width = (int) info.output_width;
     height = (int) info.output_height;
@@ -360,6 +315,7 @@ TEST (VPictureDecoderTest, ProgressiveScansAndTheLibrarysMemoryAreBounded)
     VUtility::VPictureDecodeReport report;
     EXPECT_FALSE (VUtility::VdecodeCheckedPicture (scripted.data(), scripted.size(), {}, &report).isValid());
     EXPECT_EQ (report.scans, VUtility::VPictureDecodeLimits().maxScans + 1);
+    EXPECT_EQ (report.refusal, VUtility::VPictureRefusal::tooManyScans);
 
     VUtility::VPictureDecodeLimits wider;
     wider.maxScans = (int) manyScans().size();
@@ -375,8 +331,8 @@ TEST (VPictureDecoderTest, ProgressiveScansAndTheLibrarysMemoryAreBounded)
     EXPECT_FALSE (VUtility::VdecodeCheckedPicture (simple.data(), simple.size(), nine, &report).isValid());
 
     // A progressive picture keeps the coefficients of the whole picture, two bytes
-    // each: 1024 x 1024 grey needs 2 MiB, refused under 1 MiB before any of it is
-    // allocated and decoded under 4 MiB.
+    // each: 1024 x 1024 grey needs 2 MiB, counted and refused under 1 MiB before the
+    // library allocates any of it, and decoded under 4 MiB.
     const auto large = encodedJPEG (1024, 1024, 1, true);
     VUtility::VPictureDecodeLimits oneMiB, fourMiB;
     oneMiB.maxDecoderMemory = 1024 * 1024;
@@ -384,21 +340,26 @@ TEST (VPictureDecoderTest, ProgressiveScansAndTheLibrarysMemoryAreBounded)
     {
         VAllocationCount allocated;
         EXPECT_FALSE (VUtility::VdecodeCheckedPicture (large.data(), large.size(), oneMiB, &report).isValid());
-        EXPECT_TRUE (report.decompressStarted);
+        EXPECT_EQ (report.refusal, VUtility::VPictureRefusal::decoderMemory);
+        EXPECT_EQ (report.decoderMemory, 2 * 1024 * 1024);
+        EXPECT_FALSE (report.decompressStarted);
         if (VAllocationCount::VisCounting())
             EXPECT_LT (allocated.VgetTotalBytes(), (size_t) 1024 * 1024);
     }
     EXPECT_TRUE (VUtility::VdecodeCheckedPicture (large.data(), large.size(), fourMiB, &report).isValid());
+    EXPECT_EQ (report.decoderMemory, 2 * 1024 * 1024);
 
     // A hundred bytes of a progressive 22,591 x 2,880 picture (within the pixel cap)
     // held the library to seconds over an all but empty picture: its 130 MB of
-    // coefficients pass the bound, and none of them is allocated.
+    // coefficients are within the bound, but its 1,016,640 blocks need a bit each of
+    // its data, so it is refused before any of them is allocated.
     const auto wide = startOfImage + frame (0xc2, 22591, 2880) + quantTable + huffmanTable + firstScan + endOfImage;
     {
         VAllocationCount allocated;
         EXPECT_FALSE (VUtility::VdecodeCheckedPicture (wide.data(), wide.size(), {}, &report).isValid());
         EXPECT_EQ (report.libraryWidth, 22591);
-        EXPECT_TRUE (report.decompressStarted);
+        EXPECT_EQ (report.refusal, VUtility::VPictureRefusal::compressedDataTooShort);
+        EXPECT_FALSE (report.decompressStarted);
         if (VAllocationCount::VisCounting())
             EXPECT_LT (allocated.VgetLargestBytes(), (size_t) 1024 * 1024);
     }
@@ -607,6 +568,7 @@ TEST (VPictureDecoderTest, APictureWhoseDataCannotHoldItsRowsIsRefusedBeforeItsM
     const size_t uniformBlockBytes = 256 * 256 * 2 / 8;
     const auto smallGrey = encodedJPEG (16, 16, 1, false);
     const auto smallProgressive = encodedJPEG (16, 16, 1, true);
+    const auto progressivePhoto = encodedJPEG (512, 384, 3, true);
 
     constexpr size_t none = 0;
     struct Case
@@ -639,9 +601,11 @@ TEST (VPictureDecoderTest, APictureWhoseDataCannotHoldItsRowsIsRefusedBeforeItsM
         { "three scans, a small component first", threeScansSmallComponentFirst(), false, true, none },
         { "a 16 x 16 JPEG claiming 8192 x 8192", claiming (smallGrey, 8192, 8192), false, true, none },
         { "a 16 x 16 JPEG claiming 8192 x 64", claiming (smallGrey, 8192, 64), false, true, none },
-        // Progressive pictures are left to the library's memory limit, which refuses
-        // the coefficients of 8192 x 8192 before it allocates them.
-        { "a progressive 16 x 16 claiming 8192 x 8192", claiming (smallProgressive, 8192, 8192), false, false, none },
+        // A progressive picture's blocks take a bit each at the least, its DC
+        // difference.
+        { "a progressive 16 x 16 claiming 8192 x 8192", claiming (smallProgressive, 8192, 8192), false, true, none },
+        { "a progressive photograph", progressivePhoto, true, false, (size_t) 512 * 384 * 3 },
+        { "the same cut after its first scan header", cut (progressivePhoto, firstScanData (progressivePhoto)), false, true, none },
     };
     for (const auto& c : cases)
     {
@@ -682,4 +646,356 @@ TEST_F (VPictureDecoderLogTest, ARefusalForDataTooShortNamesThatLimit)
     const juce::String refused ("VUtility::VdecodeCheckedPicture: Picture refused, its compressed data is too short for the size it claims: ");
     EXPECT_EQ (lines[0], refused + "a PNG of 8192 x 8192 pixels needs at least 260120 bytes of it, it holds 8");
     EXPECT_TRUE (lines[1].startsWith (refused + "a JPEG of 1024 x 512 pixels needs at least 2048 bytes of it, it holds ")) << lines[1];
+}
+
+//==============================================================================
+namespace
+{
+using VUtility::VPictureRefusal;
+
+/** A GIF of one frame covering its screen, its indices a pattern over the colours. */
+VTestGIF::Picture patternGIF (int width, int height, bool interlaced, size_t colours = 4)
+{
+    VTestGIF::Picture picture;
+    picture.width = width;
+    picture.height = height;
+    for (size_t i = 0; i < colours; ++i)
+        picture.colours.push_back ((uint32_t) (0x102030 * (i + 1)) & 0xffffff);
+    VTestGIF::Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.interlaced = interlaced;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            frame.indices.push_back ((uint8_t) ((x + 3 * y) % (int) colours));
+    picture.frames.push_back (frame);
+    return picture;
+}
+
+VTestGIF::Picture withFrameSize (VTestGIF::Picture picture, int width, int height)
+{
+    picture.frames[0].width = width;
+    picture.frames[0].height = height;
+    return picture;
+}
+
+/** The byte offset of the first frame's code size: after its image descriptor. */
+size_t gifCodeSizeAt (const std::vector<uint8_t>& gif)
+{
+    size_t at = 13 + (((gif[10] & 0x80) != 0) ? 3u * (2u << (gif[10] & 7)) : 0u);
+    while (gif[at] == 0x21)
+    {
+        at += 2;
+        while (gif[at] != 0)
+            at += 1 + gif[at];
+        ++at;
+    }
+    return at + 10;
+}
+} // namespace
+
+TEST (VPictureDecoderTest, AGIFShowsItsFirstFrameOrSaysWhyNot)
+{
+    // The toolkit's GIF reader trusted the file (the picture sized from the frame, a
+    // code size shifted unchecked, a crafted code chain past its stack), so GIFs were
+    // refused. Now each is shown as its first frame, or refused with the reason,
+    // before anything of the claimed size is allocated.
+    const auto small = VTestGIF::encode (patternGIF (4, 3, false));
+    const auto interlaced = VTestGIF::encode (patternGIF (13, 19, true));
+    auto animation = patternGIF (24, 16, false);
+    animation.frames.push_back (animation.frames[0]);
+    animation.frames.push_back (animation.frames[0]);
+    const auto ordinary = VTestGIF::encode (patternGIF (300, 200, false, 256));
+
+    // 65,535 x 65,535 on the screen, or only in the frame on a small screen.
+    const std::vector<uint8_t> hugeScreen = { 'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0, 0, 0 };
+    auto hugeFrame = patternGIF (4, 3, false);
+    hugeFrame.frames[0].codes = { 0x04 };
+    hugeFrame = withFrameSize (hugeFrame, 65535, 65535);
+    // 8192 x 8192 within the bound, in 20 bytes of codes: a code gives at most 4,096
+    // pixels, 24,576 bytes are the least.
+    auto claimedFrame = withFrameSize (patternGIF (4, 3, false), 8192, 8192);
+    claimedFrame.frames[0].codes = std::vector<uint8_t> (20, 0);
+    auto claimedScreen = claimedFrame;
+    claimedScreen.width = claimedScreen.height = 8192;
+
+    // After the clear code (4) and a first code, code 7 stands for an entry the
+    // table does not have yet; a first code that is no colour has nothing before it.
+    VTestGIF::CodeWriter beyondTheTable;
+    for (const int code : { 4, 1, 7, 7, 7, 5 })
+        beyondTheTable.put (code, 3);
+    auto badCode = patternGIF (4, 3, false);
+    badCode.frames[0].codes = beyondTheTable.finish();
+    VTestGIF::CodeWriter noRoot;
+    for (const int code : { 4, 6, 6, 6, 5 })
+        noRoot.put (code, 3);
+    auto badFirstCode = patternGIF (4, 3, false);
+    badFirstCode.frames[0].codes = noRoot.finish();
+
+    auto noColours = patternGIF (4, 3, false);
+    noColours.colours.clear();
+    auto noImage = patternGIF (4, 3, false);
+    noImage.frames.clear();
+    auto zeroFrame = withFrameSize (patternGIF (4, 3, false), 0, 3);
+    auto codeSize = small;
+    codeSize[gifCodeSizeAt (codeSize)] = 127;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        VPictureRefusal refusal;
+        int width, height; // of the picture shown
+    };
+    const Case cases[] = {
+        { "a small GIF", small, VPictureRefusal::none, 4, 3 },
+        { "an interlaced GIF", interlaced, VPictureRefusal::none, 13, 19 },
+        { "an animated GIF", VTestGIF::encode (animation), VPictureRefusal::none, 24, 16 },
+        { "a GIF of 256 colours and full code tables", ordinary, VPictureRefusal::none, 300, 200 },
+        { "a screen claiming 65,535 x 65,535", hugeScreen, VPictureRefusal::tooManyPixels, 0, 0 },
+        { "a frame claiming 65,535 x 65,535", VTestGIF::encode (hugeFrame), VPictureRefusal::tooManyPixels, 0, 0 },
+        { "a frame claiming 8192 x 8192 in 20 bytes", VTestGIF::encode (claimedFrame), VPictureRefusal::compressedDataTooShort, 0, 0 },
+        { "the same on a screen of that size", VTestGIF::encode (claimedScreen), VPictureRefusal::compressedDataTooShort, 0, 0 },
+        { "cut in its codes", cut (ordinary, ordinary.size() / 2), VPictureRefusal::damaged, 0, 0 },
+        { "cut after its screen", cut (small, 13), VPictureRefusal::damaged, 0, 0 },
+        { "cut in its header", cut (small, 8), VPictureRefusal::notAPicture, 0, 0 },
+        { "a code beyond the table", VTestGIF::encode (badCode), VPictureRefusal::damaged, 0, 0 },
+        { "a first code that is no colour", VTestGIF::encode (badFirstCode), VPictureRefusal::damaged, 0, 0 },
+        { "a code size of 127", codeSize, VPictureRefusal::damaged, 0, 0 },
+        { "no colour table", VTestGIF::encode (noColours), VPictureRefusal::damaged, 0, 0 },
+        { "no image", VTestGIF::encode (noImage), VPictureRefusal::noPixels, 0, 0 },
+        { "a frame of no columns", VTestGIF::encode (zeroFrame), VPictureRefusal::noPixels, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        VUtility::VPictureDecodeReport report;
+        VAllocationCount allocated;
+        const auto image = VUtility::VdecodeCheckedPicture (c.bytes.data(), c.bytes.size(), {}, &report);
+        EXPECT_EQ (report.refusal, c.refusal) << c.what << ": " << VUtility::VgetPictureRefusalText (report.refusal);
+        EXPECT_EQ (image.isValid(), c.refusal == VPictureRefusal::none) << c.what;
+        EXPECT_EQ (report.compressedDataTooShort, c.refusal == VPictureRefusal::compressedDataTooShort) << c.what;
+        if (image.isValid())
+        {
+            EXPECT_EQ (image.getWidth(), c.width) << c.what;
+            EXPECT_EQ (image.getHeight(), c.height) << c.what;
+            EXPECT_EQ (report.frames, 1) << c.what;
+        }
+        else if (VAllocationCount::VisCounting())
+        {
+            EXPECT_LT (allocated.VgetLargestBytes(), (size_t) 1024 * 1024) << c.what;
+        }
+    }
+}
+
+TEST (VPictureDecoderTest, AGIFsFirstFrameLandsOnItsScreenAsItsColoursSay)
+{
+    // A 7 x 11 screen; its first frame of 4 x 9 at (2, 1), interlaced so that every
+    // pass has rows, index 2 transparent, the indices running over a table of its
+    // own of five colours, padded to eight. A second frame, which is never shown,
+    // covers all.
+    const std::vector<uint32_t> colours = { 0xff0000, 0x00ff00, 0x0000ff, 0x123456, 0xfedcba };
+    VTestGIF::Picture picture;
+    picture.width = 7;
+    picture.height = 11;
+    picture.colours = { 0x111111 };
+    VTestGIF::Frame first;
+    first.left = 2;
+    first.top = 1;
+    first.width = 4;
+    first.height = 9;
+    first.interlaced = true;
+    first.transparent = 2;
+    first.localColours = colours;
+    for (int y = 0; y < first.height; ++y)
+        for (int x = 0; x < first.width; ++x)
+            first.indices.push_back ((uint8_t) ((x + 2 * y) % 7));
+    VTestGIF::Frame second;
+    second.width = 7;
+    second.height = 11;
+    second.indices.assign (77, 0);
+    picture.frames = { first, second };
+    const auto bytes = VTestGIF::encode (picture);
+
+    VUtility::VPictureDecodeReport report;
+    const auto image = VUtility::VdecodeCheckedPicture (bytes.data(), bytes.size(), {}, &report);
+    ASSERT_TRUE (image.isValid()) << VUtility::VgetPictureRefusalText (report.refusal);
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (7, 11));
+    EXPECT_EQ (report.frames, 1);
+    int differing = 0;
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 7; ++x)
+        {
+            const int column = x - first.left, row = y - first.top;
+            const bool inFrame = column >= 0 && column < first.width && row >= 0 && row < first.height;
+            const int index = inFrame ? first.indices[(size_t) (row * first.width + column)] : -1;
+            // Transparent off the frame and at the transparent index; indices 5 and
+            // 6 take the black the table is padded with.
+            const bool shown = index >= 0 && index != first.transparent;
+            const uint32_t rgb = index >= 0 && index < 5 ? colours[(size_t) index] : 0;
+            const auto expected = shown ? juce::Colour ((juce::uint32) (0xff000000 | rgb)) : juce::Colours::transparentBlack;
+            differing += image.getPixelAt (x, y) != expected;
+        }
+    EXPECT_EQ (differing, 0);
+
+    // A frame reaching past the screen's edge is cut at it.
+    auto wide = patternGIF (5, 4, false);
+    wide.frames[0].left = 3;
+    const auto wideBytes = VTestGIF::encode (wide);
+    const auto cutImage = VUtility::VdecodeCheckedPicture (wideBytes.data(), wideBytes.size(), {}, &report);
+    ASSERT_TRUE (cutImage.isValid());
+    EXPECT_EQ (cutImage.getPixelAt (2, 0).getAlpha(), 0);
+    EXPECT_EQ (cutImage.getPixelAt (3, 0), juce::Colour ((juce::uint32) (0xff000000 | wide.colours[0])));
+    EXPECT_EQ (cutImage.getPixelAt (4, 1), juce::Colour ((juce::uint32) (0xff000000 | wide.colours[(1 + 3) % 4])));
+}
+
+//==============================================================================
+TEST (VPictureDecoderTest, APhotographOfTwentyFourMegapixelsIsShownUnderTheDecoderMemoryBound)
+{
+    // A 6000 x 4000 progressive photograph at full colour resolution keeps 1,125,000
+    // blocks of coefficients until its last scan: 144,000,000 bytes, which the old
+    // bound of 64 MiB refused. They are counted before the library allocates them.
+    VTestJPEG::Options options;
+    options.width = 6000;
+    options.height = 4000;
+    options.progressive = true;
+    options.fullColour = true;
+    const auto photo = VTestJPEG::encode (options);
+    constexpr int64_t coefficients = (int64_t) 750 * 500 * 3 * 128;
+    static_assert (coefficients == 144000000);
+
+    VUtility::VPictureDecodeReport report;
+    {
+        VUtility::VPictureDecodeLimits oldBound;
+        oldBound.maxDecoderMemory = 64L * 1024 * 1024;
+        VAllocationCount allocated;
+        EXPECT_FALSE (VUtility::VdecodeCheckedPicture (photo.data(), photo.size(), oldBound, &report).isValid());
+        EXPECT_EQ (report.refusal, VUtility::VPictureRefusal::decoderMemory);
+        EXPECT_EQ (report.decoderMemory, coefficients);
+        EXPECT_FALSE (report.decompressStarted);
+        if (VAllocationCount::VisCounting())
+            EXPECT_LT (allocated.VgetLargestBytes(), (size_t) 1024 * 1024);
+    }
+
+    const auto image = VUtility::VdecodeCheckedPicture (photo.data(), photo.size(), {}, &report);
+    ASSERT_TRUE (image.isValid()) << VUtility::VgetPictureRefusalText (report.refusal);
+    EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (6000, 4000));
+    EXPECT_EQ (report.scaleEighths, 8);
+    EXPECT_EQ (report.decoderMemory, coefficients);
+    EXPECT_LE (report.decoderMemory, VUtility::VPictureDecodeLimits().maxDecoderMemory);
+    EXPECT_EQ (report.scans, 10);
+}
+
+TEST (VPictureDecoderTest, APictureOverThePixelBoundIsDecodedAtTheLibrarysReducedScale)
+{
+    // The bound narrowed to 64 x 64 pixels: a JPEG beyond it comes out at the largest
+    // of the library's scales (sevenths to an eighth) at which it fits, as the
+    // library decodes it at that scale; one that does not fit even at an eighth, an
+    // arithmetic-coded one (its data bounds no claim) and any other format are refused.
+    VUtility::VPictureDecodeLimits limits;
+    limits.maxPixels = 64 * 64;
+    const auto jpeg = [] (int width, int height, int components, bool progressive, bool arithmetic)
+    {
+        VTestJPEG::Options options;
+        options.width = width;
+        options.height = height;
+        options.components = components;
+        options.progressive = progressive;
+        options.arithmetic = arithmetic;
+        return VTestJPEG::encode (options);
+    };
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        VUtility::VPictureRefusal refusal;
+        int eighths, width, height;
+    };
+    const Case cases[] = {
+        { "at the bound", jpeg (64, 64, 3, false, false), VUtility::VPictureRefusal::none, 8, 64, 64 },
+        { "a column over it", jpeg (65, 64, 3, false, false), VUtility::VPictureRefusal::none, 7, 57, 56 },
+        { "100 x 100", jpeg (100, 100, 3, false, false), VUtility::VPictureRefusal::none, 5, 63, 63 },
+        { "100 x 100 progressive", jpeg (100, 100, 3, true, false), VUtility::VPictureRefusal::none, 5, 63, 63 },
+        { "512 x 512 grey", jpeg (512, 512, 1, false, false), VUtility::VPictureRefusal::none, 1, 64, 64 },
+        { "past an eighth", jpeg (520, 512, 1, false, false), VUtility::VPictureRefusal::tooManyPixels, 0, 0, 0 },
+        { "arithmetic-coded", jpeg (100, 100, 3, false, true), VUtility::VPictureRefusal::tooManyPixels, 0, 0, 0 },
+        { "arithmetic-coded at the bound", jpeg (64, 64, 3, false, true), VUtility::VPictureRefusal::none, 8, 64, 64 },
+        { "a PNG", asBytes (encodedPicture (100, 100)), VUtility::VPictureRefusal::tooManyPixels, 0, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        VUtility::VPictureDecodeReport report;
+        const auto image = VUtility::VdecodeCheckedPicture (c.bytes.data(), c.bytes.size(), limits, &report);
+        EXPECT_EQ (report.refusal, c.refusal) << c.what;
+        ASSERT_EQ (image.isValid(), c.refusal == VUtility::VPictureRefusal::none) << c.what;
+        if (! image.isValid())
+            continue;
+        EXPECT_EQ (report.scaleEighths, c.eighths) << c.what;
+        EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (c.width, c.height)) << c.what;
+        int width = 0, height = 0;
+        const auto rows = libraryRows (c.bytes, width, height, c.eighths);
+        ASSERT_EQ (juce::Rectangle<int> (width, height), image.getBounds()) << c.what;
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto colour = image.getPixelAt (x, y);
+                const auto* rgb = rows.data() + ((size_t) y * (size_t) width + (size_t) x) * 3;
+                differing += colour.getRed() != rgb[0] || colour.getGreen() != rgb[1] || colour.getBlue() != rgb[2];
+            }
+        EXPECT_EQ (differing, 0) << c.what;
+    }
+}
+
+TEST (VPictureDecoderTest, AnArithmeticCodedPictureKeepsTheLowerDecoderMemoryBound)
+{
+    // An arithmetic code can hold thousands of blocks in a byte, so no data bound
+    // keeps a few bytes from claiming a picture's coefficients: those pictures keep
+    // the bound of 64 MiB. A progressive 4000 x 3000 picture at full colour
+    // resolution keeps 72,000,000 bytes of them.
+    VTestJPEG::Options options;
+    options.width = 4000;
+    options.height = 3000;
+    options.progressive = true;
+    options.fullColour = true;
+    options.arithmetic = true;
+    options.uniform = 90;
+    const auto arithmetic = VTestJPEG::encode (options);
+    VUtility::VPictureDecodeReport report;
+    {
+        VAllocationCount allocated;
+        EXPECT_FALSE (VUtility::VdecodeCheckedPicture (arithmetic.data(), arithmetic.size(), {}, &report).isValid());
+        EXPECT_EQ (report.refusal, VUtility::VPictureRefusal::decoderMemory);
+        EXPECT_EQ (report.decoderMemory, 72000000);
+        EXPECT_FALSE (report.decompressStarted);
+        if (VAllocationCount::VisCounting())
+            EXPECT_LT (allocated.VgetLargestBytes(), (size_t) 1024 * 1024);
+    }
+
+    // The two bounds apart, narrowed: 256 x 256 grey keeps 131,072 bytes.
+    VUtility::VPictureDecodeLimits limits;
+    limits.maxDecoderMemory = 1024 * 1024;
+    limits.maxArithmeticDecoderMemory = 64 * 1024;
+    const auto grey = [] (bool progressive, bool arithmetic)
+    {
+        VTestJPEG::Options small;
+        small.width = small.height = 256;
+        small.components = 1;
+        small.progressive = progressive;
+        small.arithmetic = arithmetic;
+        return VTestJPEG::encode (small);
+    };
+    struct Case { const char* what; Bytes bytes; bool decodes; int64_t memory; };
+    const Case cases[] = {
+        { "Huffman-coded, progressive", grey (true, false), true, 131072 },
+        { "arithmetic-coded, progressive", grey (true, true), false, 131072 },
+        // A single scan is decoded a row of blocks at a time.
+        { "arithmetic-coded, sequential", grey (false, true), true, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto image = VUtility::VdecodeCheckedPicture (c.bytes.data(), c.bytes.size(), limits, &report);
+        EXPECT_EQ (image.isValid(), c.decodes) << c.what;
+        EXPECT_EQ (report.refusal, c.decodes ? VUtility::VPictureRefusal::none : VUtility::VPictureRefusal::decoderMemory) << c.what;
+        EXPECT_EQ (report.decoderMemory, c.memory) << c.what;
+    }
 }

@@ -347,7 +347,7 @@ TEST_F (VDanteConmonProcessorTest, MessagesSentFromAnotherThreadGoOutOnTheProces
         processor->VsendConMonIdentify (stage);
         processor->VregisterDeviceKeepAliveMessage (stage);
     }).join();
-    EXPECT_FALSE (server.VwaitForReceived (received + 1, 100)) << "sent past the processing thread";
+    EXPECT_FALSE (server.VreceivedWithin (received + 1, 100)) << "sent past the processing thread";
     EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0);
     ASSERT_TRUE (pump ([&] { return opcodes (0x400).size() == before + 1 && processor->VgetNumberOfOutstandingRequests() == 0; }));
 

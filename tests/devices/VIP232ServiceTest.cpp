@@ -205,7 +205,7 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     for (int attempt = 0; attempt < 100 && ! found; ++attempt)
     {
         ASSERT_TRUE (adapter.VsendTo (port, ip232Announcement ("00 11 22 33 44 55")));
-        found = VTestEnvironment::VrunMessageLoopUntil ([&] { return proxies->VfindDeviceProxy (realAdapter) != nullptr; }, 100);
+        found = VTestEnvironment::VrunMessageLoopFor ([&] { return proxies->VfindDeviceProxy (realAdapter) != nullptr; }, 100);
     }
     ASSERT_TRUE (found);
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return devices->VgetPhysicalDevice (realAdapter) != nullptr; }, 5000));
@@ -224,7 +224,7 @@ TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsSti
     for (int attempt = 0; attempt < 100 && ! logged; ++attempt)
     {
         ASSERT_TRUE (flooder.VsendTo (port, ip232Announcement ("02 00 00 FF FF FF")));
-        logged = VTestEnvironment::VrunMessageLoopUntil ([&] { return log.count (perSender + " (repeated ") == 1; }, 100);
+        logged = VTestEnvironment::VrunMessageLoopFor ([&] { return log.count (perSender + " (repeated ") == 1; }, 100);
     }
     EXPECT_TRUE (logged);
     EXPECT_EQ (log.count (perSender), 2);

@@ -26,6 +26,7 @@
 
 #include "support/VLogCapture.h"
 #include "support/VScriptedPromptService.h"
+#include "support/VWaitBound.h"
 
 #include <sys/stat.h>
 #include <atomic>
@@ -322,7 +323,7 @@ TEST_F (VMarwenDSPDeviceProxyTest, TheLoadingFlagsEndIsAnnouncedToTheDevicesList
     };
     const auto pump = [] (const std::function<bool()>& until, int timeoutMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) VWaitBound::VboundMs (timeoutMs);
         while (! until() && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         return until();

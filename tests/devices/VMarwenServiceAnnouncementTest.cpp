@@ -642,24 +642,25 @@ TEST_F (VMarwenServiceAnnouncementTest, AFinishWhoseUpdateConnectionNeverAccepts
 }
 
 // An answered unit whose connections wait for a worker to open them (every worker busy
-// with an update connection whose connect never completes) is not asked again by its
-// next heartbeats: it has its answer, and its connections are on their way.
+// with an update connection whose connect never completes, for holders at two addresses,
+// as one address takes half the workers at most) is not asked again by its next
+// heartbeats: it has its answer, and its connections are on their way.
 TEST_F (VMarwenServiceAnnouncementTest, AUnitWhoseConnectionsWaitToBeOpenedIsNotAskedAgain)
 {
-    VUnansweringListener hanging;
-    ASSERT_TRUE (hanging.ok);
+    VUnansweringListener hanging, hangingElsewhere ("127.0.0.3");
+    ASSERT_TRUE (hanging.ok && hangingElsewhere.ok);
     Rig rig (0, "127.0.0.2", false, [] (VMarwenService::Options& options) { options.timings.connectTimeoutMs = 600000; });
     ASSERT_TRUE (rig.listening && rig.started);
     std::vector<std::unique_ptr<Device>> holders;
     for (int n = 0; n < VMarwenDiscovery::connectionOpenerWorkers; ++n)
     {
-        // At the hanging listener's address: the update connection goes where the
-        // device's own information says it is.
-        const std::string address = "127.0.0.1";
+        // Its update port is a hanging listener's, at its own address.
+        const bool first = n % 2 == 0;
+        const std::string address = first ? "127.0.0.1" : "127.0.0.3";
         auto holder = std::make_unique<Device> (address);
         Device::Identity identity;
         identity.mac = "00-11-22-33-44-" + std::to_string (10 + n);
-        identity.updatePort = hanging.port;
+        identity.updatePort = first ? hanging.port : hangingElsewhere.port;
         holder->VsetIdentity (identity);
         holder->VsetClock (rig.clock.get());
         ASSERT_TRUE (holder->Vlisten());
@@ -737,6 +738,34 @@ TEST_F (VMarwenServiceAnnouncementTest, DevicesInventedAtARealUnitsAddressOpenNo
     EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 1);
     EXPECT_EQ (rig.service->VgetDeviceInfoAskedCount ("127.0.0.2", rig.device.VgetPort()), 1);
     EXPECT_EQ (rig.device.VgetAcceptedCount(), 3);   // the request's, the control and the update connection
+}
+
+// An answer's connections open on a worker, which first asks the listeners whether the
+// device is still at the address: where they say it is not, nothing is opened, and the
+// device, holding no connection, is asked again by its next heartbeat.
+TEST_F (VMarwenServiceAnnouncementTest, AnAnswersConnectionsOpenOnlyWhereTheListenersStillPlaceTheDevice)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    rig.recorder.refuseOpen = true;
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (rig.recorder.waitFor ("status " + announcedID));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.recorder.opensChecked.load() == 1; }));
+    ASSERT_TRUE (VwaitUntil ([&]
+    {
+        const auto opens = rig.service->VgetConnectionOpenCounts();
+        return opens.waiting == 0 && opens.running == 0;
+    }));
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 1) << "the request's connection only";
+    EXPECT_EQ (rig.device.VcountReceived ("KeepAlive"), 0);
+
+    rig.recorder.refuseOpen = false;
+    rig.clock->Vadvance (1000);
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("DevInfo") == 2; }));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetAcceptedCount() == 4; }))
+        << "the second request's, the control and the update connection";
+    EXPECT_EQ (rig.recorder.opensChecked.load(), 2);
 }
 
 // The answer's events in order (the answer, then the heartbeat's status), and the
@@ -865,7 +894,10 @@ TEST_F (VMarwenNewcomerTest, ANewcomerIsAskedWhileFakesHoldEveryPlaceAndAnnounce
 namespace
 {
 /** Counts one device's status events and keep-alive answers (after the service has
-    noted them) and ignores every other event. */
+    noted them) and ignores every other event. `count` takes both, as a status listener
+    does; `heardStatuses` only the statuses the service reports of its own (one per
+    heartbeat), so that a keep-alive answer that comes between two heartbeats does not
+    move a count a test waits on for its heartbeats. */
 struct VStatusCounter : VMarwenDeviceServiceListener
 {
     explicit VStatusCounter (juce::int64 id) : device (id) {}
@@ -876,18 +908,23 @@ struct VStatusCounter : VMarwenDeviceServiceListener
     void VDeviceStatusReceived (juce::int64 id, int32_t) override
     {
         if (id == device)
+        {
+            ++heardStatuses;
             ++count;
+        }
     }
     /** An answer counts as a status too, as it does by default. */
-    void VDeviceKeepAliveReplyReceived (juce::int64 id, int32_t status, int) override
+    void VDeviceKeepAliveReplyReceived (juce::int64 id, int32_t, int) override
     {
-        if (id == device)
-            ++keepAlives;
         {
             const std::lock_guard<std::mutex> held (answeredLock);
             answeredIDs.insert (id);
         }
-        VDeviceStatusReceived (id, status);
+        if (id == device)
+        {
+            ++keepAlives;
+            ++count;
+        }
     }
     /** Whether a keep-alive of the ID's connection was answered. */
     bool answered (juce::int64 id) const
@@ -901,7 +938,7 @@ struct VStatusCounter : VMarwenDeviceServiceListener
     void VDeviceUpdateReceived (juce::int64) override {}
 
     const juce::int64 device;
-    std::atomic<int> count { 0 }, keepAlives { 0 };
+    std::atomic<int> count { 0 }, keepAlives { 0 }, heardStatuses { 0 };
     mutable std::mutex answeredLock;
     std::set<juce::int64> answeredIDs;
 };
@@ -1587,6 +1624,65 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
     for (const bool copiesSerial : { false, true })
     {
         run (copiesSerial);
+// What the connection openers are told of a device. A unit remembered from an earlier
+// run answering at its anchor opens ahead of everything else; one first confirmed in
+// this run, or an impostor that answered elsewhere, does not. A job opens the device's
+// connections only where the device is when the job starts, never at its conflict's
+// other address: the impostor's job, left waiting while the unit came back, opens
+// nothing.
+TEST_F (VMarwenNewcomerTest, OnlyAnEarlierRunsUnitAtItsAnchorOpensFirstAndAJobOpensOnlyWhereItsDeviceIs)
+{
+    using Kind = VAnnouncement::Kind;
+    const auto impostor = AnchorScene::impostorAddress;
+    for (const bool remembered : { true, false })
+    {
+        SCOPED_TRACE (remembered ? "remembered from an earlier run" : "first confirmed in this run");
+        {
+            Rig rig;
+            ASSERT_TRUE (rig.listening && rig.started);
+            AnchorScene scene (rig);
+            ASSERT_TRUE (scene.impostorListening);
+            auto verdict = [&] (Kind kind, const char* address)
+            {
+                VAnnouncement heard;
+                heard.kind = kind;
+                heard.deviceID = (uint64_t) deviceID;
+                heard.sender = VUtility::VgetIPAddressValue (address);
+                return scene.listening.manager->VcheckDeviceHeartBeat (heard);
+            };
+            if (remembered)
+            {
+                scene.away (false);
+                ASSERT_TRUE (AnchorScene::remember (scene.me, "127.0.0.2"));
+                ASSERT_TRUE (scene.beat (scene.fake));
+            }
+            else
+            {
+                ASSERT_TRUE (scene.hold());
+                EXPECT_FALSE (verdict (Kind::answer, "127.0.0.2").unitAtAnchor);
+                scene.away (false);
+                rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
+                scene.listening.now += firstLineOfflineMs();
+            }
+
+            // The impostor answers while the unit is away and takes the device.
+            ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return scene.address() == impostor; }));
+            EXPECT_FALSE (verdict (Kind::open, impostor).skip);
+            EXPECT_TRUE (verdict (Kind::open, "127.0.0.2").skip);
+            const auto impostorAnswer = verdict (Kind::answer, impostor);
+            EXPECT_FALSE (impostorAnswer.skip);
+            EXPECT_FALSE (impostorAnswer.unitAtAnchor);
+
+            // The unit comes back at its anchor.
+            scene.back();
+            ASSERT_TRUE (scene.beatUntil (scene.me, [&] { return scene.address() == "127.0.0.2"; }));
+            EXPECT_TRUE (verdict (Kind::open, impostor).skip);
+            EXPECT_FALSE (verdict (Kind::open, "127.0.0.2").skip);
+            const auto unitAnswer = verdict (Kind::answer, "127.0.0.2");
+            EXPECT_FALSE (unitAnswer.skip);
+            EXPECT_EQ (unitAnswer.unitAtAnchor, remembered);
+            EXPECT_TRUE (verdict (Kind::answer, impostor).skip);
+        }
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
 }
@@ -2005,7 +2101,10 @@ TEST_F (VMarwenNewcomerTest, ADefinitionLoadedMeanwhileEndsTheBackOff)
         rig.clock->Vadvance (1000);
         rig.udp (Device::VheartBeatFrame (me), VUtility::VgetIPAddressValue ("127.0.0.2"));
         ++beats;
-        return VwaitUntil ([&] { return statuses.counter.count.load() == beats; });
+        // The heartbeat's own status: the heartbeat that makes the proxy also opens the
+        // control connection, whose first keep-alive answer may come before this wait
+        // looks, and counts as a status of its own.
+        return VwaitUntil ([&] { return statuses.counter.heardStatuses.load() >= beats; });
     };
     for (int n = 0; n < 3; ++n)
         ASSERT_TRUE (beat());

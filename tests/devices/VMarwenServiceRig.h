@@ -36,10 +36,17 @@ constexpr juce::int64 deviceID = 0x001122334455LL;
 struct Recorder : VMarwenDeviceServiceListener, VMarwenDSPServiceListener, VMarwenControlCommandListener
 {
     /** A heartbeat's verdict is the one set here; what a heard-only proxy would be
-        made of is recorded as "network" when one is wanted. Answers and requests pass. */
+        made of is recorded as "network" when one is wanted. Answers and requests pass;
+        connections open unless `refuseOpen` (each look counted). */
     VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement& heard) override
     {
         VAnnouncementVerdict verdict;
+        if (heard.kind == VAnnouncement::Kind::open)
+        {
+            ++opensChecked;
+            verdict.skip = refuseOpen.load();
+            return verdict;
+        }
         if (heard.kind != VAnnouncement::Kind::heartbeat)
             return verdict;
         const auto id = (juce::int64) heard.deviceID;
@@ -129,7 +136,8 @@ struct Recorder : VMarwenDeviceServiceListener, VMarwenDSPServiceListener, VMarw
         return VwaitUntil ([&] { return get (prefix).size() >= count; }, timeoutMs);
     }
 
-    std::atomic<bool> skip { false }, wantNetwork { false }, wantInfo { true };
+    std::atomic<bool> skip { false }, wantNetwork { false }, wantInfo { true }, refuseOpen { false };
+    std::atomic<int> opensChecked { 0 };
     juce::StringArray subscriptions;
     std::function<void()> onFailed;
     mutable juce::CriticalSection lock;

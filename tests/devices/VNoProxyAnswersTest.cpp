@@ -16,9 +16,21 @@ VNoProxyAnswers::Options smallTable (const VNoProxyAnswers::HasDefinition& hasDe
 } // namespace
 
 // Each further answer without a proxy doubles the wait, from 10 s up to 10 min and no
-// further, however many come.
+// further, however many come; an answer refused a place by the full total waits a
+// minute at most, as a place comes free once a holder goes quiet.
 TEST (VNoProxyAnswersTest, TheBackOffDoublesFromItsFirstToItsLongest)
 {
+    VNoProxyAnswers refusals (smallTable());
+    int64_t at = 1000;
+    for (const int64_t backOff : { 10000, 20000, 40000, 60000, 60000, 60000 })
+    {
+        SCOPED_TRACE (backOff);
+        refusals.Vnote (7, 0x7f000002, {}, at, true);
+        EXPECT_TRUE (refusals.VbacksOff (7, 0x7f000002, at + backOff - 1));
+        EXPECT_FALSE (refusals.VbacksOff (7, 0x7f000002, at + backOff));
+        at += backOff;
+    }
+
     VNoProxyAnswers answers (smallTable());
     const int64_t expected[] = { 10000, 20000, 40000, 80000, 160000, 320000, 600000, 600000 };
     int64_t now = 1000;

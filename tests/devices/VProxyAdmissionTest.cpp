@@ -329,3 +329,40 @@ TEST_F (VProxyAdmissionTest, AHeldDeviceKeepsItsAddressWhileItsKeepAlivesAreAnsw
         EXPECT_FALSE (gate.VkeepsHeldAddress (heard)) << c.what;
     }
 }
+
+// An older build's confirmed entries carry no rank: they rank after every ranked entry of
+// the file and before every device first confirmed in this run, among themselves in the
+// order the file lists them, whatever their IDs.
+TEST_F (VProxyAdmissionTest, EntriesWithoutARankRankAfterTheRankedOnesAndBeforeThisRun)
+{
+    gate.VrankAfter (9);
+    const std::pair<uint64_t, std::optional<uint64_t>> file[] = { { 50, 9 }, { 40, std::nullopt }, { 30, 2 }, { 20, std::nullopt } };
+    for (const auto& [id, rank] : file)
+        gate.VtakeRemembered (id, knownEntry (id, true, rank));
+    // The list hands each entry to its family as well: its rank stays.
+    gate.VtakeRemembered (40, knownEntry (40, true));
+    proxies.insert ({ 10, 20, 30, 40, 50 });
+    ASSERT_TRUE (gate.Vconfirm (10, firstSender));
+    const std::pair<uint64_t, uint64_t> expected[] = { { 30, 2 }, { 50, 9 }, { 40, 10 }, { 20, 11 }, { 10, 12 } };
+    for (const auto& [id, rank] : expected)
+        EXPECT_EQ (gate.VgetRank (id), std::optional<uint64_t> (rank)) << id;
+}
+
+// Whose connections open first: a device confirmed in an earlier run (ranked in the
+// file, or an older file's entry without a rank), answering at its anchor; never one
+// first confirmed in this run, nor one elsewhere.
+TEST_F (VProxyAdmissionTest, AUnitOfAnEarlierRunIsToldOnlyAtItsAnchor)
+{
+    using R = VProxyAdmission::Remembered;
+    EXPECT_EQ (gate.VtakeRemembered (1, knownEntry (1, true, 7)), R::taken);
+    EXPECT_EQ (gate.VtakeRemembered (2, knownEntry (2, true)), R::taken);
+    gate.VrankAfter (7);
+    proxies.insert ({ 1, 2, 3 });
+    ASSERT_TRUE (gate.Vconfirm (3, thirdSender) && gate.Vconfirm (1, firstSender) && gate.Vconfirm (2, secondSender));
+
+    struct Case { uint64_t id; uint32_t address; bool earlierUnit; };
+    const Case cases[] = { { 1, firstSender, true },  { 1, secondSender, false }, { 2, secondSender, true },
+                           { 3, thirdSender, false }, { 4, firstSender, false },   { 1, 0, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ (gate.VisEarlierUnitAt (c.id, c.address), c.earlierUnit) << c.id << " at " << c.address;
+}

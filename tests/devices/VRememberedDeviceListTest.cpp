@@ -309,9 +309,9 @@ TEST_F (RememberedDeviceList, ACopyOfEachKindOfIdentityWritesWhatTheIdentityWrit
 }
 
 // The family's gate takes each remembered unit's rank as the list read it: a rank that
-// is not a number from 1 to 2^53 is none (never the wrapped value of "-1"), and the
-// first unit confirmed in this run ranks right after the highest valid rank, never
-// after a value that would wrap.
+// is not a number from 1 to 2^53 is none (never the wrapped value of "-1"), which ranks
+// after the highest valid rank in the file's order, and the first unit confirmed in this
+// run ranks right after those, never after a value that would wrap.
 TEST_F (RememberedDeviceList, TheGateTakesTheRankTheListReadAndNewRanksFollowTheHighestValidOne)
 {
     constexpr uint64_t base = 0x00AC00000100ull, newID = 0x00AC00000200ull;
@@ -331,14 +331,12 @@ TEST_F (RememberedDeviceList, TheGateTakesTheRankTheListReadAndNewRanksFollowThe
     auto* fresh = proxies->VfindDeviceProxy (newID);
     ASSERT_NE (fresh, nullptr);
     ASSERT_TRUE (fresh->VmarkConfirmed());
-    EXPECT_EQ (gate.VgetRank (newID), std::optional<uint64_t> (8));
+    const uint64_t newRank = 7 + (uint64_t) std::size (ranks);
+    EXPECT_EQ (gate.VgetRank (newID), std::optional<uint64_t> (newRank));
     EXPECT_EQ (gate.VgetRank (base), std::optional<uint64_t> (7));
     for (size_t n = 1; n < std::size (ranks); ++n)
-    {
-        const auto rank = gate.VgetRank (base + n);
-        ASSERT_TRUE (rank.has_value()) << ranks[n];
-        EXPECT_LT (*rank, 8u) << ranks[n] << ": read as no rank, before every unit of this run";
-    }
+        EXPECT_EQ (gate.VgetRank (base + n), std::optional<uint64_t> (7 + n))
+            << ranks[n] << ": read as no rank, after the ranked one in the file's order, before every unit of this run";
     EXPECT_EQ (log.count ("5 confirmed entries hold a CONFIRMED_RANK that is not a number from 1 to 9007199254740992"), 1);
 
     // Written back: only ranks the list reads again.
@@ -353,8 +351,8 @@ TEST_F (RememberedDeviceList, TheGateTakesTheRankTheListReadAndNewRanksFollowThe
         if (id == base)
             EXPECT_EQ (text, "7");
         else if (id == newID)
-            EXPECT_EQ (text, "8");
+            EXPECT_EQ (text, juce::String (newRank));
         else if (text.isNotEmpty())
-            EXPECT_TRUE (text.containsOnly ("0123456789") && text.length() < 16 && text.getLargeIntValue() < 8) << text;
+            EXPECT_TRUE (text.containsOnly ("0123456789") && text.length() < 16 && text.getLargeIntValue() < (juce::int64) newRank) << text;
     }
 }

@@ -9,6 +9,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/boreline_panel_answers.cpp
     tests/fuzz/targets/boreline_service_frames.cpp
     tests/fuzz/targets/boreline_transfer_replies.cpp
+    tests/fuzz/targets/checked_gif.cpp
     tests/fuzz/targets/checked_picture.cpp
     tests/fuzz/targets/cmm_manager_body.cpp
     tests/fuzz/targets/cmm_manager_datagram.cpp

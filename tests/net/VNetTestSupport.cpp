@@ -3,6 +3,7 @@
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "support/VWaitBound.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -95,7 +96,7 @@ int VNetworkTest::VcountInLog (const juce::String& text) const
 
 bool VwaitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (timeoutMs, VminimumWaitBoundMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) VWaitBound::VboundMs (timeoutMs);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
@@ -105,12 +106,13 @@ bool VwaitUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-VUnansweringListener::VUnansweringListener()
+VUnansweringListener::VUnansweringListener (const char* on)
 {
     listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    if (::inet_pton (AF_INET, on, &address.sin_addr) != 1)
+        return;
     socklen_t length = sizeof (address);
     if (listener < 0 || ::bind (listener, (sockaddr*) &address, sizeof (address)) != 0 || ::listen (listener, 0) != 0
         || ::getsockname (listener, (sockaddr*) &address, &length) != 0)

@@ -123,11 +123,9 @@ protected:
     int VcountInLog (const juce::String& text) const;
 };
 
-/** Polls a condition (every 5 ms) until it holds or the bound passes. The bound only
-    ends a wait for an event that never comes: on a loaded machine events come late, so
-    it is never less than `VminimumWaitBoundMs` whatever `timeoutMs` asks. */
+/** Polls a condition (every 5 ms) until it holds or the bound passes: `timeoutMs`
+    raised to the floor every wait of the test support shares (support/VWaitBound.h). */
 bool VwaitUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
-constexpr int VminimumWaitBoundMs = 10000;
 
 /** Bytes of a text, for sending. */
 inline juce::MemoryBlock VbytesOf (const std::string& text)
@@ -140,7 +138,7 @@ inline juce::MemoryBlock VbytesOf (const std::string& text)
     answer does. */
 struct VUnansweringListener
 {
-    VUnansweringListener();
+    explicit VUnansweringListener (const char* address = "127.0.0.1");
     ~VUnansweringListener();
     int listener = -1, filler = -1, port = 0;
     bool ok = false;

@@ -274,6 +274,38 @@ TEST_F (VTCPMarwenClientTest, RefusedAddressGetsNoNewAttemptForThirtyTicks)
     EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
 }
 
+// A crowd of devices that vanished together fails at every request and write: each
+// kind of failure is one line per gap of the client's clock, the next one saying how
+// often it came meanwhile.
+TEST_F (VTCPMarwenClientTest, AVanishedCrowdsConnectionFailuresAreRepeatedLines)
+{
+    Rig rig (false, false);
+    std::string reply;
+    const std::string keepAliveBytes = rig.get();
+    auto failAll = [&] (juce::int64 firstID, int count)
+    {
+        for (juce::int64 id = firstID; id < firstID + count; ++id)
+        {
+            EXPECT_EQ (rig.request (id, rig.get(), reply), -1);
+            EXPECT_FALSE (rig.client->VsendMessage (id + 100000, "127.0.0.1", rig.device.VgetPort(), false,
+                                                    keepAliveBytes.data(), (int) keepAliveBytes.size()));
+        }
+    };
+    const juce::String kinds[] = { "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host",
+                                   "VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :",
+                                   "VTCPMarwenClient->VsendMessage: Failed to get connection! Aborted!" };
+    failAll (1, 200);
+    for (const auto& kind : kinds)
+        EXPECT_EQ (VcountInLog (kind), 1) << kind;
+
+    rig.clock->Vadvance ((int) VRepeatedLogLine::repeatGapMs);
+    failAll (1000, 1);
+    for (const auto& kind : kinds)
+        EXPECT_EQ (VcountInLog (kind), 2) << kind;
+    EXPECT_EQ (VcountInLog ("Failed to get connection! Aborted! (repeated 200 times)"), 1);
+    EXPECT_EQ (VcountInLog ("(repeated 400 times)"), 1) << "two connects failed for each device";
+}
+
 TEST_F (VTCPMarwenClientTest, ReplyShapes)
 {
     using A = MarwenDevice::Action;

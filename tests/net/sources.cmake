@@ -1,6 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/net/VConnectionOpenersTest.cpp
     tests/net/VFramedReaderTest.cpp
-    tests/net/VKeyedWorkerPoolTest.cpp
     tests/net/VListenerCallsTest.cpp
     tests/net/VNetTestSupport.cpp
     tests/net/VNetworkTimerManagerTest.cpp

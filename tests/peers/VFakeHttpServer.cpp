@@ -1,4 +1,5 @@
 #include "VFakeHttpServer.h"
+#include "support/VWaitBound.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -155,7 +156,7 @@ int VFakeHttpServer::VcountRequests (const std::string& method, const std::strin
 bool VFakeHttpServer::VwaitForRequests (size_t count, std::chrono::milliseconds bound) const
 {
     std::unique_lock<std::mutex> guard (lock);
-    return changed.wait_for (guard, bound, [&] { return requests.size() >= count; });
+    return changed.wait_for (guard, VWaitBound::Vbound (bound), [&] { return requests.size() >= count; });
 }
 
 void VFakeHttpServer::Vstop()

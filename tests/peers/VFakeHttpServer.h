@@ -110,7 +110,8 @@ public:
     /** "GET /a.zip" lines of every request so far, in arrival order. */
     std::vector<std::string> VgetRequestLines() const;
     int VcountRequests (const std::string& method, const std::string& path) const;
-    /** Waits (bounded) until this many requests have arrived. */
+    /** Waits until this many requests have arrived; false once the bound passes
+        (`bound` raised to the test support's floor, support/VWaitBound.h). */
     bool VwaitForRequests (size_t count, std::chrono::milliseconds bound = std::chrono::milliseconds (5000)) const;
 
     /** Connections whose TLS handshake failed (the client refused the certificate). */

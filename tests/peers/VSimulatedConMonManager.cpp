@@ -1,4 +1,5 @@
 #include "VSimulatedConMonManager.h"
+#include "support/VWaitBound.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -190,7 +191,7 @@ std::vector<std::vector<uint8_t>> VSimulatedConMonManager::Vreceived() const
 bool VSimulatedConMonManager::VwaitForReceived (size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> guard (lock);
-    return arrived.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return received.size() >= count; });
+    return arrived.wait_for (guard, std::chrono::milliseconds (VWaitBound::VboundMs (timeoutMs)), [&] { return received.size() >= count; });
 }
 
 void VSimulatedConMonManager::run()

@@ -55,6 +55,8 @@ public:
     void VsetConfigStatus (uint16_t status) { std::lock_guard<std::mutex> guard (lock); configStatus = status; }
 
     std::vector<std::vector<uint8_t>> Vreceived() const;
+    /** Waits until at least `count` datagrams arrived; false once the bound passes
+        (`timeoutMs` raised to the test support's floor, support/VWaitBound.h). */
     bool VwaitForReceived (size_t count, int timeoutMs = 2000) const;
 
     /** Events to the last client heard (false when none was heard yet). */

@@ -1,4 +1,5 @@
 #include "VSimulatedConMonServer.h"
+#include "support/VWaitBound.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -152,10 +153,16 @@ std::vector<std::vector<uint8_t>> VSimulatedConMonServer::Vreceived() const
     return received;
 }
 
+bool VSimulatedConMonServer::VreceivedWithin (size_t count, int ms) const
+{
+    std::unique_lock<std::mutex> guard (lock);
+    return arrived.wait_for (guard, std::chrono::milliseconds (ms), [&] { return received.size() >= count; });
+}
+
 bool VSimulatedConMonServer::VwaitForReceived (size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> guard (lock);
-    return arrived.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return received.size() >= count; });
+    return arrived.wait_for (guard, std::chrono::milliseconds (VWaitBound::VboundMs (timeoutMs)), [&] { return received.size() >= count; });
 }
 
 // ----------------------------------------------------------------------------------

@@ -54,8 +54,12 @@ public:
 
     /** Every datagram received so far. */
     std::vector<std::vector<uint8_t>> Vreceived() const;
-    /** Waits up to `timeoutMs` until at least `count` datagrams arrived. */
+    /** Waits until at least `count` datagrams arrived; false once the bound passes,
+        `timeoutMs` raised to the test support's floor (support/VWaitBound.h). */
     bool VwaitForReceived (size_t count, int timeoutMs = 2000) const;
+    /** Whether `count` datagrams arrived within exactly `ms`: a window that shows
+        nothing came, not a wait for something that comes. */
+    bool VreceivedWithin (size_t count, int ms) const;
 
     // Events (to the last client heard; false when none was heard yet)
     bool VsendRaw (const std::vector<uint8_t>& datagram);

@@ -1,4 +1,5 @@
 #include "peers/VSimulatedMarwenDevice.h"
+#include "support/VWaitBound.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -231,17 +232,22 @@ std::string VSimulatedMarwenDevice::VgetWord (const std::string& message)
 
 bool VSimulatedMarwenDevice::vlistenOn (int& fd, int& boundPort, int wantedPort)
 {
-    if (fd >= 0)
-        return true;
-    fd = ::socket (AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    if (! bindSocket (fd, address, wantedPort, boundPort))
     {
-        ::close (fd);
-        fd = -1;
+        const juce::ScopedLock sl (lock);
+        if (fd >= 0)
+            return true;
+    }
+    const int made = ::socket (AF_INET, SOCK_STREAM, 0);
+    if (made < 0)
+        return false;
+    if (! bindSocket (made, address, wantedPort, boundPort))
+    {
+        ::close (made);
         return false;
     }
+    // The serving thread reads the descriptors under the lock on every pass.
+    const juce::ScopedLock sl (lock);
+    fd = made;
     return true;
 }
 
@@ -290,8 +296,18 @@ bool VSimulatedMarwenDevice::VopenUdp()
 
 void VSimulatedMarwenDevice::VstopListening()
 {
+    {
+        const juce::ScopedLock sl (lock);
+        stopListeningRequested = true;
+    }
+    if (handshake.Vask ([this] { return isThreadRunning(); }))
+        return;
+    // No thread serves any more: nothing else uses the listener.
     const juce::ScopedLock sl (lock);
-    stopListeningRequested = true;
+    stopListeningRequested = false;
+    if (listenFd >= 0)
+        ::close (listenFd);
+    listenFd = -1;
 }
 
 void VSimulatedMarwenDevice::VsetIdentity (const Identity& newIdentity)
@@ -346,8 +362,19 @@ void VSimulatedMarwenDevice::VpushUpdate (const std::string& bytes)
 
 void VSimulatedMarwenDevice::VresetAll()
 {
+    {
+        const juce::ScopedLock sl (lock);
+        resetRequested = true;
+    }
+    if (handshake.Vask ([this] { return isThreadRunning(); }))
+        return;
+    // No thread serves any more: nothing else uses the connections.
     const juce::ScopedLock sl (lock);
-    resetRequested = true;
+    resetRequested = false;
+    for (auto& connection : connections)
+        if (connection.fd >= 0)
+            vreset (connection.fd);
+    connections.clear();
 }
 
 void VSimulatedMarwenDevice::VsetFile (const std::string& path, const std::string& content)
@@ -455,7 +482,7 @@ std::vector<std::string> VSimulatedMarwenDevice::VgetDatagrams() const
 
 bool VSimulatedMarwenDevice::VwaitFor (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) VWaitBound::VboundMs (timeoutMs);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
@@ -834,6 +861,10 @@ void VSimulatedMarwenDevice::run()
         std::vector<std::string> toPush, toPushUpdates;
         bool resetNow = false;
         bool stopListening = false;
+        // Taken before the requests are read: every stop asked up to here is carried
+        // out in this pass, and confirmed once it is.
+        const auto stopsTaken = handshake.Vtake();
+        int listener = -1, updateListener = -1, wanListener = -1;
         {
             const juce::ScopedLock sl (lock);
             toPush.swap (pushes);
@@ -842,11 +873,14 @@ void VSimulatedMarwenDevice::run()
             resetRequested = false;
             stopListening = stopListeningRequested;
             stopListeningRequested = false;
-        }
-        if (stopListening && listenFd >= 0)
-        {
-            ::close (listenFd);
-            listenFd = -1;
+            if (stopListening && listenFd >= 0)
+            {
+                ::close (listenFd);
+                listenFd = -1;
+            }
+            listener = listenFd;
+            updateListener = updateListenFd;
+            wanListener = wanListenFd;
         }
         for (auto& bytes : toPush)
             for (auto& connection : connections)
@@ -859,14 +893,16 @@ void VSimulatedMarwenDevice::run()
         {
             const juce::ScopedLock sl (lock);
             for (auto& connection : connections)
-                vreset (connection.fd);
+                if (connection.fd >= 0)
+                    vreset (connection.fd);
             connections.clear();
         }
+        handshake.Vanswer (stopsTaken);
 
         // Listening sockets and the UDP socket first, then one entry per connection.
         std::vector<pollfd> fds;
         std::vector<int> kinds; // 0 control listener, 1 update listener, 2 UDP, 3 connection, 4 information listener
-        for (auto [fd, kind] : { std::pair<int, int> { listenFd, 0 }, { updateListenFd, 1 }, { udpFd, 2 }, { wanListenFd, 4 } })
+        for (auto [fd, kind] : { std::pair<int, int> { listener, 0 }, { updateListener, 1 }, { udpFd, 2 }, { wanListener, 4 } })
             if (fd >= 0)
             {
                 fds.push_back ({ fd, POLLIN, 0 });

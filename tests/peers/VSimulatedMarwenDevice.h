@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/VNetworkClock.h"
+#include "peers/VPeerHandshake.h"
 
 #include <juce_core/juce_core.h>
 #include <functional>
@@ -93,7 +94,8 @@ public:
     bool Vbind (int port = 0);
     /** Binds when needed, listens and starts serving. */
     bool Vlisten (int port = 0);
-    /** Closes the listening socket; later connects are refused. Open connections stay. */
+    /** Closes the listening socket; connects after the call returns are refused. Open
+        connections stay. */
     void VstopListening();
     /** Listens on a second free port for update connections. */
     bool VlistenUpdates();
@@ -125,7 +127,7 @@ public:
     void VpushToAll (const std::string& bytes);
     /** Sends bytes to every open update connection, unasked. */
     void VpushUpdate (const std::string& bytes);
-    /** Resets every open connection. */
+    /** Resets every open connection; each is reset when the call returns. */
     void VresetAll();
 
     /** Files, design blocks and values of the device's own answers. */
@@ -169,7 +171,8 @@ public:
     int VgetAcceptedCount() const;
     int VgetOpenConnectionCount() const;
 
-    /** Polls the condition every few milliseconds until it holds or the time is up. */
+    /** Polls the condition every few milliseconds until it holds; false once the bound
+        passes (`timeoutMs` raised to the test support's floor, support/VWaitBound.h). */
     static bool VwaitFor (const std::function<bool()>& condition, int timeoutMs);
 
     /** A message in the device format: 0x1B, word, ' ', segments, 0x0D. */
@@ -240,6 +243,7 @@ private:
     int servicePort = 0;
     bool resetRequested = false;
     bool stopListeningRequested = false;
+    VPeerHandshake handshake;
     int accepted = 0;
     int unanswered = 0;
 

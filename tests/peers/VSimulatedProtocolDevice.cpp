@@ -1,4 +1,5 @@
 #include "peers/VSimulatedProtocolDevice.h"
+#include "support/VWaitBound.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -121,8 +122,19 @@ void VSimulatedProtocolDevice::VsetReadLimit (long long bytes)
 
 void VSimulatedProtocolDevice::VcloseAll()
 {
+    {
+        const juce::ScopedLock sl (lock);
+        closeRequested = true;
+    }
+    if (handshake.Vask ([this] { return isThreadRunning(); }))
+        return;
+    // No thread serves any more: nothing else uses the connections.
     const juce::ScopedLock sl (lock);
-    closeRequested = true;
+    closeRequested = false;
+    for (auto& connection : connections)
+        if (connection.fd >= 0)
+            ::close (connection.fd);
+    connections.clear();
 }
 
 int VSimulatedProtocolDevice::VgetAcceptedCount() const
@@ -158,7 +170,7 @@ bool VSimulatedProtocolDevice::VisQueueEmpty() const
 
 bool VSimulatedProtocolDevice::VwaitFor (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = nowMs() + (juce::uint32) timeoutMs;
+    const auto end = nowMs() + (juce::uint32) VWaitBound::VboundMs (timeoutMs);
     while (! condition())
     {
         if (nowMs() >= end)
@@ -296,6 +308,9 @@ void VSimulatedProtocolDevice::run()
     {
         std::vector<std::string> toSend;
         bool closeNow = false;
+        // Taken before the requests are read: a close asked up to here is carried out
+        // in this pass, and confirmed once it is.
+        const auto closesTaken = handshake.Vtake();
         {
             const juce::ScopedLock sl (lock);
             const auto now = nowMs();
@@ -318,9 +333,11 @@ void VSimulatedProtocolDevice::run()
         {
             const juce::ScopedLock sl (lock);
             for (auto& connection : connections)
-                ::close (connection.fd);
+                if (connection.fd >= 0)
+                    ::close (connection.fd);
             connections.clear();
         }
+        handshake.Vanswer (closesTaken);
 
         std::vector<pollfd> fds;
         fds.push_back ({ listenFd, POLLIN, 0 });

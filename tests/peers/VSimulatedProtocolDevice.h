@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peers/VPeerHandshake.h"
+
 #include <juce_core/juce_core.h>
 #include <deque>
 #include <functional>
@@ -45,7 +47,7 @@ public:
     void VsetReplies (const std::string& request, const std::vector<std::string>& replies);
     /** Reads at most this many bytes of each connection, then nothing more (-1: all). */
     void VsetReadLimit (long long bytes);
-    /** Closes every open connection. */
+    /** Closes every open connection; each is closed when the call returns. */
     void VcloseAll();
 
     int VgetAcceptedCount() const;
@@ -63,7 +65,8 @@ public:
     /** Sends one datagram from a socket of its own to a loopback address. */
     static bool VsendDatagram (int port, const std::string& bytes, const std::string& address = "127.0.0.1");
 
-    /** Polls the condition every few milliseconds until it holds or the time is up. */
+    /** Polls the condition every few milliseconds until it holds; false once the bound
+        passes (`timeoutMs` raised to the test support's floor, support/VWaitBound.h). */
     static bool VwaitFor (const std::function<bool()>& condition, int timeoutMs);
 
     /** Bytes from hex pairs ("41 0D 0A"). */
@@ -104,6 +107,7 @@ private:
     std::map<std::string, std::deque<std::string>> replySequences;
     long long readLimit = -1;
     bool closeRequested = false;
+    VPeerHandshake handshake;
     std::vector<Connection> connections;
     std::vector<std::string> requests;
     std::map<int, std::string> receivedByConnection;

@@ -1,4 +1,5 @@
 #include "peers/VSimulatedSerialDevice.h"
+#include "support/VWaitBound.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -118,7 +119,7 @@ size_t VSimulatedSerialDevice::VgetReceivedCount() const
 
 bool VSimulatedSerialDevice::VwaitForReceived (size_t count, int milliseconds) const
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) VWaitBound::VboundMs (milliseconds);
     while (VgetReceivedCount() < count)
     {
         if (juce::Time::getMillisecondCounter() >= end)

@@ -40,7 +40,8 @@ public:
     /** A copy of every byte received so far. */
     std::vector<uint8_t> VgetReceived() const;
     size_t VgetReceivedCount() const;
-    /** Waits up to the time until at least `count` bytes were received. */
+    /** Waits until at least `count` bytes were received; false once the bound passes
+        (`milliseconds` raised to the test support's floor, support/VWaitBound.h). */
     bool VwaitForReceived (size_t count, int milliseconds) const;
 
     /** The line settings the code under test gave the port (read through the

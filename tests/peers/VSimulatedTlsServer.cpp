@@ -1,4 +1,5 @@
 #include "VSimulatedTlsServer.h"
+#include "support/VWaitBound.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -151,7 +152,7 @@ VSimulatedTlsServer::~VSimulatedTlsServer()
 
 bool VSimulatedTlsServer::VwaitForFinished (int count, std::chrono::milliseconds bound) const
 {
-    const auto until = std::chrono::steady_clock::now() + bound;
+    const auto until = std::chrono::steady_clock::now() + VWaitBound::Vbound (bound);
     while (finished < count)
     {
         if (std::chrono::steady_clock::now() >= until)

@@ -72,7 +72,8 @@ public:
     int VgetAccepted() const { return accepted; }
     /** Sessions whose function returned. */
     int VgetFinished() const { return finished; }
-    /** Waits (bounded) until this many sessions have finished. */
+    /** Waits until this many sessions have finished; false once the bound passes
+        (`bound` raised to the test support's floor, support/VWaitBound.h). */
     bool VwaitForFinished (int count, std::chrono::milliseconds bound = std::chrono::milliseconds (60000)) const;
 
 private:

@@ -19,3 +19,5 @@ list (APPEND PELORA_TEST_SUPPORT_SOURCES
     tests/peers/VSimulatedMarwenBootLoader.cpp
     tests/peers/VSimulatedBorelineUSBDevice.cpp
 )
+# The peers' own tests.
+list (APPEND PELORA_TEST_SOURCES tests/peers/VPeerStopsTest.cpp)

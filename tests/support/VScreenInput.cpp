@@ -1,6 +1,7 @@
 #include "support/VScreenInput.h"
 
 #include "app/VWindowEventWake.h"
+#include "support/VWaitBound.h"
 #include "support/VWindowSystemInput.h"
 
 namespace
@@ -17,6 +18,21 @@ void vscreenInputSettle()
             VWindowEventWake::VwakeWindow (juce::ComponentPeer::getPeer (i)->getNativeHandle());
         VScreenInput::Vpump (15);
     }
+}
+
+/** Lets the application read the press (or the release) the server made, before the
+    test goes on: the toolkit notes the buttons held as it reads each button event, so
+    a click's press and release both reach the window, however late a busy machine lets
+    it read them. Only over a window of the application: no other window's events
+    reach it. */
+void vawaitButtons (juce::Point<int> screen, bool down)
+{
+    if (juce::Desktop::getInstance().findComponentAt (screen) == nullptr)
+        return;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) VWaitBound::VboundMs (0);
+    while (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() != down
+           && juce::Time::getMillisecondCounter() < end)
+        vscreenInputSettle();
 }
 } // namespace
 
@@ -81,6 +97,7 @@ void VScreenInput::Vpress (juce::Point<int> screen, bool right)
         pressedButton = right ? 3 : 1;
         VWindowSystemInput::Vbutton (pressedButton, true);
         vscreenInputSettle();
+        vawaitButtons (screen, true);
         return;
     }
     auto* peer = vpeerAt (screen);
@@ -95,10 +112,13 @@ void VScreenInput::Vrelease (juce::Point<int> screen)
     if (route == Route::windowSystem)
     {
         Vmove (screen);
-        if (pressedButton != 0)
+        const bool pressed = pressedButton != 0;
+        if (pressed)
             VWindowSystemInput::Vbutton (pressedButton, false);
         pressedButton = 0;
         vscreenInputSettle();
+        if (pressed)
+            vawaitButtons (screen, false);
         return;
     }
     auto* peer = grabbed != nullptr ? grabbed->getPeer() : vpeerAt (screen);

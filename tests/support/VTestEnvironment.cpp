@@ -1,4 +1,5 @@
 #include "support/VTestEnvironment.h"
+#include "support/VWaitBound.h"
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
@@ -75,7 +76,12 @@ void VrunMessageLoop (int ms)
 
 bool VrunMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    return VrunMessageLoopFor (condition, VWaitBound::VboundMs (timeoutMs));
+}
+
+bool VrunMessageLoopFor (const std::function<bool()>& condition, int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)

@@ -33,8 +33,14 @@ namespace VTestEnvironment
     /** Runs the message loop for about `ms` milliseconds (timers and posted messages fire). */
     void VrunMessageLoop (int ms);
 
-    /** Runs the message loop until the condition holds or `timeoutMs` passes. */
+    /** Runs the message loop until the condition holds, or false once the bound passes:
+        `timeoutMs` raised to the floor every wait of the test support shares
+        (support/VWaitBound.h). */
     bool VrunMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
+
+    /** Runs the message loop until the condition holds or exactly `ms` pass: for a loop
+        that paces a retry (send again, look a short while), never a wait for an event. */
+    bool VrunMessageLoopFor (const std::function<bool()>& condition, int ms);
 
     /** True when a display is there for whole-window tests (the suite runs them under
         xvfb-run). It makes the X server's protocol errors non-fatal, as the

@@ -9,6 +9,7 @@ list (APPEND PELORA_TEST_SUPPORT_SOURCES
     tests/support/VScreenInput.cpp
     tests/support/VTestDisplay.cpp
     tests/support/VTestEnvironment.cpp
+    tests/support/VWaitBound.cpp
     tests/support/VWindowSystemInput.cpp
 )
 # The sanitizer options are read at start-up by each binary that defines them, so

@@ -57,26 +57,23 @@ void VControlPanelBackground::Vreload (VControlPanelContainer& page, juce::Recta
     }
 
     const auto& bytes = page.VgetBackgroundImageData();
-    if (bytes.getSize() > (size_t) std::numeric_limits<int>::max())
-        return;
-    // The decoder allocates the size the header declares before it reads a pixel:
-    // a picture from a project file is measured first.
-    int declaredWidth = 0, declaredHeight = 0;
-    if (! VUtility::VpeekPictureSize (bytes.getData(), bytes.getSize(), declaredWidth, declaredHeight)
-        || declaredWidth <= 0 || declaredHeight <= 0 || (juce::int64) declaredWidth * declaredHeight > VUtility::maxDecodedPicturePixels)
+    // The bytes come from a project file: the checked decoding measures them before
+    // it allocates anything for them, and a picture it refuses leaves the one shown.
+    juce::ImageCache::releaseUnusedImages();
+    VUtility::VPictureDecodeReport report;
+    auto decoded = VUtility::VdecodeCheckedPicture (bytes.getData(), bytes.getSize(), VUtility::VPictureDecodeLimits(), &report);
+    if (! decoded.isValid())
     {
-        VUtility::VlogMessageString (1, "VControlPanelBackground::Vreload: Picture refused, " + juce::String (declaredWidth)
-                                            + " x " + juce::String (declaredHeight) + " pixels: "
+        VUtility::VlogMessageString (1, "VControlPanelBackground::Vreload: Picture refused, "
+                                            + VUtility::VgetPictureRefusalText (report.refusal) + " "
                                             + page.VgetBackgroundImageName());
         return;
     }
-    juce::ImageCache::releaseUnusedImages();
-    auto decoded = VUtility::VdecodeCheckedPicture (bytes.getData(), bytes.getSize(), true);
-    if (decoded.isValid() && ! pageSize.isEmpty()
+    if (! pageSize.isEmpty()
         && (juce::int64) pageSize.getWidth() * pageSize.getHeight() <= maxRescaledPixels)
         decoded = decoded.rescaled (pageSize.getWidth(), pageSize.getHeight());
 
     image = decoded;
-    width = image.isValid() ? image.getWidth() : 0;
-    height = image.isValid() ? image.getHeight() : 0;
+    width = image.getWidth();
+    height = image.getHeight();
 }

@@ -11,9 +11,9 @@ class VControlPanelContainer;
     text asks for.
 
     A picture that cannot be loaded leaves the previous one in place, and so does one
-    whose header declares more than `VUtility::maxDecodedPicturePixels` or that is no PNG, GIF or JPEG
-    picture (logged): its bytes come from a project file and the decoder would
-    allocate what the header declares. An empty picture name releases it. The display rescales the picture to the page size,
+    the checked decoding (`VUtility::VdecodeCheckedPicture`) refuses, logged with
+    the reason: its bytes come from a project file. An empty picture name releases
+    it. The display rescales the picture to the page size,
     but only up to `maxRescaledPixels`: a page size from a project file must not
     decide how much memory a picture takes, so a larger page keeps the picture at
     its own size and the painting scales it instead.

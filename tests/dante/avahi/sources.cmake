@@ -5,4 +5,5 @@ set (PELORA_AVAHI_TEST_SOURCES
     tests/dante/avahi/DtDnsAvahiDaemonTest.cpp
     tests/support/VSanitizerOptions.cpp
     tests/support/VTestEnvironment.cpp
+    tests/support/VWaitBound.cpp
 )

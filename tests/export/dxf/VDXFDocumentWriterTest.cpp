@@ -1,6 +1,7 @@
 #include "VDXFTestSupport.h"
 #include "support/VTempFileCheck.h"
 #include "support/VTestEnvironment.h"
+#include "support/VTestGIF.h"
 
 #include "export/dxf/VDXFDocumentWriter.h"
 #include "export/dxf/VDXFEntityWriter.h"
@@ -286,7 +287,7 @@ TEST_F (VDXFDocumentWriterTest, DrawingWithEveryEntityKindPassesTheAudit)
 }
 
 // A damaged picture of a drawing has no size: the export measures it without
-// running the decoder into the damage.
+// running the decoder into the damage. A GIF has its size.
 TEST (VDXFPictureSizeTest, ADamagedOrOversizedPictureHasNoSize)
 {
     juce::Image image (juce::Image::ARGB, 30, 20, true);
@@ -305,4 +306,18 @@ TEST (VDXFPictureSizeTest, ADamagedOrOversizedPictureHasNoSize)
     EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int>());
     definition.data = &huge;
     EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int>());
+
+    VTestGIF::Picture picture;
+    picture.width = 30;
+    picture.height = 20;
+    picture.colours = { 0xff8000, 0x000000 };
+    VTestGIF::Frame frame;
+    frame.width = 30;
+    frame.height = 20;
+    frame.indices.assign (600, 0);
+    picture.frames.push_back (frame);
+    const auto gifBytes = VTestGIF::encode (picture);
+    const juce::MemoryBlock gif (gifBytes.data(), gifBytes.size());
+    definition.data = &gif;
+    EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int> (30, 20));
 }

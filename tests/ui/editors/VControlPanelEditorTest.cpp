@@ -16,6 +16,7 @@
 #include "model/params/VDSPPeloraParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "support/VRecordingViewListener.h"
+#include "support/VTestGIF.h"
 #include "support/VViewRenderHarness.h"
 #include "ui/editors/VControlDisplay.h"
 #include "ui/editors/VControlPanelEditor.h"
@@ -641,6 +642,7 @@ TEST_F (ControlPanelEditorTest, APictureDeclaringAHugeSizeIsRefusedBeforeItIsDec
         { pictureDeclaring (60000, 60000), "60000 x 60000" },
         { pictureDeclaring (8193, 8192), "just above the cap" },
         { juce::MemoryBlock ("not a picture", 13), "no picture format" },
+        { juce::MemoryBlock (redBluePicture().getData(), 40), "a picture cut short" },
     };
     for (const auto& c : cases)
     {
@@ -650,6 +652,22 @@ TEST_F (ControlPanelEditorTest, APictureDeclaringAHugeSizeIsRefusedBeforeItIsDec
         EXPECT_EQ (editor->VgetBackground().VgetWidth(), 2) << c.what << ": the old picture stays";
         EXPECT_EQ (display->VgetBackground().VgetWidth(), 800) << c.what;
     }
+
+    // A GIF is a picture like the others.
+    VTestGIF::Picture gif;
+    gif.width = 3;
+    gif.height = 2;
+    gif.colours = { 0x00ff00, 0x000000 };
+    VTestGIF::Frame frame;
+    frame.width = 3;
+    frame.height = 2;
+    frame.indices.assign (6, 0);
+    gif.frames.push_back (frame);
+    const auto gifBytes = VTestGIF::encode (gif);
+    load (juce::MemoryBlock (gifBytes.data(), gifBytes.size()));
+    editor->VcontainerChangedHandler ({});
+    ASSERT_EQ (editor->VgetBackground().VgetWidth(), 3);
+    EXPECT_EQ (editor->VgetBackground().VgetImage().getPixelAt (2, 1), juce::Colours::lime);
 }
 
 TEST_F (ControlPanelEditorTest, RunModeBindsTheControlsAndEditModeReleasesThem)

@@ -39,9 +39,16 @@ void VGUIDrawingImageComponent::VobjectInitialize()
         const auto file = VgetPictureFile (VSystemSettings::get().VgetApplicationDataFolder(), name);
         if (file.existsAsFile())
         {
-            if (file.getSize() <= maximumPictureFileSize)
+            // Read no more than the limit allows, also when the file grows meanwhile,
+            // and decode through the checked decoding: the toolkit's own readers
+            // trust a file's header.
+            juce::MemoryBlock bytes;
+            juce::FileInputStream in (file);
+            if (in.openedOk())
+                in.readIntoMemoryBlock (bytes, (ssize_t) maximumPictureFileSize + 1);
+            if ((juce::int64) bytes.getSize() <= maximumPictureFileSize)
             {
-                VsetIconImage (juce::ImageCache::getFromFile (file));
+                VsetIconImage (vdecodePicture (bytes));
                 return;
             }
             tooLarge = true;

@@ -11,7 +11,9 @@
     last path part is used, it must be a plain file name, and only a file inside the
     data folder is read. At every refresh the model's own bytes are shown while its
     name is unchanged, else what the model's loader fills, else the blank picture.
-    Pictures go through the toolkit's image cache. Message thread only.
+    Every picture from a file or a project goes through the checked decoding
+    (`VUtility::VdecodeCheckedPicture`), never the toolkit's own readers. Message
+    thread only.
 */
 class VGUIDrawingImageComponent : public VGUIDrawingInactiveComponent
 {

@@ -3,6 +3,7 @@
 // what a drop does to the item, and the wall item's label bitmaps.
 #include "ui/protocols/V3rdPartyControlTestSupport.h"
 #include "support/VTestFiles.h"
+#include "support/VTestGIF.h"
 
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlCANControlComponent.h"
@@ -540,6 +541,23 @@ TEST_F (WallItemViews, ImageFilesBecomeCentredBitmapsAndOversizedOnesAreRefused)
     for (int r = 0; r < 24; ++r)
         for (int c = 0; c < 16; ++c)
             ASSERT_EQ (bytes[r * 16 + c], (r >= 2 && r <= 21) ? row[c] : 0) << r << " " << c;
+
+    // The same picture as a GIF gives the same bitmap.
+    const auto fromPng = block;
+    VTestGIF::Picture gif;
+    gif.width = 100;
+    gif.height = 20;
+    gif.colours = { 0x000000, 0xffffff };
+    VTestGIF::Frame frame;
+    frame.width = 100;
+    frame.height = 20;
+    frame.indices.assign (2000, 0);
+    gif.frames.push_back (frame);
+    const auto gifBytes = VTestGIF::encode (gif);
+    ASSERT_TRUE (VTestFiles::Vwrite (folder.getChildFile ("small.gif"), gifBytes.data(), gifBytes.size()));
+    block.reset();
+    ASSERT_TRUE (VGUIControlPendrelComponent::VconvertPendrelImageFile (folder.getChildFile ("small.gif").getFullPathName(), block, error));
+    EXPECT_EQ (block, fromPng);
 
     writePng (folder.getChildFile ("full.png"), 128, 24, juce::Colours::black);
     ASSERT_TRUE (VGUIControlPendrelComponent::VconvertPendrelImageFile (folder.getChildFile ("full.png").getFullPathName(), block, error));

@@ -1,5 +1,6 @@
 #include "support/VTestEnvironment.h"
 #include "support/VTestFiles.h"
+#include "support/VTestGIF.h"
 
 #include "texts/VTextTables.h"
 #include "ui/views/devices/VPendrelLogo.h"
@@ -47,17 +48,35 @@ TEST_F (VPendrelLogoTest, ABlackPictureIsCentredAndEveryOtherBitStaysClear)
 TEST_F (VPendrelLogoTest, AFullSizePictureUsesItsFirstAndLastRowAndColumn)
 {
     // A checkerboard of 112 x 112: bit (c, r) is dark when c + r is even, so an
-    // offset of one in either direction would invert every byte.
-    auto file = writePng ("full.png", 112, 112, [] (int x, int y) {
+    // offset of one in either direction would invert every byte. As a PNG and as
+    // an interlaced GIF.
+    auto png = writePng ("full.png", 112, 112, [] (int x, int y) {
         return (x + y) % 2 == 0 ? juce::Colours::black : juce::Colours::white;
     });
-    juce::MemoryBlock bitmap;
-    juce::String error;
-    ASSERT_TRUE (VPendrelLogo::VconvertLogoImage (file.getFullPathName(), bitmap, error)) << error;
-    for (int r = 0; r < 112; ++r)
-        for (int c = 0; c < 112; ++c)
-            ASSERT_EQ (VPendrelLogo::VisDarkPixel (bitmap.getData(), bitmap.getSize(), c, r), (c + r) % 2 == 0)
-                << c << ", " << r;
+    VTestGIF::Picture checkerboard;
+    checkerboard.width = checkerboard.height = 112;
+    checkerboard.colours = { 0x000000, 0xffffff };
+    VTestGIF::Frame frame;
+    frame.width = frame.height = 112;
+    frame.interlaced = true;
+    for (int y = 0; y < 112; ++y)
+        for (int x = 0; x < 112; ++x)
+            frame.indices.push_back ((uint8_t) ((x + y) % 2));
+    checkerboard.frames.push_back (frame);
+    const auto gifBytes = VTestGIF::encode (checkerboard);
+    const auto gif = configRoot().getChildFile ("full.gif");
+    ASSERT_TRUE (VTestFiles::Vwrite (gif, gifBytes.data(), gifBytes.size()));
+
+    for (const auto& file : { png, gif })
+    {
+        juce::MemoryBlock bitmap;
+        juce::String error;
+        ASSERT_TRUE (VPendrelLogo::VconvertLogoImage (file.getFullPathName(), bitmap, error)) << error;
+        for (int r = 0; r < 112; ++r)
+            for (int c = 0; c < 112; ++c)
+                ASSERT_EQ (VPendrelLogo::VisDarkPixel (bitmap.getData(), bitmap.getSize(), c, r), (c + r) % 2 == 0)
+                    << file.getFileName() << " " << c << ", " << r;
+    }
 }
 
 TEST_F (VPendrelLogoTest, BrightnessDecidesDarkness)

@@ -1,7 +1,9 @@
 // Drawing item views: covers and modes, the editing menu, the shapes' hit tests and
 // geometry, the label's in-place editing and the picture item's sources.
 #include "tests/ui/views/drawing/VDrawingViewTestSupport.h"
+#include "support/VAllocationCount.h"
 #include "support/VTestFiles.h"
+#include "support/VTestGIF.h"
 
 #include "control/panel/VDrawingComponent.h"
 #include "control/panel/VDrawingImageComponent.h"
@@ -315,6 +317,41 @@ TEST_F (DrawingImageViews, FileOfTheSizeLimitIsShownOneByteMoreIsRefusedAndLogge
     EXPECT_EQ (refused->VgetIconWidth(), blank.getWidth());
     EXPECT_TRUE (log.lines().contains ("VGUIDrawingImageComponent::VobjectInitialize: Image file too large."));
     EXPECT_TRUE (log.text().contains ("WARNING"));
+}
+
+TEST_F (DrawingImageViews, AFileIsDecodedThroughTheCheckedDecodingAGIFIncluded)
+{
+    // The toolkit's own reader sized a GIF's picture from its frame: a 1 x 1 screen
+    // could carry 60000 x 60000. A file goes through the checked decoding, which
+    // shows a GIF as its first frame and refuses such a claim.
+    VTestGIF::Picture picture;
+    picture.width = 6;
+    picture.height = 4;
+    picture.colours = { 0xff0000, 0x0000ff };
+    VTestGIF::Frame frame;
+    frame.width = 6;
+    frame.height = 4;
+    frame.indices.assign (24, 0);
+    picture.frames.push_back (frame);
+    const auto plain = VTestGIF::encode (picture);
+    VTestFiles::Vwrite (dataFolder().getChildFile ("red.gif"), plain.data(), plain.size());
+    picture.width = picture.height = 1;
+    picture.frames[0].width = picture.frames[0].height = 60000;
+    picture.frames[0].codes = { 0x04 };
+    const auto claim = VTestGIF::encode (picture);
+    VTestFiles::Vwrite (dataFolder().getChildFile ("claim.gif"), claim.data(), claim.size());
+
+    VDrawingImageComponent shownModel;
+    auto shown = initialised (shownModel, "red.gif");
+    ASSERT_EQ (shown->VgetIconWidth(), 6);
+    EXPECT_EQ (shown->VgetIconImage().getPixelAt (5, 3), juce::Colours::red);
+
+    VAllocationCount allocated;
+    VDrawingImageComponent refusedModel;
+    auto refused = initialised (refusedModel, "claim.gif");
+    EXPECT_FALSE (refused->VgetIconImage().isValid());
+    if (VAllocationCount::VisCounting())
+        EXPECT_LT (allocated.VgetLargestBytes(), (size_t) 4 * 1024 * 1024);
 }
 
 TEST_F (DrawingImageViews, NamesReachOnlyFilesInsideTheDataFolder)

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "net/VNetworkClock.h"
+#include "net/VPlaceShares.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+/**
+    A few worker threads that open the connections of devices that answered, from a
+    bounded queue, so that a connect that may wait its whole bound never runs on the
+    thread that heard the answer, and strangers whose connects never complete never
+    keep a site's own units waiting.
+
+    - A job opens one device's connections at one address and port (its key: the
+      device's ID and that address). The job of a device waiting for a worker is
+      replaced by a newer job of the same ID, wherever that one opens; a job whose ID
+      runs already waits until that one has returned. At most one job of an ID runs.
+    - Jobs wait in three ranks, each served before the next: a device confirmed in an
+      earlier run answering at its anchor (`Job::anchored`), then a first open of its
+      address and port, then a retry (one whose address and port did not complete its
+      last connect, or one that could not wait before). Within a rank, the oldest first.
+    - The places (the workers and the waiting places) are shared by address as the
+      information requests' are (`VPlaceShares`, all of one sender): at most `maximumInFlightPerAddress` run for one address, and while every
+      waiting place is taken a job of an address holding nothing takes the place of the
+      newest job of the address holding the most, and a job of a higher rank the place
+      of the newest of the lowest rank below it.
+    - A job that finds no waiting place, or whose place is taken, is kept aside, the
+      newest of each ID, and tried again after a back-off (`firstBackOffMs`, doubling to
+      `longestBackOffMs` at each further refusal); so is a job for an address and port
+      whose last connect did not complete, until that one's back-off (the same steps,
+      from each connect that did not complete) has run. What is kept aside is bounded
+      (`maximumRecords`, as are the addresses' back-offs; past it the one due last goes).
+    - A job returns how its connect went: `opened` ends its address's back-off,
+      `notCompleted` starts or doubles it, `skipped` (its device is no longer there)
+      changes nothing.
+
+    Time is the clock's (`VNetworkClock`); a worker with nothing to do sleeps until
+    the next job kept aside is due, or ends after `idleLimitMs` when none is.
+
+    Threads: `Vadd` and the counts from any thread; a job runs on a worker with no lock
+    of the openers held; `Vstop` from any thread but a worker's. Not copyable.
+*/
+class VConnectionOpeners
+{
+public:
+    struct Options
+    {
+        juce::String threadName = "Opener";   ///< at most 15 characters, as the system keeps it
+        int workers = 8;
+        int maximumWaiting = 1024;
+        int maximumInFlightPerAddress = 4;
+        int maximumRecords = 16384;
+        int firstBackOffMs = 10000;
+        int longestBackOffMs = 60000;
+        int idleLimitMs = 10000;
+        /** Null: the system clock. On another clock a sleeping worker looks again after `stepMs`. */
+        std::shared_ptr<VNetworkClock> clock;
+        int stepMs = 20;
+    };
+
+    enum class Outcome
+    {
+        opened,         ///< the connect completed
+        notCompleted,   ///< the connect failed or ran out its bound
+        skipped         ///< nothing was opened: the device is no longer there
+    };
+
+    struct Job
+    {
+        uint64_t deviceID = 0;
+        juce::String ipAddress;   ///< the answering address, dotted
+        int port = 0;
+        /** A device confirmed in an earlier run, answering at its anchor: served first. */
+        bool anchored = false;
+        std::function<Outcome()> run;
+    };
+
+    enum class Added
+    {
+        queued,     ///< it waits for a worker (a waiting job of its ID, if any, went)
+        keptAside,  ///< it is tried again after a back-off
+        stopped     ///< the openers were stopped: dropped
+    };
+
+    explicit VConnectionOpeners (Options options);
+    /** Stops the openers (see `Vstop`). */
+    ~VConnectionOpeners();
+
+    Added Vadd (Job job);
+
+    /** Refuses new jobs, drops the waiting ones and those kept aside, and waits (at most
+        `timeoutMs`, -1: no limit) until the running jobs have returned and every worker
+        has ended: the caller first makes whatever a job waits for give up. True when
+        all ended. */
+    bool Vstop (int timeoutMs = -1);
+
+    struct Counts
+    {
+        int waiting = 0, running = 0, keptAside = 0, workers = 0;
+        juce::int64 started = 0;   ///< jobs begun
+    };
+    Counts VgetCounts() const;
+    /** True while a job of the ID waits or runs. */
+    bool VisPending (uint64_t deviceID) const;
+    /** True while a job of the ID is kept aside for a later try. */
+    bool VisKeptAside (uint64_t deviceID) const;
+
+private:
+    class Worker;
+    enum Rank : size_t { anchoredRank = 0, firstRank = 1, retryRank = 2, ranks = 3 };
+    struct Waiting
+    {
+        Job job;
+        juce::int64 order = 0;
+        int refusals = 0;   ///< times it found no place, or lost it
+    };
+    struct Aside
+    {
+        Job job;
+        juce::int64 dueAt = 0;
+        int refusals = 0;
+        std::multimap<juce::int64, uint64_t>::iterator due;
+    };
+    struct Record
+    {
+        int failures = 0;
+        juce::int64 dueAt = 0;
+        std::list<juce::String>::iterator used;
+    };
+
+    juce::int64 vnow() const;
+    bool vonSystemClock() const noexcept;
+    juce::int64 vbackOff (int steps) const;
+    static juce::String vkey (const Job& job);
+
+    // Under `lock`.
+    /** Queues the job, or keeps it aside; `refusals`: the times it found no place before. */
+    Added vplace (Job job, juce::int64 now, int refusals);
+    void vkeepAside (Job job, juce::int64 dueAt, int refusals);
+    void vdropAside (uint64_t deviceID);
+    bool vdropWaiting (uint64_t deviceID);
+    /** Brings the jobs kept aside that are due back to the queue. */
+    void vtakeDue (juce::int64 now);
+    Record& vrecordFor (const juce::String& key);
+    bool vcanStart (const Job& job) const;
+    /** Starts a worker for a job that can start when none waits for one. */
+    void vwakeWorker();
+
+    /** A worker's next job, waiting for one; false: the worker ends. */
+    bool vtakeJob (Worker& worker, Job& job);
+    void vfinishJob (const Job& job, Outcome outcome);
+    void vreap();
+
+    const Options options;
+    mutable juce::CriticalSection lock;
+    std::deque<Waiting> queues[ranks];
+    juce::int64 nextOrder = 0;
+    std::map<uint64_t, std::pair<size_t, juce::int64>> waitingIDs;   // ID: rank and order of its waiting job
+    std::map<uint64_t, int> runningIDs;
+    std::map<uint64_t, Aside> aside;
+    std::multimap<juce::int64, uint64_t> asideDue;
+    std::map<juce::String, Record> records;
+    std::list<juce::String> recordUse;   // the one used longest ago first
+    VPlaceShares shares;
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<std::unique_ptr<Worker>> ended;   // left run; joined and deleted later
+    int running = 0;
+    juce::int64 started = 0;
+    bool stopped = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConnectionOpeners)
+};
