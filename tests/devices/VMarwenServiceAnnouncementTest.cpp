@@ -1624,6 +1624,10 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
     for (const bool copiesSerial : { false, true })
     {
         run (copiesSerial);
+        VMarwenDeviceProxyManager::VdeleteInstance();
+    }
+}
+
 // What the connection openers are told of a device. A unit remembered from an earlier
 // run answering at its anchor opens ahead of everything else; one first confirmed in
 // this run, or an impostor that answered elsewhere, does not. A job opens the device's
