@@ -22,6 +22,7 @@
 #include "core/VNetworkCaptureState.h"
 #include "core/VAllocator.h"
 #include "core/VOpenFileLimit.h"
+#include "core/VPromptSilence.h"
 #include "core/VSystemSettings.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "lua/VLuaDeviceDriverManager.h"
@@ -159,6 +160,8 @@ Console::~Console()
         VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
     VLookAndFeels::VdeleteLookAndFeels(); // hands JUCE its own default back first
 
+    // Prompts silenced by the system's quit belong to this run only.
+    VPromptSilence::Vsilence (false);
     VUtility::VlogMessage (3, "Console->~Console: Exiting Console Application");
 }
 
@@ -272,99 +275,6 @@ void Console::vrunStep1()
 }
 
 //==============================================================================
-// Step 2: everything else
-
-void Console::vrunStep2()
-{
-    const bool offlineMode = VSystemSettings::get().offline;
-    step2Running = true;
-    startUp->VremoveCover();
-    // From here on `paint` covers the whole component with the workspace colour: saying
-    // so spares the window painting its own background underneath on every repaint.
-    setOpaque (true);
-
-    // The local Dante services come up on their own thread while the libraries load
-    // and the views are made; Dante processing waits for them in its place below.
-    if (! offlineMode)
-        dante->VbeginLocalServices();
-
-    // The point shapes, icons, stop cursor and palette that every view draws with; built
-    // before the first display exists.
-    VbuildSharedDrawingResources();
-    VAboutDialog::VprepareForStartUp (startUp->VtakeAboutLogo());
-    startUp->VloadDefinitionLibraries();
-    VConsoleServices::VjoinLuaDriverProcessors();
-    luaDriverDownloads->VqueueMissingDrivers();
-    // The views fill the window; the buttons and the side panels join them.
-    views->Vcreate (*this, [this] { services->VsendDeviceInfoRequest(); }, viewMode == danteViewMode);
-    viewButtons = std::make_unique<VConsoleViewButtons> (menuBarComponent, *this);
-    // Shown only in the project and Lua driver views; Console places them and
-    // follows their collapsing and resizing.
-    sideLayout->VcreatePanels();
-    resized();
-
-    if (! offlineMode)
-    {
-        // The bridge joins between the services' start and the devices' registration:
-        // the physical devices follow the proxy managers (and read "Devices.xml"), and
-        // the DSP parameter proxies take the values the services report.
-        services->VsetInterfaceChangeHandler ([this]
-        {
-            if (auto* display = VgetNetworkViewDisplay())
-                display->VrefreshInterfaces();
-        });
-        services->VstartServices();
-        dante->VattachBridge();
-        // The rest of the step follows the remembered devices: a project opened now
-        // finds the devices it binds. A large list is read off the message thread, and
-        // the step ends when it has been handed back.
-        services->VregisterDevices ([self = selfReference] (const juce::File& movedAside)
-        {
-            if (self == nullptr)
-                return;
-            self->dante->VstartProcessing (self->views->VgetDanteViewPanel());
-            self->services->VsendDeviceInfoRequest();
-            self->vfinishStep2 (false);
-            if (movedAside != juce::File())
-                VConsoleServices::VtellListMovedAside (movedAside);
-        });
-        return;
-    }
-    vfinishStep2 (true);
-}
-
-void Console::vfinishStep2 (bool offlineMode)
-{
-    vcarryOutStartupChoice();
-    resized();
-
-    if (! offlineMode)
-    {
-        auto& checker = vgetVersionChecker();
-        checker.VaddListener (this);
-        checker.startThread();
-    }
-
-    step2Running = false;
-    step2Done = true;
-}
-
-void Console::vcarryOutStartupChoice()
-{
-    switch (viewMode)
-    {
-        case danteViewMode:     VshowDanteView(); break;
-        case projectViewMode:   VnewEmptyProject(); break;
-        case openProjectChoice:
-            VopenProject();
-            if (VgetProject() == nullptr)
-                VshowNetworkView();
-            break;
-        default:                VshowNetworkView(); break;
-    }
-}
-
-//==============================================================================
 // Reports of the background threads
 
 VVersionChecker& Console::vgetVersionChecker() const
@@ -402,54 +312,6 @@ juce::File Console::VgetLuaDriverStagingFolder (int driverID) { return VConsoleL
 
 void Console::VdanteSystemErrorHandler (int32_t errorCode, const juce::String& text) { dante->VreportSystemError (errorCode, text); }
 bool Console::VisDanteStarted() const noexcept { return dante->VisStarted(); }
-
-//==============================================================================
-// Shut-down
-
-void Console::VquitSignalReceived()
-{
-    VUtility::VlogMessage (3, "Console->VquitSignalReceived: the system asks the application to end");
-    // A session's end follows its request with a kill that no write outlasts.
-    vwriteBeforeForcedEnd();
-    vrequestQuit();
-}
-
-void Console::VdisplayLost()
-{
-    vwriteBeforeForcedEnd();
-    // The processing thread works on the Dante layer's objects until it is stopped; the
-    // device services' threads end with the process (their stop would wait for the
-    // message thread, which is here).
-    dante->VstopProcessing();
-}
-
-void Console::vwriteBeforeForcedEnd()
-{
-    // A change of the device list waits up to a second for its write.
-    if (auto* devices = VPhysicalDeviceManager::VfindInstance())
-        devices->VflushDeviceList();
-    VSystemSettings::get().VsaveSettings();
-}
-
-bool Console::VrequestShutdown()
-{
-    if (shutdownQuestionsOpen)
-        return false;
-    const juce::ScopedValueSetter<bool> asking (shutdownQuestionsOpen, true);
-    if (! projects->VcloseForShutdown())
-        return false;
-    if (! luaDriverEditor->VcloseForShutdown())
-        return false;
-
-    if (shutdownLabel != nullptr)
-        removeChildComponent (shutdownLabel.get());
-
-    shutdownLabel = VConsoleStartUp::VmakeCoverLabel ("Shutdown", VUtility::VgetMessageText (21), getLocalBounds());
-    shutdownLabel->setColour (juce::Label::backgroundColourId, juce::Colour (0x99000000));
-    shutdownLabel->setColour (juce::Label::textColourId, juce::Colours::white);
-    addAndMakeVisible (*shutdownLabel);
-    return true;
-}
 
 //==============================================================================
 void Console::resized()

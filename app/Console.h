@@ -201,8 +201,12 @@ public:
     bool VrequestShutdown();
 
     /** The operating system asked the process to end (a quit signal): what a forced
-        end would lose, the device list and the settings, is written first; then the
-        request goes the way of the system's quit request, questions included. */
+        end would lose, the device list and the settings, is written first. The
+        system's quit waits on no question: every prompt is silenced, every box open
+        closed; once their loops have returned, an online project goes back to design
+        mode discarding its run-time values, a modified project or driver is closed
+        unsaved (a log line says so), a driver's test stops, and the quit request goes
+        the ordinary way, answered yes at once. */
     void VquitSignalReceived();
 
     /** The connection to the display was lost (`VDisplayLoss` calls this just before
@@ -392,6 +396,8 @@ private:
     /** Writes what an end without the ordinary quit would lose: the device list's
         waiting change and the settings. */
     void vwriteBeforeForcedEnd();
+    /** The rest of the system's quit, once no box's loop runs any more. */
+    void vendForSystemQuit();
 
     void vrunStep1();
     void vrunStep2();
@@ -417,6 +423,10 @@ private:
     bool step2Running = false;
     bool step2Done = false;
     bool shutdownQuestionsOpen = false;
+    /** The system asked the process to end: nothing asks the user any more. */
+    bool systemQuit = false;
+    /** How soon the system's quit looks again for a box's loop to have returned. */
+    static constexpr int systemQuitRetryMs = 20;
 
     // The network view and the Dante view (made in step 2).
     std::unique_ptr<VConsoleWorkspaceViews> views;

@@ -7,6 +7,11 @@
 #include "dante/library/dt_dnssd/dt_dns_avahi.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
 MarwenRazozApplication::~MarwenRazozApplication()
 {
     VDisplayLoss::Vuninstall();
@@ -48,6 +53,17 @@ void MarwenRazozApplication::initialise (const juce::String&)
     // the system's quit request, after what would be lost is written.
     VQuitSignals::Vinstall ([this] (int)
     {
+        // Whatever the shut-down then waits for (a device's thread, a lost peer), the
+        // system's quit ends the process within its bound: what would be lost is
+        // written before anything can wait.
+        static std::once_flag bounded;
+        std::call_once (bounded, []
+        {
+            std::thread ([] {
+                std::this_thread::sleep_for (std::chrono::milliseconds (systemQuitBoundMs));
+                ::_exit (0);
+            }).detach();
+        });
         if (mainWindow != nullptr)
             if (auto* console = mainWindow->VgetConsole())
             {

@@ -248,6 +248,18 @@ bool VConsoleLuaDriverEditor::VcloseForShutdown()
     return Vclose();
 }
 
+void VConsoleLuaDriverEditor::VcloseForSystemQuit()
+{
+    if (driver == nullptr)
+        return;
+    if (visTesting())
+        panel->VstopTestingWithoutQuestions();
+    if (driver->VisModified())
+        VUtility::VlogMessageString (1, "Console->VcloseForSystemQuit: the system ended the application: the changes of driver \""
+                                            + driver->VgetDriverName() + "\" were not saved");
+    VreleaseAll();
+}
+
 void VConsoleLuaDriverEditor::VlayOut (juce::Rectangle<int> area)
 {
     if (panel != nullptr)

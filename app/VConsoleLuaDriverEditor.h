@@ -56,6 +56,9 @@ public:
     /** Shut-down's question: true without a driver; refused (message 436) while the
         driver is being tested; else `Vclose`. */
     bool VcloseForShutdown();
+    /** The system's quit, asking nothing: a test stops, keeping the library's script,
+        and the driver closes unsaved (a level-1 log line names a modified one). */
+    void VcloseForSystemQuit();
 
     /** Places the panel in `area` (the room between the side panels). */
     void VlayOut (juce::Rectangle<int> area);

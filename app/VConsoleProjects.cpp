@@ -235,6 +235,19 @@ bool VConsoleProjects::VcloseForShutdown()
     return project == nullptr || VcloseProject();
 }
 
+void VConsoleProjects::VcloseForSystemQuit()
+{
+    if (project == nullptr)
+        return;
+    if (panel != nullptr && panel->VisOnline())
+        panel->vgoOnline (false, false);
+    if (project->VisModified())
+        VUtility::VlogMessageString (1, "Console->VcloseForSystemQuit: the system ended the application: the changes of project \""
+                                      + project->VgetProjectName() + "\" were not saved");
+    project->VsetModifiedWithChildren (false);
+    VcloseProject();
+}
+
 //==============================================================================
 // New projects
 

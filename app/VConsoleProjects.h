@@ -48,6 +48,10 @@ public:
     /** Shut-down's question: refused (message 167) while the panel is online, else the
         project (if any) closes. */
     bool VcloseForShutdown();
+    /** The system's quit, asking nothing: an online panel goes back to design mode
+        discarding the run-time values, and the project closes unsaved (a level-1 log
+        line names a modified one). Prompts are silenced by then. */
+    void VcloseForSystemQuit();
     /** Before printing: a modified project may be saved first (message 10); false when
         the user cancelled or the save failed. */
     bool VsaveCheck();

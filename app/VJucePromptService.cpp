@@ -1,4 +1,5 @@
 #include "app/VJucePromptService.h"
+#include "core/VPromptSilence.h"
 
 #include "app/VWindowEventWake.h"
 #include "texts/VTextTables.h"
@@ -102,6 +103,7 @@ int VJucePromptService::VshowAlert (Icon icon, const juce::String& title, const 
             window.addButton (buttons[i], i + 1, first, second);
         }
 
+        const VPromptSilence::OpenBox open;
         const int code = window.runModalLoop();
         answer = code - 1;
     });
@@ -129,6 +131,7 @@ bool VJucePromptService::VaskForText (const juce::String& title, const juce::Str
         window.addButton (VUtility::VgetCaptionText (79), 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton (VUtility::VgetCaptionText (80), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+        const VPromptSilence::OpenBox open;
         if (window.runModalLoop() != 0)
         {
             auto* editor = window.getTextEditor ("UserInput");

@@ -17,6 +17,8 @@ list (APPEND PELORA_SOURCES
     app/VJucePromptService.cpp
     app/VProjectFromDevices.cpp
     app/Console.cpp
+    app/ConsoleShutDown.cpp
+    app/ConsoleStartUpStep2.cpp
     app/ConsoleWindow.cpp
     app/VDanteDeviceBridge.cpp
     app/MarwenRazozApplication.cpp

@@ -1,4 +1,5 @@
 #include "core/VPromptService.h"
+#include "core/VPromptSilence.h"
 
 #include "core/VAlertHelpers.h"
 #include "core/VLog.h"
@@ -44,8 +45,25 @@ std::unique_ptr<VPromptService>& installed()
 }
 } // namespace
 
+namespace
+{
+bool promptsSilenced = false;
+int openBoxes = 0;
+} // namespace
+
+void VPromptSilence::Vsilence (bool silenced)  { promptsSilenced = silenced; }
+bool VPromptSilence::VisSilenced()             { return promptsSilenced; }
+int VPromptSilence::VgetOpenCount()            { return openBoxes; }
+VPromptSilence::OpenBox::OpenBox()             { ++openBoxes; }
+VPromptSilence::OpenBox::~OpenBox()            { --openBoxes; }
+
 VPromptService& VPromptService::get()
 {
+    if (promptsSilenced)
+    {
+        static VNoPromptService silent;
+        return silent;
+    }
     auto& service = installed();
     if (service == nullptr)
         service = std::make_unique<VNoPromptService>();

@@ -345,9 +345,9 @@ def batches(chosen, per_test_seconds, batch_seconds):
 # Running
 
 def load_shards_module():
-    spec = importlib.util.spec_from_file_location("test_shards", os.path.join(ROOT, "scripts", "test-shards.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("test_shards", os.path.join(ROOT, "scripts", "test-shards.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

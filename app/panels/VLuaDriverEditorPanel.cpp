@@ -347,9 +347,9 @@ void VLuaDriverEditorPanel::startTesting (uint32_t address)
     repaint();
 }
 
-void VLuaDriverEditorPanel::stopTesting()
+void VLuaDriverEditorPanel::stopTesting (bool ask)
 {
-    if (scriptEditor != nullptr && scriptEditor->VisScriptModifiedOnline())
+    if (ask && scriptEditor != nullptr && scriptEditor->VisScriptModifiedOnline())
     {
         switch (VshowYesNoCancelQuestionBox (VUtility::VgetMessageText (440)))
         {

@@ -73,6 +73,8 @@ public:
 
     int VgetCurrentTab() const noexcept                         { return currentTab; }
     bool VisOnlineTesting() const noexcept                      { return onlineTesting; }
+    /** Stops a test without a question: a script changed while testing stays uncommitted. */
+    void VstopTestingWithoutQuestions()                         { stopTesting (false); }
     VLuaDriverContainer* VgetDriverContainer() const noexcept   { return driverContainer; }
     int VgetDriverDefinitionID() const noexcept;
     VLuaDriverEditor* VgetDriverEditor() const noexcept         { return driverEditor.get(); }
@@ -119,7 +121,8 @@ private:
     void showTab (int tab);
     void launchIPSetup();
     void startTesting (uint32_t address);
-    void stopTesting();
+    /** `ask`: a script changed while testing is offered for keeping (message 440). */
+    void stopTesting (bool ask = true);
     void setSidePanelsMode (int mode);
     void setTitleBarTesting (bool testing);
     void leaveSelection();

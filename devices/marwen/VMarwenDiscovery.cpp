@@ -867,6 +867,17 @@ void VMarwenDiscovery::vopenConnectionsElsewhere (juce::int64 deviceID, const ju
         if (! control->VopenConnection (deviceID, ipAddress, controlPort))
             return Outcome::notCompleted;
         vcheckAndCreateUpdateTCPConnection (deviceID, updateAddress, updatePort);
+        // The connects ran without a lock: a device that left the address meanwhile
+        // had its connections there dropped before these were in the clients' tables,
+        // so they go now, or they would stay open to whoever answers there.
+        if (! vmayOpen (deviceID, ipAddress))
+        {
+            VdropDeviceAt (deviceID, ipAddress);
+            if (updateAddress != ipAddress)
+                if (auto update = transport.vgetUpdateClient())
+                    update->VinactivateConnectionsOf (deviceID, updateAddress);
+            return Outcome::skipped;
+        }
         return Outcome::opened;
     };
     openers->Vadd (std::move (job));

@@ -81,15 +81,15 @@ bool VBorelinePhysicalDevice::VclearNetworkTestResults()                       {
 bool VBorelinePhysicalDevice::VclearDeviceData()                               { return vstartCommand (16); }
 bool VBorelinePhysicalDevice::VsyncDeviceRTClock()                             { return vstartCommand (25); }
 
-bool VBorelinePhysicalDevice::VsetDeviceDNS (const uint8_t* address)
+bool VBorelinePhysicalDevice::VsetDeviceDNS (const uint8_t* address, VCommandDone done)
 {
     const uint32_t value = address != nullptr ? VUtility::VgetIPAddressValue (address) : 0;
-    return vstartCommand (26, { (juce::int64) value });
+    return vstartCommand (26, { (juce::int64) value }, std::move (done));
 }
 
-bool VBorelinePhysicalDevice::VsetDeviceTimeZone (bool ntp, const juce::String& timeZone)
+bool VBorelinePhysicalDevice::VsetDeviceTimeZone (bool ntp, const juce::String& timeZone, VCommandDone done)
 {
-    return vstartCommand (27, { ntp, timeZone });
+    return vstartCommand (27, { ntp, timeZone }, std::move (done));
 }
 
 bool VBorelinePhysicalDevice::VsetDeviceNetworkConfig (uint32_t address, uint32_t mask, uint32_t gateway, bool dhcp,

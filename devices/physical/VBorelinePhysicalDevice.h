@@ -92,8 +92,8 @@ public:
     bool VclearDeviceData();                                       // 16
     bool VsyncDeviceRTClock() override;                            // 25
     /** The four bytes combined first byte highest; 0 without bytes. */
-    bool VsetDeviceDNS (const uint8_t* address);                   // 26
-    bool VsetDeviceTimeZone (bool ntp, const juce::String& timeZone); // 27
+    bool VsetDeviceDNS (const uint8_t* address, VCommandDone done = {});                   // 26
+    bool VsetDeviceTimeZone (bool ntp, const juce::String& timeZone, VCommandDone done = {}); // 27
 
     /** The network configuration last sent (null before). */
     VPeloraNetworkConfig::Ptr VgetLastNetworkConfig() const        { return networkConfig; }

@@ -1033,6 +1033,13 @@ bool VRememberedDevices::VuserActed (uint64_t id)
     return true;
 }
 
+bool VRememberedDevices::VisUserActed (uint64_t id) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto record = records.find (id);
+    return record != records.end() && record->second.acted;
+}
+
 void VRememberedDevices::VforgetKeptEntries (const std::function<bool (const Entry&)>& keep)
 {
     {

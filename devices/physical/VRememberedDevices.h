@@ -207,6 +207,8 @@ public:
     void Vheard (uint64_t id);
     /** The user acted on the device of the ID; true when that is news. */
     bool VuserActed (uint64_t id);
+    /** Whether the user acted on the device of the ID. */
+    bool VisUserActed (uint64_t id) const;
     /** Forgets every kept entry for which `keep` (when given) says false, except the
         entries of devices that gave their place in their family's total: those units
         still answer, they only wait for a place. */

@@ -540,6 +540,27 @@ TEST_F (ConsoleLuaDriverTesting, ADriverModifiedWhileTestingIsOfferedForSavingWh
     EXPECT_TRUE (cacheFile (4500001).loadFileAsString().contains ("9.9"));
 }
 
+// The system's quit asks nothing while a driver is tested: the test stops, the driver
+// closes with its change unsaved, and the quit request goes.
+TEST_F (ConsoleLuaDriverTesting, TheSystemsQuitStopsATestAndAsksNothing)
+{
+    panel->VgoOnline (true);
+    typeAddress ("127.0.0.2");
+    dialogs.launcher.VcloseDialog (0);
+    ASSERT_TRUE (panel->VisOnlineTesting());
+    ASSERT_EQ (processors(), 1);
+    console->VgetLuaDriver()->VsetDriverVersion ("9.9");
+    takeAlerts();
+
+    console->VquitSignalReceived();
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return quitRequests > 0; }, 10000));
+    EXPECT_TRUE (takeAlerts().isEmpty());
+    EXPECT_EQ (processors(), 0);
+    EXPECT_FALSE (VLuaDeviceDriverManager::VisOnlineTestMode());
+    EXPECT_EQ (console->VgetLuaDriver(), nullptr);
+    EXPECT_FALSE (cacheFile (4500001).loadFileAsString().contains ("9.9"));
+}
+
 TEST_F (ConsoleLuaDriverTesting, TheIPSetupDialogMustGiveAValidAddressAndCancelKeepsDesignMode)
 {
     panel->VgoOnline (true);

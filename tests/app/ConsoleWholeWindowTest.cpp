@@ -1273,6 +1273,40 @@ TEST_F (ConsoleWholeWindowTest, ThePropertyPanelTakesEditsAgainAfterGoingBackToD
     EXPECT_TRUE (waitFor ([&] { return enabledPropertyRows() > 0; }, 3000));
 }
 
+// The system's quit in Online Control, in the whole window: nothing is asked, the
+// project leaves Online Control discarding its run-time values and closes with its file
+// as it was, and the quit request goes, answered yes at once.
+TEST_F (ConsoleWholeWindowTest, TheSystemsQuitInOnlineControlAsksNothing)
+{
+    if (ranInChild)
+        return;
+    startWithRememberedUnits (1);
+    if (HasFatalFailure())
+        return;
+    VMarwenDSPDevice* processor = nullptr;
+    VEditorPanel* schematicPanel = nullptr;
+    openNewProcessorSchematic (processor, schematicPanel);
+    if (HasFatalFailure())
+        return;
+    auto* console = window->VgetConsole();
+    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Quit.pjxml");
+    loadDesign (file);
+    if (HasFatalFailure())
+        return;
+    auto* projectPanel = console->VgetProjectPanel();
+    ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); })) << logText();
+    const auto saved = file.loadFileAsString();
+    ASSERT_TRUE (saved.isNotEmpty());
+
+    prompts.service.prompts.clear();
+    console->VquitSignalReceived();
+    ASSERT_TRUE (waitFor ([&] { return quitRequests > 0; })) << logText();
+    EXPECT_TRUE (prompts.service.prompts.empty()) << prompts.service.prompts.front().text;
+    EXPECT_EQ (console->VgetProject(), nullptr);
+    EXPECT_EQ (file.loadFileAsString(), saved);
+    EXPECT_TRUE (console->VrequestShutdown());
+}
+
 // The view scrolled to every position: no tile shows under one of the view's buttons.
 TEST_F (ConsoleWholeWindowTest, NoViewButtonMeetsATileAtAnyScrollPosition)
 {

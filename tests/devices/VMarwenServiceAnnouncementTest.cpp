@@ -765,7 +765,13 @@ TEST_F (VMarwenServiceAnnouncementTest, AnAnswersConnectionsOpenOnlyWhereTheList
     ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("DevInfo") == 2; }));
     ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetAcceptedCount() == 4; }))
         << "the second request's, the control and the update connection";
-    EXPECT_EQ (rig.recorder.opensChecked.load(), 2);
+    ASSERT_TRUE (VwaitUntil ([&]
+    {
+        const auto opens = rig.service->VgetConnectionOpenCounts();
+        return opens.waiting == 0 && opens.running == 0;
+    }));
+    // The second job looks before its connects and again once they ran.
+    EXPECT_EQ (rig.recorder.opensChecked.load(), 3);
 }
 
 // The answer's events in order (the answer, then the heartbeat's status), and the
@@ -2063,10 +2069,14 @@ TEST_F (VMarwenNewcomerTest, AnswersThatMakeNoProxyKeepNoConnectionAndBackOff)
                 rig.device.VpushToAll (Device::VdeviceInfoFrame (rig.device.VgetIdentity(), pcMacText));
             }
             // Each heartbeat ends with its status, after its request's answer (a
-            // keep-alive answer, were there one, counts as a status too).
+            // keep-alive answer, were there one, counts as a status too), and its request
+            // ends once the answer is taken: a heartbeat sent before that finds the
+            // address still asked, and its place in the back-off would shift.
             ASSERT_TRUE (VwaitUntil ([&]
             {
-                return statuses.counter.count.load() - statuses.counter.keepAlives.load() >= second + 1;
+                const auto requests = rig.service->VgetDeviceInfoRequestCounts();
+                return statuses.counter.count.load() - statuses.counter.keepAlives.load() >= second + 1
+                       && requests.inFlight == 0 && requests.waiting == 0;
             })) << second;
             listening.now += 1000;
             rig.clock->Vadvance (1000);
@@ -2082,6 +2092,46 @@ TEST_F (VMarwenNewcomerTest, AnswersThatMakeNoProxyKeepNoConnectionAndBackOff)
         SCOPED_TRACE (juce::String (row.model) + " refused " + juce::String ((int) row.refused));
         check (row);
     }
+}
+
+namespace
+{
+/** Places the device at its address for the first look of its connection job only, as
+    if it left while the job's connects ran. */
+struct LeavesWhileOpening : VStatusCounter
+{
+    explicit LeavesWhileOpening (Rig& r) : VStatusCounter (deviceID), rig (r) { rig.service->VaddDeviceServiceListener (this); }
+    ~LeavesWhileOpening() override { rig.service->VremoveDeviceServiceListener (this); }
+    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement& heard) override
+    {
+        VAnnouncementVerdict verdict;
+        if (heard.kind == VAnnouncement::Kind::open)
+            verdict.skip = looks++ > 0;
+        return verdict;
+    }
+    Rig& rig;
+    std::atomic<int> looks { 0 };
+};
+} // namespace
+
+// A unit that leaves the address while its connections are being opened there keeps
+// none of them: the move dropped what was in place, and what the connects opened after
+// that goes with the next network tick.
+TEST_F (VMarwenNewcomerTest, ConnectionsOpenedWhileTheUnitLeftTheAddressGo)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    const auto me = actAsUnit (rig);
+    const EndProxies end;
+    ManagerListening listening (rig);
+    LeavesWhileOpening leaving (rig);
+    rig.udp (Device::VheartBeatFrame (me));
+    ASSERT_TRUE (VwaitUntil ([&]
+    {
+        const auto opens = rig.service->VgetConnectionOpenCounts();
+        return leaving.looks.load() >= 1 && opens.waiting == 0 && opens.running == 0;
+    }));
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; }, 20000));
 }
 
 // A unit of a model whose definition is not loaded: its answer makes no proxy and it

@@ -532,12 +532,15 @@ std::string VSimulatedMarwenDevice::VheartBeatFrame (const Identity& me, const s
 
 std::string VSimulatedMarwenDevice::VdeviceInfoFrame (const Identity& me, const std::string& requester)
 {
-    return Vframe ("Ok", joinText ({ { "/Int/SrcMac", me.mac }, { "/Int/DestMac", requester }, { "/Sys/Mac", me.mac },
-                                     { "/Sys/Ip", me.ip }, { "/Sys/Gateway", me.gateway }, { "/Sys/Subnet", me.subnet },
-                                     { "/Sys/CtrlPort", std::to_string (me.controlPort) },
-                                     { "/Sys/UpdatePort", std::to_string (me.updatePort) },
-                                     { "/Dev/Model", me.model }, { "/Dev/Name", me.name },
-                                     { "/Sys/Version", me.version }, { "/Dev/SerialNumber", me.serial } }));
+    std::vector<Segment> segments { { "/Int/SrcMac", me.mac }, { "/Int/DestMac", requester }, { "/Sys/Mac", me.mac },
+                                    { "/Sys/Ip", me.ip }, { "/Sys/Gateway", me.gateway }, { "/Sys/Subnet", me.subnet },
+                                    { "/Sys/CtrlPort", std::to_string (me.controlPort) },
+                                    { "/Sys/UpdatePort", std::to_string (me.updatePort) },
+                                    { "/Dev/Model", me.model }, { "/Dev/Name", me.name },
+                                    { "/Sys/Version", me.version }, { "/Dev/SerialNumber", me.serial } };
+    if (! me.dns.empty())
+        segments.push_back ({ "/Sys/DNSIp", me.dns });
+    return Vframe ("Ok", joinText (segments));
 }
 
 std::string VSimulatedMarwenDevice::VkeepAliveFrame (const Identity& me)

@@ -78,6 +78,7 @@ public:
         std::string ip;          ///< empty: the device's address
         std::string gateway = "127.0.0.254";
         std::string subnet = "255.0.0.0";
+        std::string dns;         ///< empty: the information answer carries none
         std::string model = "Test Model";
         std::string name = "Test Device";
         std::string version = "1.0.0";

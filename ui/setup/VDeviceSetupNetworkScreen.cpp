@@ -12,6 +12,7 @@
 #include "texts/VTextTables.h"
 #include "ui/setup/VNetworkInterfaceSelectionDialog.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -420,9 +421,15 @@ void VDeviceSetupNetworkScreen::vapplyNetwork()
                    && device->VsetDeviceNetworkConfig (sentAddress, sentMask, sentGateway, sentDHCP, sentDNS, std::move (done));
         });
         // Sent by broadcast (a first-line unit its TCP request did not reach): it counts
-        // once the unit is heard with the new settings.
-        command.heard = [this, sentAddress, sentMask, sentGateway, sentDHCP, reportsBefore]
-        { return visHeardWith (sentAddress, sentMask, sentGateway, sentDHCP, reportsBefore); };
+        // once the unit is heard with the new settings, its DNS server included.
+        SentNetwork sent;
+        sent.address = sentAddress;
+        sent.mask = sentMask;
+        sent.gateway = sentGateway;
+        sent.dns = sentDNS;
+        sent.dhcp = sentDHCP;
+        sent.reportsBefore = reportsBefore;
+        command.heard = [this, sent]() mutable { return visHeardWith (sent); };
         command.finished = [this] (VSetupCommandWait::Ending ending) { vnetworkEnded (ending); };
         commandWait.VsetNoteArea ({ 50, networkTop, juce::jmax (0, getWidth() - 100), networkFrameHeight });
         const bool started = commandWait.Vstart (std::move (command));
@@ -436,16 +443,32 @@ void VDeviceSetupNetworkScreen::vapplyNetwork()
     vendNetworkEditing();
 }
 
-bool VDeviceSetupNetworkScreen::visHeardWith (uint32_t sentAddress, uint32_t sentMask, uint32_t sentGateway, bool sentDHCP,
-                                              uint32_t reportsBefore) const
+bool VDeviceSetupNetworkScreen::visHeardWith (SentNetwork& sent)
 {
     auto* line = vlineDevice();
     auto* proxy = line != nullptr ? line->VgetDeviceProxy() : nullptr;
-    if (proxy == nullptr || proxy->VgetOnlineReportCount() == reportsBefore || proxy->VgetDeviceDHCP() != sentDHCP)
+    if (proxy == nullptr)
         return false;
-    return sentDHCP
-           || (proxy->VgetDeviceIP() == sentAddress && proxy->VgetDeviceSubnetMask() == sentMask
-               && proxy->VgetDeviceGateway() == sentGateway);
+    const auto reports = proxy->VgetOnlineReportCount();
+    if (reports == sent.reportsBefore || proxy->VgetDeviceDHCP() != sent.dhcp)
+        return false;
+    if (! sent.dhcp
+        && (proxy->VgetDeviceIP() != sent.address || proxy->VgetDeviceSubnetMask() != sent.mask
+            || proxy->VgetDeviceGateway() != sent.gateway))
+        return false;
+    if (proxy->VgetDeviceDNSIP() == sent.dns)
+        return true;
+
+    // No heartbeat carries the DNS server: only the unit's own information answer
+    // can show that it took the new one.
+    if (sent.askedAtReport != reports && ! sent.asking->exchange (true))
+    {
+        sent.askedAtReport = reports;
+        if (! proxy->VstartRemoteCommand (VMarwenDeviceProxy::deviceInfoRefreshCommand, {},
+                                          [asking = sent.asking] (VCommandOutcome) { *asking = false; }))
+            *sent.asking = false;
+    }
+    return false;
 }
 
 void VDeviceSetupNetworkScreen::vnetworkEnded (VSetupCommandWait::Ending ending)
@@ -475,17 +498,20 @@ void VDeviceSetupNetworkScreen::vapplyTime()
         command.description = "time settings of \"" + line->VgetDeviceName() + "\"";
         if (! firstLine)
         {
-            const auto sentDNS = (juce::int64) VUtility::VgetIPAddressValue (dns);
+            std::array<uint8_t, 4> sentDNS {};
+            std::copy (std::begin (dns), std::end (dns), sentDNS.begin());
             command.steps.push_back ([this, sentDNS] (VCommandDone done)
             {
-                auto* lineProxy = vlineProxy();
-                return lineProxy != nullptr && lineProxy->VstartRemoteCommand (26, { sentDNS }, std::move (done));
+                auto* device = dynamic_cast<VBorelinePhysicalDevice*> (vlineDevice());
+                return device != nullptr && device->VsetDeviceDNS (sentDNS.data(), std::move (done));
             });
         }
+        // Through the device, as every setup command goes: the device list keeps that
+        // the user acted on it.
         command.steps.push_back ([this, ntp = networkTime, rule = timeZoneRule] (VCommandDone done)
         {
-            auto* lineProxy = vlineProxy();
-            return lineProxy != nullptr && lineProxy->VstartRemoteCommand (27, { ntp, rule }, std::move (done));
+            auto* device = dynamic_cast<VBorelinePhysicalDevice*> (vlineDevice());
+            return device != nullptr && device->VsetDeviceTimeZone (ntp, rule, std::move (done));
         });
         command.finished = [this] (VSetupCommandWait::Ending ending) { vtimeEnded (ending); };
         commandWait.VsetNoteArea ({ 50, timeTop, juce::jmax (0, getWidth() - 100), timeFrameHeight });

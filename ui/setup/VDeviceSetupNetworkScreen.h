@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/setup/VDeviceSetupScreen.h"
 #include "ui/setup/VSetupCommandWait.h"
@@ -144,10 +147,23 @@ private:
     /** The ending of the network change or of the time settings, told to the user. */
     void vnetworkEnded (VSetupCommandWait::Ending ending);
     void vtimeEnded (VSetupCommandWait::Ending ending);
-    /** Whether the unit reports the network settings in `sent` (the DHCP flag alone
-        when it is on) after more online reports than `reportsBefore`. */
-    bool visHeardWith (uint32_t sentAddress, uint32_t sentMask, uint32_t sentGateway, bool sentDHCP,
-                       uint32_t reportsBefore) const;
+    /** What a network change sent by broadcast, and how far the unit was heard before it. */
+    struct SentNetwork
+    {
+        uint32_t address = 0, mask = 0, gateway = 0, dns = 0;
+        bool dhcp = false;
+        uint32_t reportsBefore = 0;
+        /** The online report at which the unit was last asked for its information. */
+        uint32_t askedAtReport = 0;
+        /** True while that question is out (its answer may come after the tab is gone). */
+        std::shared_ptr<std::atomic<bool>> asking = std::make_shared<std::atomic<bool>> (false);
+    };
+    /** Whether the unit is heard, after more online reports than `reportsBefore`, with
+        every value of `sent` it can be heard with: the network settings its heartbeats
+        carry (the DHCP flag alone when it is on) and the DNS server its information
+        answer carries. Once the rest is heard with a DNS server still unconfirmed, the
+        unit is asked for its information, once per online report. */
+    bool visHeardWith (SentNetwork& sent);
     void vtoggleStatistic();
     void vstartStatistic (const juce::String& interfaceText);
     void vupdateStatisticCaption();

@@ -140,6 +140,8 @@ struct FirstLineUnit : SimulatedUnit
         identity->VsetDeviceName ("Lab 1");
         identity->VsetDevicePassword ("OLD");
         identity->VsetLocalPassword ("OLD");
+        const uint8_t dns[4] = { 127, 0, 0, 53 };
+        identity->VsetDNSServer (dns);
         if (touchController)
             proxy = new VQuenbyDeviceProxy (identity.release());
         else
@@ -608,5 +610,133 @@ TEST_F (SetupCommandResult, EachFamilysSetupCommandReportsWhatTheUnitDid)
         for (auto unit : { Unit::answers, Unit::movesAway, Unit::closed, Unit::silent })
             if (unit != Unit::movesAway || changesNetwork (row.command))
                 run (row.family, row.command, unit);
+}
+
+/** Plays the device manager's part for the one proxy of the test: the unit's
+    information answer updates what the proxy holds. */
+struct InformationTaker : VMarwenDeviceServiceListener
+{
+    explicit InformationTaker (VDeviceProxy& p) : proxy (p) {}
+    VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement&) override { return {}; }
+    void VDeviceInfoReceived (juce::int64, VMarwenDeviceID& identity, bool, bool) override { proxy.VupdateDeviceID (identity); }
+    void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
+    void VDeviceStatusReceived (juce::int64, int32_t) override {}
+    void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
+    void VDeviceUdpTestResponseReceived (juce::int64) override {}
+    void VDeviceUpdateReceived (juce::int64) override {}
+    VDeviceProxy& proxy;
+};
+
+// A first-line unit that refuses the TCP request of a network change takes it by
+// broadcast: nothing answers it, so it counts only once the unit is heard with all it
+// was sent, the DNS server (which no heartbeat carries) read from the unit's
+// information answer.
+TEST_F (SetupCommandResult, ABroadcastNetworkChangeCountsOnlyWhenHeardWithAllItSent)
+{
+    struct Row
+    {
+        const char* name;
+        bool dhcp;          ///< the change turns DHCP on
+        bool newDNS;        ///< the change gives a new DNS server
+        bool dnsTaken;      ///< the unit's information answer shows the new DNS server
+        int message;
+    };
+    const Row rows[] = {
+        { "static, DNS only, the unit kept its old one", false, true, false, 496 },
+        { "static, DNS only, the unit shows the new one", false, true, true, 54 },
+        { "DHCP off to on, heard with the flag", true, false, false, 54 },
+        { "DHCP on and a new DNS server the unit kept not", true, true, false, 496 },
+        { "DHCP on and a new DNS server the unit shows", true, true, true, 54 },
+    };
+    const juce::String oldDNS = "127.0.0.53", newDNS = "127.0.0.99";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto unit = std::make_unique<FirstLineUnit> (false);
+        InformationTaker taker (*unit->proxy);
+        unit->rig.service->VaddDeviceServiceListener (&taker);
+        auto identity = unit->rig.device.VgetIdentity();
+        identity.ip = "127.0.0.2";
+        identity.dns = (row.dnsTaken ? newDNS : oldDNS).toStdString();
+        unit->rig.device.VsetIdentity (identity);
+        unit->rig.device.VsetResponse ("Upload", { VSimulatedMarwenDevice::Action::reply,
+                                                   VSimulatedMarwenDevice::Vframe ("Error", "/Int/Error:3"), 0, 0 });
+
+        // A unit with static settings to start from.
+        unit->proxy->VupdateNetworkSettings ("127.0.0.2", "127.0.0.254", "255.0.0.0", false);
+        auto tab = tabFor (Command::network, unit->device());
+        tab.wait->VsetClock (clock);
+        using N = VDeviceSetupNetworkScreen;
+        pressWidget (*tab.network, N::changeNetworkButton);
+        setText (tab.network->VgetWidget (N::ipField), "127.0.0.2");
+        setText (tab.network->VgetWidget (N::maskField), "255.0.0.0");
+        setText (tab.network->VgetWidget (N::gatewayField), "127.0.0.254");
+        if (row.dhcp)
+        {
+            auto& toggle = dynamic_cast<juce::Button&> (tab.network->VgetWidget (N::dhcpSwitch));
+            toggle.setToggleState (true, juce::dontSendNotification);
+            tab.network->buttonClicked (&toggle);
+        }
+        setText (tab.network->VgetWidget (N::networkDNSField), row.newDNS ? newDNS : oldDNS);
+        prompts.service.prompts.clear();
+        prompts.service.VqueueAlertAnswer (0);
+        pressWidget (*tab.network, N::networkApplyButton);
+        ASSERT_TRUE (settled (*tab.wait));
+        ASSERT_TRUE (tab.wait->VisWaitingToHear()) << "the change did not go by broadcast";
+        const int asked = unit->rig.device.VcountReceived ("DevInfo");
+
+        // A heartbeat with what it carries: the address, mask and gateway it had, and the flag.
+        const auto heartbeat = [&]
+        {
+            unit->proxy->VupdateNetworkSettings ("127.0.0.2", "127.0.0.254", "255.0.0.0", row.dhcp);
+            unit->proxy->VsetDeviceOnlineStatus (true);
+            tab.wait->Vcheck();
+        };
+        heartbeat();
+        if (row.message == 496)
+        {
+            // Heard, the unit is asked what it holds, and asked again at a later
+            // heartbeat while its answer does not show the new DNS server.
+            ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&]
+            {
+                heartbeat();
+                return unit->rig.device.VcountReceived ("DevInfo") > asked + 1;
+            }, 60000));
+            EXPECT_TRUE (tab.wait->VisWaitingToHear());
+            clock->Vadvance (VSetupCommandWait::boundMs);
+        }
+        ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! tab.wait->VisBusy(); }, 60000));
+        EXPECT_EQ (alerts(), juce::StringArray (VUtility::VgetMessageText (row.message)));
+
+        tab.component.reset();
+        unit->rig.service->VremoveDeviceServiceListener (&taker);
+        unit->release();
+        VProxyProcessorPool::VdeleteInstance();
+        unit.reset();
+        VPhysicalDeviceManager::VdeleteInstance();
+        VUtility::VgetLogFile().deleteFile();
+    }
+}
+
+// A time change alone is the user acting on the device: the device list keeps it, as
+// it keeps every other setup command.
+TEST_F (SetupCommandResult, ATimeChangeAloneMarksTheDeviceAsActedOn)
+{
+    auto* manager = VPhysicalDeviceManager::VgetInstance();
+    auto unit = std::make_unique<SecondLineUnit>();
+    auto tab = tabFor (Command::timeZone, unit->device());
+    ASSERT_FALSE (manager->VgetRememberedDevices().VisUserActed (SecondLineUnit::unitID));
+    prompts.service.prompts.clear();
+    give (Command::timeZone, tab, true);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! tab.wait->VisBusy(); }, 60000));
+    EXPECT_EQ (alerts(), juce::StringArray (VUtility::VgetMessageText (486)));
+    EXPECT_TRUE (unit->received (Command::timeZone));
+    EXPECT_TRUE (manager->VgetRememberedDevices().VisUserActed (SecondLineUnit::unitID));
+
+    tab.component.reset();
+    unit->release();
+    VProxyProcessorPool::VdeleteInstance();
+    unit.reset();
+    VPhysicalDeviceManager::VdeleteInstance();
 }
 } // namespace SetupCommandResultTesting
