@@ -296,7 +296,9 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
         if (! record.anchorReplied)
         {
             verdict.refused = true;
-            if (heard.what != What::asked && (record.anchorAskedAt == 0 || now - record.anchorAskedAt >= rules.askIntervalMs))
+            // Only an announcement's handler asks (an answer's cannot): the next
+            // announcement of the other address asks the anchor.
+            if (heard.what == What::announced && (record.anchorAskedAt == 0 || now - record.anchorAskedAt >= rules.askIntervalMs))
             {
                 record.anchorAskedAt = now;
                 verdict.askAt = record.anchor;

@@ -77,6 +77,10 @@ struct VAnnouncementVerdict
     /** An answer taken from the anchor of a device confirmed in an earlier run: a
         site's own unit, whose connections open ahead of any other's. */
     bool unitAtAnchor = false;
+    /** An answer refused because its address is in conflict with the ID's anchor: the
+        address did answer (it is not asked while the conflict stands, and is not
+        backed off for it, so that the user's choice of it is asked at once). */
+    bool conflict = false;
 
     void Vcombine (const VAnnouncementVerdict& other) noexcept
     {
@@ -87,5 +91,6 @@ struct VAnnouncementVerdict
             askAt = other.askAt;
         refusedPlace = refusedPlace || other.refusedPlace;
         unitAtAnchor = unitAtAnchor || other.unitAtAnchor;
+        conflict = conflict || other.conflict;
     }
 };

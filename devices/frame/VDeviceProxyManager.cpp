@@ -372,6 +372,7 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
     if (anchored.refused || (! anchored.contest && admission.VkeepsHeldAddress (announcement)))
     {
         verdict.skip = true;
+        verdict.conflict = anchored.refused && anchored.conflict && announcement.kind == VAnnouncement::Kind::answer;
         return heard;
     }
     switch (announcement.kind)
@@ -462,9 +463,12 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         const bool moved = rules.askKnownEveryMs > 0 && named != 0 && ! VProxyAdmission::VisHoldAnswered (announcement)
                            && heard.proxy->VgetDeviceIP() != named;
         const bool returns = rules.askKnownEveryMs > 0 && anchored.askNow;
-        if (returns)
+        // Both are asked where they are named, whatever connection the device holds.
+        if (returns || anchored.contest)
             verdict.askAt = named;
-        verdict.askInformation = admission.VisHeardOnly (id) || moved || returns
+        // The other address of a contest whose anchor answered is asked as any
+        // address is (the poller's shares and back-off bound it): its answer decides.
+        verdict.askInformation = admission.VisHeardOnly (id) || moved || returns || anchored.contest
                                  || (rules.askKnownEveryMs > 0
                                      && heard.proxy->VclaimInformationRequest (now, rules.askKnownEveryMs));
     }
