@@ -25,7 +25,9 @@ left out. Each test's time comes from the test command's own run just before (th
 shard logs, `<build>/test-logs/`), times the repeats, times a safety factor, plus the
 start of the processes; each condition plans at most half its share of the budget
 (default 600 s in all), taking tests in that order while their estimate still fits.
-Every test left out is named, with the reason.
+Every test left out is named, with the reason, in a file beside the binary
+(test-repeat-left-out.txt); the output names the first few and the count, so that the
+run's closing lines stay the test command's.
 
 Each condition first runs its tests once and measures them there, then runs them the
 rest of the times where the measured time still fits half of what is left. The share
@@ -647,7 +649,10 @@ def step(args, started):
         % (len(the_plan.chosen), the_plan.estimate, share / 2.0, share))
     for name, priority, why, cost in the_plan.chosen:
         say("  take  %-90s %6.1f s  (%s)" % (name, cost, why))
-    print_left_out("left out", excluded + the_plan.left_out)
+    left_out_file = os.path.join(build, "test-repeat-left-out.txt")
+    with open(left_out_file, "w"):
+        pass
+    print_left_out("left out", excluded + the_plan.left_out, left_out_file)
     if args.plan_only or not the_plan.chosen:
         return 0
 
@@ -670,7 +675,7 @@ def step(args, started):
         result, later = run_condition(label, binary, chosen, times, cores, busy, condition_share, args, logs,
                                       display_factory)
         ok = report(label, result) and ok
-        print_left_out("condition %s: not repeated" % label, later)
+        print_left_out("condition %s: not repeated" % label, later, left_out_file)
     if not ok:
         say("\ntest-repeat: FAILED (logs in %s)" % logs)
         return 1
@@ -683,12 +688,19 @@ def shutil_which(name):
     return shutil.which(name)
 
 
-def print_left_out(title, items):
+def print_left_out(title, items, path, shown=5):
+    """Names every test left out in the file at path; the output, the first few."""
     if not items:
         return
-    say("%s (%d):" % (title, len(items)))
-    for name, why in items:
+    with open(path, "a") as out:
+        out.write("%s (%d):\n" % (title, len(items)))
+        for name, why in items:
+            out.write("  leave %s: %s\n" % (name, why))
+    say("%s (%d; all named in %s):" % (title, len(items), path))
+    for name, why in items[:shown]:
         say("  leave %s: %s" % (name, why))
+    if len(items) > shown:
+        say("  ... and %d more" % (len(items) - shown))
 
 
 # ---------------------------------------------------------------------------------------

@@ -262,6 +262,8 @@ def main():
                         help="seconds: a test that took longer and waited fails the run")
     parser.add_argument("--load-factor", type=float, default=0.0,
                         help="busy workers per core running beside the suite (for --slow-limit)")
+    parser.add_argument("--summary-file", default=None,
+                        help="write 'passed failed' there: every test that did not pass counts as failed")
     parser.add_argument("--own-display", action="store_true",
                         help="give every process a virtual display of its own")
     args = parser.parse_args()
@@ -338,6 +340,9 @@ def main():
     if missing:
         say("%d tests did not run (their shard stopped): %s%s"
             % (len(missing), ", ".join(missing[:10]), " ..." if len(missing) > 10 else ""))
+    if args.summary_file:
+        with open(args.summary_file, "w") as out:
+            out.write("%d %d\n" % (passed, len(tests) - passed))
     return 0 if not failed and not crashed and not missing and not too_slow else 1
 
 

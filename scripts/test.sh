@@ -36,8 +36,11 @@ JOBS="${JOBS:-$(nproc)}"
 # Whole-window tests need a display: every shard's process gets a virtual one of its
 # own, so that windows of tests running at once never take each other's focus.
 status=0
+# Each step leaves its count where the closing line below adds them up.
+tally="$(mktemp -d)"
+trap 'rm -rf "$tally"' EXIT
 python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*:ConsoleNoGateway.*' \
-    --own-display || status=$?
+    --own-display --summary-file "$tally/shards.txt" || status=$?
 # The namespace tests below: a virtual display when there is none.
 on_display() {
     if [ -z "${DISPLAY:-}" ]; then
@@ -48,11 +51,18 @@ on_display() {
 }
 # The DNS-SD layer against a real avahi-daemon, in namespaces of its own.
 echo "DNS-SD integration test (scripts/test-avahi.sh):"
-bash scripts/test-avahi.sh "$BUILD_DIR/pelora_avahi_tests" || status=1
+bash scripts/test-avahi.sh "$BUILD_DIR/pelora_avahi_tests" --gtest_output="json:$tally/avahi.json" || status=1
 # The whole application with Dante processing on, against that daemon, on a display.
 echo "Dante integration test of the whole application (scripts/test-avahi.sh, ConsoleDanteAvahi):"
-on_display bash scripts/test-avahi.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleDanteAvahi.*' || status=1
+on_display bash scripts/test-avahi.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleDanteAvahi.*' \
+    --gtest_output="json:$tally/dante.json" || status=1
 # The whole application on a link with no default route, its units at the far end.
 echo "No-gateway link test of the whole application (scripts/test-netns.sh, ConsoleNoGateway):"
-on_display bash scripts/test-netns.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleNoGateway.*' || status=1
+on_display bash scripts/test-netns.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleNoGateway.*' \
+    --gtest_output="json:$tally/netns.json" || status=1
+# The closing line counts every test of every step (CI prints it again at its end).
+echo
+python3 scripts/test-tally.py "$BUILD_DIR/test-summary.txt" "$status" \
+    "the suite's shards=$tally/shards.txt" "the DNS-SD integration test=$tally/avahi.json" \
+    "the Dante integration test=$tally/dante.json" "the no-gateway link test=$tally/netns.json"
 exit "$status"

@@ -7,6 +7,8 @@
 #include "devices/boreline/VBorelinePanelDeviceProxy.h"
 #include "devices/boreline/VBorelineSMDeviceProxy.h"
 #include "devices/dante/VDanteDeviceProxy.h"
+#include "devices/frame/VDeviceFamilies.h"
+#include "devices/frame/VDeviceProxyManager.h"
 #include "devices/marwen/VMarwenControlDeviceProxy.h"
 #include "devices/marwen/VMarwenControllerProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
@@ -115,15 +117,28 @@ bool VBorelinePhysicalDevice::VsetDeviceNetworkConfig (uint32_t address, uint32_
         }
 
     networkConfig = config;
-    // The address the user gives the device is where it belongs from now on (with
-    // DHCP, where it next answers): announcements from there are asked at once and
-    // bring it there, and the address it leaves is no conflict.
-    const auto before = proxy->VgetAnchorAddress();
-    proxy->VuseAddress (dhcp ? 0 : address);
-    if (vstartCommand (5, { juce::var (config.get()) }, std::move (done)))
-        return true;
-    proxy->VuseAddress (before);
-    return false;
+    // The address the user gives the device is where it belongs (with DHCP, where it
+    // next answers) only once the unit took it: a change it refused, or one that went
+    // by broadcast and was never heard, leaves the device where it answers today. A
+    // change taken by broadcast is known only to the tab that hears the unit with it.
+    return vstartCommand (5, { juce::var (config.get()) },
+                          [family = proxy->VgetFamily(), id = VgetDeviceID(), anchor = dhcp ? 0 : address,
+                           done = std::move (done)] (VCommandOutcome outcome)
+                          {
+                              if (outcome == VCommandOutcome::acknowledged)
+                                  VtakeNewAddress (family, id, anchor);
+                              if (done)
+                                  done (outcome);
+                          });
+}
+
+void VBorelinePhysicalDevice::VtakeNewAddress (VDeviceFamily family, uint64_t deviceID, uint32_t address)
+{
+    // By the family and the ID, not the proxy: the unit's answer may come after its
+    // proxy or this device went.
+    auto* entry = VDeviceFamilies::VfindFamily (family);
+    if (auto* manager = entry != nullptr ? entry->VfindProxyManager() : nullptr)
+        manager->VuseAddress (deviceID, address);
 }
 
 bool VBorelinePhysicalDevice::VsetDanteNetworkConfig (uint32_t address1, uint32_t mask1, uint32_t gateway1, bool dhcp1,

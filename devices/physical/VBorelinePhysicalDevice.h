@@ -81,6 +81,9 @@ public:
     /** Network settings of the device (and its Dante interfaces' current values). */
     bool VsetDeviceNetworkConfig (uint32_t address, uint32_t mask, uint32_t gateway, bool dhcp, uint32_t dns,
                                   VCommandDone done = {}) override; // 5
+    /** The unit took a network change the user gave it: `address` is its anchor from
+        now on (0, DHCP: where it next answers). Any thread. */
+    static void VtakeNewAddress (VDeviceFamily family, uint64_t deviceID, uint32_t address);
     /** Dante interface settings beside the device's current ones. */
     bool VsetDanteNetworkConfig (uint32_t address1, uint32_t mask1, uint32_t gateway1, bool dhcp1,
                                  uint32_t address2, uint32_t mask2, uint32_t gateway2, bool dhcp2,

@@ -429,7 +429,17 @@ void VDeviceSetupNetworkScreen::vapplyNetwork()
         sent.dns = sentDNS;
         sent.dhcp = sentDHCP;
         sent.reportsBefore = reportsBefore;
-        command.heard = [this, sent]() mutable { return visHeardWith (sent); };
+        command.heard = [this, sent]() mutable
+        {
+            if (! visHeardWith (sent))
+                return false;
+            // Heard with it, the unit took the change: where it belongs follows.
+            if (auto* device = vlineDevice())
+                if (auto* heardProxy = device->VgetDeviceProxy())
+                    VBorelinePhysicalDevice::VtakeNewAddress (heardProxy->VgetFamily(), heardProxy->VgetDeviceID(),
+                                                              sent.dhcp ? 0 : sent.address);
+            return true;
+        };
         command.finished = [this] (VSetupCommandWait::Ending ending) { vnetworkEnded (ending); };
         commandWait.VsetNoteArea ({ 50, networkTop, juce::jmax (0, getWidth() - 100), networkFrameHeight });
         const bool started = commandWait.Vstart (std::move (command));

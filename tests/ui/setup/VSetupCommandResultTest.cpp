@@ -17,6 +17,8 @@
 #include "devices/ip232/VIP232Service.h"
 #include "devices/marwen/VMarwenControllerProxy.h"
 #include "devices/marwen/VMarwenDeviceProxy.h"
+#include "devices/marwen/VMarwenDeviceProxyManager.h"
+#include "devices/physical/VPhysicalDeviceManager.h"
 #include "devices/physical/VBorelinePhysicalDevice.h"
 #include "devices/physical/VDantePhysicalDevice.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -714,6 +716,151 @@ TEST_F (SetupCommandResult, ABroadcastNetworkChangeCountsOnlyWhenHeardWithAllItS
         VProxyProcessorPool::VdeleteInstance();
         unit.reset();
         VPhysicalDeviceManager::VdeleteInstance();
+        VUtility::VgetLogFile().deleteFile();
+    }
+}
+
+/** A first-line unit on the rig's service found as the application finds one: the
+    first line's manager hears its heartbeat on a clock of the test's own, asks it, is
+    answered and confirms it at its address, and its device is made. */
+struct FoundFirstLineUnit
+{
+    using Device = VSimulatedMarwenDevice;
+
+    FoundFirstLineUnit()
+    {
+        auto identity = rig.device.VgetIdentity();
+        identity.model = "MTC-10";
+        identity.name = "Lab 1";
+        identity.dns = "127.0.0.53";
+        rig.device.VsetIdentity (identity);
+        rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        me = rig.device.VgetIdentity();
+        VPhysicalDeviceManager::VgetInstance()->VregisterWithProxyManagers();
+        manager->VsetClock ([this] { return now.load(); });
+        manager->VsetService (rig.service.get());
+        rig.service->VremoveDeviceServiceListener (&rig.recorder);
+        rig.service->VaddDeviceServiceListener (manager);
+    }
+
+    ~FoundFirstLineUnit()
+    {
+        rig.service->VremoveDeviceServiceListener (manager);
+        manager->VleaveProxyService (rig.service.get());
+        rig.device.VstopListening();
+        rig.device.VresetAll();
+    }
+
+    static uint64_t id() { return (uint64_t) VMarwenServiceTesting::deviceID; }
+    VDeviceProxy* proxy() const { return manager->VfindDeviceProxy (id()); }
+    VPhysicalDevice* device() const { return VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (id()); }
+    juce::String address() const
+    {
+        auto* p = proxy();
+        return p != nullptr ? p->VgetDeviceIPText() : juce::String();
+    }
+    uint32_t anchor() const { return manager->VgetAdmission().VgetAnchor (id()); }
+
+    /** A heartbeat of `who` a second later on the manager's clock, its requests ended
+        with the message loop running. */
+    bool beat (const Device::Identity& who)
+    {
+        now += 1000;
+        rig.udp (Device::VheartBeatFrame (who));
+        return VTestEnvironment::VrunMessageLoopUntil ([this]
+        {
+            const auto counts = rig.service->VgetDeviceInfoRequestCounts();
+            return counts.inFlight == 0 && counts.waiting == 0;
+        }, 60000);
+    }
+    /** Heartbeats of `who` until `done` (a few at most). */
+    bool beatUntil (const Device::Identity& who, const std::function<bool()>& done)
+    {
+        for (int n = 0; n < 5 && ! done(); ++n)
+            if (! beat (who))
+                return false;
+        return done();
+    }
+
+    /** Found: confirmed at its address, its device made. */
+    bool find()
+    {
+        return beatUntil (me, [this] { return proxy() != nullptr && proxy()->VisConfirmed(); })
+               && VTestEnvironment::VrunMessageLoopUntil ([this] { return device() != nullptr; }, 60000);
+    }
+
+    VMarwenServiceTesting::Rig rig;
+    VMarwenDeviceProxyManager* const manager = VMarwenDeviceProxyManager::VgetInstance();
+    std::atomic<int64_t> now { 1000000 };
+    Device::Identity me;
+};
+
+// The address the user gives a unit becomes where the device belongs only once the
+// unit took it. A change the unit refuses, sent by broadcast and never heard, leaves
+// the device's anchor where the unit still answers, and its heartbeats from there are
+// the device's, no conflict.
+TEST_F (SetupCommandResult, AUsersNetworkChangeMovesTheDevicesAnchorOnlyOnceTheUnitTookIt)
+{
+    struct Row
+    {
+        const char* name;
+        bool unitTakesIt;
+        int message;
+        const char* anchor;
+    };
+    const Row rows[] = {
+        { "the unit takes it", true, 54, "127.0.0.9" },
+        { "the unit refuses it and is never heard with it", false, 496, "127.0.0.2" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto unit = std::make_unique<FoundFirstLineUnit>();
+        ASSERT_TRUE (unit->find());
+        ASSERT_EQ (unit->anchor(), VUtility::VgetIPAddressValue ("127.0.0.2"));
+        if (! row.unitTakesIt)
+            unit->rig.device.VsetResponse ("Upload", { VSimulatedMarwenDevice::Action::reply,
+                                                       VSimulatedMarwenDevice::Vframe ("Error", "/Int/Error:3"), 0, 0 });
+
+        // Static settings to start from (the simulated answer names no DHCP flag).
+        unit->proxy()->VupdateNetworkSettings ("127.0.0.2", "127.0.0.254", "255.0.0.0", false);
+
+        auto tab = tabFor (Command::network, *unit->device());
+        tab.wait->VsetClock (clock);
+        prompts.service.prompts.clear();
+        give (Command::network, tab, true);
+
+        ASSERT_TRUE (settled (*tab.wait));
+        if (! row.unitTakesIt)
+        {
+            ASSERT_TRUE (tab.wait->VisWaitingToHear()) << "the change did not go by broadcast";
+            clock->Vadvance (VSetupCommandWait::boundMs);
+        }
+        ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! tab.wait->VisBusy(); }, 60000));
+        EXPECT_EQ (alerts(), juce::StringArray (VUtility::VgetMessageText (row.message)));
+        EXPECT_EQ (unit->anchor(), VUtility::VgetIPAddressValue (row.anchor));
+        EXPECT_EQ (unit->proxy()->VgetAnchorAddress(), VUtility::VgetIPAddressValue (row.anchor));
+
+        if (! row.unitTakesIt)
+        {
+            // The unit beats on where it was: it is the device there.
+            for (int n = 0; n < 3; ++n)
+                ASSERT_TRUE (unit->beat (unit->me));
+            EXPECT_EQ (unit->address(), "127.0.0.2");
+            EXPECT_EQ (unit->proxy()->VgetConflictAddress(), 0u);
+            EXPECT_TRUE (unit->proxy()->VisConfirmed());
+        }
+
+        tab.component.reset();
+        unit->rig.device.VstopListening();
+        unit->rig.device.VresetAll();
+        VProxyProcessorPool::VdeleteInstance();
+        unit.reset();
+        // Each row starts from nothing remembered: the list this row wrote goes too.
+        const auto list = VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile();
+        VPhysicalDeviceManager::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
+        list.deleteFile();
         VUtility::VgetLogFile().deleteFile();
     }
 }
