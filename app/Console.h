@@ -209,11 +209,15 @@ public:
         the ordinary way, answered yes at once. */
     void VquitSignalReceived();
 
-    /** The connection to the display was lost (`VDisplayLoss` calls this just before
-        the process ends without its destructors): the device list and the settings are
-        written, and Dante processing stops before the objects it uses. Nothing here
-        touches a window. */
-    void VdisplayLost();
+    /** Writes what an end without the ordinary quit would lose: the device list's
+        waiting change and the settings. The display's loss calls it first. */
+    void VwriteBeforeForcedEnd();
+    /** The connection to the display was lost and what it would lose is written
+        (`VDisplayLoss` calls this just before the process ends without its
+        destructors, and ends the process anyway should this not return in time):
+        Dante processing stops before the objects it uses. Nothing here touches a
+        window. */
+    void VstopForDisplayLoss();
 
     /** Sets the pending step and starts the timer with `delayMs`. */
     void VschedulePendingStep (int step, int delayMs);
@@ -393,9 +397,6 @@ public:
 private:
     VVersionChecker& vgetVersionChecker() const;
     void vrequestQuit();
-    /** Writes what an end without the ordinary quit would lose: the device list's
-        waiting change and the settings. */
-    void vwriteBeforeForcedEnd();
     /** The rest of the system's quit, once no box's loop runs any more. */
     void vendForSystemQuit();
 

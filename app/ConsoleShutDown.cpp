@@ -15,7 +15,7 @@ void Console::VquitSignalReceived()
 {
     VUtility::VlogMessage (3, "Console->VquitSignalReceived: the system asks the application to end");
     // A session's end follows its request with a kill that no write outlasts.
-    vwriteBeforeForcedEnd();
+    VwriteBeforeForcedEnd();
     if (systemQuit)
     {
         // Asked again: the quit goes now, whatever the first is still waiting for.
@@ -49,16 +49,15 @@ void Console::vendForSystemQuit()
     vrequestQuit();
 }
 
-void Console::VdisplayLost()
+void Console::VstopForDisplayLoss()
 {
-    vwriteBeforeForcedEnd();
     // The processing thread works on the Dante layer's objects until it is stopped; the
     // device services' threads end with the process (their stop would wait for the
     // message thread, which is here).
     dante->VstopProcessing();
 }
 
-void Console::vwriteBeforeForcedEnd()
+void Console::VwriteBeforeForcedEnd()
 {
     // A change of the device list waits up to a second for its write.
     if (auto* devices = VPhysicalDeviceManager::VfindInstance())

@@ -46,7 +46,13 @@ void MarwenRazozApplication::initialise (const juce::String&)
     {
         if (mainWindow != nullptr)
             if (auto* console = mainWindow->VgetConsole())
-                console->VdisplayLost();
+                console->VwriteBeforeForcedEnd();
+    },
+    [this]
+    {
+        if (mainWindow != nullptr)
+            if (auto* console = mainWindow->VgetConsole())
+                console->VstopForDisplayLoss();
     });
 
     // A session's end, a service manager or a terminal asks with a signal: it becomes

@@ -9,7 +9,9 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -17,11 +19,27 @@ namespace
 {
 XIOErrorHandler earlierHandler = nullptr;
 bool displayLossInstalled = false;
-// Made once and never destroyed: the handler may run while the process ends.
-std::function<void()>& displayLossCall()
+struct DisplayLossCalls
 {
-    static auto* const call = new std::function<void()>();
-    return *call;
+    std::function<void()> write;
+    std::function<void()> stop;
+};
+// Made once and never destroyed: the handler may run while the process ends.
+DisplayLossCalls& displayLossCalls()
+{
+    static auto* const calls = new DisplayLossCalls();
+    return *calls;
+}
+
+void endAfterTheStopBound()
+{
+    std::thread ([] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (VDisplayLoss::stopBoundMs));
+        // Nothing that takes a lock: the stuck thread may hold it.
+        const auto written = ::write (STDERR_FILENO, VDisplayLoss::stopCutLine, std::strlen (VDisplayLoss::stopCutLine));
+        (void) written;
+        ::_exit (0);
+    }).detach();
 }
 std::atomic<bool> displayLossHandling { false };
 std::atomic<std::thread::id> displayLossThread {};
@@ -39,8 +57,12 @@ int displayLost (::Display*)
     }
     displayLossThread = std::this_thread::get_id();
     VUtility::VlogMessage (1, VDisplayLoss::lostLine);
-    if (auto& call = displayLossCall())
-        call();
+    auto& calls = displayLossCalls();
+    if (calls.write)
+        calls.write();
+    endAfterTheStopBound();
+    if (calls.stop)
+        calls.stop();
     std::fflush (nullptr);
     ::_exit (0);
 }
@@ -48,11 +70,11 @@ int displayLost (::Display*)
 
 namespace VDisplayLoss
 {
-void Vinstall (std::function<void()> onLoss)
+void Vinstall (std::function<void()> writeWhatWouldBeLost, std::function<void()> stopThreads)
 {
     // The toolkit opens the display, and puts its handlers in place, on first use.
     juce::Desktop::getInstance().getDisplays();
-    displayLossCall() = std::move (onLoss);
+    displayLossCalls() = { std::move (writeWhatWouldBeLost), std::move (stopThreads) };
     if (displayLossInstalled)
         return;
     earlierHandler = XSetIOErrorHandler (displayLost);
@@ -66,7 +88,7 @@ void Vuninstall()
     XSetIOErrorHandler (earlierHandler);
     earlierHandler = nullptr;
     displayLossInstalled = false;
-    displayLossCall() = nullptr;
+    displayLossCalls() = {};
 }
 
 bool VisInstalled()

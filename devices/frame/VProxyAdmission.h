@@ -199,7 +199,7 @@ public:
         holds a place; marked confirmed when it has a proxy (true: the caller marks the
         proxy). A device without an anchor is anchored at `address` (0: not here):
         answered there now, or (`answeredNow` false) remembered there. */
-    bool Vconfirm (uint64_t deviceID, uint32_t address = 0, bool answeredNow = true);
+    bool Vconfirm (uint64_t deviceID, uint32_t address = 0, bool answeredNow = true, const juce::String& serial = {});
     bool VisConfirmed (uint64_t deviceID) const;
 
     //==============================================================================
@@ -216,7 +216,13 @@ public:
     VAddressAnchors::Verdict VcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt);
     /** A request to `address` for the ID got no answer, or (`another`) the answer of
         another ID; true when that was the ID's anchor. */
-    bool VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another);
+    bool VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another, bool* changed = nullptr);
+    /** The device's connection at `address` answered its keep-alive (0: something else
+        of it was heard over its connection): the anchor's verdict of it. */
+    VAddressAnchors::Verdict VheardAnswering (uint64_t deviceID, uint32_t address);
+    /** Whether an answer from `address` carrying `serial` may write the entry's serial
+        number and name (see `VAddressAnchors::VmayRewriteEntry`). */
+    bool VmayRewriteEntry (uint64_t deviceID, uint32_t address, const juce::String& serial) const;
     /** The user's choice of the ID's address (0: none, the next answer anchors it);
         true when anything changed. */
     bool VuseAddress (uint64_t deviceID, uint32_t address);
@@ -303,6 +309,10 @@ private:
     VRepeatedLogLine totalFullLine { 1 };
     VRepeatedLogLine heldAddressLine { 1 };
     VRepeatedLogLine conflictLine { 1 };
+    /** Each conflicting ID's own line, up to `conflictLinesKept` IDs; past them, the
+        shared one above. */
+    std::map<uint64_t, VRepeatedLogLine> conflictLines;
+    static constexpr size_t conflictLinesKept = 64;
     VRepeatedLogLine anchorMovedLine { 2 };
 
     JUCE_DECLARE_NON_COPYABLE (VProxyAdmission)

@@ -4,7 +4,8 @@
 // a second (on the device manager's clock) after a unit was renamed, within the device
 // list's write gap, the test ends the server. The child must end by itself with status
 // 0 and no signal, its log saying the display was lost and the Dante processing
-// stopped, and its "Devices.xml" holding the new name.
+// stopped, and its "Devices.xml" holding the new name; also when the stop then waits
+// for ever on a thread that waits for the message thread, where the handler runs.
 #include "app/VConsoleTestRig.h"
 #include "app/VDisplayLoss.h"
 #include "app/VSimulatedUnitSupport.h"
@@ -18,9 +19,14 @@
 #include "support/VPrivateDisplay.h"
 #include "support/VSkipUnlessCI.h"
 #include "support/VTestFiles.h"
+#include "support/VWaitBound.h"
 
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <unistd.h>
 
 using namespace VConsoleTesting;
 
@@ -30,13 +36,37 @@ namespace
 constexpr const char* displayLossHandOverVariable = "PELORA_DISPLAY_LOSS_HAND_OVER";
 constexpr uint64_t displayLossUnit = 0x0A0C01;
 
+/** What the stop meets after Dante processing stopped. */
+enum class StopMeets
+{
+    nothing,
+    /** A service thread that asks the message thread for a call and waits for it, and
+        a stop that waits for that thread to end: neither can ever end. */
+    aThreadWaitingForTheMessageThread
+};
+
+std::string stopMeetsName (const ::testing::TestParamInfo<StopMeets>& info)
+{
+    return info.param == StopMeets::nothing ? "StopEnds" : "StopWaitsForAThreadWaitingForTheMessageThread";
+}
+
+void waitForAThreadWaitingForTheMessageThread()
+{
+    auto answered = std::make_shared<juce::WaitableEvent>();
+    std::thread service ([answered] {
+        juce::MessageManager::callAsync ([answered] { answered->signal(); });
+        answered->wait (-1);
+    });
+    service.join();
+}
+
 /** The child's part: the Console with Dante on, its window on the display, a unit
     renamed within the write gap; then it waits for the display to go. It only returns
     when something failed (the loss ends the process). */
 class DisplayLossChild : public ConsoleRig
 {
 public:
-    void run (const juce::File& handOver)
+    void run (const juce::File& handOver, StopMeets stopMeets)
     {
         SetUp();
         ASSERT_TRUE (VTestEnvironment::VopenTestDisplay());
@@ -61,7 +91,12 @@ public:
         started.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         started.setVisible (true);
         ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return started.isShowing() && started.getPeer() != nullptr; }, 30000));
-        VDisplayLoss::Vinstall ([&started] { started.VdisplayLost(); });
+        VDisplayLoss::Vinstall ([&started] { started.VwriteBeforeForcedEnd(); },
+                                [&started, stopMeets] {
+                                    started.VstopForDisplayLoss();
+                                    if (stopMeets == StopMeets::aThreadWaitingForTheMessageThread)
+                                        waitForAThreadWaitingForTheMessageThread();
+                                });
 
         // The unit is listed; renamed, the change waits for the write gap, which passes
         // only on the manager's clock.
@@ -78,7 +113,8 @@ public:
         ASSERT_FALSE (list.loadFileAsString().contains ("Stage Left")) << "the rename waits for the gap";
 
         ASSERT_TRUE (VTestFiles::VwriteText (handOver, VAppDataFolder::VgetDataFolder().getFullPathName() + "\n"
-                                                           + juce::SystemStats::getEnvironmentVariable ("HOME", {}) + "\nready\n",
+                                                           + juce::SystemStats::getEnvironmentVariable ("HOME", {}) + "\n"
+                                                           + juce::String ((int) ::getpid()) + "\nready\n",
                                              "\n"));
         VTestEnvironment::VrunMessageLoopUntil ([] { return false; }, 120000);
         ADD_FAILURE() << "the display did not go";
@@ -89,12 +125,16 @@ private:
 };
 } // namespace
 
-TEST (ConsoleDisplayLoss, TheDisplayGoneTheListIsWrittenDanteStopsAndTheProcessEndsWithStatusZero)
+class ConsoleDisplayLoss : public ::testing::TestWithParam<StopMeets>
+{
+};
+
+TEST_P (ConsoleDisplayLoss, TheDisplayGoneTheListIsWrittenDanteStopsAndTheProcessEndsWithStatusZero)
 {
     if (const char* handOver = std::getenv (displayLossHandOverVariable))
     {
         DisplayLossChild child;
-        child.run (juce::File (juce::String (handOver)));
+        child.run (juce::File (juce::String (handOver)), GetParam());
         return;
     }
 
@@ -106,29 +146,53 @@ TEST (ConsoleDisplayLoss, TheDisplayGoneTheListIsWrittenDanteStopsAndTheProcessE
     const auto handOver = folder.getChildFile ("ready");
 
     VChildProcessResult result;
+    std::mutex endLock;
+    std::condition_variable endChanged;
+    bool childEnded = false;
     std::thread child ([&] {
-        result = VrunCurrentTestAgain ({ "DISPLAY=" + display.name,
-                                         std::string (displayLossHandOverVariable) + "=" + handOver.getFullPathName().toStdString() },
-                                       std::chrono::seconds (180));
+        auto ended = VrunCurrentTestAgain ({ "DISPLAY=" + display.name,
+                                             std::string (displayLossHandOverVariable) + "=" + handOver.getFullPathName().toStdString() },
+                                           std::chrono::seconds (180));
+        const std::lock_guard<std::mutex> guard (endLock);
+        result = std::move (ended);
+        childEnded = true;
+        endChanged.notify_all();
     });
+    const auto hasEnded = [&] {
+        const std::lock_guard<std::mutex> guard (endLock);
+        return childEnded;
+    };
 
     // The child says when it is ready; a child that ended before (a failure) ends the wait.
-    std::atomic<bool> childEnded { false };
-    std::thread watch ([&] { child.join(); childEnded = true; });
     const auto handedOver = [&handOver] { return handOver.loadFileAsString().endsWith ("\nready\n"); };
-    for (int i = 0; i < 3000 && ! childEnded && ! handedOver(); ++i)
+    for (int i = 0; i < 3000 && ! hasEnded() && ! handedOver(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     const auto ready = handedOver() ? handOver.loadFileAsString() : juce::String();
     display.server.reset();   // the X server ends
-    watch.join();
+
+    // The child's end is the event; one that never comes is a child the loss left running.
+    bool endedByItself = false;
+    {
+        std::unique_lock<std::mutex> guard (endLock);
+        endedByItself = endChanged.wait_for (guard, VWaitBound::Vbound (std::chrono::milliseconds (VWaitBound::VwaitFloorMs)),
+                                             [&] { return childEnded; });
+    }
+    const auto lines = juce::StringArray::fromLines (ready);
+    const int childId = lines.size() > 2 ? lines[2].getIntValue() : 0;
+    if (! endedByItself && childId > 0)
+        ::kill (childId, SIGKILL);
+    child.join();
 
     const auto output = result.output + result.errors;
     ASSERT_FALSE (ready.isEmpty()) << "the child was not ready:\n" << output;
-    const auto dataFolder = juce::File (ready.upToFirstOccurrenceOf ("\n", false, false));
-    const auto childHome = juce::File (ready.fromFirstOccurrenceOf ("\n", false, false).upToFirstOccurrenceOf ("\n", false, false));
+    const auto dataFolder = juce::File (lines[0]);
+    const auto childHome = juce::File (lines[1]);
+    EXPECT_TRUE (endedByItself) << "the process did not end after the display went\n" << output;
     EXPECT_FALSE (result.timedOut) << output;
     EXPECT_EQ (result.exitCode, 0) << "-1: ended by a signal\n" << output;
     EXPECT_FALSE (juce::String (output).contains ("Sanitizer")) << output;
+    if (GetParam() == StopMeets::aThreadWaitingForTheMessageThread)
+        EXPECT_TRUE (juce::String (result.errors).contains (VDisplayLoss::stopCutLine)) << output;
 
     const auto log = dataFolder.getChildFile ("MarwenSystem.log").loadFileAsString();
     const int lost = log.indexOf (VDisplayLoss::lostLine);
@@ -143,3 +207,7 @@ TEST (ConsoleDisplayLoss, TheDisplayGoneTheListIsWrittenDanteStopsAndTheProcessE
         childHome.deleteRecursively();
     folder.deleteRecursively();
 }
+
+INSTANTIATE_TEST_SUITE_P (Stops, ConsoleDisplayLoss,
+                          ::testing::Values (StopMeets::nothing, StopMeets::aThreadWaitingForTheMessageThread),
+                          stopMeetsName);
