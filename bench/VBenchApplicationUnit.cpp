@@ -15,6 +15,7 @@
 #include "peers/VSimulatedMarwenDevice.h"
 
 #include <algorithm>
+#include <cctype>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -75,6 +76,17 @@ std::string unitMacText (uint64_t id)
                    (unsigned) (id >> 32) & 0xFF, (unsigned) (id >> 24) & 0xFF, (unsigned) (id >> 16) & 0xFF,
                    (unsigned) (id >> 8) & 0xFF, (unsigned) id & 0xFF);
     return text;
+}
+
+/** A first-line unit's serial number of its own, from its name: "Real unit" answers
+    "REAL0001", "Impostor" "IMPO0001", as a unit of another make would. */
+std::string unitSerialNumber (const std::string& name)
+{
+    std::string serial;
+    for (const char c : name)
+        if (std::isalpha ((unsigned char) c) && serial.size() < 4)
+            serial += (char) std::toupper ((unsigned char) c);
+    return serial + "0001";
 }
 
 /** The lines the bench writes on standard input, read without waiting. */
@@ -152,6 +164,7 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
         identity.mac = unitMacText (deviceID);
         identity.ip = address;
         identity.name = name;
+        identity.serial = unitSerialNumber (name);
         identity.model = "MDSP-816";
         identity.controlPort = controlPort;
         firstLine->VsetIdentity (identity);
