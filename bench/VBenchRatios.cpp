@@ -552,7 +552,8 @@ void VBenchRatios::printApplication() const
                    << " with " << name (l.counter ("tile_real_name")) << "; another address or name in " << (int) l.counter ("tile_elsewhere_samples")
                    << " of " << (int) l.counter ("tile_samples") << " samples after the impostor began)";
             l.line << "; \"Devices.xml\" kept the real unit: " << (entryKept ? "yes" : "no") << " (" << address (l.counter ("entry_address"))
-                   << " with " << name (l.counter ("entry_real_name")) << " after the quit; another address or name in "
+                   << " with " << name (l.counter ("entry_real_name"))
+                   << (l.counter ("readdress_at_s") > 0 ? " as the unit left its address" : " after the quit") << "; another address or name in "
                    << (int) l.counter ("entry_elsewhere_samples") << " of " << (int) l.counter ("entry_samples") << " samples)";
             l.line << "; the tile showed the conflict: " << (conflictShown ? "yes" : "no") << " (at the end; in "
                    << (int) l.counter ("tile_conflict_samples") << " of " << (int) l.counter ("tile_samples") << " samples)";
