@@ -123,7 +123,8 @@ void VDeviceProxyManager::VsetClock (Clock newClock)
 int64_t VDeviceProxyManager::vnow() const
 {
     const juce::ScopedLock sl (lock);
-    return clock ? clock() : (int64_t) juce::Time::currentTimeMillis();
+    // Monotonic: anchors, conflicts and back-offs never follow a step of the wall clock.
+    return clock ? clock() : VProxyAdmission::VmonotonicNow();
 }
 
 //==============================================================================

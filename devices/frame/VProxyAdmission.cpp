@@ -1,5 +1,7 @@
 #include "devices/frame/VProxyAdmission.h"
 
+#include "net/VNetworkClock.h"
+
 #include "core/VAddressUtil.h"
 #include "core/VSystemSettings.h"
 
@@ -162,6 +164,12 @@ bool VProxyAdmission::VisHeardOnly (uint64_t deviceID) const
 }
 
 //==============================================================================
+int64_t VProxyAdmission::VmonotonicNow()
+{
+    constexpr int64_t dayMs = 24 * 3600 * 1000;
+    return (int64_t) VNetworkClock::VgetSystemClock().VgetMilliseconds() + dayMs;
+}
+
 bool VProxyAdmission::VmayAsk (uint64_t deviceID, uint32_t address) const
 {
     const juce::ScopedLock sl (lock);

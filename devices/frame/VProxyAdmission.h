@@ -87,6 +87,11 @@ public:
     using HasProxy = std::function<bool (uint64_t id)>;
     /** The manager's clock, in milliseconds (the calls that are not handed a time). */
     using Clock = std::function<int64_t()>;
+    /** The family's clock when none is handed in: the monotonic one of the network
+        (`VNetworkClock`), never the wall clock, which the user or a time service may
+        step back or forth by hours while anchors and conflicts are judged. A day
+        ahead of it, so that no time read is near 0, which stands for "never". */
+    static int64_t VmonotonicNow();
 
     /** Answered devices no project binds held per family at most (the application's). */
     static constexpr int defaultAnsweredTotal = 2048;
@@ -267,7 +272,7 @@ public:
 private:
     /** The lines' words for the address holding the most places. */
     static juce::String VholdersText (uint32_t address, int count);
-    int64_t vnow() const    { return clock ? clock() : (int64_t) juce::Time::currentTimeMillis(); }
+    int64_t vnow() const    { return clock ? clock() : VmonotonicNow(); }
     bool visConfirmed (uint64_t deviceID) const   { return confirmed.count (deviceID) != 0; }
     std::optional<uint64_t> vrankOf (uint64_t deviceID) const;
     /** The displaced holder keeps its rank among those set aside (the oldest forgotten
