@@ -290,7 +290,10 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
         // share wakes nothing (a finish looks at the waiting requests anyway).
         startsNow = vhasRoom (request);
         vchangeShare (request, 0, 1);
-        (isFresh ? fresh : retries).push_back ({ std::move (request), nextOrder++ });
+        if (request.first)
+            fresh.push_front ({ std::move (request), nextOrder++ });
+        else
+            (isFresh ? fresh : retries).push_back ({ std::move (request), nextOrder++ });
     }
     if (hasDisplaced && displaced.dropped)
     {

@@ -117,6 +117,9 @@ public:
             nothing, or of an address never asked: it will not be sent, and no `finish`
             follows. */
         std::function<void()> dropped;
+        /** It goes ahead of every waiting request (a device's own address asked
+            whether it still answers for it); shares and places hold for it as for any. */
+        bool first = false;
     };
 
     enum class Added

@@ -1,22 +1,32 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 /**
     Where each confirmed device of one family belongs, and the conflicts of an ID
     answered at two addresses. Without a secret nothing on the network tells a unit
     from an impostor that announces its ID, so the address the device was confirmed or
-    remembered at, or the one the user gave it, is its anchor, and the anchor wins:
+    remembered at, or the one the user gave it, is its anchor:
 
-    - the anchor answers for the ID while the ID was heard from it within the
-      family's offline time: an answer over TCP from the anchor, a keep-alive answered
+    - the anchor counts as answering by the time since it was last heard: the ID was
+      heard from it within the family's offline time (an answer over TCP, a keep-alive
       on the device's connection there, or a datagram from the anchor's address naming
-      it (forged sources defeat that, as they defeat the shares per sender);
-    - while the anchor answers, whatever names the ID at another address is refused:
-      not asked, not taken, nothing moved, and that address is in conflict with the
-      anchor; the conflict lasts while announcements name the other address, and ends
-      when none has for the offline time;
+      it). A keep-alive on an older connection says nothing of now: what names the ID
+      at another address has the anchor asked (`Verdict::askAt`, at most once an `askIntervalMs`) while that
+      address waits; only an answer to that request counts for the anchor. When the
+      anchor answers for the ID and the other address has answered too, it is a
+      conflict; when it does not (refused, silent, another ID there: `VnoAnswer`), any
+      conflict of the ID ends and the other address moves the device as a silent
+      anchor lets it, the address it leaves losing the device's connections;
+    - a conflict lasts while announcements name its other address, and ends when none
+      has for the offline time; one whose anchor has been silent for the offline time
+      gives way as above;
+    - the serial number the entry held when the ID was last confirmed witnesses which
+      answer is the unit (an empty one witnesses nothing): when two addresses answer and
+      only one carries it, that one holds the device, whichever is the anchor, and the
+      other is the conflict's (the anchor moves to the witness);
     - while the anchor is silent, another address moves the device as before, except
       that a device remembered from an earlier run (`asksAnchorFirst`) has its anchor
       asked first, once (`VnoAnswer` says that it was);
@@ -28,8 +38,8 @@
       other address of a conflict the user chose).
 
     Owns only one record per anchored ID (its owner forgets an ID whose device went).
-    Not locked: its owner serialises the calls. Times are the owner's clock in
-    milliseconds; addresses are IPv4 with the first octet high, 0 for none.
+    Not locked: its owner serialises the calls. Times are the owner's monotonic clock
+    in milliseconds; addresses are IPv4 with the first octet high, 0 for none.
 */
 class VAddressAnchors
 {
@@ -44,6 +54,8 @@ public:
         int64_t longAbsenceMs = 3600000;
         /** A remembered anchor is asked once before another address is. */
         bool asksAnchorFirst = false;
+        /** The anchor is asked about another address at most once this often. */
+        int64_t askIntervalMs = 10000;
     };
 
     /** One thing heard of an anchored ID. */
@@ -64,6 +76,8 @@ public:
         /** The address the device is at now (its proxy's). */
         uint32_t deviceAt = 0;
         int64_t now = 0;
+        /** An answer's serial number (empty: none read). */
+        std::string serial;
     };
 
     struct Verdict
@@ -83,6 +97,9 @@ public:
         bool anchorMoved = false;
         /** The anchor or the conflict changed: what shows them follows. */
         bool changed = false;
+        /** The anchor answered the request another address made: that address is
+            asked, and its answer heard, as any address's, whatever holds the device. */
+        bool contest = false;
     };
 
     void VsetRules (const Rules& newRules) noexcept     { rules = newRules; }
@@ -92,6 +109,13 @@ public:
         remembered there and was not heard in this run yet. Nothing when the ID has an
         anchor already, or `address` is 0. */
     void VsetFirst (uint64_t id, uint32_t address, bool answered, int64_t now);
+    /** The serial number the ID's entry holds as it is confirmed (kept with its anchor;
+        nothing for an ID without one). */
+    void VsetSerial (uint64_t id, const std::string& serial);
+    /** Whether an answer from `address` carrying `serial` may write the entry's serial
+        number and name: not when the ID remembers another serial number, unless the
+        user chose that address. */
+    bool VmayRewriteEntry (uint64_t id, uint32_t address, const std::string& serial) const;
     /** The user's choice: the anchor is `address` from now on (0: none, the next
         confirmation sets it), its conflict ended; true when anything changed. */
     bool VsetByUser (uint64_t id, uint32_t address);
@@ -99,9 +123,10 @@ public:
         an anchor). */
     Verdict Vheard (const Heard& heard);
     /** A request to `address` for the ID got no answer, or the answer of another ID
-        (`another`: the anchor is someone else's now, and counts as silent). True when
-        `address` is the ID's anchor. */
-    bool VnoAnswer (uint64_t id, uint32_t address, bool another);
+        (`another`: the anchor is someone else's now, and counts as silent); an anchor
+        asked about another address that does not answer is silent from now on, and
+        any conflict of the ID ends (`changed`: it was so asked). True when `address` is the ID's anchor. */
+    bool VnoAnswer (uint64_t id, uint32_t address, bool another, bool* changed = nullptr);
     /** Ends the ID's conflict when its other address was not named for the offline
         time; true when it ended. */
     bool Vexpire (uint64_t id, int64_t now);
@@ -127,7 +152,33 @@ private:
         int64_t conflictNamedAt = 0;
         uint32_t awayAt = 0;            ///< the address the device has answered at, the anchor silent
         int64_t awaySince = 0;
+        // Another address named the ID while the anchor answered only by time.
+        uint32_t contender = 0;
+        int64_t anchorAskedAt = 0;      ///< the anchor was asked about it (0: not yet)
+        bool anchorReplied = false;     ///< the anchor answered for the ID since
+        bool anchorWitnessed = true;    ///< the anchor's last answer carried the remembered serial number
+        // The last answer from an address other than the anchor, and whether it carried
+        // the remembered serial number.
+        uint32_t otherAnswerAt = 0;
+        int64_t otherAnsweredAt = 0;
+        bool otherWitnessed = false;
+        std::string serial;             ///< remembered when last confirmed (empty: witnesses nothing)
+        uint32_t userChose = 0;         ///< the address the user gave the device
     };
+
+    enum class Witness { none, same, other };
+    Witness vwitness (const Record& record, const Heard& heard) const;
+    /** The anchor was asked about another address and has not answered yet. */
+    bool vawaitsAnchor (const Record& record, int64_t now) const noexcept;
+    /** The other address answered for the ID within the offline time. */
+    bool vanswersElsewhere (const Record& record, uint32_t address, int64_t now) const noexcept
+    {
+        return record.otherAnswerAt == address && record.otherAnsweredAt != 0 && now - record.otherAnsweredAt <= rules.offlineMs;
+    }
+    /** Ends a contest. */
+    static void vendContest (Record& record) noexcept;
+    /** `address` is the conflict's other address from now on. */
+    void vsetConflict (Record& record, uint32_t address, int64_t now, Verdict& verdict) const;
 
     bool vanswers (const Record& record, int64_t now) const noexcept
     {

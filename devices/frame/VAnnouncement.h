@@ -44,6 +44,8 @@ struct VAnnouncement
         `keepAliveAnsweredAt` (the connection's, which need not be the manager's). */
     /** An unanswered request: the ID that answered in the device's place (0: none). */
     uint64_t answeredBy = 0;
+    /** An answer: the serial number it carried (empty: none read). */
+    juce::String serial;
     uint32_t heldAt = 0;
     int heldPort = 0;
     int64_t keepAliveAnsweredAt = 0;
@@ -75,6 +77,10 @@ struct VAnnouncementVerdict
     /** An answer taken from the anchor of a device confirmed in an earlier run: a
         site's own unit, whose connections open ahead of any other's. */
     bool unitAtAnchor = false;
+    /** An answer refused because its address is in conflict with the ID's anchor: the
+        address did answer (it is not asked while the conflict stands, and is not
+        backed off for it, so that the user's choice of it is asked at once). */
+    bool conflict = false;
 
     void Vcombine (const VAnnouncementVerdict& other) noexcept
     {
@@ -85,5 +91,6 @@ struct VAnnouncementVerdict
             askAt = other.askAt;
         refusedPlace = refusedPlace || other.refusedPlace;
         unitAtAnchor = unitAtAnchor || other.unitAtAnchor;
+        conflict = conflict || other.conflict;
     }
 };

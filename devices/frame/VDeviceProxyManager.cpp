@@ -123,7 +123,8 @@ void VDeviceProxyManager::VsetClock (Clock newClock)
 int64_t VDeviceProxyManager::vnow() const
 {
     const juce::ScopedLock sl (lock);
-    return clock ? clock() : (int64_t) juce::Time::currentTimeMillis();
+    // Monotonic: anchors, conflicts and back-offs never follow a step of the wall clock.
+    return clock ? clock() : VProxyAdmission::VmonotonicNow();
 }
 
 //==============================================================================
@@ -369,9 +370,10 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
     verdict.askAt = anchored.askAt;
     // A confirmed unit answering at its held address keeps it against another port
     // there, and against a third address while it is away from its anchor.
-    if (anchored.refused || admission.VkeepsHeldAddress (announcement))
+    if (anchored.refused || (! anchored.contest && admission.VkeepsHeldAddress (announcement)))
     {
         verdict.skip = true;
+        verdict.conflict = anchored.refused && anchored.conflict && announcement.kind == VAnnouncement::Kind::answer;
         return heard;
     }
     switch (announcement.kind)
@@ -462,9 +464,12 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         const bool moved = rules.askKnownEveryMs > 0 && named != 0 && ! VProxyAdmission::VisHoldAnswered (announcement)
                            && heard.proxy->VgetDeviceIP() != named;
         const bool returns = rules.askKnownEveryMs > 0 && anchored.askNow;
-        if (returns)
+        // Both are asked where they are named, whatever connection the device holds.
+        if (returns || anchored.contest)
             verdict.askAt = named;
-        verdict.askInformation = admission.VisHeardOnly (id) || moved || returns
+        // The other address of a contest whose anchor answered is asked as any
+        // address is (the poller's shares and back-off bound it): its answer decides.
+        verdict.askInformation = admission.VisHeardOnly (id) || moved || returns || anchored.contest
                                  || (rules.askKnownEveryMs > 0
                                      && heard.proxy->VclaimInformationRequest (now, rules.askKnownEveryMs));
     }
@@ -487,13 +492,16 @@ bool VDeviceProxyManager::VtakeAnswer (uint64_t deviceID, uint32_t address)
     return taken;
 }
 
-void VDeviceProxyManager::vheardAnswer (uint64_t deviceID)
+void VDeviceProxyManager::vheardAnswer (uint64_t deviceID, bool keptAlive)
 {
     admission.Vheard (deviceID, 0, vnow());
-    // The device answers over its own connection: a conflict whose other address went
-    // quiet ends here too, when nothing else of the ID is heard.
-    if (admission.VexpireConflict (deviceID))
-        vshowAnchor (deviceID);
+    // The device answers over its own connection: the anchors judge it as they judge
+    // an announcement (a conflict whose other address went quiet ends here too, when
+    // nothing else of the ID is heard).
+    uint32_t deviceAt = 0;
+    if (keptAlive)
+        VwithProxy (deviceID, [&deviceAt] (VDeviceProxy& proxy) { deviceAt = proxy.VgetDeviceIP(); });
+    vfollowAnchor (deviceID, admission.VheardAnswering (deviceID, deviceAt));
 }
 
 void VDeviceProxyManager::vfollowAnchor (uint64_t deviceID, const VAddressAnchors::Verdict& anchored)
@@ -515,9 +523,17 @@ void VDeviceProxyManager::vnoAnswer (const VAnnouncement& unanswered)
 {
     // The anchor answers for another ID now: the device's connections there, kept
     // alive by that other unit, say nothing of it.
-    if (admission.VnoAnswerAt (unanswered.deviceID, unanswered.sender, unanswered.answeredBy != 0)
+    bool changed = false;
+    if (admission.VnoAnswerAt (unanswered.deviceID, unanswered.sender, unanswered.answeredBy != 0, &changed)
         && unanswered.answeredBy != 0 && unanswered.answeredBy != unanswered.deviceID)
         vdropAt (unanswered.deviceID, unanswered.sender);
+    // The anchor asked about another address did not answer: its connections there
+    // say nothing of the device any more, and a conflict of the ID ended.
+    if (changed)
+    {
+        vdropAt (unanswered.deviceID, unanswered.sender);
+        vshowAnchor (unanswered.deviceID);
+    }
 }
 
 bool VDeviceProxyManager::VmayAskAt (uint64_t deviceID, uint32_t address)

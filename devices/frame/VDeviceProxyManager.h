@@ -183,8 +183,10 @@ protected:
     void vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online, const InfoSteps& steps);
     /** Progress of a transfer for the ID's proxy; logged when there is none. */
     void vprogressUpdate (uint64_t deviceID, bool finished, const juce::String& caption, double fraction);
-    /** The device answered over its own connection: its place in the total is renewed. */
-    void vheardAnswer (uint64_t deviceID);
+    /** The device answered over its own connection (`keptAlive`: its keep-alive, at
+        its address): its place in the total is renewed, and the anchors' verdict of it
+        carried out. */
+    void vheardAnswer (uint64_t deviceID, bool keptAlive = false);
     /** What the gate decided of the device's anchor: the address it leaves keeps
         nothing of it (`vdropAt`), and its proxy shows the anchor and the conflict. */
     void vfollowAnchor (uint64_t deviceID, const VAddressAnchors::Verdict& anchored);

@@ -47,7 +47,7 @@ public:
         // A confirmed one comes back confirmed (its entry says so already: no "a"),
         // anchored where its entry says, else at its remembered address.
         const auto anchor = entry.anchor != 0 ? entry.anchor : VUtility::VgetIPAddressValue (identity->VgetIPAddressText());
-        if (entry.confirmed && gate.Vconfirm (deviceID, anchor, false))
+        if (entry.confirmed && gate.Vconfirm (deviceID, anchor, false, vserialOf (*identity, 0)))
         {
             manager.VwithProxy (deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag (false); });
             manager.VshowAnchor (deviceID);
@@ -58,6 +58,16 @@ public:
 protected:
     /** The manager takes a remembered device as if reported offline. */
     virtual void vaddKnownDevice (Manager& manager, Identity& identity) = 0;
+
+private:
+    /** The serial number an identity of a line that has one holds; empty otherwise. */
+    template <class Id>
+    static auto vserialOf (const Id& identity, int) -> decltype (juce::String (identity.VgetSerialNumber()))
+    {
+        return identity.VgetSerialNumber();
+    }
+    template <class Id>
+    static juce::String vserialOf (const Id&, long)     { return {}; }
 };
 
 /**

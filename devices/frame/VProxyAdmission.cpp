@@ -1,5 +1,7 @@
 #include "devices/frame/VProxyAdmission.h"
 
+#include "net/VNetworkClock.h"
+
 #include "core/VAddressUtil.h"
 #include "core/VSystemSettings.h"
 
@@ -162,6 +164,12 @@ bool VProxyAdmission::VisHeardOnly (uint64_t deviceID) const
 }
 
 //==============================================================================
+int64_t VProxyAdmission::VmonotonicNow()
+{
+    constexpr int64_t dayMs = 24 * 3600 * 1000;
+    return (int64_t) VNetworkClock::VgetSystemClock().VgetMilliseconds() + dayMs;
+}
+
 bool VProxyAdmission::VmayAsk (uint64_t deviceID, uint32_t address) const
 {
     const juce::ScopedLock sl (lock);
@@ -381,7 +389,7 @@ bool VProxyAdmission::VkeepsHeldAddress (const VAnnouncement& announcement)
     return kept;
 }
 
-bool VProxyAdmission::Vconfirm (uint64_t deviceID, uint32_t address, bool answeredNow)
+bool VProxyAdmission::Vconfirm (uint64_t deviceID, uint32_t address, bool answeredNow, const juce::String& serial)
 {
     const juce::ScopedLock sl (lock);
     admission.Vrelease (deviceID);
@@ -403,6 +411,7 @@ bool VProxyAdmission::Vconfirm (uint64_t deviceID, uint32_t address, bool answer
     }
     answeredTotal.VsetRank (deviceID, confirmed[deviceID]);
     anchors.VsetFirst (deviceID, address, answeredNow, vnow());
+    anchors.VsetSerial (deviceID, serial.toStdString());
     return true;
 }
 
@@ -440,6 +449,7 @@ VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& ann
     heard.deviceAt = deviceAt;
     heard.now = announcement.now != 0 ? announcement.now : vnow();
     heard.answeringAt = VisHoldAnswered (announcement) ? announcement.heldAt : 0;
+    heard.serial = announcement.serial.toStdString();
     // What the announcement names: the peer of an answer, else the address it carries
     // (a datagram that carries none names its source).
     const auto carried = VUtility::VgetIPAddressValue (announcement.carried.ipAddress);
@@ -454,9 +464,10 @@ VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& ann
     }
 
     VAddressAnchors::Verdict verdict;
-    uint32_t anchor = 0;
+    uint32_t anchor = 0, other = 0;
     juce::int64 repeats = 0;
     bool conflictWritten = false;
+    VRepeatedLogLine* line = &conflictLine;
     {
         const juce::ScopedLock sl (lock);
         // The tick's countdown base plus the tolerance, and the tick that finds it out.
@@ -469,14 +480,24 @@ VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& ann
             anchors.VsetFirst (heard.id, heard.named, true, heard.now);
         verdict = anchors.Vheard (heard);
         anchor = anchors.VgetAnchor (heard.id);
-        conflictWritten = verdict.conflict && conflictLine.Voccur (heard.now, repeats);
+        other = anchors.VgetConflict (heard.id);
+        if (verdict.conflict && other != 0)
+        {
+            // Each conflicting ID has a line of its own, up to a bound of IDs.
+            const auto found = conflictLines.find (heard.id);
+            if (found != conflictLines.end())
+                line = &found->second;
+            else if (conflictLines.size() < conflictLinesKept)
+                line = &conflictLines.emplace (std::piecewise_construct, std::forward_as_tuple (heard.id), std::forward_as_tuple (1)).first->second;
+            conflictWritten = line->Voccur (heard.now, repeats);
+        }
     }
     if (conflictWritten)
-        conflictLine.Vwrite (className + "::VcheckAnchor: ID conflict: device " + juce::String::toHexString ((juce::int64) heard.id)
-                             + " answers at its address " + VUtility::VgetIPAddressString (anchor) + " and at "
-                             + VUtility::VgetIPAddressString (heard.named) + "; it stays at " + VUtility::VgetIPAddressString (anchor)
-                             + ", and " + VUtility::VgetIPAddressString (heard.named) + " is not asked while it names the device",
-                             repeats);
+        line->Vwrite (className + "::VcheckAnchor: ID conflict: device " + juce::String::toHexString ((juce::int64) heard.id)
+                      + " answers at its address " + VUtility::VgetIPAddressString (anchor) + " and at "
+                      + VUtility::VgetIPAddressString (other) + "; it stays at " + VUtility::VgetIPAddressString (anchor)
+                      + ", and " + VUtility::VgetIPAddressString (other) + " is not asked while it names the device",
+                      repeats);
     if (verdict.anchorMoved && anchorMovedLine.Voccur (heard.now, repeats))
         anchorMovedLine.Vwrite (className + "::VcheckAnchor: device " + juce::String::toHexString ((juce::int64) heard.id)
                                 + " has answered at " + VUtility::VgetIPAddressString (anchor)
@@ -486,10 +507,27 @@ VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& ann
     return verdict;
 }
 
-bool VProxyAdmission::VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another)
+bool VProxyAdmission::VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another, bool* changed)
 {
     const juce::ScopedLock sl (lock);
-    return anchors.VnoAnswer (deviceID, address, another);
+    return anchors.VnoAnswer (deviceID, address, another, changed);
+}
+
+VAddressAnchors::Verdict VProxyAdmission::VheardAnswering (uint64_t deviceID, uint32_t address)
+{
+    VAddressAnchors::Heard heard;
+    heard.id = deviceID;
+    heard.answeringAt = address;
+    heard.deviceAt = address;
+    heard.now = vnow();
+    const juce::ScopedLock sl (lock);
+    return anchors.Vheard (heard);
+}
+
+bool VProxyAdmission::VmayRewriteEntry (uint64_t deviceID, uint32_t address, const juce::String& serial) const
+{
+    const juce::ScopedLock sl (lock);
+    return anchors.VmayRewriteEntry (deviceID, address, serial.toStdString());
 }
 
 bool VProxyAdmission::VuseAddress (uint64_t deviceID, uint32_t address)
@@ -586,6 +624,7 @@ void VProxyAdmission::Vclear()
     setAside.clear();
     confirmed.clear();
     anchors.Vclear();
+    conflictLines.clear();
     pendingRanks.clear();
     setAsideRanks.clear();
     setAsideOrder.clear();

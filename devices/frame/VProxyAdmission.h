@@ -87,6 +87,11 @@ public:
     using HasProxy = std::function<bool (uint64_t id)>;
     /** The manager's clock, in milliseconds (the calls that are not handed a time). */
     using Clock = std::function<int64_t()>;
+    /** The family's clock when none is handed in: the monotonic one of the network
+        (`VNetworkClock`), never the wall clock, which the user or a time service may
+        step back or forth by hours while anchors and conflicts are judged. A day
+        ahead of it, so that no time read is near 0, which stands for "never". */
+    static int64_t VmonotonicNow();
 
     /** Answered devices no project binds held per family at most (the application's). */
     static constexpr int defaultAnsweredTotal = 2048;
@@ -199,7 +204,7 @@ public:
         holds a place; marked confirmed when it has a proxy (true: the caller marks the
         proxy). A device without an anchor is anchored at `address` (0: not here):
         answered there now, or (`answeredNow` false) remembered there. */
-    bool Vconfirm (uint64_t deviceID, uint32_t address = 0, bool answeredNow = true);
+    bool Vconfirm (uint64_t deviceID, uint32_t address = 0, bool answeredNow = true, const juce::String& serial = {});
     bool VisConfirmed (uint64_t deviceID) const;
 
     //==============================================================================
@@ -216,7 +221,13 @@ public:
     VAddressAnchors::Verdict VcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt);
     /** A request to `address` for the ID got no answer, or (`another`) the answer of
         another ID; true when that was the ID's anchor. */
-    bool VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another);
+    bool VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another, bool* changed = nullptr);
+    /** The device's connection at `address` answered its keep-alive (0: something else
+        of it was heard over its connection): the anchor's verdict of it. */
+    VAddressAnchors::Verdict VheardAnswering (uint64_t deviceID, uint32_t address);
+    /** Whether an answer from `address` carrying `serial` may write the entry's serial
+        number and name (see `VAddressAnchors::VmayRewriteEntry`). */
+    bool VmayRewriteEntry (uint64_t deviceID, uint32_t address, const juce::String& serial) const;
     /** The user's choice of the ID's address (0: none, the next answer anchors it);
         true when anything changed. */
     bool VuseAddress (uint64_t deviceID, uint32_t address);
@@ -261,7 +272,7 @@ public:
 private:
     /** The lines' words for the address holding the most places. */
     static juce::String VholdersText (uint32_t address, int count);
-    int64_t vnow() const    { return clock ? clock() : (int64_t) juce::Time::currentTimeMillis(); }
+    int64_t vnow() const    { return clock ? clock() : VmonotonicNow(); }
     bool visConfirmed (uint64_t deviceID) const   { return confirmed.count (deviceID) != 0; }
     std::optional<uint64_t> vrankOf (uint64_t deviceID) const;
     /** The displaced holder keeps its rank among those set aside (the oldest forgotten
@@ -303,6 +314,10 @@ private:
     VRepeatedLogLine totalFullLine { 1 };
     VRepeatedLogLine heldAddressLine { 1 };
     VRepeatedLogLine conflictLine { 1 };
+    /** Each conflicting ID's own line, up to `conflictLinesKept` IDs; past them, the
+        shared one above. */
+    std::map<uint64_t, VRepeatedLogLine> conflictLines;
+    static constexpr size_t conflictLinesKept = 64;
     VRepeatedLogLine anchorMovedLine { 2 };
 
     JUCE_DECLARE_NON_COPYABLE (VProxyAdmission)

@@ -79,6 +79,18 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
 {
     const bool remote = queried;
     identity.VsetRemote (remote);
+    // An answer carrying another serial number than the one the device was confirmed
+    // with moves it but writes neither that serial number nor the name it gives.
+    if (online && ! VgetAdmission().VmayRewriteEntry ((uint64_t) deviceID, VUtility::VgetIPAddressValue (identity.VgetIPAddressText()),
+                                                      identity.VgetSerialNumber()))
+        VwithProxy ((uint64_t) deviceID, [&identity] (VDeviceProxy& proxy)
+        {
+            if (const auto* held = dynamic_cast<const VMarwenDeviceID*> (proxy.VgetIdentity()))
+            {
+                identity.VsetSerialNumber (held->VgetSerialNumber());
+                identity.VsetDeviceName (held->VgetDeviceName());
+            }
+        });
 
     InfoSteps steps;
     steps.tellUpdated = true;
@@ -100,7 +112,8 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
     {
         // Anchored where it answered, unless it has an anchor.
         auto& gate = VgetAdmission();
-        if (gate.Vconfirm ((uint64_t) deviceID, VUtility::VgetIPAddressValue (identity.VgetIPAddressText())))
+        if (gate.Vconfirm ((uint64_t) deviceID, VUtility::VgetIPAddressValue (identity.VgetIPAddressText()), true,
+                           identity.VgetSerialNumber()))
         {
             VwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy) { proxy.VsetConfirmedFlag(); });
             VshowAnchor ((uint64_t) deviceID);
@@ -160,7 +173,7 @@ void VMarwenDeviceProxyManager::VDeviceKeepAliveReplyReceived (juce::int64 devic
     const juce::int64 tickMs = VNetworkTimerManager::Options().tickPeriodMs;
     const auto ticks = (int32_t) juce::jlimit ((juce::int64) 0, longestHoldTicks,
                                                (juce::jmax ((juce::int64) 0, (juce::int64) periodMs) + tickMs - 1) / tickMs + 1);
-    vheardAnswer ((uint64_t) deviceID);
+    vheardAnswer ((uint64_t) deviceID, true);
     VwithProxy ((uint64_t) deviceID, [status, ticks] (VDeviceProxy& proxy)
     {
         proxy.VsetDeviceOnlineStatus (true);

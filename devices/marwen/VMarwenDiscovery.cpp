@@ -534,7 +534,14 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     if (verdict.skip)
     {
         if (verdict.askAt != 0)
-            vqueueDeviceInfoRequest (beat, sender, askAt, true, false);
+        {
+            // The anchor is asked on the port its held connection answers at: what
+            // names the device elsewhere may name another port.
+            auto atAnchor = beat;
+            if (heard.heldAt == verdict.askAt && heard.heldPort != 0)
+                atAnchor.controlPort = heard.heldPort;
+            vqueueDeviceInfoRequest (atAnchor, sender, askAt, true, false);
+        }
         return true;
     }
     if (verdict.askInformation && vqueueDeviceInfoRequest (beat, sender, askAt, verdict.askAt != 0, true))
@@ -576,6 +583,8 @@ bool VMarwenDiscovery::vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartB
     request.ipAddress = ipAddress;
     request.port = beat.controlPort;
     request.sender = sender;
+    // A device's own address asked about another goes ahead of strangers' requests.
+    request.first = evenIfConnected && ! reportStatus;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
         VUtility::VcopyMemoryBlock (request.message, deviceInfoRequest);
@@ -778,12 +787,18 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         const bool read = VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, answeredID);
         // Another device answers at the address: the one asked for is not there.
         if (read && answeredID != id)
+        {
             vnoteUnanswered (id, ipAddress, answeredID);
+            // An anchor asked whether it still answers for a device, answering for
+            // another (units that swapped addresses): the address answers, and is not
+            // backed off, as that other unit is asked there next.
+            answered = ! reportStatus;
+        }
         // The answer came from the address the request connected to: one that answers
         // for its bound of devices already makes no further one, which stays known
         // only from its heartbeats.
-        bool refusedPlace = false, unitAtAnchor = false;
-        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace, &unitAtAnchor))
+        bool refusedPlace = false, unitAtAnchor = false, conflict = false;
+        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace, &unitAtAnchor, identity.VgetSerialNumber(), &conflict))
         {
             // The device answered: from now on it is kept alive over its control
             // connection, opened as the request opened it (by a worker: a connect may
@@ -810,6 +825,13 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         else if (refusedPlace)
         {
             vnoteNoProxy (answeredID, ipAddress, {}, true);
+        }
+        else if (conflict)
+        {
+            // The device answered there, in conflict with its anchor: the address is
+            // not asked while the conflict stands, and the user's choice of it is
+            // asked at once, with no back-off.
+            answered = answeredID == id;
         }
         if (reportStatus)
             VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
@@ -924,18 +946,21 @@ bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddr
 }
 
 bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace,
-                                    bool* unitAtAnchor)
+                                    bool* unitAtAnchor, const juce::String& serial, bool* conflict)
 {
     VAnnouncement answer;
     answer.kind = VAnnouncement::Kind::answer;
     answer.deviceID = (uint64_t) deviceID;
     answer.sender = VUtility::VgetIPAddressValue (peerAddress);
+    answer.serial = serial;
     vfillHeld (answer);
     const auto verdict = vcheck (answer);
     if (refusedPlace != nullptr)
         *refusedPlace = verdict.skip && verdict.refusedPlace;
     if (unitAtAnchor != nullptr)
         *unitAtAnchor = ! verdict.skip && verdict.unitAtAnchor;
+    if (conflict != nullptr)
+        *conflict = verdict.skip && verdict.conflict;
     return ! verdict.skip;
 }
 
@@ -969,7 +994,8 @@ bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const 
 {
     VMarwenDeviceID identity;
     juce::int64 id = 0;
-    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && vtakeAnswer (id, peerAddress))
+    if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id)
+        && vtakeAnswer (id, peerAddress, nullptr, nullptr, identity.VgetSerialNumber()))
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, false); });
@@ -983,7 +1009,7 @@ bool VMarwenDiscovery::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message,
 {
     juce::int64 id = 0;
     if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && id == expectedID
-        && vtakeAnswer (id, peerAddress))
+        && vtakeAnswer (id, peerAddress, nullptr, nullptr, identity.VgetSerialNumber()))
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, true); });

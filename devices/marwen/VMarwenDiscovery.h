@@ -237,9 +237,11 @@ private:
     bool vmayAsk (juce::int64 deviceID, const juce::String& ipAddress);
     /** Whether the listeners take the device's answer from the peer (`answer`);
         `refusedPlace`, when given: whether it was refused for want of a place;
-        `unitAtAnchor`: whether it is a site's own unit at its anchor. */
+        `unitAtAnchor`: whether it is a site's own unit at its anchor; `serial`: the serial
+        number the answer carried; `conflict`: whether it was refused as the other
+        address of the ID's conflict. */
     bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace = nullptr,
-                      bool* unitAtAnchor = nullptr);
+                      bool* unitAtAnchor = nullptr, const juce::String& serial = {}, bool* conflict = nullptr);
     /** Whether the listeners let the device's connections open at the address now (`open`). */
     bool vmayOpen (juce::int64 deviceID, const juce::String& ipAddress);
     /** Whether a listener says the ID's information, just received, made no proxy. */

@@ -1490,9 +1490,10 @@ TEST_F (ConsoleWholeWindowTest, ATouchScreenControllersNewAddressFromItsSetupDia
     EXPECT_FALSE (logText().contains ("Invalid Device ID object")) << logText();
 }
 
-// A second unit answers for a held unit's ID from another address. The device stays at
-// its own: its tile says "ID Conflict" in red, with both addresses in its tooltip, and
-// the other unit is asked nothing. The tile's menu offers "Use This Address" for the
+// A second unit announces a held unit's ID from another address: the held unit is asked
+// whether it still answers, then the other unit, once. Both answer: the device stays at
+// its own address, its tile says "ID Conflict" in red, with both addresses in its
+// tooltip, and the other unit is asked nothing more. The tile's menu offers "Use This Address" for the
 // other address; chosen, the device goes there (the other unit is asked and answers),
 // and the unit it left, still beating, is now the conflict.
 TEST_F (ConsoleWholeWindowTest, AnIDAnsweredAtTwoAddressesShowsItsConflictAndTheUsersChoiceSettlesIt)
@@ -1530,7 +1531,7 @@ TEST_F (ConsoleWholeWindowTest, AnIDAnsweredAtTwoAddressesShowsItsConflictAndThe
     EXPECT_TRUE (tile->getLocalBounds().contains (label->getBounds())) << label->getBounds().toString();
     EXPECT_EQ (device->VgetDeviceProxy()->VgetDeviceIPText(), "127.0.0.2");
     EXPECT_EQ (device->VgetDeviceName(), "Lobby touch");
-    EXPECT_EQ (other.VcountReceived ("DevInfo"), 0);
+    EXPECT_EQ (other.VcountReceived ("DevInfo"), 1);
 
     // The tile's menu, and its entry for the other address.
     const auto at = tile->localPointToGlobal (juce::Point<int> (tile->getWidth() / 2, 60));

@@ -26,6 +26,7 @@ struct Step
     int64_t at = 0;                 ///< ms after the case's start
     What what = What::announced;
     uint32_t named = 0, sender = 0, answeringAt = 0, deviceAt = 0;
+    std::string serial;             ///< an answer's serial number
     // Expected
     bool refused = false, conflict = false, askNow = false;
     uint32_t askAt = 0, dropAt = 0;
@@ -33,9 +34,11 @@ struct Step
     bool anchorMoved = false;
 };
 
-Step hear (int64_t at, What what, uint32_t named, uint32_t deviceAt, uint32_t sender = 0, uint32_t answeringAt = 0)
+Step hear (int64_t at, What what, uint32_t named, uint32_t deviceAt, uint32_t sender = 0, uint32_t answeringAt = 0,
+           std::string serial = {})
 {
     Step step;
+    step.serial = std::move (serial);
     step.at = at;
     step.what = what;
     step.named = named;
@@ -68,114 +71,182 @@ Step act (Step::Do action, int64_t at, uint32_t address = 0)
     return step;
 }
 
+Step asking (Step step, uint32_t askAt)
+{
+    step.refused = true;
+    step.askAt = askAt;
+    return step;
+}
+
+/** The anchor's answer to the request makes the conflict: it is taken, the other address
+    is the conflict's. */
+Step conflicting (Step step, uint32_t other)
+{
+    step.conflict = true;
+    step.conflictAfter = other;
+    return step;
+}
+
+Step dropping (Step step, uint32_t dropAt)
+{
+    step.dropAt = dropAt;
+    return step;
+}
+
 struct Case
 {
     std::string what;
     bool remembered = false;    ///< anchored from the known-device file, not heard yet
     std::vector<Step> steps;
+    std::string serial;         ///< the serial number the entry was confirmed with
 };
 } // namespace
 
-TEST (VAddressAnchorsTest, TheAnchorWinsWhileItAnswersAndAConflictLastsWhileItsOtherAddressIsNamed)
+TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConflictNeedsTwoAnswers)
 {
     const auto answerHome = hear (0, What::answered, home, home);
+    const auto live = [] (Step step) { step.answeringAt = home; return step; };
+    // Another address names the device and answers while the anchor is asked; the
+    // anchor's answer makes the conflict.
+    const std::vector<Step> bothAnswer = { asking (hear (1000, What::announced, stranger, home), home),
+                                           asking (hear (1100, What::answered, stranger, home), 0),
+                                           conflicting (hear (1200, What::answered, home, home), stranger) };
+    const auto with = [&answerHome, &bothAnswer] (std::vector<Step> more)
+    {
+        std::vector<Step> steps { answerHome };
+        steps.insert (steps.end(), bothAnswer.begin(), bothAnswer.end());
+        steps.insert (steps.end(), more.begin(), more.end());
+        return steps;
+    };
     const std::vector<Case> cases = {
-        { "an answer at the anchor: another address is in conflict while it is named, then free once it is quiet",
+        { "a keep-alive at the anchor is no answer now: another address has it asked, and a conflict lasts while "
+          "that address is named",
           false,
           { answerHome,
-            refusedInConflict (hear (1000, What::announced, stranger, home), stranger),
-            refusedInConflict (hear (1500, What::answered, stranger, home), stranger),
-            refusedInConflict (hear (1000 + offline, What::announced, stranger, home), stranger),
-            afterwards (hear (1000 + 3 * offline, What::announced, home, home), 0),
-            hear (1000 + 3 * offline + 1, What::announced, stranger, home) } },
-        { "the anchor silent for the offline time: another address moves the device as before",
-          false,
-          { answerHome, hear (offline + 1, What::announced, stranger, home), hear (offline + 2, What::answered, stranger, home) } },
-        { "a request to another address while the anchor answers is refused without a conflict",
-          false,
-          { answerHome, [] { auto s = hear (10, What::asked, stranger, home); s.refused = true; return s; }() } },
-        { "datagrams from the anchor's own address keep it answering; one from elsewhere naming it does not",
+            asking (live (hear (1000, What::announced, stranger, home)), home),
+            hear (1200, What::answered, home, home),
+            hear (1300, What::announced, stranger, home),
+            refusedInConflict (live (hear (1400, What::answered, stranger, home)), stranger),
+            refusedInConflict (live (hear (1000 + offline, What::announced, stranger, home)), stranger),
+            afterwards (hear (1000 + 3 * offline, What::announced, home, home, home), 0),
+            asking (hear (1000 + 3 * offline + 1, What::announced, stranger, home), home) } },
+        { "the anchor answering only by time: it is asked once an interval while the other address waits; once both "
+          "have answered it is a conflict",
           false,
           { answerHome,
-            hear (offline, What::announced, home, home, home),
-            refusedInConflict (hear (2 * offline - 1, What::announced, stranger, home), stranger),
-            afterwards (hear (5 * offline, What::announced, home, home, third), 0),
-            hear (5 * offline + 1, What::announced, third, home) } },
-        { "a keep-alive answered at the anchor keeps it answering",
+            asking (hear (1000, What::announced, stranger, home), home),
+            asking (hear (2000, What::announced, stranger, home), 0),
+            asking (hear (2100, What::asked, stranger, home), 0),
+            asking (hear (1000 + 10000, What::announced, stranger, home), home),
+            hear (11500, What::answered, home, home),
+            hear (12000, What::announced, stranger, home),
+            hear (12100, What::asked, stranger, home),
+            refusedInConflict (hear (12200, What::answered, stranger, home), stranger),
+            refusedInConflict (hear (13000, What::announced, stranger, home), stranger) } },
+        { "the anchor asked does not answer: the other address takes the device, and the anchor loses its connections",
           false,
           { answerHome,
-            hear (3 * offline, What::announced, home, home, 0, home),
-            refusedInConflict (hear (3 * offline + 5, What::announced, stranger, home), stranger) } },
+            asking (hear (1000, What::announced, stranger, home), home),
+            act (Step::Do::noAnswer, 1500, home),
+            hear (2000, What::announced, stranger, home),
+            dropping (hear (2100, What::answered, stranger, home), home),
+            hear (3000, What::announced, stranger, stranger, 0, stranger),
+            hear (3000 + offline, What::announced, stranger, stranger, 0, stranger) } },
+        { "only an answer to the request counts for the anchor: a heartbeat from it while it is asked does not",
+          false,
+          { answerHome,
+            asking (hear (1000, What::announced, stranger, home), home),
+            hear (offline + 1, What::announced, home, home, home),
+            hear (offline + 2, What::announced, stranger, home) } },
+        { "a conflict whose anchor has been silent for the offline time gives way",
+          false,
+          with ({ refusedInConflict (hear (1200 + offline / 2, What::announced, stranger, home), stranger),
+                  afterwards (hear (1200 + offline + 1, What::announced, stranger, home), 0),
+                  dropping (hear (1200 + offline + 2, What::answered, stranger, home), home) }) },
         { "the device away at another address: its anchor named is asked at once, its answer brings it back and the "
           "address it leaves keeps nothing of it",
           false,
           { answerHome,
-            hear (offline + 1, What::answered, stranger, home),
+            dropping (hear (offline + 1, What::answered, stranger, home), home),
             [] { auto s = hear (offline + 100, What::announced, home, stranger); s.askNow = true; return s; }(),
-            [] { auto s = hear (offline + 200, What::answered, home, stranger); s.dropAt = stranger; return s; }(),
-            refusedInConflict (hear (offline + 300, What::announced, stranger, home), stranger) } },
-        { "the device at another address when its anchor answers: it leaves it and its anchor is asked",
+            dropping (hear (offline + 200, What::answered, home, stranger), stranger),
+            asking (hear (offline + 300, What::announced, stranger, home), home) } },
+        { "the device at another address when its anchor answers the request: it leaves it, and that address is "
+          "the conflict's",
           false,
           { answerHome,
-            hear (offline + 1, What::answered, stranger, home),
+            dropping (hear (offline + 1, What::answered, stranger, home), home),
             [] { auto s = hear (offline + 50, What::announced, home, stranger, home); s.askNow = true; return s; }(),
-            [] {
-                auto s = refusedInConflict (hear (offline + 60, What::announced, stranger, stranger), stranger);
-                s.dropAt = stranger;
-                s.askAt = home;
-                return s;
-            }() } },
+            asking (hear (offline + 60, What::announced, stranger, stranger), home),
+            dropping (conflicting (hear (offline + 70, What::answered, home, stranger), stranger), stranger) } },
         { "another ID answering at the anchor makes it silent at once",
           false,
           { answerHome, act (Step::Do::otherAnswers, 10, home), hear (20, What::announced, stranger, home) } },
         { "remembered: another address waits until the anchor was asked once",
           true,
-          { [] { auto s = hear (0, What::announced, stranger, home); s.refused = true; s.askAt = home; return s; }(),
+          { asking (hear (0, What::announced, stranger, home), home),
             act (Step::Do::noAnswer, 500, home),
             hear (1000, What::announced, stranger, home) } },
         { "remembered: an ask that never ends holds another address back for the offline time at most",
           true,
-          { [] { auto s = hear (0, What::announced, stranger, home); s.refused = true; s.askAt = home; return s; }(),
-            [] { auto s = hear (offline, What::announced, stranger, home); s.refused = true; s.askAt = home; return s; }(),
+          { asking (hear (0, What::announced, stranger, home), home),
+            asking (hear (offline, What::announced, stranger, home), home),
             hear (offline + 1, What::announced, stranger, home) } },
-        { "remembered: the anchor heard first makes another address a conflict",
-          true,
-          { hear (0, What::announced, home, home, home),
-            refusedInConflict (hear (10, What::announced, stranger, home), stranger) } },
         { "the long absence: answering at a new address with the anchor silent for an hour moves the anchor, "
-          "and the old address named later is a conflict",
+          "and the old address named later has the new one asked",
           false,
           { answerHome,
-            hear (offline + 1, What::answered, stranger, home),
+            dropping (hear (offline + 1, What::answered, stranger, home), home),
             hear (offline + 1000, What::announced, stranger, stranger, 0, stranger),
             [] {
                 auto s = afterwards (hear (offline + 1 + longAbsence, What::announced, stranger, stranger, 0, stranger), 0, stranger);
                 s.anchorMoved = true;
                 return s;
             }(),
-            refusedInConflict (afterwards (hear (offline + 2 + longAbsence, What::announced, home, stranger), home, stranger), home) } },
-        { "the long absence counts from the anchor's last answer",
-          false,
-          { answerHome,
-            hear (offline + 1, What::answered, stranger, home),
-            [] { auto s = hear (longAbsence / 2, What::announced, home, stranger, home); s.askNow = true; return s; }(),
-            hear (longAbsence / 2 + offline + 1, What::answered, stranger, home),
-            hear (offline + 2 + longAbsence, What::answered, stranger, stranger) } },
+            afterwards (asking (hear (offline + 2 + longAbsence, What::announced, home, stranger), stranger), 0, stranger) } },
         { "the user's choice of the conflict's other address: anchored there at once, the conflict ended, and the "
           "old anchor's unit no conflict until the new one answers",
           false,
-          { answerHome,
-            refusedInConflict (hear (1000, What::announced, stranger, home), stranger),
-            afterwards (act (Step::Do::user, 2000, stranger), 0, stranger),
+          with ({ afterwards (act (Step::Do::user, 2000, stranger), 0, stranger),
             afterwards (hear (2100, What::announced, home, home, home), 0, stranger),
             [] { auto s = afterwards (hear (2200, What::announced, stranger, home), 0, stranger); s.askNow = true; return s; }(),
-            [] { auto s = afterwards (hear (2300, What::answered, stranger, home), 0, stranger); s.dropAt = home; return s; }(),
-            refusedInConflict (afterwards (hear (2400, What::announced, home, stranger), home, stranger), home) } },
+            afterwards (dropping (hear (2300, What::answered, stranger, home), home), 0, stranger),
+            afterwards (asking (hear (2400, What::announced, home, stranger), stranger), 0, stranger) }) },
         { "a conflict ends by itself once its other address is quiet for the offline time",
           false,
-          { answerHome,
-            refusedInConflict (hear (1000, What::announced, stranger, home), stranger),
-            afterwards (act (Step::Do::expire, 1000 + offline + 1), 0) } },
+          with ({ afterwards (act (Step::Do::expire, 1200 + offline + 1), 0) }) },
+        { "the serial number: a real move, then an impostor at the old address with another serial number: the "
+          "device stays where the unit answers, that address its anchor, the old one the conflict's",
+          false,
+          { hear (0, What::answered, home, home, 0, 0, "REAL"),
+            asking (hear (1000, What::announced, stranger, home), home),
+            act (Step::Do::noAnswer, 1500, home),
+            dropping (hear (2000, What::answered, stranger, home, 0, 0, "REAL"), home),
+            hear (3000, What::announced, stranger, stranger, 0, stranger),
+            [] { auto s = hear (4000, What::announced, home, stranger, home); s.askNow = true; return s; }(),
+            afterwards (refusedInConflict (hear (4100, What::answered, home, stranger, 0, 0, "IMPO"), home), home, stranger),
+            afterwards (refusedInConflict (hear (5000, What::announced, home, stranger, home), home), home, stranger) },
+          "REAL" },
+        { "the serial number copied: the impostor at the old address takes the device back, and the unit is the "
+          "conflict",
+          false,
+          { hear (0, What::answered, home, home, 0, 0, "REAL"),
+            asking (hear (1000, What::announced, stranger, home), home),
+            act (Step::Do::noAnswer, 1500, home),
+            dropping (hear (2000, What::answered, stranger, home, 0, 0, "REAL"), home),
+            hear (3000, What::announced, stranger, stranger, 0, stranger),
+            [] { auto s = hear (4000, What::announced, home, stranger, home); s.askNow = true; return s; }(),
+            dropping (hear (4100, What::answered, home, stranger, 0, 0, "REAL"), stranger),
+            asking (hear (5000, What::announced, stranger, home), home),
+            conflicting (hear (5100, What::answered, home, home, 0, 0, "REAL"), stranger) },
+          "REAL" },
+        { "the serial number: the anchor asked answers without it, the other address with it: the other holds the device",
+          false,
+          { hear (0, What::answered, home, home, 0, 0, "IMPO"),
+            asking (hear (1000, What::announced, stranger, home), home),
+            asking (hear (1200, What::answered, stranger, home, 0, 0, "REAL"), 0),
+            afterwards (refusedInConflict (hear (1500, What::answered, home, home, 0, 0, "IMPO"), home), home, stranger) },
+          "REAL" },
     };
 
     for (const auto& c : cases)
@@ -188,6 +259,7 @@ TEST (VAddressAnchorsTest, TheAnchorWinsWhileItAnswersAndAConflictLastsWhileItsO
         anchors.VsetRules (rules);
         const int64_t start = 1000000;
         anchors.VsetFirst (unit, home, ! c.remembered, start);
+        anchors.VsetSerial (unit, c.serial);
         int n = 0;
         for (const auto& step : c.steps)
         {
@@ -206,6 +278,7 @@ TEST (VAddressAnchorsTest, TheAnchorWinsWhileItAnswersAndAConflictLastsWhileItsO
                     heard.answeringAt = step.answeringAt;
                     heard.deviceAt = step.deviceAt;
                     heard.now = now;
+                    heard.serial = step.serial;
                     verdict = anchors.Vheard (heard);
                     break;
                 }

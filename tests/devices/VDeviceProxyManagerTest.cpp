@@ -780,8 +780,9 @@ TEST_F (VDeviceProxyManagerTest, AFloodFromOneAddressHoldsEachLinesPlacesAndTheF
 // A second-line unit confirmed by an exchange over TCP at its address is anchored there.
 // Away for the line's offline time, an impostor's record from another address moves it
 // and the impostor's exchange there is taken, as before. The unit's own record brings it
-// back; from then on the impostor's records and heartbeats are not taken, its address is
-// not asked for the ID, the device shows the conflict, and one line names both addresses.
+// back; the impostor's next record has the anchor asked, and once the unit has answered
+// there the impostor's records and heartbeats are not taken, its address is not asked
+// for the ID, the device shows the conflict, and one line names both addresses.
 TEST_F (VDeviceProxyManagerTest, ASecondLineUnitBackAtItsAnchorOutlastsAnImpostor)
 {
     VLogCapture log;
@@ -818,6 +819,14 @@ TEST_F (VDeviceProxyManagerTest, ASecondLineUnitBackAtItsAnchorOutlastsAnImposto
 
     record (home, "Foyer");
     EXPECT_EQ (proxy->VgetDeviceIP(), home);
+    // The impostor names the device again while the anchor is heard only by its
+    // records: that moves nothing and has the anchor asked. The unit's confirming
+    // exchange there answers, and as the impostor answered too, it is a conflict.
+    record (stranger, "Impostor");
+    EXPECT_EQ (proxy->VgetDeviceIP(), home);
+    EXPECT_EQ (proxy->VgetConflictAddress(), 0u);
+    EXPECT_TRUE (proxy->VmarkConfirmed());
+    EXPECT_EQ (proxy->VgetConflictAddress(), stranger);
     for (int n = 0; n < 3; ++n)
     {
         record (stranger, "Impostor");

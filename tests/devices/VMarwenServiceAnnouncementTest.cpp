@@ -1217,11 +1217,13 @@ TEST_F (VMarwenNewcomerTest, OneAddressAnswersForAtMostSixtyFourDevicesAndARemov
 // A unit is confirmed at 127.0.0.2 and answers its control connection's keep-alives.
 // An impostor at 127.0.0.66 announces the unit's MAC and answers as a unit would, and
 // heartbeats name the unit's own address with another control port and another
-// gateway: none of them is asked, none moves the unit or rewrites its settings or its
-// synchronisation state; the impostor's address is in conflict with the unit's (one
-// line a gap naming the ID and both addresses), the other port is ignored (a line of
-// its own). The conflict lasts while the impostor names the unit: once the unit's
-// keep-alives go unanswered, the impostor is still not asked and moves nothing.
+// gateway. The impostor's first heartbeat has the unit asked (on its held port), the
+// next the impostor; both answer: the impostor's address is in conflict with the
+// unit's (one line a gap naming the ID and both addresses) and is not asked again;
+// nothing moves the unit or rewrites its settings or its synchronisation state; the
+// other port is never asked and is ignored (a line of its own). The conflict lasts
+// while the impostor names the unit and the unit was heard within the offline time;
+// then it gives way, and the impostor, asked, takes the device.
 TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressAndAnImpostorNamingItIsAConflict)
 {
     VLogCapture log;
@@ -1260,39 +1262,62 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressAndAnImpostorNamingItIsACon
     ASSERT_TRUE (held.startsWith ("127.0.0.2 "));
     const auto askedBefore = rig.service->VgetDeviceInfoRequestCounts().asked;
 
+    const auto settled = [&]
+    {
+        return VwaitUntil ([&] { const auto c = rig.service->VgetDeviceInfoRequestCounts(); return c.inFlight == 0 && c.waiting == 0; });
+    };
+    const int unitAsked = rig.device.VcountReceived ("DevInfo");
     // Each heartbeat past the interval at which a known device is asked again.
-    for (int beat = 0; beat < 4; ++beat)
+    for (int beat = 0; beat < 5; ++beat)
     {
         now += 11000;
         rig.udp (Device::VheartBeatFrame (fake));
+        ASSERT_TRUE (settled());
         rig.udp (Device::VheartBeatFrame (ownAddressOtherPort));
+        ASSERT_TRUE (settled());
     }
-    EXPECT_EQ (rig.service->VgetDeviceInfoRequestCounts().asked, askedBefore);
-    EXPECT_EQ (impostor.VgetAcceptedCount(), 0);
+    // The unit once, about the impostor; the impostor once.
+    EXPECT_EQ (rig.service->VgetDeviceInfoRequestCounts().asked, askedBefore + 2);
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), unitAsked + 1);
+    EXPECT_EQ (impostor.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (impostor.VgetAcceptedCount(), 1) << "the request's connection only";
     EXPECT_EQ (settings(), held);
     EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID), proxy);
-    // Four occurrences of each, a gap of the manager's clock apart: a line each time.
+    // From the second heartbeat on, a gap of the manager's clock apart: a line each time.
     const juce::String conflict ("VMarwenDeviceProxyManager::VcheckAnchor: ID conflict: device " + announcedID
                                  + " answers at its address 127.0.0.2 and at 127.0.0.66;");
     const juce::String otherPort ("VMarwenDeviceProxyManager::VkeepsHeldAddress: device " + announcedID + " is held at 127.0.0.2:"
                                   + juce::String (rig.device.VgetPort()) + ", where it answers; ignored what names it at 127.0.0.2:"
                                   + juce::String (refusing.port));
     EXPECT_EQ (log.count (conflict), 4);
-    EXPECT_EQ (log.count (otherPort), 4);
+    EXPECT_EQ (log.count (otherPort), 5);
     EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.66"));
 
     // The unit goes away: its keep-alives are no longer answered. The impostor, which
-    // kept naming the unit, is still in conflict with its address.
+    // kept naming the unit, is still in conflict with its address while the unit was
+    // heard within the offline time; then the conflict gives way, and the impostor,
+    // asked, takes the device.
     rig.device.VsetResponse ("KeepAlive", { Device::Action::silent, {}, 0, 0 });
+    rig.device.VsetResponse ("DevInfo", { Device::Action::drop, {}, 0, 0 });
     rig.clock->Vadvance (2 * VTCPMarwenTimings().periodicIntervalMs + 1);
-    for (int beat = 0; beat < 3; ++beat)
+    for (int beat = 0; beat < 2; ++beat)
     {
         now += 5000;
         rig.udp (Device::VheartBeatFrame (fake));
+        ASSERT_TRUE (settled());
     }
-    EXPECT_EQ (impostor.VcountReceived ("DevInfo"), 0);
+    EXPECT_EQ (impostor.VcountReceived ("DevInfo"), 1);
     EXPECT_EQ (proxy->VgetDeviceIPText(), "127.0.0.2");
     EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.66"));
+    now += (10 + VSystemSettings::get().offlineTolerance + 1) * 1000;
+    for (int beat = 0; beat < 5 && proxy->VgetDeviceIPText() != "127.0.0.66"; ++beat)
+    {
+        now += 1000;
+        rig.udp (Device::VheartBeatFrame (fake));
+        VwaitUntil ([&] { const auto c = rig.service->VgetDeviceInfoRequestCounts(); return c.inFlight == 0 && c.waiting == 0; });
+    }
+    EXPECT_EQ (proxy->VgetDeviceIPText(), "127.0.0.66");
+    EXPECT_EQ (proxy->VgetConflictAddress(), 0u);
 }
 
 namespace
@@ -1520,6 +1545,110 @@ TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnIm
     }
 }
 
+// A held unit stops (its connections reset) and comes up at a new address: DHCP, its
+// own panel, a moved cable. Heard there, its anchor counts as answering only by the time
+// since it was last heard: the anchor is asked, does not answer, and the unit is
+// followed within one exchange bound of its first heartbeat there, however soon it is
+// heard again; nothing is a conflict, and its old address keeps none of its connections.
+TEST_F (VMarwenNewcomerTest, AUnitReAddressedWhileTheApplicationRunsIsFollowedWithoutAConflict)
+{
+    const auto run = [] (int64_t silentMs)
+    {
+        const auto row = "heard again after " + std::to_string (silentMs) + " ms";
+        VLogCapture log;
+        Rig rig;
+        ASSERT_TRUE (rig.listening && rig.started) << row;
+        AnchorScene scene (rig);
+        ASSERT_TRUE (scene.hold()) << row;
+        Device moved ("127.0.0.67");
+        Device::Identity there;
+        ASSERT_TRUE (scene.comeUp (moved, there)) << row;
+        scene.away (true);
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; })) << row;
+
+        // Each heartbeat a second after the last on the manager's clock.
+        scene.listening.now += silentMs - 1000;
+        const auto firstHeard = scene.listening.now + 1000;
+        ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; })) << row;
+        EXPECT_LE (scene.listening.now - firstHeard, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs) << row;
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE (scene.beat (there)) << row;
+        EXPECT_EQ (scene.address(), "127.0.0.67") << row;
+        EXPECT_EQ (scene.proxy()->VgetDeviceName(), "Real unit") << row;
+        EXPECT_EQ (scene.proxy()->VgetConflictAddress(), 0u) << row;
+        EXPECT_EQ (log.count ("ID conflict"), 0) << row;
+    };
+    for (const int64_t silentMs : { 1000, 5000, 13000, 15000, 30000 })
+    {
+        run (silentMs);
+        // The next row starts with a manager of its own, as a new run does.
+        VMarwenDeviceProxyManager::VdeleteInstance();
+    }
+}
+
+// After a real move, a host takes the unit's old address and answers for its MAC. With
+// another serial number it is told from the unit: the device stays at the unit's new
+// address, which becomes its anchor, the entry keeps its serial number and name, and
+// the old address is the conflict's. With the unit's own serial number nothing tells
+// them apart but the user: the impostor at the anchor takes the device back and the
+// conflict shows it.
+TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsSerialNumber)
+{
+    const auto run = [] (bool copiesSerial)
+    {
+        const auto row = copiesSerial ? "same serial number" : "another serial number";
+        VLogCapture log;
+        Rig rig;
+        ASSERT_TRUE (rig.listening && rig.started) << row;
+        AnchorScene scene (rig);
+        ASSERT_TRUE (scene.hold()) << row;
+        Device moved ("127.0.0.67");
+        Device::Identity there;
+        ASSERT_TRUE (scene.comeUp (moved, there)) << row;
+        scene.away (true);
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; })) << row;
+        const int answered = scene.counter.keepAlives.load();
+        ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; })) << row;
+        ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > answered; })) << row;
+
+        // An impostor takes the old address.
+        auto old = scene.me;
+        old.name = "Impostor";
+        old.serial = copiesSerial ? scene.me.serial : "IMPO0001";
+        rig.device.VsetIdentity (old);
+        rig.device.VsetResponse ("DevInfo", { Device::Action::builtin, {}, 0, 0 });
+        rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        // The old address's request failed as the unit left: it is asked once that backs off.
+        rig.clock->Vadvance (VMarwenDiscovery::deviceInfoFirstBackOffMs);
+        for (int n = 0; n < 3; ++n)
+        {
+            ASSERT_TRUE (scene.beat (rig.device.VgetIdentity())) << row;
+            ASSERT_TRUE (scene.beat (there)) << row;
+        }
+        auto* proxy = scene.proxy();
+        const auto* identity = dynamic_cast<const VMarwenDeviceID*> (proxy->VgetIdentity());
+        ASSERT_NE (identity, nullptr) << row;
+        if (copiesSerial)
+        {
+            EXPECT_EQ (scene.address(), "127.0.0.2") << row;
+            EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.67")) << row;
+        }
+        else
+        {
+            EXPECT_EQ (scene.address(), "127.0.0.67") << row;
+            EXPECT_EQ (proxy->VgetDeviceName(), "Real unit") << row;
+            EXPECT_EQ (identity->VgetSerialNumber(), juce::String (scene.me.serial)) << row;
+            EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.67")) << row;
+            EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.2")) << row;
+        }
+    };
+    for (const bool copiesSerial : { false, true })
+    {
+        run (copiesSerial);
+        VMarwenDeviceProxyManager::VdeleteInstance();
+    }
+}
+
 // What the connection openers are told of a device. A unit remembered from an earlier
 // run answering at its anchor opens ahead of everything else; one first confirmed in
 // this run, or an impostor that answered elsewhere, does not. A job opens the device's
@@ -1629,6 +1758,70 @@ TEST_F (VMarwenNewcomerTest, TwoUnitsThatSwappedAddressesAcrossARestartEachEndAt
     EXPECT_EQ (log.count ("ID conflict"), 0);
 }
 
+// Two held units restart together and swap addresses (DHCP): each is heard at the
+// other's old address 10 s after its last heartbeat, while its own anchor still counts
+// as answering by time. Each anchor, asked, answers for the other ID, which counts as
+// silent: each unit is followed to its new address, with no conflict on either.
+TEST_F (VMarwenNewcomerTest, TwoHeldUnitsThatSwapAddressesWhileTheApplicationRunsAreFollowed)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    auto second = scene.fake;
+    second.mac = "00-11-22-33-44-66";
+    second.name = "Second unit";
+    second.serial = "SIM00002";
+    scene.impostor.VsetIdentity (second);
+    scene.impostor.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    second = scene.impostor.VgetIdentity();
+    const uint64_t secondID = 0x001122334466ull;
+    auto* manager = scene.listening.manager;
+    auto at = [&] (uint64_t id)
+    {
+        auto* proxy = manager->VfindDeviceProxy (id);
+        return proxy != nullptr && proxy->VisProxyOnline() ? proxy->VgetDeviceIPText() : juce::String();
+    };
+    ASSERT_TRUE (scene.hold());
+    ASSERT_TRUE (scene.beatUntil (second, [&] { return at (secondID) == AnchorScene::impostorAddress; }));
+    ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.answered ((juce::int64) secondID); }));
+
+    // Both restart: their connections go, and each comes up at the other's address.
+    rig.device.VresetAll();
+    scene.impostor.VresetAll();
+    auto firstThere = scene.me;
+    firstThere.ip = AnchorScene::impostorAddress;
+    firstThere.controlPort = firstThere.updatePort = 0;
+    auto secondThere = second;
+    secondThere.ip = "127.0.0.2";
+    secondThere.controlPort = secondThere.updatePort = 0;
+    scene.impostor.VsetIdentity (firstThere);
+    rig.device.VsetIdentity (secondThere);
+    firstThere = scene.impostor.VgetIdentity();
+    secondThere = rig.device.VgetIdentity();
+    scene.listening.now += 10000 - 1000;
+    for (int round = 0; round < 5 && (at ((uint64_t) deviceID) != AnchorScene::impostorAddress || at (secondID) != "127.0.0.2"); ++round)
+    {
+        ASSERT_TRUE (scene.beat (firstThere));
+        ASSERT_TRUE (scene.beat (secondThere));
+    }
+    EXPECT_EQ (at ((uint64_t) deviceID), AnchorScene::impostorAddress);
+    EXPECT_EQ (at (secondID), "127.0.0.2");
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (scene.beat (firstThere));
+        ASSERT_TRUE (scene.beat (secondThere));
+    }
+    EXPECT_EQ (at ((uint64_t) deviceID), AnchorScene::impostorAddress);
+    EXPECT_EQ (at (secondID), "127.0.0.2");
+    EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID)->VgetDeviceName(), "Real unit");
+    EXPECT_EQ (manager->VfindDeviceProxy (secondID)->VgetDeviceName(), "Second unit");
+    EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID)->VgetConflictAddress(), 0u);
+    EXPECT_EQ (manager->VfindDeviceProxy (secondID)->VgetConflictAddress(), 0u);
+    EXPECT_EQ (log.count ("ID conflict"), 0);
+}
+
 // The user gives a held unit a new address in its setup dialog: that address is its
 // anchor at once. The unit announces itself there after its restart and is asked at
 // once; its old address keeps none of its connections, and nothing is a conflict.
@@ -1662,7 +1855,8 @@ TEST_F (VMarwenNewcomerTest, AUnitTheUserReAddressesMovesAtOnceWithoutAConflict)
 
 // A unit moves to a new address (DHCP) and answers there, its old address silent, for
 // the long absence (lowered here): its anchor moves there, in a line. An impostor that
-// takes the old address later is a conflict with the new one, never a move back.
+// takes the old address later is asked once the new anchor has answered for the unit;
+// both answering, it is a conflict with the new one, never a move back.
 TEST_F (VMarwenNewcomerTest, AnImpostorAtAnAddressTheUnitLeftLongAgoMovesNothingBack)
 {
     VLogCapture log (2);
@@ -1707,11 +1901,13 @@ TEST_F (VMarwenNewcomerTest, AnImpostorAtAnAddressTheUnitLeftLongAgoMovesNothing
     }
     EXPECT_EQ (scene.address(), "127.0.0.67");
     EXPECT_EQ (proxy->VgetDeviceName(), "Real unit");
-    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked);
+    EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked + 1);
+    EXPECT_EQ (moved.VcountReceived ("DevInfo"), 2) << "its first answer there, and once about the impostor";
     EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.2"));
 }
 
-// The user settles a conflict: "Use This Address" makes the other address the device's
+// The impostor's heartbeats have the unit asked, then the impostor: both answer, a
+// conflict. The user settles it: "Use This Address" makes the other address the device's
 // anchor. The next heartbeat from there is asked at once and its answer takes the
 // device there; the connections at the old address close, and the unit still
 // announcing there is now the conflict, not asked.
@@ -1723,9 +1919,10 @@ TEST_F (VMarwenNewcomerTest, TheUsersChoiceOfTheOtherAddressBecomesTheAnchor)
     ASSERT_TRUE (scene.impostorListening);
     ASSERT_TRUE (scene.hold());
     auto* proxy = scene.proxy();
-    ASSERT_TRUE (scene.beat (scene.fake));
-    ASSERT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue (AnchorScene::impostorAddress));
-    EXPECT_EQ (scene.impostor.VcountReceived ("DevInfo"), 0);
+    const auto impostorConflict = VUtility::VgetIPAddressValue (AnchorScene::impostorAddress);
+    ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return proxy->VgetConflictAddress() == impostorConflict; }));
+    EXPECT_EQ (scene.impostor.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (scene.address(), "127.0.0.2");
 
     ASSERT_TRUE (proxy->VuseConflictAddress());
     EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue (AnchorScene::impostorAddress));
@@ -1773,6 +1970,14 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsHoldThroughAFloodOfKeepAliveNotes)
         rig.udp (Device::VheartBeatFrame (scene.fake));
         return log.count (ignored) == before + 1;
     };
+    // Its first heartbeats have the unit asked, then the impostor: both answer.
+    for (int beat = 0; beat < 3 && scene.proxy->VgetConflictAddress() == 0; ++beat)
+    {
+        now += 11000;
+        rig.udp (Device::VheartBeatFrame (scene.fake));
+        ASSERT_TRUE (VwaitUntil ([&] { const auto c = rig.service->VgetDeviceInfoRequestCounts(); return c.inFlight == 0 && c.waiting == 0; }));
+    }
+    ASSERT_EQ (scene.proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.66"));
     ASSERT_TRUE (impostorIgnored());
 
     auto stranger = me;
@@ -1801,7 +2006,7 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsHoldThroughAFloodOfKeepAliveNotes)
     EXPECT_EQ (log.count ("VMarwenService->VmarwenMessageHandler: Every one of the 4 keep-alive answers noted holds a unit at its address;"), 1);
     EXPECT_TRUE (impostorIgnored());
     EXPECT_EQ (scene.proxy->VgetDeviceIPText(), "127.0.0.2");
-    EXPECT_EQ (scene.impostor.VgetAcceptedCount(), 0);
+    EXPECT_EQ (scene.impostor.VgetAcceptedCount(), 1) << "the request's connection only";
 }
 
 // Announcements of models that make no proxy, and requests that a device refuses, are

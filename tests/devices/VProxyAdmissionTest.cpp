@@ -4,6 +4,8 @@
 // "have a proxy" is a set the test keeps; times are handed in.
 #include "devices/frame/VProxyAdmission.h"
 
+#include "core/VAddressUtil.h"
+
 #include "support/VLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -365,4 +367,45 @@ TEST_F (VProxyAdmissionTest, AUnitOfAnEarlierRunIsToldOnlyAtItsAnchor)
                            { 3, thirdSender, false }, { 4, firstSender, false },   { 1, 0, false } };
     for (const auto& c : cases)
         EXPECT_EQ (gate.VisEarlierUnitAt (c.id, c.address), c.earlierUnit) << c.id << " at " << c.address;
+}
+
+// Each ID in conflict writes a line of its own: one ID's conflict repeated at every
+// heartbeat never holds back the first line of another's. Past a bound of IDs told
+// apart, further IDs share one line, so that IDs from outside cannot grow the kinds.
+TEST_F (VProxyAdmissionTest, EachConflictingIDHasALineOfItsOwnUpToABound)
+{
+    VLogCapture log;
+    using K = VAnnouncement::Kind;
+    const auto heard = [this] (uint64_t id, K kind, uint32_t address)
+    {
+        VAnnouncement a;
+        a.kind = kind;
+        a.deviceID = id;
+        a.sender = address;
+        if (kind != K::answer)
+            a.carried.ipAddress = VUtility::VgetIPAddressString (address);
+        a.now = now;
+        return gate.VcheckAnchor (a, firstSender);
+    };
+    // Confirmed at 10.0.0.1; 10.0.0.2 names it, the anchor asked answers, then the
+    // other address answers too: a conflict.
+    const auto conflict = [&] (uint64_t id)
+    {
+        proxies.insert (id);
+        gate.Vconfirm (id, firstSender);
+        EXPECT_EQ (heard (id, K::heartbeat, secondSender).askAt, firstSender) << id;
+        heard (id, K::answer, firstSender);
+        EXPECT_TRUE (heard (id, K::heartbeat, secondSender).contest) << id;
+        EXPECT_TRUE (heard (id, K::answer, secondSender).conflict) << id;
+        EXPECT_EQ (gate.VgetConflict (id), secondSender) << id;
+    };
+    const auto lines = [&] { return log.count ("VTestManager::VcheckAnchor: ID conflict: device "); };
+    constexpr int kinds = 64;
+    for (uint64_t id = 1; id <= kinds + 6; ++id)
+        conflict (id);
+    EXPECT_EQ (lines(), kinds + 1);
+    EXPECT_EQ (log.count ("ID conflict: device 2 answers at its address 10.0.0.1 and at 10.0.0.2;"), 1);
+    // The first ID's conflict again, in the same gap: counted, not written.
+    heard (1, K::heartbeat, secondSender);
+    EXPECT_EQ (lines(), kinds + 1);
 }

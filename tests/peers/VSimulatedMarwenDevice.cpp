@@ -537,7 +537,7 @@ std::string VSimulatedMarwenDevice::VdeviceInfoFrame (const Identity& me, const 
                                     { "/Sys/CtrlPort", std::to_string (me.controlPort) },
                                     { "/Sys/UpdatePort", std::to_string (me.updatePort) },
                                     { "/Dev/Model", me.model }, { "/Dev/Name", me.name },
-                                    { "/Sys/Version", me.version } };
+                                    { "/Sys/Version", me.version }, { "/Dev/SerialNumber", me.serial } };
     if (! me.dns.empty())
         segments.push_back ({ "/Sys/DNSIp", me.dns });
     return Vframe ("Ok", joinText (segments));

@@ -82,6 +82,7 @@ public:
         std::string model = "Test Model";
         std::string name = "Test Device";
         std::string version = "1.0.0";
+        std::string serial = "SIM00001";
         int controlPort = 0;
         int updatePort = 0;
         int status = 0;
