@@ -17,11 +17,19 @@ namespace
 const char* const systemDeviceFileName = "SystemDevice.xml";
 constexpr int systemDeviceXmlType = 4;
 
-/** The record of the process, from its load until it is released. */
-std::unique_ptr<VBorelineDeviceID>& heldRecord()
+/** The record of the process, from its load until it is released; owned by `records`. */
+VBorelineDeviceID* current = nullptr;
+
+/** Every record loaded in this process: the services started with one keep its
+    address, and a thread of theirs may outlive the release (between tests), so a
+    released record stays alive, unused, until the process ends.
+    First called only once a record exists: statics end in the reverse order of their
+    making, so the records then go before the counters that check, at the end of the
+    process, that every identity was deleted. */
+std::vector<std::unique_ptr<VBorelineDeviceID>>& records()
 {
-    static std::unique_ptr<VBorelineDeviceID> record;
-    return record;
+    static std::vector<std::unique_ptr<VBorelineDeviceID>> all;
+    return all;
 }
 
 juce::File systemDeviceFile()
@@ -52,9 +60,9 @@ bool VSystemDevice::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> record
 {
     if (record == nullptr)
         record = std::make_unique<VBorelineDeviceID>();
-    auto& held = heldRecord();
-    held = std::move (record);
-    auto& device = *held;
+    current = record.get();
+    records().push_back (std::move (record));
+    auto& device = *current;
 
     bool fromFile = false;
     const auto file = systemDeviceFile();
@@ -114,10 +122,9 @@ bool VSystemDevice::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> record
 
 bool VSystemDevice::VsaveSystemDevice()
 {
-    auto* held = heldRecord().get();
-    if (held == nullptr)
+    if (current == nullptr)
         return false;
-    auto& device = *held;
+    auto& device = *current;
 
     // Passwords stay out of the file even if a caller set them on the record.
     const auto localPassword = device.VgetLocalPassword();
@@ -143,15 +150,10 @@ bool VSystemDevice::VsaveSystemDevice()
 
 VBorelineDeviceID* VSystemDevice::VgetSystemDevice() noexcept
 {
-    return heldRecord().get();
+    return current;
 }
 
 void VSystemDevice::VreleaseSystemDevice()
 {
-    // The services started with the record keep its address, and a thread of theirs
-    // may outlive the release (between tests): the record stays alive, unused, until
-    // the process ends.
-    static std::vector<std::unique_ptr<VBorelineDeviceID>> released;
-    if (auto& held = heldRecord())
-        released.push_back (std::move (held));
+    current = nullptr;
 }

@@ -1,3 +1,4 @@
+#include "support/VChildProcess.h"
 #include "support/VLogCapture.h"
 #include "support/VTestFiles.h"
 #include "support/VTempFileCheck.h"
@@ -10,6 +11,9 @@
 #include "texts/VTextTables.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include <sys/stat.h>
 
@@ -237,6 +241,38 @@ TEST_F (VSystemSettingsTest, SystemDeviceDefaultsThenRoundTripWithoutPasswords)
                                                    { "00-00-00-00-00-65" }));
     EXPECT_EQ (VSystemDevice::VgetSystemDevice()->VgetDeviceName(), "Desk PC");
     EXPECT_EQ (VSystemDevice::VgetSystemDevice()->VgetID(), 0x65u);
+}
+
+// A process that loads and releases the PC's record a few times (as a test run does,
+// the first release coming before any record exists) ends with every record deleted
+// before the end-of-process check of live identities. Run in a child process of this
+// binary; the released records used to outlive that check and be reported as leaked.
+TEST_F (VSystemSettingsTest, ReleasedSystemDevicesAreDeletedBeforeTheEndOfProcessCheck)
+{
+    constexpr const char* childVariable = "PELORA_SYSTEM_DEVICE_EXIT_CHILD";
+    if (std::getenv (childVariable) != nullptr)
+    {
+        VSystemSettings::get().VprepareApplicationFolders ("Marwen (Razoz)", "t");
+        VSystemDevice::VreleaseSystemDevice();
+        for (int run = 0; run < 3; ++run)
+        {
+            VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {});
+            ASSERT_NE (VSystemDevice::VgetSystemDevice(), nullptr);
+            VSystemDevice::VreleaseSystemDevice();
+            EXPECT_EQ (VSystemDevice::VgetSystemDevice(), nullptr);
+        }
+        // The last one is still held when the process ends.
+        VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {});
+        return;
+    }
+
+    const auto result = VrunCurrentTestAgain ({ std::string (childVariable) + "=1" }, std::chrono::seconds (120));
+    const auto output = result.output + result.errors;
+    ASSERT_TRUE (result.started);
+    EXPECT_FALSE (result.timedOut) << output;
+    EXPECT_EQ (result.exitCode, 0) << "-1: ended by a signal\n" << output;
+    EXPECT_NE (output.find ("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ (output.find ("Leaked objects detected"), std::string::npos) << output;
 }
 
 TEST_F (VSystemSettingsTest, SystemDeviceReadsOlderElementAndFollowsNewAdapter)
