@@ -148,6 +148,10 @@ namespace VBenchApplication
         back while an impostor answers for its ID is to have its tile and its entry back
         at its address within it. */
     constexpr double firstLineOfflineSeconds = 14;
+    /** A held unit given a new address while the application runs, heard there 2 s after
+        its last heartbeat at its old one: connected there within this of its first
+        heartbeat there. */
+    constexpr double readdressTargetSeconds = 5;
     /** The most devices known only from their heartbeats that "Devices.xml" may hold
         (none of the silent or hostile devices ever answers): the application's cap. */
     constexpr int heardOnlyDevicesCap = VProxyAdmission::defaultHeardOnlyCap;

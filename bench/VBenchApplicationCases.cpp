@@ -374,6 +374,10 @@ struct VBenchApplicationCase
     /** The real unit is remembered from an earlier run: a confirmed entry of
         "Devices.xml" at its address, its anchor, when the application starts. */
     bool rememberedUnit = false;
+    /** Into the flood, the held unit switched off (the impostor with it) and heard from
+        `benchMovedAddress` 2 s after its last heartbeat there, as a unit given a new
+        address while the application runs; -1: never. */
+    int readdressAtSeconds = -1;
 };
 
 /** The real unit's own address and device ID, of no other device of the bench. */
@@ -384,6 +388,10 @@ constexpr const char* benchImpostorName = "Impostor";
 /** A second real unit, new to the application, and its device ID. */
 constexpr const char* benchNewUnitAddress = "127.0.8.3";
 constexpr uint64_t benchNewUnitID = 0x027EA1000004ULL;
+/** The held unit's new address when it is re-addressed. */
+constexpr const char* benchMovedAddress = "127.0.8.4";
+/** From the unit's last heartbeat at its old address to its first at the new one. */
+constexpr double benchReaddressGapMs = 2000;
 
 /** A dotted address as one number, for a counter; -1 when it is none. */
 double benchAddressNumber (const juce::String& address)
@@ -458,6 +466,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
     const int awayAt = away ? std::min (c.awayAtSeconds, seconds - 1) : -1;
     const int backAt = away ? std::min (awayAt + c.awaySeconds, seconds - 1) : -1;
     const int newUnitAt = withNewUnit ? std::min (c.newUnitAtSeconds, seconds - 1) : -1;
+    const bool readdress = heldUnit && c.readdressAtSeconds >= 0;
+    const int readdressAt = readdress ? std::min (c.readdressAtSeconds, seconds - 1) : -1;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     const auto kind = c.kind;
     const auto say = [kind] (const std::string& text) { std::printf ("application %s: %s\n", kind, text.c_str()); std::fflush (stdout); };
@@ -480,6 +490,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         VBenchChild unit;
         VBenchApplication::ApplicationOptions options;
         double unitAnnouncedMs = 0, unitAskedMs = 0, unitStartedMs = 0, unitOnMs = 0, unitBackConnectedMs = 0, unitConnectedMs = 0;
+        double unitLastBeatMs = -1;
         std::vector<std::string> unitLines;
         const auto readUnit = [&]
         {
@@ -492,6 +503,11 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     unitAskedMs = words[3].getDoubleValue();
                 else if (line.rfind ("application unit: on ", 0) == 0)
                     unitOnMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: off ", 0) == 0)
+                {
+                    unitLastBeatMs = benchAppWordValue (words, "last");
+                    std::printf ("%s\n", line.c_str());
+                }
                 else if (line.rfind ("application unit: connected ", 0) == 0)
                 {
                     if (unitConnectedMs == 0)
@@ -772,6 +788,49 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 break;
             }
         }
+        // The held unit at its new address: the same ID, MAC and name, bound now and set
+        // going once the unit at its old address is off.
+        VBenchChild moved;
+        double movedAnnouncedMs = 0, movedConnectedMs = 0, movedTileMs = 0;
+        int movedSamples = 0, movedConflictSamples = 0;
+        // What the tile and the entry showed just before the re-address: the impostor's figures.
+        juce::String readdressTileAddress, readdressTileName, readdressTileConflict, readdressEntryAddress, readdressEntryName;
+        const auto readMoved = [&]
+        {
+            for (const auto& line : moved.VreadLines())
+            {
+                const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+                if (line.rfind ("application unit: announced ", 0) == 0 && movedAnnouncedMs == 0)
+                    movedAnnouncedMs = words[3].getDoubleValue();
+                else if (line.rfind ("application unit: connected ", 0) == 0 && movedConnectedMs == 0)
+                    movedConnectedMs = words[3].getDoubleValue();
+                if (line.rfind ("application unit: state ", 0) != 0)
+                    std::printf ("moved unit: %s\n", line.c_str());
+            }
+        };
+        if (readdress)
+        {
+            char id[24];
+            std::snprintf (id, sizeof (id), "%llx", (unsigned long long) options.watchedDevice);
+            bool movedReady = false;
+            if (moved.Vstart ({ self, VBenchApplication::unitArgument, "first", benchMovedAddress, id, std::to_string (controlPort),
+                                std::to_string (seconds + quitWait + 300) },
+                              root.getChildFile ("moved-unit-stderr.txt"), true))
+                for (const auto waitStart = BenchClock::now(); ! movedReady && ! moved.VhasEnded() && benchSecondsSince (waitStart) < 30;)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                    for (const auto& line : moved.VreadLines())
+                    {
+                        std::printf ("moved unit: %s\n", line.c_str());
+                        movedReady = movedReady || line.rfind (VBenchApplication::unitReadyWord, 0) == 0;
+                    }
+                }
+            if (! movedReady)
+            {
+                state.SkipWithError ("the unit at its new address could not open its sockets");
+                break;
+            }
+        }
         const long dropsBefore = benchAppUdpDrops (application.pid, floodedPort());
 
         VBenchChild peers;
@@ -853,6 +912,28 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 unit.Vwrite ("on");
             if (withNewUnit && second - 1 == newUnitAt)
                 newUnit.Vwrite ("start " + std::to_string (servicePort));
+            if (readdress && second - 1 == readdressAt)
+            {
+                readReports();
+                readdressTileAddress = tileAddress;
+                readdressTileName = tileName;
+                readdressTileConflict = tileConflict;
+                benchDeviceEntry (root, options.watchedDevice, readdressEntryAddress, readdressEntryName);
+                // The unit leaves its address (the impostor goes quiet too), then is heard
+                // at its new one the gap after its last heartbeat.
+                impostor.Vwrite ("off");
+                unitLastBeatMs = -1;
+                unit.Vwrite ("off");
+                for (const auto waitStart = BenchClock::now(); unitLastBeatMs < 0 && benchSecondsSince (waitStart) < 5;)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                    readUnit();
+                }
+                const auto wait = (unitLastBeatMs > 0 ? unitLastBeatMs : VmonotonicMs()) + benchReaddressGapMs - VmonotonicMs();
+                if (wait > 0)
+                    std::this_thread::sleep_for (std::chrono::microseconds ((long long) (wait * 1000)));
+                moved.Vwrite ("start " + std::to_string (servicePort));
+            }
             const auto next = flood + std::chrono::seconds (second);
             std::this_thread::sleep_until (next);
             readReports();
@@ -860,7 +941,16 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             readUnit();
             readImpostor();
             readNewUnit();
-            if (impostorStartedAt >= 0)
+            readMoved();
+            if (movedAnnouncedMs > 0)
+            {
+                // At its new address: the tile there, with its name, online, no conflict.
+                ++movedSamples;
+                movedConflictSamples += tileConflict != "-" ? 1 : 0;
+                if (movedTileMs == 0 && tileAddress == benchMovedAddress && tileName == "Real unit" && unitOnline == 1 && tileConflict == "-")
+                    movedTileMs = std::max (movedAnnouncedMs, tileChangedMs);
+            }
+            if (impostorStartedAt >= 0 && (! readdress || second - 1 < readdressAt))
             {
                 // Once the impostor announces: do the tile and the entry still show the
                 // real unit, and does the tile show the conflict?
@@ -977,6 +1067,10 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         if (! newUnit.VwaitForEnd (10))
             newUnit.Vkill();
         readNewUnit();
+        moved.Vsignal (SIGTERM);
+        if (! moved.VwaitForEnd (10))
+            moved.Vkill();
+        readMoved();
 
         // The keep-alives the devices answered over the last 60 s of their progress.
         if (! progress.empty())
@@ -1104,11 +1198,45 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             state.counters["new_unit_connected_s"] = newUnitConnectedMs > 0 && newUnitAnnouncedMs > 0 ? (newUnitConnectedMs - newUnitAnnouncedMs) / 1000.0 : -1;
             state.counters["new_unit_given_s"] = newUnitAnnouncedMs > 0 && termMs > 0 ? (termMs - newUnitAnnouncedMs) / 1000.0 : -1;
         }
-        if (withImpostor)
+        if (readdress)
         {
-            // The tile at the last report before the SIGTERM, and the entry the quit left.
+            // From its first heartbeat at the new address: its tile there (online, no
+            // conflict) and its control connection's first keep-alive.
             juce::String entryAddress, entryName;
             benchDeviceEntry (root, options.watchedDevice, entryAddress, entryName);
+            const auto since = [&] (double ms) { return ms > 0 && movedAnnouncedMs > 0 ? (ms - movedAnnouncedMs) / 1000.0 : -1.0; };
+            const auto text = [] (double s) { return s >= 0 ? juce::String (s, 1).toStdString() + " s" : std::string ("never"); };
+            const double gap = movedAnnouncedMs > 0 && unitLastBeatMs > 0 ? (movedAnnouncedMs - unitLastBeatMs) / 1000.0 : -1;
+            say ("the held unit re-addressed " + std::to_string (readdressAt) + " s in (the impostor quiet from then): heard at "
+                 + benchMovedAddress + " " + text (gap) + " after its last heartbeat at " + benchUnitAddress + "; its tile there, online, "
+                 + "without a conflict " + text (since (movedTileMs)) + " and a keep-alive on its control connection there "
+                 + text (since (movedConnectedMs)) + " after its first heartbeat there (target <= 5 s); a conflict shown in "
+                 + std::to_string (movedConflictSamples) + " of " + std::to_string (movedSamples) + " samples since; \"Devices.xml\" holds "
+                 + (entryAddress.isEmpty() ? std::string ("no entry") : entryAddress.toStdString() + " \"" + entryName.toStdString() + "\""));
+            state.counters["readdress_at_s"] = readdressAt;
+            state.counters["readdress_gap_s"] = gap;
+            state.counters["moved_tile_s"] = since (movedTileMs);
+            state.counters["moved_connected_s"] = since (movedConnectedMs);
+            state.counters["moved_samples"] = movedSamples;
+            state.counters["moved_conflict_samples"] = movedConflictSamples;
+            state.counters["moved_entry"] = entryAddress == benchMovedAddress && entryName == "Real unit" ? 1 : 0;
+            // The impostor's figures stand as they were before the unit left.
+            tileAddress = readdressTileAddress;
+            tileName = readdressTileName;
+            tileConflict = readdressTileConflict;
+        }
+        if (withImpostor)
+        {
+            // The tile at the last report before the SIGTERM (or the re-address), and the
+            // entry the quit (or the re-address) left.
+            juce::String entryAddress, entryName;
+            if (readdress)
+            {
+                entryAddress = readdressEntryAddress;
+                entryName = readdressEntryName;
+            }
+            else
+                benchDeviceEntry (root, options.watchedDevice, entryAddress, entryName);
             say ("the impostor from " + std::string (benchImpostorAddress) + " announced " + std::to_string (impostorStartedAt)
                  + " s into the flood and was " + (impostorAskedMs > 0 ? "asked" : "never asked") + "; the tile showed "
                  + tileAddress.toStdString() + " \"" + tileName.toStdString() + "\" at the end and another address or name in "
@@ -1194,12 +1322,15 @@ void BM_ApplicationRealUnitDrip (benchmark::State& state)
 // A held unit, then an impostor from another address announcing its ID and MAC and
 // answering as it does: do its tile and its entry keep the real unit, and does the
 // tile show the conflict? Then the unit away 10 s while the impostor answers on, and
-// back: are its tile and its entry back at its address within the offline time?
+// back: are its tile and its entry back at its address within the offline time? Last,
+// the impostor quiet and the unit given a new address while the application runs,
+// heard there 2 s after its last heartbeat: is it connected there within 5 s?
 void BM_ApplicationRealUnitImpostor (benchmark::State& state)
 {
-    VBenchApplicationCase c { "impostor", 0, "first", -1, 60, "first", false, 10 };
+    VBenchApplicationCase c { "impostor", 0, "first", -1, 75, "first", false, 10 };
     c.awayAtSeconds = 30;
     c.awaySeconds = 10;
+    c.readdressAtSeconds = 60;
     benchApplicationCase (state, c);
 }
 // 2,100 answering units, one on each address, past the family's total of answered

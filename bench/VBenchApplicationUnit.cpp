@@ -6,7 +6,8 @@
 // first and waits, so that the application can be started pointed at them; a line
 // "start <port>" on its standard input sets it going. A first-line unit is switched off
 // by "off" (its sockets closed, its connections gone, no heartbeat) and on again by
-// "on" (its control port bound again), as a reboot does.
+// "on" (its control port bound again), as a reboot does; "off" prints when it was
+// switched off and its last heartbeat.
 #include "bench/VBenchApplication.h"
 #include "bench/VBenchApplicationFrames.h"
 
@@ -14,6 +15,7 @@
 #include "peers/VSimulatedMarwenDevice.h"
 
 #include <algorithm>
+#include <cctype>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -74,6 +76,17 @@ std::string unitMacText (uint64_t id)
                    (unsigned) (id >> 32) & 0xFF, (unsigned) (id >> 24) & 0xFF, (unsigned) (id >> 16) & 0xFF,
                    (unsigned) (id >> 8) & 0xFF, (unsigned) id & 0xFF);
     return text;
+}
+
+/** A first-line unit's serial number of its own, from its name: "Real unit" answers
+    "REAL0001", "Impostor" "IMPO0001", as a unit of another make would. */
+std::string unitSerialNumber (const std::string& name)
+{
+    std::string serial;
+    for (const char c : name)
+        if (std::isalpha ((unsigned char) c) && serial.size() < 4)
+            serial += (char) std::toupper ((unsigned char) c);
+    return serial + "0001";
 }
 
 /** The lines the bench writes on standard input, read without waiting. */
@@ -151,6 +164,7 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
         identity.mac = unitMacText (deviceID);
         identity.ip = address;
         identity.name = name;
+        identity.serial = unitSerialNumber (name);
         identity.model = "MDSP-816";
         identity.controlPort = controlPort;
         firstLine->VsetIdentity (identity);
@@ -201,7 +215,7 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
     // Announcing: the first line and the second line once a second; an adapter once,
     // then at each discovery.
     const double startMs = VmonotonicMs();
-    double announcedMs = 0, askedMs = 0, nextBeatMs = startMs, nextProgressMs = startMs + 10000;
+    double announcedMs = 0, askedMs = 0, nextBeatMs = startMs, nextProgressMs = startMs + 10000, lastBeatMs = 0;
     long long announcements = 0, requests = 0, discoveries = 0;
     const auto heartbeat = VBorelineTestFrames::unitHeartbeatFrame (deviceID);
     const auto record = VBenchApplicationFrames::secondLineRecord (deviceID, "Real unit", "127.0.0.1");
@@ -260,6 +274,8 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
             nextBeatMs += 1000;
             const bool sent = first ? firstLine->VsendHeartBeat()
                                     : unitSendTo (datagrams, servicePort, heartbeat.data(), heartbeat.size());
+            if (sent)
+                lastBeatMs = now;
             if (sent && announcements++ == 0)
                 note ("announced", announcedMs = now);
         }
@@ -283,7 +299,8 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
             else if (first && line == "off" && firstLine != nullptr)
             {
                 firstLine.reset();
-                note ("off", VmonotonicMs());
+                std::printf ("application unit: off %.0f last %.0f\n", VmonotonicMs(), lastBeatMs);
+                std::fflush (stdout);
             }
             else if (first && line == "on" && firstLine == nullptr)
             {

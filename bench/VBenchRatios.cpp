@@ -552,7 +552,8 @@ void VBenchRatios::printApplication() const
                    << " with " << name (l.counter ("tile_real_name")) << "; another address or name in " << (int) l.counter ("tile_elsewhere_samples")
                    << " of " << (int) l.counter ("tile_samples") << " samples after the impostor began)";
             l.line << "; \"Devices.xml\" kept the real unit: " << (entryKept ? "yes" : "no") << " (" << address (l.counter ("entry_address"))
-                   << " with " << name (l.counter ("entry_real_name")) << " after the quit; another address or name in "
+                   << " with " << name (l.counter ("entry_real_name"))
+                   << (l.counter ("readdress_at_s") > 0 ? " as the unit left its address" : " after the quit") << "; another address or name in "
                    << (int) l.counter ("entry_elsewhere_samples") << " of " << (int) l.counter ("entry_samples") << " samples)";
             l.line << "; the tile showed the conflict: " << (conflictShown ? "yes" : "no") << " (at the end; in "
                    << (int) l.counter ("tile_conflict_samples") << " of " << (int) l.counter ("tile_samples") << " samples)";
@@ -570,6 +571,18 @@ void VBenchRatios::printApplication() const
                        << (int) l.counter ("return_samples") << " samples since its return";
                 if (! (tile >= 0 && tile <= firstLineOfflineSeconds && entry >= 0 && entry <= firstLineOfflineSeconds))
                     l.missed.add ("back");
+            }
+            if (l.counter ("readdress_at_s") > 0)
+            {
+                const auto tile = l.counter ("moved_tile_s"), held = l.counter ("moved_connected_s");
+                const auto since = [] (double s) { return s >= 0 ? juce::String (s, 1) + " s" : juce::String ("never"); };
+                l.line << "; re-addressed " << (int) l.counter ("readdress_at_s") << " s in, heard at its new address "
+                       << juce::String (l.counter ("readdress_gap_s"), 1) << " s after its last heartbeat at its old one: connected there "
+                       << since (held) << " and its tile there, online, without a conflict " << since (tile)
+                       << " after its first heartbeat there (target <= " << juce::String (readdressTargetSeconds, 0)
+                       << " s); its entry there: " << (l.counter ("moved_entry") > 0 ? "yes" : "no");
+                if (! (held >= 0 && held <= readdressTargetSeconds && tile >= 0 && tile <= readdressTargetSeconds))
+                    l.missed.add ("re-address");
             }
             l.line << "; the real unit online in " << (int) l.counter ("unit_online_samples") << " and offline in "
                    << (int) l.counter ("unit_offline_samples") << " samples, the impostor " << (l.counter ("impostor_asked") > 0 ? "asked" : "never asked");

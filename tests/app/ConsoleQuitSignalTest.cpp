@@ -6,8 +6,12 @@
 #include "app/VSimulatedUnitSupport.h"
 #include "app/panels/VProjectEditorPanel.h"
 #include "core/VLog.h"
+#include "devices/frame/VDeviceProxy.h"
+#include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
+#include "devices/values/VDSPProxyManager.h"
 #include "project/VProjectContainer.h"
+#include "support/VSkipUnlessCI.h"
 #include "ui/widgets/VProjectTitleBar.h"
 
 #include <csignal>
@@ -78,11 +82,13 @@ TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQui
 //==============================================================================
 // The system's quit waits on no question, whatever the application is doing: the quit
 // request goes at once, nothing is asked, the device list's last change is on disk and
-// the project's file is as it was.
+// the project's file is as it was. Online is taken twice: a project of no devices, and
+// one whose processor is mapped to a simulated first-line unit on loopback that took
+// the design and is in step.
 // A named room: the suite's files are compiled together.
 namespace SystemQuitTesting
 {
-enum class QuitState { designMode, online, modifiedProject, modalBox };
+enum class QuitState { designMode, online, onlineWithUnit, modifiedProject, modalBox };
 
 std::string quitStateName (const ::testing::TestParamInfo<QuitState>& info)
 {
@@ -90,6 +96,7 @@ std::string quitStateName (const ::testing::TestParamInfo<QuitState>& info)
     {
         case QuitState::designMode:      return "DesignMode";
         case QuitState::online:          return "Online";
+        case QuitState::onlineWithUnit:  return "OnlineWithASimulatedUnit";
         case QuitState::modifiedProject: return "ModifiedProject";
         case QuitState::modalBox:        break;
     }
@@ -109,6 +116,21 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 
 TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUntouched)
 {
+    const bool withUnit = GetParam() == QuitState::onlineWithUnit;
+    std::unique_ptr<VSimulatedMarwenDevice> unit;
+    if (withUnit)
+    {
+        unit = std::make_unique<VSimulatedMarwenDevice> ("127.0.0.2", 30000);
+        VmakeHallUnit (*unit);
+        // The run-time values the unit reads back after a load.
+        unit->VsetBlock ("/Dev/CurrentValue", "/DSP/Gain/1/1/0/0/3:5;");
+        // The device control port the service uses is the sink's number.
+        if (! (unit->Vlisten (sink.port()) && unit->VlistenUpdates() && unit->VopenUdp()))
+            VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
+    }
+    // Announced units at the simulated unit's address would reach its control port.
+    const juce::String announcedAddress = withUnit ? "127.0.0.3" : "127.0.0.2";
+
     VSystemSettings::get().VsetLogToFile (true);
     auto& started = startedConsole();
     started.setSize (1000, 700);
@@ -117,15 +139,34 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
     devices->VsetClock (std::make_shared<VManualClock>());
     const auto deviceList = devices->VgetDeviceListFile();
     const auto listHolds = [&] (const char* mac) { return deviceList.loadFileAsString().containsIgnoreCase (mac); };
-    VannounceFirstLineUnit (0x0A0B01, "Hall");
+    VannounceFirstLineUnit (0x0A0B01, "Hall", announcedAddress);
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return listHolds ("00-00-00-0a-0b-01"); }, 10000));
+
+    VDeviceProxy* unitProxy = nullptr;
+    if (withUnit)
+    {
+        unit->VsetServicePort (marwenService.VgetUDPServerPort());
+        ASSERT_TRUE (unit->VsendHeartBeat());
+        ASSERT_TRUE (VpumpWithHeartbeats (*unit, [&] {
+            auto* found = devices->VgetPhysicalDevice (hallUnitID);
+            return found != nullptr && found->VisProxyOnline();
+        }));
+        unitProxy = devices->VgetPhysicalDevice (hallUnitID)->VgetDeviceProxy();
+        ASSERT_NE (unitProxy, nullptr);
+    }
 
     const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml");
     std::unique_ptr<juce::Component> box;
     VProjectEditorPanel* panel = nullptr;
-    if (GetParam() == QuitState::online || GetParam() == QuitState::modifiedProject)
+    if (GetParam() != QuitState::designMode && GetParam() != QuitState::modalBox)
     {
         ASSERT_TRUE (started.VnewEmptyProject());
+        if (withUnit)
+        {
+            auto* dsp = VaddEmptyProcessor (*started.VgetProject());
+            ASSERT_NE (dsp, nullptr);
+            ASSERT_TRUE (dsp->VattachPhysicalDevice (hallUnitID));
+        }
         ASSERT_TRUE (started.VgetProject()->VgetPresetContainer()->VaddProjectPresetData (1, "Evening", false));
         prompts.service.VqueueFileAnswer (file);
         ASSERT_TRUE (started.VsaveProjectAs());
@@ -134,12 +175,23 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
     }
     if (GetParam() == QuitState::modifiedProject)
         started.VgetProject()->VsetModified (true);
-    if (GetParam() == QuitState::online)
+    if (GetParam() == QuitState::online || withUnit)
     {
         panel->VtitleButtonActionHandler (VTitleBar::onlineButtonID);
         panel->timerCallback();
         ASSERT_TRUE (dialogs.launcher.VcloseDialog (0));
         ASSERT_TRUE (panel->VisOnline());
+    }
+    if (withUnit)
+    {
+        // The unit took the design and is in step: the cover leaves only then.
+        ASSERT_TRUE (VpumpWithHeartbeats (*unit, [&] { return ! panel->VisCoverShown(); }))
+            << VunitCommands (*unit).joinIntoString ("\n");
+        ASSERT_TRUE (panel->VisOnline());
+        ASSERT_EQ (unitProxy->VgetSyncState(), 1);
+        ASSERT_TRUE (VunitCommands (*unit).contains ("Upload /Dev/Netlist"));
+        ASSERT_NE (VDSPProxyManager::VfindInstance(), nullptr);
+        ASSERT_TRUE (VDSPProxyManager::VfindInstance()->VisPeriodicReadEnabled());
     }
     if (GetParam() == QuitState::modalBox)
     {
@@ -152,7 +204,7 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
     const auto savedBytes = bytesOf (file);
 
     // A change of the list made just before: the gap would hold it back.
-    VannounceFirstLineUnit (0x0A0B02, "Foyer");
+    VannounceFirstLineUnit (0x0A0B02, "Foyer", announcedAddress);
     ASSERT_FALSE (listHolds ("00-00-00-0a-0b-02"));
     prompts.service.prompts.clear();
     started.VquitSignalReceived();
@@ -165,6 +217,12 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
     EXPECT_EQ (started.VgetProject(), nullptr);
     if (box != nullptr)
         EXPECT_FALSE (box->isCurrentlyModal());
+    if (withUnit)
+    {
+        // Left as design mode is: the unit is no longer read; heard since, it is listed.
+        EXPECT_FALSE (VDSPProxyManager::VfindInstance() != nullptr && VDSPProxyManager::VfindInstance()->VisPeriodicReadEnabled());
+        EXPECT_TRUE (listHolds ("00-1c-91-0a-0b-1e")) << deviceList.loadFileAsString();
+    }
     // The system's quit request that follows is answered yes at once.
     EXPECT_TRUE (started.VrequestShutdown());
     EXPECT_TRUE (prompts.service.prompts.empty());
@@ -173,7 +231,7 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
 }
 
 INSTANTIATE_TEST_SUITE_P (States, SystemQuit,
-                          ::testing::Values (QuitState::designMode, QuitState::online, QuitState::modifiedProject,
-                                             QuitState::modalBox),
+                          ::testing::Values (QuitState::designMode, QuitState::online, QuitState::onlineWithUnit,
+                                             QuitState::modifiedProject, QuitState::modalBox),
                           quitStateName);
 } // namespace SystemQuitTesting
