@@ -290,17 +290,27 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
         // the other address waits for its answer.
         if (record.contender != heard.named)
         {
+            // The anchor's answer to a request of this interval holds for the next
+            // address that names the ID: it is not asked again before the interval.
+            const bool repliedLately = record.anchorReplied && now - record.anchorAskedAt < rules.askIntervalMs;
+            const auto askedAt = record.anchorAskedAt;
             vendContest (record);
             record.contender = heard.named;
+            if (repliedLately)
+            {
+                record.anchorAskedAt = askedAt;
+                record.anchorReplied = true;
+            }
         }
         if (! record.anchorReplied)
         {
             verdict.refused = true;
             // Only an announcement's handler asks (an answer's cannot): the next
             // announcement of the other address asks the anchor.
-            if (heard.what == What::announced && (record.anchorAskedAt == 0 || now - record.anchorAskedAt >= rules.askIntervalMs))
+            if (heard.what == What::announced
+                && (record.anchorLastAskedAt == 0 || now - record.anchorLastAskedAt >= rules.askIntervalMs))
             {
-                record.anchorAskedAt = now;
+                record.anchorAskedAt = record.anchorLastAskedAt = now;
                 verdict.askAt = record.anchor;
             }
             return verdict;

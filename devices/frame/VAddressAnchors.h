@@ -155,6 +155,9 @@ private:
         // Another address named the ID while the anchor answered only by time.
         uint32_t contender = 0;
         int64_t anchorAskedAt = 0;      ///< the anchor was asked about it (0: not yet)
+        /** The anchor was last asked about any address: once an interval at most,
+            however many addresses take turns naming the ID. */
+        int64_t anchorLastAskedAt = 0;
         bool anchorReplied = false;     ///< the anchor answered for the ID since
         bool anchorWitnessed = true;    ///< the anchor's last answer carried the remembered serial number
         // The last answer from an address other than the anchor, and whether it carried

@@ -237,8 +237,10 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
             hear (3000, What::announced, stranger, stranger, 0, stranger),
             [] { auto s = hear (4000, What::announced, home, stranger, home); s.askNow = true; return s; }(),
             dropping (hear (4100, What::answered, home, stranger, 0, 0, "REAL"), stranger),
-            asking (hear (5000, What::announced, stranger, home), home),
-            conflicting (hear (5100, What::answered, home, home, 0, 0, "REAL"), stranger) },
+            // The anchor was asked about another address 10 s ago at most once.
+            asking (hear (5000, What::announced, stranger, home), 0),
+            asking (hear (11000, What::announced, stranger, home), home),
+            conflicting (hear (11100, What::answered, home, home, 0, 0, "REAL"), stranger) },
           "REAL" },
         { "the serial number: the anchor asked answers without it, the other address with it: the other holds the device",
           false,
@@ -323,4 +325,70 @@ TEST (VAddressAnchorsTest, AnIDWithoutAnAnchorIsHeldNowhere)
     EXPECT_EQ (anchors.VgetCount(), 1);
     anchors.Vforget (unit);
     EXPECT_EQ (anchors.VgetCount(), 0);
+}
+
+// One sender names 1,025 held IDs at 20,000 other addresses, 2,000 heartbeats a second
+// for a minute, each anchor answering by time and answering when asked: every anchor is
+// asked at most once an interval however many addresses take turns naming it, and is
+// asked again once that interval has passed; nothing moves and nothing is a conflict.
+TEST (VAddressAnchorsTest, AFloodNamingHeldIDsElsewhereAsksEachAnchorOnceAnInterval)
+{
+    constexpr int ids = 1025, addresses = 20000, perSecond = 2000, seconds = 60;
+    VAddressAnchors anchors;
+    VAddressAnchors::Rules rules;
+    anchors.VsetRules (rules);
+    const int64_t start = 1000000;
+    for (int n = 0; n < ids; ++n)
+        anchors.VsetFirst ((uint64_t) n + 1, 0x0B000001u + (uint32_t) n, true, start);
+    std::vector<std::vector<int64_t>> asked (ids);
+    int64_t heartbeats = 0;
+    for (int64_t tick = 0; tick < (int64_t) perSecond * seconds; ++tick)
+    {
+        const int64_t now = start + tick * 1000 / perSecond;
+        // Each anchor answers by time: it was heard within the offline time.
+        if (tick % perSecond == 0)
+            for (int n = 0; n < ids; ++n)
+            {
+                VAddressAnchors::Heard own;
+                own.id = (uint64_t) n + 1;
+                own.named = own.sender = 0x0B000001u + (uint32_t) n;
+                own.now = now;
+                anchors.Vheard (own);
+            }
+        VAddressAnchors::Heard heard;
+        heard.id = (uint64_t) (tick % ids) + 1;
+        heard.named = 0x0C000001u + (uint32_t) (tick % addresses);
+        heard.sender = 0x0D000001u;
+        heard.deviceAt = 0x0B000001u + (uint32_t) (tick % ids);
+        heard.now = now;
+        const auto verdict = anchors.Vheard (heard);
+        ++heartbeats;
+        if (verdict.askAt != 0)
+        {
+            EXPECT_EQ (verdict.askAt, heard.deviceAt);
+            asked[(size_t) (heard.id - 1)].push_back (now);
+            // The unit answers at its anchor.
+            VAddressAnchors::Heard answer;
+            answer.what = What::answered;
+            answer.id = heard.id;
+            answer.named = heard.deviceAt;
+            answer.deviceAt = heard.deviceAt;
+            answer.now = now;
+            anchors.Vheard (answer);
+        }
+        // Nothing the flood names moves a device or makes a conflict: none answers.
+        EXPECT_EQ (verdict.dropAt, 0u);
+        EXPECT_EQ (anchors.VgetAnchor (heard.id), heard.deviceAt);
+        EXPECT_EQ (anchors.VgetConflict (heard.id), 0u);
+    }
+    ASSERT_EQ (heartbeats, (int64_t) perSecond * seconds);
+    for (int n = 0; n < ids; ++n)
+    {
+        const auto& times = asked[(size_t) n];
+        ASSERT_FALSE (times.empty()) << n;
+        for (size_t k = 1; k < times.size(); ++k)
+            EXPECT_GE (times[k] - times[k - 1], rules.askIntervalMs) << n;
+        // Named about twice a second, it is asked again once each interval has passed.
+        EXPECT_GE ((int) times.size(), seconds * 1000 / (int) rules.askIntervalMs - 1) << n;
+    }
 }

@@ -843,3 +843,65 @@ TEST_F (VDeviceProxyManagerTest, ASecondLineUnitBackAtItsAnchorOutlastsAnImposto
                           + " answers at its address 10.0.0.2 and at 10.0.0.66;"), 1);
     manager->VsetDeviceInfoRequester ({});
 }
+
+// A second-line unit confirmed at its address is re-addressed (DHCP) and heard at the
+// new one soon after its last record there, while its anchor still counts as answering
+// by time. The line asks by broadcast, never one address, so nothing answers for the
+// anchor: once it has been silent for the line's offline time, the unit's records from
+// the new address move the device there; its confirming exchange there is taken, and
+// nothing is a conflict.
+TEST_F (VDeviceProxyManagerTest, ASecondLineUnitReAddressedWhileItRunsIsFollowed)
+{
+    VLogCapture log;
+    VSystemSettings::get().offlineTolerance = 3;
+    const int64_t offlineMs = (3 + 1) * 1000;
+    for (const int64_t silentMs : { 1000, 3000 })
+    {
+        const auto row = "heard again after " + std::to_string (silentMs) + " ms";
+        auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+        int64_t now = 1000000;
+        manager->VsetClock ([&] { return now; });
+        manager->VsetDeviceInfoRequester ([] {});
+        const uint64_t id = 0x00CD00000002ull;
+        const auto home = VUtility::VgetIPAddressValue ("10.0.0.2"), moved = VUtility::VgetIPAddressValue ("10.0.0.67");
+        const auto record = [&] (uint32_t from)
+        {
+            VBorelineDeviceID identity;
+            identity.VsetID (id);
+            identity.VsetDeviceName ("Foyer");
+            identity.VsetModelName ("BSM-100");
+            uint8_t ip[4];
+            VUtility::VsetIPAddressBytes (from, ip);
+            identity.VsetIPAddress (ip);
+            manager->VDeviceInfoReceived ((juce::int64) id, identity, true, from);
+        };
+        record (home);
+        auto* proxy = manager->VfindDeviceProxy (id);
+        ASSERT_NE (proxy, nullptr) << row;
+        ASSERT_TRUE (proxy->VmarkConfirmed()) << row;
+        ASSERT_EQ (proxy->VgetAnchorAddress(), home) << row;
+
+        now += silentMs;
+        const auto firstHeard = now;
+        record (moved);
+        EXPECT_EQ (proxy->VgetDeviceIP(), home) << row << ": the anchor still counts as answering";
+        for (int n = 0; n < 10 && proxy->VgetDeviceIP() != moved; ++n)
+        {
+            now += 1000;
+            record (moved);
+        }
+        EXPECT_EQ (proxy->VgetDeviceIP(), moved) << row;
+        EXPECT_LE (now - firstHeard, offlineMs + 1000) << row;
+        EXPECT_TRUE (proxy->VmarkConfirmed()) << row;
+        for (int n = 0; n < 3; ++n)
+        {
+            now += 1000;
+            record (moved);
+        }
+        EXPECT_EQ (proxy->VgetDeviceIP(), moved) << row;
+        EXPECT_EQ (proxy->VgetConflictAddress(), 0u) << row;
+        EXPECT_EQ (log.count ("ID conflict"), 0) << row;
+        manager->VsetDeviceInfoRequester ({});
+        VBorelineDeviceProxyManager::VdeleteInstance();
+    }
+}

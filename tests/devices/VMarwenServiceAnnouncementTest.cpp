@@ -1620,7 +1620,15 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
         // The old address's request failed as the unit left: it is asked once that backs off.
         rig.clock->Vadvance (VMarwenDiscovery::deviceInfoFirstBackOffMs);
-        for (int n = 0; n < 3; ++n)
+        // The anchor was asked about the unit's new address as it moved: it is asked
+        // about it again once the interval has passed (a heartbeat of each a second).
+        const auto settledOn = [&]
+        {
+            const auto conflict = scene.proxy()->VgetConflictAddress();
+            return copiesSerial ? conflict == VUtility::VgetIPAddressValue ("127.0.0.67")
+                                : conflict == VUtility::VgetIPAddressValue ("127.0.0.2") && scene.address() == "127.0.0.67";
+        };
+        for (int n = 0; n < 8 && (n < 3 || ! settledOn()); ++n)
         {
             ASSERT_TRUE (scene.beat (rig.device.VgetIdentity())) << row;
             ASSERT_TRUE (scene.beat (there)) << row;

@@ -518,3 +518,46 @@ TEST_F (VTCPMarwenRequestPollerTest, RequestsWhoseConnectFailsAtOnceAllFinishWit
     EXPECT_EQ (counts.inFlight + counts.waiting, 0);
     EXPECT_EQ (counts.asked, requests + 1);
 }
+
+// One sender's heartbeats name 1,025 held IDs elsewhere: each has its anchor asked,
+// ahead of strangers' requests, and no anchor answers within the bound. A real unit
+// that announces itself from its own address meanwhile is asked at once: the sender's
+// requests run sixteen at a time and hold no place the unit's request needs, however
+// many of them wait ahead of it.
+TEST_F (VTCPMarwenRequestPollerTest, AnchorsAskedAheadForOneSenderNeverHoldBackAnotherSendersRequest)
+{
+    VUtility::VraiseOpenFileLimit();
+    constexpr int anchors = 1025, perAddress = 16;
+    std::vector<std::unique_ptr<VSilentListeners>> held;
+    for (int group = 0; group * perAddress < anchors; ++group)
+    {
+        held.push_back (std::make_unique<VSilentListeners> (perAddress, ("127.0.4." + std::to_string (1 + group)).c_str()));
+        ASSERT_TRUE (held.back()->ok);
+    }
+    VSilentListeners unit (1, "127.0.0.5");
+    ASSERT_TRUE (unit.ok);
+    PollerRig rig;
+    const auto flooder = VUtility::VgetIPAddressValue ("127.0.9.9");
+    int queued = 0;
+    for (int n = 0; n < anchors; ++n)
+    {
+        VTCPMarwenRequestPoller::Request r;
+        r.deviceID = 1000 + n;
+        r.ipAddress = "127.0.4." + juce::String (1 + n / perAddress);
+        r.port = held[(size_t) (n / perAddress)]->ports[(size_t) (n % perAddress)];
+        r.sender = flooder;
+        r.first = true;
+        r.message = VbytesOf (pollerRequest);
+        r.finish = [] (const uint8_t*, int) { return false; };
+        queued += rig.poller->Vadd (std::move (r)) == Added::queued ? 1 : 0;
+    }
+    EXPECT_GT (queued, 0);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.poller->VgetCounts().inFlight == 16; }));
+    EXPECT_GT (rig.poller->VgetCounts().waiting, 0);
+
+    ASSERT_EQ (rig.ask ("127.0.0.5", unit.ports[0]), Added::queued);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.poller->VgetCountsOf ("127.0.0.5").inFlight == 1; }));
+    // The sender still runs sixteen, the rest of its requests waiting.
+    EXPECT_EQ (rig.poller->VgetCounts().inFlight, 17);
+    EXPECT_GT (rig.poller->VgetCounts().waiting, 0);
+}

@@ -796,21 +796,25 @@ struct FoundFirstLineUnit
 };
 
 // The address the user gives a unit becomes where the device belongs only once the
-// unit took it. A change the unit refuses, sent by broadcast and never heard, leaves
-// the device's anchor where the unit still answers, and its heartbeats from there are
-// the device's, no conflict.
+// unit took it: it acknowledged the change, or, the change sent by broadcast, it was
+// heard at its new address with all it was sent. A change the unit refuses, sent by
+// broadcast and never heard, leaves the device's anchor where the unit still answers,
+// and its heartbeats from there are the device's, no conflict.
 TEST_F (SetupCommandResult, AUsersNetworkChangeMovesTheDevicesAnchorOnlyOnceTheUnitTookIt)
 {
+    using Device = VSimulatedMarwenDevice;
+    enum class Way { acknowledges, refusesUnheard, refusesThenHeardThere };
     struct Row
     {
         const char* name;
-        bool unitTakesIt;
+        Way way;
         int message;
         const char* anchor;
     };
     const Row rows[] = {
-        { "the unit takes it", true, 54, "127.0.0.9" },
-        { "the unit refuses it and is never heard with it", false, 496, "127.0.0.2" },
+        { "the unit acknowledges it", Way::acknowledges, 54, "127.0.0.9" },
+        { "the unit refuses it and is never heard with it", Way::refusesUnheard, 496, "127.0.0.2" },
+        { "the unit refuses it, takes it by broadcast and is heard at 127.0.0.9", Way::refusesThenHeardThere, 54, "127.0.0.9" },
     };
     for (const auto& row : rows)
     {
@@ -818,9 +822,8 @@ TEST_F (SetupCommandResult, AUsersNetworkChangeMovesTheDevicesAnchorOnlyOnceTheU
         auto unit = std::make_unique<FoundFirstLineUnit>();
         ASSERT_TRUE (unit->find());
         ASSERT_EQ (unit->anchor(), VUtility::VgetIPAddressValue ("127.0.0.2"));
-        if (! row.unitTakesIt)
-            unit->rig.device.VsetResponse ("Upload", { VSimulatedMarwenDevice::Action::reply,
-                                                       VSimulatedMarwenDevice::Vframe ("Error", "/Int/Error:3"), 0, 0 });
+        if (row.way != Way::acknowledges)
+            unit->rig.device.VsetResponse ("Upload", { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:3"), 0, 0 });
 
         // Static settings to start from (the simulated answer names no DHCP flag).
         unit->proxy()->VupdateNetworkSettings ("127.0.0.2", "127.0.0.254", "255.0.0.0", false);
@@ -831,17 +834,42 @@ TEST_F (SetupCommandResult, AUsersNetworkChangeMovesTheDevicesAnchorOnlyOnceTheU
         give (Command::network, tab, true);
 
         ASSERT_TRUE (settled (*tab.wait));
-        if (! row.unitTakesIt)
+        std::unique_ptr<Device> moved;
+        if (row.way == Way::refusesUnheard)
         {
             ASSERT_TRUE (tab.wait->VisWaitingToHear()) << "the change did not go by broadcast";
             clock->Vadvance (VSetupCommandWait::boundMs);
+        }
+        else if (row.way == Way::refusesThenHeardThere)
+        {
+            ASSERT_TRUE (tab.wait->VisWaitingToHear()) << "the change did not go by broadcast";
+            // The unit restarts at its new address with what it was sent; its old one is silent.
+            unit->rig.device.VsetResponse ("DevInfo", { Device::Action::drop, {}, 0, 0 });
+            unit->rig.device.VsetResponse ("KeepAlive", { Device::Action::silent, {}, 0, 0 });
+            unit->rig.device.VresetAll();
+            moved = std::make_unique<Device> ("127.0.0.9");
+            auto there = unit->me;
+            there.ip = "127.0.0.9";
+            there.controlPort = there.updatePort = 0;
+            moved->VsetIdentity (there);
+            moved->VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+            ASSERT_TRUE (moved->Vlisten (unit->rig.device.VgetPort()) && moved->VlistenUpdates());
+            there = moved->VgetIdentity();
+            const auto answer = VMarwenServiceTesting::texts ({
+                { "/Int/SrcMac", there.mac }, { "/Int/DestMac", VMarwenServiceTesting::pcMacText }, { "/Sys/Mac", there.mac },
+                { "/Sys/Ip", "127.0.0.9" }, { "/Sys/Gateway", "127.0.0.254" }, { "/Sys/Subnet", "255.0.0.0" },
+                { "/Sys/Dhcp", "0" }, { "/Sys/DNSIp", "127.0.0.254" }, { "/Sys/CtrlPort", std::to_string (there.controlPort) },
+                { "/Sys/UpdatePort", std::to_string (there.updatePort) }, { "/Dev/Model", there.model },
+                { "/Dev/Name", there.name }, { "/Sys/Version", there.version }, { "/Dev/SerialNumber", there.serial } });
+            moved->VsetResponse ("DevInfo", { Device::Action::reply, Device::Vframe ("Ok", answer), 0, 0 });
+            ASSERT_TRUE (unit->beatUntil (there, [&] { return unit->address() == "127.0.0.9"; }));
         }
         ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! tab.wait->VisBusy(); }, 60000));
         EXPECT_EQ (alerts(), juce::StringArray (VUtility::VgetMessageText (row.message)));
         EXPECT_EQ (unit->anchor(), VUtility::VgetIPAddressValue (row.anchor));
         EXPECT_EQ (unit->proxy()->VgetAnchorAddress(), VUtility::VgetIPAddressValue (row.anchor));
 
-        if (! row.unitTakesIt)
+        if (row.way == Way::refusesUnheard)
         {
             // The unit beats on where it was: it is the device there.
             for (int n = 0; n < 3; ++n)
@@ -852,9 +880,15 @@ TEST_F (SetupCommandResult, AUsersNetworkChangeMovesTheDevicesAnchorOnlyOnceTheU
         }
 
         tab.component.reset();
+        if (moved != nullptr)
+        {
+            moved->VstopListening();
+            moved->VresetAll();
+        }
         unit->rig.device.VstopListening();
         unit->rig.device.VresetAll();
         VProxyProcessorPool::VdeleteInstance();
+        moved.reset();
         unit.reset();
         // Each row starts from nothing remembered: the list this row wrote goes too.
         const auto list = VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile();
