@@ -34,8 +34,8 @@
       answer from the anchor brings the device back: the address it leaves loses the
       device's connections (`Verdict::dropAt`);
     - the anchor moves to where the device has answered, with the anchor silent, for
-      `longAbsenceMs`; the user moves it at once (a setup dialog's new address, or the
-      other address of a conflict the user chose).
+      `longAbsenceMs`; the user moves it: to a setup dialog's new address once the unit
+      took it, or at once to the other address of a conflict the user chose.
 
     Owns only one record per anchored ID (its owner forgets an ID whose device went).
     Not locked: its owner serialises the calls. Times are the owner's monotonic clock
