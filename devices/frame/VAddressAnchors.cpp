@@ -113,6 +113,19 @@ void VAddressAnchors::vsetConflict (Record& record, uint32_t address, int64_t no
     vendContest (record);
 }
 
+void VAddressAnchors::vtakeWitness (Record& record, uint32_t address, int64_t now, Verdict& verdict) const
+{
+    const auto old = record.anchor;
+    record.anchor = address;
+    record.answeredAt = record.otherAnsweredAt;
+    record.anchorWitnessed = true;
+    record.otherAnswerAt = old;
+    record.otherAnsweredAt = now;
+    record.otherWitnessed = false;
+    vsetConflict (record, old, now, verdict);
+    verdict.refused = true;
+}
+
 bool VAddressAnchors::VnoAnswer (uint64_t id, uint32_t address, bool another, bool* changed)
 {
     const auto found = records.find (id);
@@ -225,15 +238,7 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
             const auto other = record.contender;
             if (record.otherWitnessed && ! record.anchorWitnessed)
             {
-                const auto old = record.anchor;
-                record.anchor = other;
-                record.answeredAt = record.otherAnsweredAt;
-                record.anchorWitnessed = true;
-                record.otherAnswerAt = old;
-                record.otherAnsweredAt = now;
-                record.otherWitnessed = false;
-                vsetConflict (record, old, now, verdict);
-                verdict.refused = true;
+                vtakeWitness (record, other, now, verdict);
                 return verdict;
             }
             vsetConflict (record, other, now, verdict);
@@ -250,16 +255,8 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
         {
             if (answered && witness == Witness::other && record.otherWitnessed && vanswersElsewhere (record, heard.deviceAt, now))
             {
-                const auto old = record.anchor;
-                record.anchor = heard.deviceAt;
-                record.answeredAt = record.otherAnsweredAt;
-                record.anchorWitnessed = true;
                 record.awayAt = 0;
-                record.otherAnswerAt = old;
-                record.otherAnsweredAt = now;
-                record.otherWitnessed = false;
-                vsetConflict (record, old, now, verdict);
-                verdict.refused = true;
+                vtakeWitness (record, heard.deviceAt, now, verdict);
                 return verdict;
             }
             if (answered)

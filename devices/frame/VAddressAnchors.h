@@ -182,6 +182,9 @@ private:
     static void vendContest (Record& record) noexcept;
     /** `address` is the conflict's other address from now on. */
     void vsetConflict (Record& record, uint32_t address, int64_t now, Verdict& verdict) const;
+    /** The answer at `address` carried the remembered serial number and the anchor's
+        did not: the unit is there, which becomes the anchor, the old one the conflict's. */
+    void vtakeWitness (Record& record, uint32_t address, int64_t now, Verdict& verdict) const;
 
     bool vanswers (const Record& record, int64_t now) const noexcept
     {
