@@ -6,6 +6,7 @@
 #include "devices/boreline/VBorelinePanelDeviceProxy.h"
 #include "devices/boreline/VBorelineSMDeviceProxy.h"
 #include "devices/grenmoor/VGrenmoorService.h"
+#include "devices/frame/VProxyProcessorPool.h"
 #include "devices/ip232/VIP232DeviceProxy.h"
 #include "devices/marwen/VMarwenControlDeviceProxy.h"
 #include "devices/marwen/VMarwenControllerProxy.h"
@@ -902,6 +903,9 @@ TEST_F (VDeviceProxyManagerTest, ASecondLineUnitReAddressedWhileItRunsIsFollowed
         EXPECT_EQ (proxy->VgetConflictAddress(), 0u) << row;
         EXPECT_EQ (log.count ("ID conflict"), 0) << row;
         manager->VsetDeviceInfoRequester ({});
+        // As the application ends: the proxies' commands still running (the online
+        // command the records started) end before their manager goes.
+        VProxyProcessorPool::VdeleteInstance();
         VBorelineDeviceProxyManager::VdeleteInstance();
     }
 }

@@ -1541,6 +1541,8 @@ TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnIm
     {
         run (lost);
         // The next row starts with a manager of its own, as a new run does.
+        // The proxies' commands still running end before their manager goes.
+        VProxyProcessorPool::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
 }
@@ -1582,6 +1584,8 @@ TEST_F (VMarwenNewcomerTest, AUnitReAddressedWhileTheApplicationRunsIsFollowedWi
     {
         run (silentMs);
         // The next row starts with a manager of its own, as a new run does.
+        // The proxies' commands still running end before their manager goes.
+        VProxyProcessorPool::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
 }
@@ -1653,6 +1657,8 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
     for (const bool copiesSerial : { false, true })
     {
         run (copiesSerial);
+        // The proxies' commands still running end before their manager goes.
+        VProxyProcessorPool::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
 }
@@ -1716,6 +1722,8 @@ TEST_F (VMarwenNewcomerTest, OnlyAnEarlierRunsUnitAtItsAnchorOpensFirstAndAJobOp
             EXPECT_EQ (unitAnswer.unitAtAnchor, remembered);
             EXPECT_TRUE (verdict (Kind::answer, impostor).skip);
         }
+        // The proxies' commands still running end before their manager goes.
+        VProxyProcessorPool::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
 }
