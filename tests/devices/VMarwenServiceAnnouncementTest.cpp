@@ -1379,11 +1379,19 @@ struct AnchorScene
                 return done();
         return false;
     }
-    /** The unit announces itself and holds its connection, its keep-alives answered. */
+    /** The unit announces itself and holds its connection, its keep-alives answered,
+        and the job that opened its connections has ended: while a job of the device
+        waits or runs, what names the device asks nothing, so a scene that goes on
+        before it ends would hear nothing asked. */
     bool hold()
     {
         return beatUntil (me, [this] { return proxy() != nullptr && proxy()->VisConfirmed(); })
-               && VwaitUntil ([this] { return counter.keepAlives.load() >= 1; });
+               && VwaitUntil ([this] { return counter.keepAlives.load() >= 1; })
+               && VwaitUntil ([this]
+                              {
+                                  const auto opens = rig.service->VgetConnectionOpenCounts();
+                                  return opens.waiting == 0 && opens.running == 0;
+                              });
     }
     /** A unit's confirmed entry in the known-device file, as an earlier run left it,
         and the device made from it. */
@@ -1705,7 +1713,9 @@ TEST_F (VMarwenNewcomerTest, OnlyAnEarlierRunsUnitAtItsAnchorOpensFirstAndAJobOp
             }
 
             // The impostor answers while the unit is away and takes the device.
-            ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return scene.address() == impostor; }));
+            ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return scene.address() == impostor; }))
+                << "device at " << scene.address() << ", impostor asked " << scene.impostor.VcountReceived ("DevInfo")
+                << ", unit asked " << rig.device.VcountReceived ("DevInfo");
             EXPECT_FALSE (verdict (Kind::open, impostor).skip);
             EXPECT_TRUE (verdict (Kind::open, "127.0.0.2").skip);
             const auto impostorAnswer = verdict (Kind::answer, impostor);
