@@ -118,8 +118,8 @@ std::string strangerAddress (int n)
 }
 } // namespace
 
-// Every worker is held by a stranger's connect that never completes and 1,024 more
-// wait. A unit confirmed in an earlier run answers at its anchor: it takes a waiting
+// Every worker is held by a stranger's connect (one that never completes, the others
+// until the test lets them go) and 1,024 more wait. A unit confirmed in an earlier run answers at its anchor: it takes a waiting
 // place and is the first job a freed worker takes, so its control connection opens
 // within one connect bound of a free worker, whether the strangers wait from one
 // address or from one address each. A new unit from another address finds a place
@@ -137,8 +137,13 @@ TEST (VConnectionOpenersTest, ASiteUnitOpensWithinOneConnectBoundOfAFreeWorkerBe
     {
         SCOPED_TRACE (row.name);
         OpenersRig rig;
+        // One worker is held by a stalled connect, the others until the test lets them
+        // go: the stalled connect's end frees one worker alone, so which job it takes
+        // first is what the workers' own order says, not which thread wrote first.
         for (int n = 0; n < 8; ++n)
-            ASSERT_EQ (rig.add (1000 + n, "10.0.0." + std::to_string (1 + n), OpenersRig::Kind::stalled), OpenerAdded::queued);
+            ASSERT_EQ (rig.add (1000 + n, "10.0.0." + std::to_string (1 + n),
+                                n == 0 ? OpenersRig::Kind::stalled : OpenersRig::Kind::held),
+                       OpenerAdded::queued);
         ASSERT_TRUE (rig.waitRunning (8));
         for (int n = 0; n < 1024; ++n)
             ASSERT_EQ (rig.add (2000 + n, row.oneAddress ? "10.9.9.9" : strangerAddress (n), OpenersRig::Kind::stalled),
@@ -151,10 +156,15 @@ TEST (VConnectionOpenersTest, ASiteUnitOpensWithinOneConnectBoundOfAFreeWorkerBe
         EXPECT_EQ (rig.openers->VgetCounts().waiting, 1024);
         EXPECT_EQ (rig.started().size(), 8u);
 
-        // One connect bound: every stalled connect gives its worker back.
+        // One connect bound: the stalled connect gives its worker back, and the unit's
+        // job is the one it takes.
         rig.clock->Vadvance (openerConnectBoundMs);
-        ASSERT_TRUE (rig.waitStarted (row.oneAddress ? 8 + 6 : 8 + 8));
+        ASSERT_TRUE (rig.waitStarted (9));
         EXPECT_EQ (rig.startedAt (1, "192.168.1.20"), 8) << "the first job a freed worker takes";
+        // The other workers free: what waits goes on in its order.
+        for (int n = 1; n < 8; ++n)
+            rig.release (1000 + n);
+        ASSERT_TRUE (rig.waitStarted (row.oneAddress ? 8 + 6 : 8 + 8));
         if (row.oneAddress)
         {
             // Four workers at most for the crowded address; the newcomer takes the next.
