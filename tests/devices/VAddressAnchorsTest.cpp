@@ -384,11 +384,13 @@ TEST (VAddressAnchorsTest, AFloodNamingHeldIDsElsewhereAsksEachAnchorOnceAnInter
     ASSERT_EQ (heartbeats, (int64_t) perSecond * seconds);
     for (int n = 0; n < ids; ++n)
     {
-        const auto& times = asked[(size_t) n];
-        ASSERT_FALSE (times.empty()) << n;
-        for (size_t k = 1; k < times.size(); ++k)
-            EXPECT_GE (times[k] - times[k - 1], rules.askIntervalMs) << n;
-        // Named about twice a second, it is asked again once each interval has passed.
-        EXPECT_GE ((int) times.size(), seconds * 1000 / (int) rules.askIntervalMs - 1) << n;
+        // Readings of the test's own clock (the tick's), never of how fast it ran.
+        const auto& askedAt = asked[(size_t) n];
+        ASSERT_FALSE (askedAt.empty()) << n;
+        for (size_t k = 1; k < askedAt.size(); ++k)
+            EXPECT_GE (askedAt[k] - askedAt[k - 1], rules.askIntervalMs) << n;
+        // Named about twice a second, it is asked again once each interval has passed:
+        // a count of asks over the minute the ticks stand for.
+        EXPECT_GE ((int) askedAt.size(), seconds * 1000 / (int) rules.askIntervalMs - 1) << n;
     }
 }

@@ -892,6 +892,8 @@ TEST_F (VDeviceProxyManagerTest, ASecondLineUnitReAddressedWhileItRunsIsFollowed
             record (moved);
         }
         EXPECT_EQ (proxy->VgetDeviceIP(), moved) << row;
+        // On the manager's clock, which only the test moves: a count of records a
+        // second apart, never how long the machine took.
         EXPECT_LE (now - firstHeard, offlineMs + 1000) << row;
         EXPECT_TRUE (proxy->VmarkConfirmed()) << row;
         for (int n = 0; n < 3; ++n)
