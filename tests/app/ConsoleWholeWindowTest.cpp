@@ -403,6 +403,25 @@ protected:
         confirmGoOnline();
     }
 
+    /** A site of one remembered unit; File > New Project, a processor from the palette
+        with its schematic open, loaded to the devices and saved to `file`: online, the
+        processor mapped to no unit (nothing is loaded). */
+    void goOnlineWithANewProcessor (const juce::File& file, VEditorPanel*& schematicPanel)
+    {
+        startWithRememberedUnits (1);
+        if (HasFatalFailure())
+            return;
+        VMarwenDSPDevice* processor = nullptr;
+        openNewProcessorSchematic (processor, schematicPanel);
+        if (HasFatalFailure())
+            return;
+        loadDesign (file);
+        if (HasFatalFailure())
+            return;
+        auto* projectPanel = window->VgetConsole()->VgetProjectPanel();
+        ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); })) << logText();
+    }
+
     /** A site that left `units` confirmed first-line units in "Devices.xml", all
         offline after a restart: the console started on it at the display's size, the
         window given the focus as a window manager gives it, the view's tiles shown. */
@@ -1238,24 +1257,13 @@ TEST_F (ConsoleWholeWindowTest, ThePropertyPanelTakesEditsAgainAfterGoingBackToD
 {
     if (ranInChild)
         return;
-    startWithRememberedUnits (1);
-    if (HasFatalFailure())
-        return;
-
-    // A new project, a processor from the palette, its schematic open.
-    VMarwenDSPDevice* processor = nullptr;
+    // A new project, a processor from the palette, its schematic open, online.
     VEditorPanel* schematicPanel = nullptr;
-    openNewProcessorSchematic (processor, schematicPanel);
+    goOnlineWithANewProcessor (VAppDataFolder::VgetDataFolder().getChildFile ("Rows.pjxml"), schematicPanel);
     if (HasFatalFailure())
         return;
     auto* schematicEditor = schematicPanel->VgetEditor();
-
-    // Online (the processor is mapped to no unit: nothing is loaded).
     auto* projectPanel = window->VgetConsole()->VgetProjectPanel();
-    loadDesign (VAppDataFolder::VgetDataFolder().getChildFile ("Rows.pjxml"));
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); })) << logText();
 
     // A module selected online: its rows are read-only.
     auto* module = findFirst<VGUIConnectivityComponent> (*schematicEditor);
@@ -1280,21 +1288,12 @@ TEST_F (ConsoleWholeWindowTest, TheSystemsQuitInOnlineControlAsksNothing)
 {
     if (ranInChild)
         return;
-    startWithRememberedUnits (1);
-    if (HasFatalFailure())
-        return;
-    VMarwenDSPDevice* processor = nullptr;
+    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Quit.pjxml");
     VEditorPanel* schematicPanel = nullptr;
-    openNewProcessorSchematic (processor, schematicPanel);
+    goOnlineWithANewProcessor (file, schematicPanel);
     if (HasFatalFailure())
         return;
     auto* console = window->VgetConsole();
-    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Quit.pjxml");
-    loadDesign (file);
-    if (HasFatalFailure())
-        return;
-    auto* projectPanel = console->VgetProjectPanel();
-    ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); })) << logText();
     const auto saved = file.loadFileAsString();
     ASSERT_TRUE (saved.isNotEmpty());
 
