@@ -3,14 +3,12 @@
 #include "app/VAllKinds.h"
 #include "app/VDisplayLoss.h"
 #include "app/VJucePromptService.h"
+#include "app/VProcessEndBound.h"
 #include "app/VQuitSignals.h"
 #include "dante/library/dt_dnssd/dt_dns_avahi.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 
-#include <chrono>
 #include <mutex>
-#include <thread>
-#include <unistd.h>
 
 MarwenRazozApplication::~MarwenRazozApplication()
 {
@@ -63,13 +61,7 @@ void MarwenRazozApplication::initialise (const juce::String&)
         // system's quit ends the process within its bound: what would be lost is
         // written before anything can wait.
         static std::once_flag bounded;
-        std::call_once (bounded, []
-        {
-            std::thread ([] {
-                std::this_thread::sleep_for (std::chrono::milliseconds (systemQuitBoundMs));
-                ::_exit (0);
-            }).detach();
-        });
+        std::call_once (bounded, [] { VProcessEndBound::VendProcessAfter (systemQuitBoundMs); });
         if (mainWindow != nullptr)
             if (auto* console = mainWindow->VgetConsole())
             {

@@ -2,6 +2,7 @@
 // other sources of the folder.
 #include "app/VDisplayLoss.h"
 
+#include "app/VProcessEndBound.h"
 #include "core/VLog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,9 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -31,16 +30,6 @@ DisplayLossCalls& displayLossCalls()
     return *calls;
 }
 
-void endAfterTheStopBound()
-{
-    std::thread ([] {
-        std::this_thread::sleep_for (std::chrono::milliseconds (VDisplayLoss::stopBoundMs));
-        // Nothing that takes a lock: the stuck thread may hold it.
-        const auto written = ::write (STDERR_FILENO, VDisplayLoss::stopCutLine, std::strlen (VDisplayLoss::stopCutLine));
-        (void) written;
-        ::_exit (0);
-    }).detach();
-}
 std::atomic<bool> displayLossHandling { false };
 std::atomic<std::thread::id> displayLossThread {};
 
@@ -60,7 +49,7 @@ int displayLost (::Display*)
     auto& calls = displayLossCalls();
     if (calls.write)
         calls.write();
-    endAfterTheStopBound();
+    VProcessEndBound::VendProcessAfter (VDisplayLoss::stopBoundMs, VDisplayLoss::stopCutLine);
     if (calls.stop)
         calls.stop();
     std::fflush (nullptr);
