@@ -204,6 +204,13 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
                 return s;
             }(),
             afterwards (asking (hear (offline + 2 + longAbsence, What::announced, home, stranger), stranger), 0, stranger) } },
+        { "the long absence counts from the anchor's last answer",
+          false,
+          { answerHome,
+            dropping (hear (offline + 1, What::answered, stranger, home), home),
+            [] { auto s = hear (longAbsence / 2, What::announced, home, stranger, home); s.askNow = true; return s; }(),
+            dropping (hear (longAbsence / 2 + offline + 1, What::answered, stranger, home), home),
+            hear (offline + 2 + longAbsence, What::answered, stranger, stranger) } },
         { "the user's choice of the conflict's other address: anchored there at once, the conflict ended, and the "
           "old anchor's unit no conflict until the new one answers",
           false,
