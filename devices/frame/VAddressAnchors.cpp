@@ -28,19 +28,7 @@ bool VAddressAnchors::VsetByUser (uint64_t id, uint32_t address)
     record.serial = old.serial;
     record.userChose = address;
     if (old.anchor != 0 && old.answeredAt != 0)
-    {
-        record.otherAnswerAt = old.anchor;
-        record.otherAnsweredAt = old.answeredAt;
-        record.otherWitnessed = old.anchorWitnessed && ! old.serial.empty();
-    }
-    return true;
-}
-
-bool VAddressAnchors::vexpire (Record& record, int64_t now) const noexcept
-{
-    if (record.conflict == 0 || now - record.conflictNamedAt <= rules.offlineMs)
-        return false;
-    record.conflict = 0;
+        record.other = { old.anchor, old.answeredAt, old.anchorWitnessed && ! old.serial.empty() };
     return true;
 }
 
@@ -65,7 +53,7 @@ uint32_t VAddressAnchors::VgetAnchor (uint64_t id) const
 uint32_t VAddressAnchors::VgetConflict (uint64_t id) const
 {
     const auto found = records.find (id);
-    return found != records.end() ? found->second.conflict : 0;
+    return found != records.end() ? found->second.conflict.other : 0;
 }
 
 void VAddressAnchors::VsetSerial (uint64_t id, const std::string& serial)
@@ -91,40 +79,307 @@ VAddressAnchors::Witness VAddressAnchors::vwitness (const Record& record, const 
     return heard.serial == record.serial ? Witness::same : Witness::other;
 }
 
-bool VAddressAnchors::vawaitsAnchor (const Record& record, int64_t now) const noexcept
+//==============================================================================
+// The transitions
+
+void VAddressAnchors::vbeginAsk (Record& record, uint32_t about, int64_t now) const noexcept
 {
-    return record.contender != 0 && record.anchorAskedAt != 0 && ! record.anchorReplied
-           && now - record.anchorAskedAt <= rules.offlineMs;
+    // The anchor's reply to a request of this interval holds for the next address
+    // that names the ID: it is not asked again before the interval.
+    const auto before = record.ask;
+    const bool repliedLately = record.state == State::asking && before.replied && now - before.at < rules.askIntervalMs;
+    record.state = State::asking;
+    record.ask = { about, repliedLately ? before.at : 0, repliedLately };
+    record.away = {};
 }
 
-void VAddressAnchors::vendContest (Record& record) noexcept
+void VAddressAnchors::vendAsk (Record& record) noexcept
 {
-    record.contender = 0;
-    record.anchorAskedAt = 0;
-    record.anchorReplied = false;
+    record.ask = {};
+    if (record.state == State::asking)
+        record.state = record.conflict.other != 0 ? State::conflict : State::settled;
 }
 
 void VAddressAnchors::vsetConflict (Record& record, uint32_t address, int64_t now, Verdict& verdict) const
 {
-    verdict.changed = verdict.changed || record.conflict != address;
-    record.conflict = address;
-    record.conflictNamedAt = now;
+    verdict.changed = verdict.changed || record.conflict.other != address;
+    record.state = State::conflict;
+    record.conflict = { address, now };
+    record.ask = {};
+    record.away = {};
     verdict.conflict = true;
-    vendContest (record);
 }
 
-void VAddressAnchors::vtakeWitness (Record& record, uint32_t address, int64_t now, Verdict& verdict) const
+void VAddressAnchors::vendConflict (Record& record) noexcept
+{
+    record.conflict = {};
+    if (record.state == State::conflict)
+        record.state = State::settled;
+}
+
+void VAddressAnchors::vmoveTo (Record& record, uint32_t address, int64_t answeredAt, int64_t now, Verdict& verdict) const
 {
     const auto old = record.anchor;
     record.anchor = address;
-    record.answeredAt = record.otherAnsweredAt;
+    record.answeredAt = answeredAt;
     record.anchorWitnessed = true;
-    record.otherAnswerAt = old;
-    record.otherAnsweredAt = now;
-    record.otherWitnessed = false;
+    record.other = { old, now, false };
     vsetConflict (record, old, now, verdict);
-    verdict.refused = true;
 }
+
+void VAddressAnchors::vresolve (Record& record, uint32_t other, const Heard& heard, Verdict& verdict) const
+{
+    // Only the other answer carries the remembered serial number: that address is
+    // the unit's. Otherwise the anchor keeps the device.
+    if (record.other.witnessed && ! record.anchorWitnessed)
+    {
+        vmoveTo (record, other, record.other.when, heard.now, verdict);
+        verdict.refused = true;
+        return;
+    }
+    vsetConflict (record, other, heard.now, verdict);
+    if (heard.deviceAt == other)
+        verdict.dropAt = other;
+}
+
+//==============================================================================
+// What time does, and what the heard thing says
+
+bool VAddressAnchors::vexpire (Record& record, int64_t now) const noexcept
+{
+    if (record.conflict.other == 0 || now - record.conflict.namedAt <= rules.offlineMs)
+        return false;
+    vendConflict (record);
+    return true;
+}
+
+void VAddressAnchors::vage (Record& record, int64_t now, Verdict& verdict) const
+{
+    verdict.changed = vexpire (record, now) || verdict.changed;
+    // An ask whose anchor was asked an offline time ago and never answered is over.
+    if (record.state == State::asking && record.ask.at != 0 && ! record.ask.replied && now - record.ask.at > rules.offlineMs)
+        vendAsk (record);
+}
+
+void VAddressAnchors::vanchorHeard (Record& record, int64_t now) noexcept
+{
+    record.answeredAt = now;
+    record.tried = true;
+    record.away = {};
+    if (record.state == State::away)
+        record.state = State::settled;
+}
+
+void VAddressAnchors::vnote (Record& record, const Heard& heard, Verdict& verdict) const
+{
+    using What = Heard::What;
+    const auto now = heard.now;
+    const bool answered = heard.what == What::answered;
+    const bool answerAtAnchor = answered && heard.named == record.anchor;
+    if (answerAtAnchor)
+    {
+        // An answer over TCP from the anchor: the reply an ask waits for.
+        vanchorHeard (record, now);
+        record.anchorWitnessed = vwitness (record, heard) != Witness::other;
+        if (record.state == State::asking)
+            record.ask.replied = true;
+    }
+    else if (answered && heard.named != 0)
+    {
+        record.other = { heard.named, now, vwitness (record, heard) == Witness::same };
+    }
+    const bool liveAtAnchor = heard.answeringAt != 0 && heard.answeringAt == record.anchor;
+    const bool anchorsDatagram = heard.what == What::announced && heard.named == record.anchor && heard.sender == record.anchor;
+    if (! answerAtAnchor && (liveAtAnchor || anchorsDatagram))
+    {
+        // A keep-alive or a datagram of the anchor's: it answers, but never for an ask
+        // whose request it has not answered yet.
+        if (! vawaitsAnchor (record, now))
+            vanchorHeard (record, now);
+    }
+    else if (heard.answeringAt != 0 && heard.answeringAt == record.other.at)
+    {
+        // The device's connection away from its anchor answers: so does that address.
+        record.other.when = now;
+    }
+    vcountAbsence (record, heard, verdict);
+}
+
+void VAddressAnchors::vcountAbsence (Record& record, const Heard& heard, Verdict& verdict) const
+{
+    // The device answers elsewhere while its anchor is silent: after the long absence,
+    // there is its anchor. A conflict's other address never becomes it this way.
+    if (vanswers (record, heard.now))
+        return;
+    const bool answered = heard.what == Heard::What::answered;
+    const uint32_t answering = answered && heard.named != record.anchor ? heard.named
+                               : heard.answeringAt != record.anchor    ? heard.answeringAt
+                                                                       : 0;
+    if (answering == 0 || answering == record.conflict.other)
+        return;
+    if (record.state != State::away || record.away.at != answering)
+    {
+        // An ask the silent anchor left open, or a conflict it no longer holds, ends.
+        if (record.conflict.other != 0)
+            verdict.changed = true;
+        record.ask = {};
+        record.conflict = {};
+        record.state = State::away;
+        record.away = { answering, heard.now };
+        return;
+    }
+    if (heard.now - record.away.since < rules.longAbsenceMs)
+        return;
+    const auto serial = record.serial;
+    record = {};
+    record.anchor = answering;
+    record.answeredAt = heard.now;
+    record.tried = true;
+    record.serial = serial;
+    verdict.anchorMoved = verdict.changed = true;
+}
+
+//==============================================================================
+// What it names
+
+VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
+{
+    const auto found = records.find (heard.id);
+    if (found == records.end())
+        return {};
+    auto& record = found->second;
+    Verdict verdict;
+    vage (record, heard.now, verdict);
+    vnote (record, heard, verdict);
+    if (heard.named == 0)
+        return verdict;
+    if (heard.named == record.anchor)
+        return vheardAnchor (record, heard, verdict);
+    if (heard.named == record.conflict.other)
+        return vheardConflict (record, heard, verdict);
+    return vanswers (record, heard.now) ? vask (record, heard, verdict) : vsilentAnchor (record, heard, verdict);
+}
+
+VAddressAnchors::Verdict VAddressAnchors::vheardAnchor (Record& record, const Heard& heard, Verdict verdict) const
+{
+    const bool answered = heard.what == Heard::What::answered;
+    // The anchor replied to the ask, and the other address has answered too.
+    if (answered && record.state == State::asking && record.ask.replied && vanswersElsewhere (record, record.ask.about, heard.now))
+    {
+        vresolve (record, record.ask.about, heard, verdict);
+        return verdict;
+    }
+    if (heard.deviceAt == 0 || heard.deviceAt == record.anchor)
+        return verdict;
+    // The device comes back: what names its anchor is asked, the anchor's answer takes
+    // it there, and the address it leaves keeps nothing of it. Unless the unit answers
+    // where the device is, witnessed by its serial number, and the anchor's answer is
+    // not: then the unit holds the device and its address is the anchor, the old one
+    // the conflict's.
+    if (answered && vwitness (record, heard) == Witness::other && record.other.witnessed
+        && vanswersElsewhere (record, heard.deviceAt, heard.now))
+    {
+        vmoveTo (record, heard.deviceAt, record.other.when, heard.now, verdict);
+        verdict.refused = true;
+        return verdict;
+    }
+    if (answered)
+        verdict.dropAt = heard.deviceAt;
+    else if (heard.what == Heard::What::announced)
+        verdict.askNow = true;
+    return verdict;
+}
+
+VAddressAnchors::Verdict VAddressAnchors::vheardConflict (Record& record, const Heard& heard, Verdict verdict) const
+{
+    // Refused while the anchor answers; a conflict whose anchor has been silent for
+    // the offline time gives way: the other address is taken as with any silent anchor.
+    if (vanswers (record, heard.now))
+    {
+        if (heard.what != Heard::What::asked)
+            record.conflict.namedAt = heard.now;
+        verdict.refused = verdict.conflict = true;
+        return verdict;
+    }
+    vendConflict (record);
+    verdict.changed = true;
+    return vsilentAnchor (record, heard, verdict);
+}
+
+VAddressAnchors::Verdict VAddressAnchors::vask (Record& record, const Heard& heard, Verdict verdict) const
+{
+    // The anchor answers only by the time since it was last heard: it is asked, and
+    // the other address waits for its answer.
+    const auto now = heard.now;
+    const bool answered = heard.what == Heard::What::answered;
+    if (record.state != State::asking || record.ask.about != heard.named)
+        vbeginAsk (record, heard.named, now);
+    if (! record.ask.replied)
+    {
+        verdict.refused = true;
+        // Only an announcement's handler asks (an answer's cannot): the next
+        // announcement of the other address asks the anchor.
+        if (heard.what == Heard::What::announced && (record.lastAskedAt == 0 || now - record.lastAskedAt >= rules.askIntervalMs))
+        {
+            record.ask.at = record.lastAskedAt = now;
+            verdict.askAt = record.anchor;
+        }
+        return verdict;
+    }
+    // The anchor replied: the other address is asked as any address is, and once it
+    // has answered too, it is a conflict. Of two answers, the one carrying the
+    // remembered serial number holds the device.
+    if (! vanswersElsewhere (record, heard.named, now))
+    {
+        verdict.contest = true;
+        return verdict;
+    }
+    if (record.other.witnessed && ! record.anchorWitnessed)
+    {
+        vmoveTo (record, heard.named, now, now, verdict);
+        // Its answer is taken (an announcement asks it): the device goes there.
+        if (heard.deviceAt != 0 && heard.deviceAt != heard.named && answered)
+            verdict.dropAt = heard.deviceAt;
+        verdict.askNow = ! answered;
+        return verdict;
+    }
+    verdict.refused = true;
+    vsetConflict (record, heard.named, now, verdict);
+    if (heard.deviceAt == heard.named)
+    {
+        verdict.dropAt = heard.named;
+        verdict.askAt = record.anchor;
+    }
+    return verdict;
+}
+
+VAddressAnchors::Verdict VAddressAnchors::vsilentAnchor (Record& record, const Heard& heard, Verdict verdict) const
+{
+    if (record.state == State::asking && record.ask.about == heard.named)
+        vendAsk (record);
+    if (rules.asksAnchorFirst && ! record.tried && heard.what == Heard::What::announced)
+    {
+        if (record.askedFirstAt == 0)
+            record.askedFirstAt = heard.now;
+        // Asked once; a request that cannot be made (or never ends) holds the other
+        // address back for the offline time at most.
+        if (heard.now - record.askedFirstAt <= rules.offlineMs)
+        {
+            verdict.refused = true;
+            verdict.askAt = record.anchor;
+            return verdict;
+        }
+        record.tried = true;
+    }
+    // The anchor is silent: the answer moves the device, and the address it leaves
+    // loses its connections.
+    if (heard.what == Heard::What::answered && heard.deviceAt != 0 && heard.deviceAt != heard.named)
+        verdict.dropAt = heard.deviceAt;
+    return verdict;
+}
+
+//==============================================================================
+// The answer that did not come
 
 bool VAddressAnchors::VnoAnswer (uint64_t id, uint32_t address, bool another, bool* changed)
 {
@@ -135,235 +390,16 @@ bool VAddressAnchors::VnoAnswer (uint64_t id, uint32_t address, bool another, bo
     record.tried = true;
     // Another ID answers at the anchor: whatever the device's connection there says,
     // it is not the device that answers. An anchor asked about another address that
-    // does not answer is silent: the other address may take the device.
-    const bool asked = record.contender != 0 && record.anchorAskedAt != 0 && ! record.anchorReplied;
+    // does not answer is silent: the other address may take the device. The ask stays
+    // open until that address is named again, so that no keep-alive of an older
+    // connection makes the anchor answer meanwhile.
+    const bool asked = record.state == State::asking && record.ask.at != 0 && ! record.ask.replied;
     if (another || asked)
     {
         record.answeredAt = 0;
         if (changed != nullptr)
-            *changed = asked || record.conflict != 0;
-        record.conflict = 0;
+            *changed = asked || record.conflict.other != 0;
+        vendConflict (record);
     }
     return true;
-}
-
-VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
-{
-    using What = Heard::What;
-    Verdict verdict;
-    const auto found = records.find (heard.id);
-    if (found == records.end())
-        return verdict;
-    auto& record = found->second;
-    const auto now = heard.now;
-    verdict.changed = vexpire (record, now);
-    // A contest whose anchor was asked an offline time ago and never answered is over.
-    if (record.contender != 0 && record.anchorAskedAt != 0 && ! record.anchorReplied && now - record.anchorAskedAt > rules.offlineMs)
-        vendContest (record);
-
-    const bool answered = heard.what == What::answered;
-    const auto witness = vwitness (record, heard);
-    const bool liveAtAnchor = heard.answeringAt != 0 && heard.answeringAt == record.anchor;
-    const bool answerAtAnchor = answered && heard.named == record.anchor;
-    if (answerAtAnchor)
-    {
-        // An answer over TCP from the anchor: the one a contest waits for.
-        record.answeredAt = now;
-        record.tried = true;
-        record.awayAt = 0;
-        record.anchorWitnessed = witness != Witness::other;
-        if (record.contender != 0)
-            record.anchorReplied = true;
-    }
-    else if (answered && heard.named != 0)
-    {
-        record.otherAnswerAt = heard.named;
-        record.otherAnsweredAt = now;
-        record.otherWitnessed = witness == Witness::same;
-    }
-    if (! answerAtAnchor
-        && (liveAtAnchor || (heard.what == What::announced && heard.named == record.anchor && heard.sender == record.anchor)))
-    {
-        // A keep-alive or a datagram of the anchor's: it answers, but never for a
-        // contest whose request it has not answered yet.
-        if (! vawaitsAnchor (record, now))
-        {
-            record.answeredAt = now;
-            record.tried = true;
-            record.awayAt = 0;
-        }
-    }
-    else if (heard.answeringAt != 0 && heard.answeringAt == record.otherAnswerAt)
-    {
-        // The device's connection away from its anchor answers: so does that address.
-        record.otherAnsweredAt = now;
-    }
-
-    // The device answers elsewhere while its anchor is silent: after the long absence,
-    // there is its anchor. A conflict's other address never becomes it this way.
-    if (! vanswers (record, now))
-    {
-        const uint32_t answering = answered && heard.named != record.anchor ? heard.named
-                                   : heard.answeringAt != record.anchor    ? heard.answeringAt
-                                                                           : 0;
-        if (answering != 0 && answering != record.conflict)
-        {
-            if (record.awayAt != answering)
-            {
-                record.awayAt = answering;
-                record.awaySince = now;
-            }
-            else if (now - record.awaySince >= rules.longAbsenceMs)
-            {
-                const auto serial = record.serial;
-                record = {};
-                record.anchor = answering;
-                record.answeredAt = now;
-                record.tried = true;
-                record.serial = serial;
-                verdict.anchorMoved = verdict.changed = true;
-            }
-        }
-    }
-
-    if (heard.named == 0)
-        return verdict;
-    if (heard.named == record.anchor)
-    {
-        // The anchor answered the request a contest made, and the other address has
-        // answered too: a conflict, unless only the other answer carries the
-        // remembered serial number, which makes that address the unit's.
-        if (answered && record.anchorReplied && vanswersElsewhere (record, record.contender, now))
-        {
-            const auto other = record.contender;
-            if (record.otherWitnessed && ! record.anchorWitnessed)
-            {
-                vtakeWitness (record, other, now, verdict);
-                return verdict;
-            }
-            vsetConflict (record, other, now, verdict);
-            if (heard.deviceAt == other)
-                verdict.dropAt = other;
-            return verdict;
-        }
-        // The device comes back: what names its anchor is asked, the anchor's answer
-        // takes it there, and the address it leaves keeps nothing of it. Unless the
-        // unit answers where the device is, witnessed by its serial number, and the
-        // anchor's answer is not: then the unit holds the device and its address is
-        // the anchor, the old one the conflict's.
-        if (heard.deviceAt != 0 && heard.deviceAt != record.anchor)
-        {
-            if (answered && witness == Witness::other && record.otherWitnessed && vanswersElsewhere (record, heard.deviceAt, now))
-            {
-                record.awayAt = 0;
-                vtakeWitness (record, heard.deviceAt, now, verdict);
-                return verdict;
-            }
-            if (answered)
-                verdict.dropAt = heard.deviceAt;
-            else if (heard.what == What::announced)
-                verdict.askNow = true;
-        }
-        return verdict;
-    }
-
-    if (heard.named == record.conflict)
-    {
-        // A conflict whose anchor has been silent for the offline time gives way: the
-        // other address is taken as with any silent anchor.
-        if (vanswers (record, now))
-        {
-            if (heard.what != What::asked)
-                record.conflictNamedAt = now;
-            verdict.refused = verdict.conflict = true;
-            return verdict;
-        }
-        record.conflict = 0;
-        verdict.changed = true;
-    }
-    if (vanswers (record, now))
-    {
-        // The anchor answers only by the time since it was last heard: it is asked, and
-        // the other address waits for its answer.
-        if (record.contender != heard.named)
-        {
-            // The anchor's answer to a request of this interval holds for the next
-            // address that names the ID: it is not asked again before the interval.
-            const bool repliedLately = record.anchorReplied && now - record.anchorAskedAt < rules.askIntervalMs;
-            const auto askedAt = record.anchorAskedAt;
-            vendContest (record);
-            record.contender = heard.named;
-            if (repliedLately)
-            {
-                record.anchorAskedAt = askedAt;
-                record.anchorReplied = true;
-            }
-        }
-        if (! record.anchorReplied)
-        {
-            verdict.refused = true;
-            // Only an announcement's handler asks (an answer's cannot): the next
-            // announcement of the other address asks the anchor.
-            if (heard.what == What::announced
-                && (record.anchorLastAskedAt == 0 || now - record.anchorLastAskedAt >= rules.askIntervalMs))
-            {
-                record.anchorAskedAt = record.anchorLastAskedAt = now;
-                verdict.askAt = record.anchor;
-            }
-            return verdict;
-        }
-        // The anchor answered: the other address is asked as any address is, and once
-        // it has answered too, it is a conflict. Of two answers, the one carrying the
-        // remembered serial number holds the device.
-        if (! vanswersElsewhere (record, heard.named, now))
-        {
-            verdict.contest = true;
-            return verdict;
-        }
-        if (record.otherWitnessed && ! record.anchorWitnessed)
-        {
-            const auto old = record.anchor;
-            record.anchor = heard.named;
-            record.answeredAt = now;
-            record.anchorWitnessed = true;
-            record.otherAnswerAt = old;
-            record.otherAnsweredAt = now;
-            record.otherWitnessed = false;
-            vsetConflict (record, old, now, verdict);
-            // Its answer is taken (an announcement asks it): the device goes there.
-            if (heard.deviceAt != 0 && heard.deviceAt != heard.named && answered)
-                verdict.dropAt = heard.deviceAt;
-            verdict.askNow = ! answered;
-            return verdict;
-        }
-        verdict.refused = true;
-        vsetConflict (record, heard.named, now, verdict);
-        if (heard.deviceAt == heard.named)
-        {
-            verdict.dropAt = heard.named;
-            verdict.askAt = record.anchor;
-        }
-        return verdict;
-    }
-    if (record.contender == heard.named)
-        vendContest (record);
-    if (rules.asksAnchorFirst && ! record.tried && heard.what == What::announced)
-    {
-        if (record.askedFirstAt == 0)
-            record.askedFirstAt = now;
-        // Asked once; a request that cannot be made (or never ends) holds the other
-        // address back for the offline time at most.
-        if (now - record.askedFirstAt <= rules.offlineMs)
-        {
-            verdict.refused = true;
-            verdict.askAt = record.anchor;
-            return verdict;
-        }
-        record.tried = true;
-    }
-    // The anchor is silent: the answer moves the device, and the address it leaves
-    // loses its connections.
-    if (answered && heard.deviceAt != 0 && heard.deviceAt != heard.named)
-        verdict.dropAt = heard.deviceAt;
-    return verdict;
 }

@@ -8,34 +8,52 @@
     Where each confirmed device of one family belongs, and the conflicts of an ID
     answered at two addresses. Without a secret nothing on the network tells a unit
     from an impostor that announces its ID, so the address the device was confirmed or
-    remembered at, or the one the user gave it, is its anchor:
+    remembered at, or the one the user gave it, is its anchor.
 
-    - the anchor counts as answering by the time since it was last heard: the ID was
-      heard from it within the family's offline time (an answer over TCP, a keep-alive
-      on the device's connection there, or a datagram from the anchor's address naming
-      it). A keep-alive on an older connection says nothing of now: what names the ID
-      at another address has the anchor asked (`Verdict::askAt`, at most once an `askIntervalMs`) while that
-      address waits; only an answer to that request counts for the anchor. When the
-      anchor answers for the ID and the other address has answered too, it is a
-      conflict; when it does not (refused, silent, another ID there: `VnoAnswer`), any
+    The anchor counts as answering by the time since it was last heard: the ID was
+    heard from it within the family's offline time (an answer over TCP, a keep-alive
+    on the device's connection there, or a datagram from the anchor's address naming
+    it). Each anchored ID is in one of four states, and what is heard of it is judged
+    by that state (`Vheard`, `VnoAnswer`):
+
+    - settled: nothing is asked of the anchor and nothing is in conflict. What names
+      the ID at another address while the anchor answers has the anchor asked
+      (asking); while the anchor is silent, an answer from another address moves the
+      device there, the address it leaves losing the device's connections
+      (`Verdict::dropAt`), except that a device remembered from an earlier run
+      (`asksAnchorFirst`) has its anchor asked first, once (`VnoAnswer` says that it
+      was; the other address waits the offline time at most).
+    - asking: another address named the ID while the anchor answered only by time.
+      The anchor is asked about it (`Verdict::askAt`, at most once an `askIntervalMs`
+      however many addresses take turns naming the ID) while that address waits;
+      only an answer over TCP from the anchor counts as its reply, never a keep-alive
+      on an older connection or a datagram. Its reply of an interval holds for the
+      next address that names the ID in that interval. Once the anchor has replied the
+      other address is asked as any address is (`Verdict::contest`), and when it has
+      answered too the ID is in conflict. An anchor asked that does not answer
+      (refused, silent, another ID there: `VnoAnswer`) is silent from then on: any
       conflict of the ID ends and the other address moves the device as a silent
-      anchor lets it, the address it leaves losing the device's connections;
-    - a conflict lasts while announcements name its other address, and ends when none
-      has for the offline time; one whose anchor has been silent for the offline time
-      gives way as above;
-    - the serial number the entry held when the ID was last confirmed witnesses which
-      answer is the unit (an empty one witnesses nothing): when two addresses answer and
-      only one carries it, that one holds the device, whichever is the anchor, and the
-      other is the conflict's (the anchor moves to the witness);
-    - while the anchor is silent, another address moves the device as before, except
-      that a device remembered from an earlier run (`asksAnchorFirst`) has its anchor
-      asked first, once (`VnoAnswer` says that it was);
-    - what names the anchor while the device is elsewhere is asked at once, and an
-      answer from the anchor brings the device back: the address it leaves loses the
-      device's connections (`Verdict::dropAt`);
-    - the anchor moves to where the device has answered, with the anchor silent, for
-      `longAbsenceMs`; the user moves it: to a setup dialog's new address once the unit
-      took it, or at once to the other address of a conflict the user chose.
+      anchor lets it. An ask the anchor never answers ends after the offline time. A
+      conflict shown when the ask began stays shown while its address is named.
+    - conflict: the anchor and another address both answered for the ID. That address
+      is refused while announcements name it and the anchor answers, and the
+      device's connections there go; the conflict ends when none has named it for the
+      offline time, and gives way (the other address is taken as with any silent
+      anchor) once the anchor has been silent for the offline time.
+    - away: the device answers at another address, its keep-alives answered there,
+      while the anchor is silent. The anchor moves there once that has lasted
+      `longAbsenceMs`, counted from the anchor's last answer.
+
+    In every state, what names the anchor while the device is elsewhere is asked at
+    once (`Verdict::askNow`), and an answer from the anchor brings the device back:
+    the address it leaves loses the device's connections.
+
+    The serial number the entry held when the ID was last confirmed witnesses which of
+    two answers is the unit (an empty one witnesses nothing): when two addresses
+    answer and only one carries it, that one holds the device, whichever is the
+    anchor; it becomes the anchor, and the other address the conflict's. The user
+    moves the anchor: to a setup dialog's new address once the unit took it, or at once
+    to the other address of a conflict the user chose (`VsetByUser`).
 
     Owns only one record per anchored ID (its owner forgets an ID whose device went).
     Not locked: its owner serialises the calls. Times are the owner's monotonic clock
@@ -142,55 +160,104 @@ public:
     void Vclear()                                       { records.clear(); }
 
 private:
+    enum class State
+    {
+        settled,    ///< nothing asked of the anchor, no conflict
+        asking,     ///< the anchor is asked about another address, which waits
+        conflict,   ///< the anchor and another address both answered
+        away        ///< the device answers elsewhere while the anchor is silent
+    };
+
+    /** An answer over TCP from an address other than the anchor. */
+    struct Answer
+    {
+        uint32_t at = 0;
+        int64_t when = 0;
+        bool witnessed = false;     ///< it carried the remembered serial number
+    };
+
+    /** Asking: the anchor asked about `about` (`at` 0: not asked yet for it). */
+    struct Ask
+    {
+        uint32_t about = 0;
+        int64_t at = 0;
+        bool replied = false;       ///< the anchor answered over TCP since
+    };
+
+    /** Conflict (and asking, when the ask began in one): the other address. */
+    struct Conflict
+    {
+        uint32_t other = 0;
+        int64_t namedAt = 0;
+    };
+
+    /** Away: where the device answers with the anchor silent, and since when. */
+    struct Away
+    {
+        uint32_t at = 0;
+        int64_t since = 0;
+    };
+
     struct Record
     {
         uint32_t anchor = 0;
+        State state = State::settled;
         int64_t answeredAt = 0;         ///< the anchor was last heard answering (0: not in this run)
+        bool anchorWitnessed = true;    ///< the anchor's last answer carried the remembered serial number
         bool tried = false;             ///< the anchor was asked, or heard, in this run
         int64_t askedFirstAt = 0;       ///< when another address first waited for it to be asked
-        uint32_t conflict = 0;          ///< the other address of a conflict
-        int64_t conflictNamedAt = 0;
-        uint32_t awayAt = 0;            ///< the address the device has answered at, the anchor silent
-        int64_t awaySince = 0;
-        // Another address named the ID while the anchor answered only by time.
-        uint32_t contender = 0;
-        int64_t anchorAskedAt = 0;      ///< the anchor was asked about it (0: not yet)
         /** The anchor was last asked about any address: once an interval at most,
             however many addresses take turns naming the ID. */
-        int64_t anchorLastAskedAt = 0;
-        bool anchorReplied = false;     ///< the anchor answered for the ID since
-        bool anchorWitnessed = true;    ///< the anchor's last answer carried the remembered serial number
-        // The last answer from an address other than the anchor, and whether it carried
-        // the remembered serial number.
-        uint32_t otherAnswerAt = 0;
-        int64_t otherAnsweredAt = 0;
-        bool otherWitnessed = false;
+        int64_t lastAskedAt = 0;
+        Answer other;                   ///< the last answer from another address
+        Ask ask;
+        Conflict conflict;
+        Away away;
         std::string serial;             ///< remembered when last confirmed (empty: witnesses nothing)
         uint32_t userChose = 0;         ///< the address the user gave the device
     };
 
     enum class Witness { none, same, other };
     Witness vwitness (const Record& record, const Heard& heard) const;
-    /** The anchor was asked about another address and has not answered yet. */
-    bool vawaitsAnchor (const Record& record, int64_t now) const noexcept;
-    /** The other address answered for the ID within the offline time. */
-    bool vanswersElsewhere (const Record& record, uint32_t address, int64_t now) const noexcept
-    {
-        return record.otherAnswerAt == address && record.otherAnsweredAt != 0 && now - record.otherAnsweredAt <= rules.offlineMs;
-    }
-    /** Ends a contest. */
-    static void vendContest (Record& record) noexcept;
-    /** `address` is the conflict's other address from now on. */
-    void vsetConflict (Record& record, uint32_t address, int64_t now, Verdict& verdict) const;
-    /** The answer at `address` carried the remembered serial number and the anchor's
-        did not: the unit is there, which becomes the anchor, the old one the conflict's. */
-    void vtakeWitness (Record& record, uint32_t address, int64_t now, Verdict& verdict) const;
-
     bool vanswers (const Record& record, int64_t now) const noexcept
     {
         return record.answeredAt != 0 && now - record.answeredAt <= rules.offlineMs;
     }
+    /** The other address answered for the ID within the offline time. */
+    bool vanswersElsewhere (const Record& record, uint32_t address, int64_t now) const noexcept
+    {
+        return record.other.at == address && record.other.when != 0 && now - record.other.when <= rules.offlineMs;
+    }
+    /** The anchor was asked about another address and has not answered yet. */
+    bool vawaitsAnchor (const Record& record, int64_t now) const noexcept
+    {
+        return record.state == State::asking && record.ask.at != 0 && ! record.ask.replied
+               && now - record.ask.at <= rules.offlineMs;
+    }
+
+    // What time does: a conflict not named, an ask never answered.
+    void vage (Record& record, int64_t now, Verdict& verdict) const;
     bool vexpire (Record& record, int64_t now) const noexcept;
+    // What the heard thing says of the anchor and of the other address.
+    void vnote (Record& record, const Heard& heard, Verdict& verdict) const;
+    static void vanchorHeard (Record& record, int64_t now) noexcept;
+    void vcountAbsence (Record& record, const Heard& heard, Verdict& verdict) const;
+    // What it names: the anchor, the conflict's address, or another one.
+    Verdict vheardAnchor (Record& record, const Heard& heard, Verdict verdict) const;
+    Verdict vheardConflict (Record& record, const Heard& heard, Verdict verdict) const;
+    Verdict vask (Record& record, const Heard& heard, Verdict verdict) const;
+    Verdict vsilentAnchor (Record& record, const Heard& heard, Verdict verdict) const;
+
+    // The transitions.
+    void vbeginAsk (Record& record, uint32_t about, int64_t now) const noexcept;
+    static void vendAsk (Record& record) noexcept;
+    void vsetConflict (Record& record, uint32_t address, int64_t now, Verdict& verdict) const;
+    static void vendConflict (Record& record) noexcept;
+    /** The unit answered at `address` (at `answeredAt`) and the anchor's answer was
+        not it: `address` is the anchor, the old one the conflict's. */
+    void vmoveTo (Record& record, uint32_t address, int64_t answeredAt, int64_t now, Verdict& verdict) const;
+    /** Both answered, the anchor's reply completing the ask about `other`. */
+    void vresolve (Record& record, uint32_t other, const Heard& heard, Verdict& verdict) const;
 
     Rules rules;
     std::unordered_map<uint64_t, Record> records;

@@ -536,12 +536,6 @@ bool VProxyAdmission::VuseAddress (uint64_t deviceID, uint32_t address)
     return anchors.VsetByUser (deviceID, address);
 }
 
-bool VProxyAdmission::VexpireConflict (uint64_t deviceID)
-{
-    const juce::ScopedLock sl (lock);
-    return anchors.Vexpire (deviceID, vnow());
-}
-
 uint32_t VProxyAdmission::VgetAnchor (uint64_t deviceID) const
 {
     const juce::ScopedLock sl (lock);

@@ -60,11 +60,16 @@
     `defaultAnsweredTotal` set aside are kept so) and comes back when it answers again.
     While the total is full and refuses answers, `VgetTotalState` says so.
 
-    A confirmed device has an anchor (`VAddressAnchors`): the address it was confirmed
-    or remembered at, or the one the user gave it. While the anchor answers for the ID,
-    whatever names the ID elsewhere is refused and that address is in conflict with it
-    (`VcheckAnchor`, a repeated line naming both addresses); what names the anchor
-    while the device is elsewhere is asked at once and brings it back. Besides, a
+    A confirmed device has an anchor (`VAddressAnchors`, which states the rule whole):
+    the address it was confirmed or remembered at, or the one the user gave it. What
+    names the ID elsewhere while the anchor answers only by the time since it was last
+    heard is refused, and has the anchor asked (`Verdict::askAt`, once an interval per
+    ID); once the anchor has answered that request the other address is asked too, and
+    both answering make a conflict: that address is refused while it is named (a
+    repeated line names the ID and both addresses, `VcheckAnchor`). An anchor asked that
+    does not answer (`VnoAnswerAt`) is silent, and another address's answer moves the
+    device; what names the anchor while the device is elsewhere is asked at once and
+    brings it back. Besides, a
     confirmed device whose control connection is held at its address, its keepalives
     answered there (the announcement's `heldAt`, `keepAliveAnsweredAt`), keeps that
     address against another control port there, and against a third address while it
@@ -231,8 +236,6 @@ public:
     /** The user's choice of the ID's address (0: none, the next answer anchors it);
         true when anything changed. */
     bool VuseAddress (uint64_t deviceID, uint32_t address);
-    /** Ends the ID's conflict when its other address went quiet; true when it ended. */
-    bool VexpireConflict (uint64_t deviceID);
     uint32_t VgetAnchor (uint64_t deviceID) const;
     /** The other address of the ID's conflict, 0 when none. */
     uint32_t VgetConflict (uint64_t deviceID) const;
