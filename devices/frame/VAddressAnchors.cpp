@@ -28,7 +28,7 @@ bool VAddressAnchors::VsetByUser (uint64_t id, uint32_t address)
     record.serial = old.serial;
     record.userChose = address;
     if (old.anchor != 0 && old.answeredAt != 0)
-        record.other = { old.anchor, old.answeredAt, old.anchorWitnessed && ! old.serial.empty() };
+        record.other = { old.anchor, old.answeredAt, old.anchorSerial };
     return true;
 }
 
@@ -72,11 +72,31 @@ bool VAddressAnchors::VmayRewriteEntry (uint64_t id, uint32_t address, const std
     return address != 0 && address == found->second.userChose;
 }
 
-VAddressAnchors::Witness VAddressAnchors::vwitness (const Record& record, const Heard& heard) const
+VAddressAnchors::Witness VAddressAnchors::vwitness (const Record& record, const std::string& serial) noexcept
 {
-    if (heard.what != Heard::What::answered || record.serial.empty())
+    // An answer whose serial number was not read witnesses nothing, for or against.
+    if (record.serial.empty() || serial.empty())
         return Witness::none;
-    return heard.serial == record.serial ? Witness::same : Witness::other;
+    return serial == record.serial ? Witness::same : Witness::other;
+}
+
+uint32_t VAddressAnchors::vunitAt (const Record& record, uint32_t other, const Heard& heard) const noexcept
+{
+    // Only one answer carries the remembered serial number and the other another one:
+    // the first is the unit's.
+    const auto atAnchor = vwitness (record, record.anchorSerial), elsewhere = vwitness (record, record.other.serial);
+    if (atAnchor == Witness::same && elsewhere == Witness::other)
+        return record.anchor;
+    if (elsewhere == Witness::same && atAnchor == Witness::other)
+        return other;
+    // The serial number tells nothing (a copy carries it too): the address the user
+    // gave the device holds it; else a unit followed to where it is held, its
+    // connection there answering, keeps it; else its anchor does (a unit that was away
+    // comes back there from whatever took its place meanwhile).
+    if (record.userChose == record.anchor)
+        return record.anchor;
+    const bool held = heard.deviceAt == other && heard.answeringAt == other;
+    return held && record.followedTo == other ? other : record.anchor;
 }
 
 //==============================================================================
@@ -120,18 +140,19 @@ void VAddressAnchors::vendConflict (Record& record) noexcept
 void VAddressAnchors::vmoveTo (Record& record, uint32_t address, int64_t answeredAt, int64_t now, Verdict& verdict) const
 {
     const auto old = record.anchor;
+    const auto oldSerial = record.anchorSerial;
     record.anchor = address;
     record.answeredAt = answeredAt;
-    record.anchorWitnessed = true;
-    record.other = { old, now, false };
+    record.anchorSerial = record.other.serial;
+    record.other = { old, now, oldSerial };
+    record.followedTo = 0;
     vsetConflict (record, old, now, verdict);
 }
 
 void VAddressAnchors::vresolve (Record& record, uint32_t other, const Heard& heard, Verdict& verdict) const
 {
-    // Only the other answer carries the remembered serial number: that address is
-    // the unit's. Otherwise the anchor keeps the device.
-    if (record.other.witnessed && ! record.anchorWitnessed)
+    // The unit keeps the device; the other address is the conflict's.
+    if (vunitAt (record, other, heard) == other)
     {
         vmoveTo (record, other, record.other.when, heard.now, verdict);
         verdict.refused = true;
@@ -165,6 +186,7 @@ void VAddressAnchors::vanchorHeard (Record& record, int64_t now) noexcept
 {
     record.answeredAt = now;
     record.tried = true;
+    record.silencedByAsk = false;
     record.away = {};
     if (record.state == State::away)
         record.state = State::settled;
@@ -178,15 +200,19 @@ void VAddressAnchors::vnote (Record& record, const Heard& heard, Verdict& verdic
     const bool answerAtAnchor = answered && heard.named == record.anchor;
     if (answerAtAnchor)
     {
-        // An answer over TCP from the anchor: the reply an ask waits for.
+        // An answer over TCP from the anchor: the reply an ask waits for. A serial
+        // number read at the address the user gave the device is its witness: the
+        // user may have moved it to another unit.
         vanchorHeard (record, now);
-        record.anchorWitnessed = vwitness (record, heard) != Witness::other;
+        record.anchorSerial = heard.serial;
+        if (record.userChose == record.anchor && ! heard.serial.empty())
+            record.serial = heard.serial;
         if (record.state == State::asking)
             record.ask.replied = true;
     }
     else if (answered && heard.named != 0)
     {
-        record.other = { heard.named, now, vwitness (record, heard) == Witness::same };
+        record.other = { heard.named, now, heard.serial };
     }
     const bool liveAtAnchor = heard.answeringAt != 0 && heard.answeringAt == record.anchor;
     const bool anchorsDatagram = heard.what == What::announced && heard.named == record.anchor && heard.sender == record.anchor;
@@ -273,20 +299,24 @@ VAddressAnchors::Verdict VAddressAnchors::vheardAnchor (Record& record, const He
         return verdict;
     // The device comes back: what names its anchor is asked, the anchor's answer takes
     // it there, and the address it leaves keeps nothing of it. Unless the unit answers
-    // where the device is, witnessed by its serial number, and the anchor's answer is
-    // not: then the unit holds the device and its address is the anchor, the old one
-    // the conflict's.
-    if (answered && vwitness (record, heard) == Witness::other && record.other.witnessed
-        && vanswersElsewhere (record, heard.deviceAt, heard.now))
+    // where the device is (its serial number says so, or says nothing while the device
+    // is held there): then the unit keeps the device and its address is the anchor,
+    // the old one the conflict's.
+    if (answered && vanswersElsewhere (record, heard.deviceAt, heard.now) && vunitAt (record, heard.deviceAt, heard) == heard.deviceAt)
     {
         vmoveTo (record, heard.deviceAt, record.other.when, heard.now, verdict);
         verdict.refused = true;
         return verdict;
     }
     if (answered)
+    {
         verdict.dropAt = heard.deviceAt;
+        record.followedTo = 0;
+    }
     else if (heard.what == Heard::What::announced)
+    {
         verdict.askNow = true;
+    }
     return verdict;
 }
 
@@ -327,20 +357,19 @@ VAddressAnchors::Verdict VAddressAnchors::vask (Record& record, const Heard& hea
         return verdict;
     }
     // The anchor replied: the other address is asked as any address is, and once it
-    // has answered too, it is a conflict. Of two answers, the one carrying the
-    // remembered serial number holds the device.
+    // has answered too, it is a conflict; the unit (`vunitAt`) keeps the device.
     if (! vanswersElsewhere (record, heard.named, now))
     {
         verdict.contest = true;
         return verdict;
     }
-    if (record.other.witnessed && ! record.anchorWitnessed)
+    if (vunitAt (record, heard.named, heard) == heard.named)
     {
         vmoveTo (record, heard.named, now, now, verdict);
         // Its answer is taken (an announcement asks it): the device goes there.
         if (heard.deviceAt != 0 && heard.deviceAt != heard.named && answered)
             verdict.dropAt = heard.deviceAt;
-        verdict.askNow = ! answered;
+        verdict.askNow = ! answered && heard.deviceAt != heard.named;
         return verdict;
     }
     verdict.refused = true;
@@ -372,9 +401,13 @@ VAddressAnchors::Verdict VAddressAnchors::vsilentAnchor (Record& record, const H
         record.tried = true;
     }
     // The anchor is silent: the answer moves the device, and the address it leaves
-    // loses its connections.
+    // loses its connections. After an ask the anchor did not answer, that is the unit
+    // followed to its new address.
     if (heard.what == Heard::What::answered && heard.deviceAt != 0 && heard.deviceAt != heard.named)
+    {
         verdict.dropAt = heard.deviceAt;
+        record.followedTo = record.silencedByAsk ? heard.named : 0;
+    }
     return verdict;
 }
 
@@ -397,6 +430,7 @@ bool VAddressAnchors::VnoAnswer (uint64_t id, uint32_t address, bool another, bo
     if (another || asked)
     {
         record.answeredAt = 0;
+        record.silencedByAsk = asked;
         if (changed != nullptr)
             *changed = asked || record.conflict.other != 0;
         vendConflict (record);

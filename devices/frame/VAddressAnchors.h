@@ -48,12 +48,19 @@
     once (`Verdict::askNow`), and an answer from the anchor brings the device back:
     the address it leaves loses the device's connections.
 
-    The serial number the entry held when the ID was last confirmed witnesses which of
-    two answers is the unit (an empty one witnesses nothing): when two addresses
-    answer and only one carries it, that one holds the device, whichever is the
-    anchor; it becomes the anchor, and the other address the conflict's. The user
-    moves the anchor: to a setup dialog's new address once the unit took it, or at once
-    to the other address of a conflict the user chose (`VsetByUser`).
+    When the anchor and another address both answer, one of them is the unit's
+    (`vunitAt`), which keeps the device and is the anchor from then on, the other
+    address being the conflict's. The serial number the entry held when the ID was
+    last confirmed tells which, when one answer carries it and the other another one
+    (an answer with none read, or an entry without one, witnesses nothing, for or
+    against). When it tells nothing (a copy of the unit's serial number), the address
+    the user gave the device holds it; else a unit followed to a new address (its
+    anchor, asked, did not answer) keeps the device where it is held, its connection
+    there answering, so that a copy at its old address takes nothing; else the anchor
+    holds it (a unit that was away comes back there from whatever took its place).
+    The user moves the anchor: to a setup dialog's new address once the unit took it,
+    or at once to the other address of a conflict the user chose (`VsetByUser`); a
+    serial number read at that address is the witness from then on.
 
     Owns only one record per anchored ID (its owner forgets an ID whose device went).
     Not locked: its owner serialises the calls. Times are the owner's monotonic clock
@@ -173,7 +180,7 @@ private:
     {
         uint32_t at = 0;
         int64_t when = 0;
-        bool witnessed = false;     ///< it carried the remembered serial number
+        std::string serial;         ///< the serial number it carried (empty: none read)
     };
 
     /** Asking: the anchor asked about `about` (`at` 0: not asked yet for it). */
@@ -203,8 +210,10 @@ private:
         uint32_t anchor = 0;
         State state = State::settled;
         int64_t answeredAt = 0;         ///< the anchor was last heard answering (0: not in this run)
-        bool anchorWitnessed = true;    ///< the anchor's last answer carried the remembered serial number
+        std::string anchorSerial;       ///< the serial number of the anchor's last answer (empty: none read)
         bool tried = false;             ///< the anchor was asked, or heard, in this run
+        bool silencedByAsk = false;     ///< asked about another address, the anchor did not answer
+        uint32_t followedTo = 0;        ///< the address the device moved to after that, the unit followed
         int64_t askedFirstAt = 0;       ///< when another address first waited for it to be asked
         /** The anchor was last asked about any address: once an interval at most,
             however many addresses take turns naming the ID. */
@@ -217,8 +226,12 @@ private:
         uint32_t userChose = 0;         ///< the address the user gave the device
     };
 
+    /** What a serial number says of an answer: it carries the remembered one, another,
+        or nothing (none read, or none remembered). */
     enum class Witness { none, same, other };
-    Witness vwitness (const Record& record, const Heard& heard) const;
+    static Witness vwitness (const Record& record, const std::string& serial) noexcept;
+    /** Of the anchor's answer and `other`'s, both within the offline time: where the unit is. */
+    uint32_t vunitAt (const Record& record, uint32_t other, const Heard& heard) const noexcept;
     bool vanswers (const Record& record, int64_t now) const noexcept
     {
         return record.answeredAt != 0 && now - record.answeredAt <= rules.offlineMs;

@@ -1599,11 +1599,11 @@ TEST_F (VMarwenNewcomerTest, AUnitReAddressedWhileTheApplicationRunsIsFollowedWi
 }
 
 // After a real move, a host takes the unit's old address and answers for its MAC. With
-// another serial number it is told from the unit: the device stays at the unit's new
-// address, which becomes its anchor, the entry keeps its serial number and name, and
-// the old address is the conflict's. With the unit's own serial number nothing tells
-// them apart but the user: the impostor at the anchor takes the device back and the
-// conflict shows it.
+// another serial number it is told from the unit; with the unit's own serial number
+// nothing tells them apart, and the unit, held and answering at its new address, keeps
+// the device. Either way the device stays at the unit's new address, which becomes its
+// anchor, the entry keeps its serial number and name, and the old address is the
+// conflict's.
 TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsSerialNumber)
 {
     const auto run = [] (bool copiesSerial)
@@ -1622,6 +1622,7 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         const int answered = scene.counter.keepAlives.load();
         ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; })) << row;
         ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > answered; })) << row;
+        const int acceptedThere = moved.VgetAcceptedCount();
 
         // An impostor takes the old address.
         auto old = scene.me;
@@ -1636,9 +1637,8 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         // about it again once the interval has passed (a heartbeat of each a second).
         const auto settledOn = [&]
         {
-            const auto conflict = scene.proxy()->VgetConflictAddress();
-            return copiesSerial ? conflict == VUtility::VgetIPAddressValue ("127.0.0.67")
-                                : conflict == VUtility::VgetIPAddressValue ("127.0.0.2") && scene.address() == "127.0.0.67";
+            return scene.proxy()->VgetConflictAddress() == VUtility::VgetIPAddressValue ("127.0.0.2")
+                   && scene.address() == "127.0.0.67";
         };
         for (int n = 0; n < 8 && (n < 3 || ! settledOn()); ++n)
         {
@@ -1648,19 +1648,16 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         auto* proxy = scene.proxy();
         const auto* identity = dynamic_cast<const VMarwenDeviceID*> (proxy->VgetIdentity());
         ASSERT_NE (identity, nullptr) << row;
-        if (copiesSerial)
-        {
-            EXPECT_EQ (scene.address(), "127.0.0.2") << row;
-            EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.67")) << row;
-        }
-        else
-        {
-            EXPECT_EQ (scene.address(), "127.0.0.67") << row;
-            EXPECT_EQ (proxy->VgetDeviceName(), "Real unit") << row;
-            EXPECT_EQ (identity->VgetSerialNumber(), juce::String (scene.me.serial)) << row;
-            EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.67")) << row;
-            EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.2")) << row;
-        }
+        EXPECT_EQ (scene.address(), "127.0.0.67") << row;
+        EXPECT_EQ (proxy->VgetDeviceName(), "Real unit") << row;
+        EXPECT_EQ (identity->VgetSerialNumber(), juce::String (scene.me.serial)) << row;
+        EXPECT_EQ (proxy->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.67")) << row;
+        EXPECT_EQ (proxy->VgetConflictAddress(), VUtility::VgetIPAddressValue ("127.0.0.2")) << row;
+        // The unit's connections at its new address were never closed: it still answers there.
+        const int keptAlive = scene.counter.keepAlives.load();
+        rig.clock->Vadvance (VTCPMarwenTimings().periodicIntervalMs + 1);
+        EXPECT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > keptAlive; })) << row;
+        EXPECT_EQ (moved.VgetAcceptedCount(), acceptedThere) << row;
     };
     for (const bool copiesSerial : { false, true })
     {
