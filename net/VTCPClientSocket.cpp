@@ -185,11 +185,11 @@ int VTCPClientSocket::vsendChunk (const uint8_t* bytes, int length, int writeWai
 
 bool VTCPClientSocket::VwriteMessage (Source& message, const WriteSettings& settings, Owner& owner)
 {
-    int attemptsLeft = 3;
+    int attemptsLeft = juce::jmax (1, settings.attempts);
     while (attemptsLeft > 0)
     {
+        const bool firstAttempt = attemptsLeft == juce::jmax (1, settings.attempts);
         --attemptsLeft;
-        const bool firstAttempt = attemptsLeft == 2;
         // The trace records the message whole: its chunks are kept only while it is on.
         const bool tracing = VNetworkTrace::VisOn();
         juce::MemoryBlock traced;

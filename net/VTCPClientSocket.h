@@ -6,7 +6,8 @@
 
 /**
     The socket of one TCP client connection, and the one write that every TCP client
-    connection uses: the whole message, with up to three attempts.
+    connection uses: the whole message, with up to three attempts (as many as the
+    write's settings say).
 
     - A write never blocks: each non-blocking send (never SIGPIPE) that finds the
       socket full waits at most the writable wait for room.
@@ -88,6 +89,7 @@ public:
         juce::String target;         ///< how most log lines name the peer ("127.0.0.1:4000")
         int writeWaitMs = 3000;      ///< the wait for the socket to become writable, per chunk
         int connectTimeoutMs = 3000; ///< a reconnect between attempts
+        int attempts = 3;            ///< 1: only on the stream there is, never a new one
     };
 
     VTCPClientSocket (const juce::String& address, int port);

@@ -349,6 +349,26 @@ bool VTCPMarwenClient::VhasConnection (juce::int64 deviceID, const juce::String&
     return running && connections.count (key) != 0;
 }
 
+bool VTCPMarwenClient::VhasLiveConnection (juce::int64 deviceID, const juce::String& ipAddress, int port)
+{
+    const auto key = VgetConnectionKey (deviceID, ipAddress, port);
+    const juce::ScopedLock sl (clientLock);
+    const auto found = connections.find (key);
+    return running && found != connections.end() && found->second->VisConnectionActive();
+}
+
+bool VTCPMarwenClient::VsendPeriodicNow (juce::int64 deviceID, const juce::String& ipAddress, int port)
+{
+    const auto key = VgetConnectionKey (deviceID, ipAddress, port);
+    const juce::ScopedLock sl (clientLock);
+    const auto found = connections.find (key);
+    if (! running || found == connections.end() || ! found->second->VisConnectionActive())
+        return false;
+    // Only a flag and a wake: nothing waits here for the connection or the device.
+    found->second->VsendPeriodicNow();
+    return true;
+}
+
 void VTCPMarwenClient::VinactivateConnection (juce::int64 deviceID, const juce::String& ipAddress, int port)
 {
     const auto key = VgetConnectionKey (deviceID, ipAddress, port);

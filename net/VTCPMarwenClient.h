@@ -94,6 +94,12 @@ public:
     bool VopenConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
 
     bool VhasConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
+    /** A connection there that has not failed or been inactivated (the tick removes
+        those later). */
+    bool VhasLiveConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
+    /** The address's connection sends its periodic message now (`VTCPMarwenClientConnection::VsendPeriodicNow`);
+        false when there is none, which this never opens. */
+    bool VsendPeriodicNow (juce::int64 deviceID, const juce::String& ipAddress, int port);
     void VinactivateConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
     /** Clears the active flag of every connection of the device at the address,
         whatever its port (the next tick removes them); never creates one. */

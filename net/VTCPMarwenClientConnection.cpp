@@ -112,7 +112,7 @@ bool VTCPMarwenClientConnection::VsendMessage (VTCPClientSocket::Source& message
 
     idleCounter = 0;
     const VTCPClientSocket::WriteSettings settings { "VTCPMarwenClientConnection", vdescribe(), timings.writeWaitMs,
-                                                     timings.connectTimeoutMs };
+                                                     timings.connectTimeoutMs, writeAttempts };
     return stream.VwriteMessage (message, settings, *this);
 }
 
@@ -319,7 +319,8 @@ void VTCPMarwenClientConnection::run()
                 }
             }
 
-            if (now > nextPeriodic && periodicLength > 0)
+            const bool askedNow = periodicNow.exchange (false);
+            if ((askedNow || now > nextPeriodic) && periodicLength > 0)
             {
                 nextPeriodic = now + timings.periodicIntervalMs;
                 if (active.load())
@@ -329,6 +330,10 @@ void VTCPMarwenClientConnection::run()
                     {
                         const juce::ScopedLock sl (connectionLock);
                         const auto sizeBefore = block.getSize();
+                        // Asked out of its turn, the message goes on the stream there is or
+                        // not at all: the answer of a stream connected anew would say
+                        // nothing of the one held.
+                        const juce::ScopedValueSetter<int> attempts (writeAttempts, askedNow ? 1 : writeAttempts);
                         if (isAsync)
                             VsendMessage (periodicMessage, periodicLength);
                         else
@@ -386,6 +391,12 @@ bool VTCPMarwenClientConnection::VisReadyForRemoval (int idleLimitMs)
     if (verdict == Removal::inactivateAndRemove)
         VinactivateConnection();
     return verdict != Removal::keep;
+}
+
+void VTCPMarwenClientConnection::VsendPeriodicNow()
+{
+    periodicNow = true;
+    wake.Vsignal();
 }
 
 void VTCPMarwenClientConnection::VinactivateConnection()

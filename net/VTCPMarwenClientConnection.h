@@ -102,6 +102,11 @@ public:
 
     /** Marks the connection inactive for good and closes its socket. */
     void VinactivateConnection();
+    /** The thread sends the periodic message at once, out of its turn, its reply going
+        where the periodic one's goes; the next one keeps its period from then. It goes
+        only on the stream the connection holds now: a stream that dropped fails it,
+        and the connection with it, rather than being connected again. */
+    void VsendPeriodicNow();
     bool VisConnectionActive() const noexcept   { return active.load(); }
     /** Clears the active flag only; the next tick removes the connection. */
     void VclearActiveFlag() noexcept            { active = false; }
@@ -171,6 +176,8 @@ private:
     juce::CriticalSection connectionLock;
     juce::CriticalSection useLock;
     std::atomic<bool> stopFlag { true };
+    std::atomic<bool> periodicNow { false };
+    int writeAttempts = 3;          ///< of each write (under the connection lock)
     const bool isAsync;
     const uint8_t* const periodicMessage;
     const int periodicLength;

@@ -104,13 +104,39 @@ uint32_t VAddressAnchors::vunitAt (const Record& record, uint32_t other, const H
 
 void VAddressAnchors::vbeginAsk (Record& record, uint32_t about, int64_t now) const noexcept
 {
-    // The anchor's reply to a request of this interval holds for the next address
-    // that names the ID: it is not asked again before the interval.
-    const auto before = record.ask;
-    const bool repliedLately = record.state == State::asking && before.replied && now - before.at < rules.askIntervalMs;
+    // The request of this interval holds for the next address that names the ID: the
+    // anchor is not asked again before the interval, that address waits for the same
+    // answer, and the anchor's reply (or its silence) holds for it.
+    const bool askedLately = record.state == State::asking && record.ask.at != 0 && now - record.ask.at < rules.askIntervalMs;
+    if (! askedLately)
+        record.ask = {};
+    record.ask.about = about;
     record.state = State::asking;
-    record.ask = { about, repliedLately ? before.at : 0, repliedLately };
     record.away = {};
+}
+
+bool VAddressAnchors::vaskAnchor (Record& record, const Heard& heard, Verdict& verdict) const noexcept
+{
+    // Once an interval at most, however many addresses take turns naming the ID; on a
+    // new connection and over the device's connection held there, at once.
+    if (record.lastAskedAt != 0 && heard.now - record.lastAskedAt < rules.askIntervalMs)
+        return false;
+    record.lastAskedAt = heard.now;
+    verdict.askAt = record.anchor;
+    verdict.askHeld = heard.answeringAt != 0 && heard.answeringAt == record.anchor;
+    if (record.state == State::asking)
+        record.ask = { record.ask.about, heard.now, false, verdict.askHeld ? heard.now : 0, false };
+    return true;
+}
+
+bool VAddressAnchors::vsilence (Record& record, bool asked) noexcept
+{
+    const bool changed = asked || record.conflict.other != 0;
+    record.answeredAt = 0;
+    record.silencedByAsk = asked;
+    record.ask.heldAt = 0;
+    vendConflict (record);
+    return changed;
 }
 
 void VAddressAnchors::vendAsk (Record& record) noexcept
@@ -174,12 +200,30 @@ bool VAddressAnchors::vexpire (Record& record, int64_t now) const noexcept
     return true;
 }
 
-void VAddressAnchors::vage (Record& record, int64_t now, Verdict& verdict) const
+bool VAddressAnchors::vage (Record& record, const Heard& heard, Verdict& verdict) const
 {
+    const auto now = heard.now;
     verdict.changed = vexpire (record, now) || verdict.changed;
+    if (record.state != State::asking || record.ask.at == 0 || record.ask.replied)
+        return false;
+    // What names the ID says whether the device's connection at the anchor is still
+    // held and answering: once it is not (it failed, or went), its keep-alive will not
+    // be answered, and the request on a new connection decides alone.
+    auto& ask = record.ask;
+    const bool holdLost = ask.heldAt != 0 && heard.named != 0 && heard.what != Heard::What::keptAlive
+                          && heard.answeringAt != record.anchor;
+    // Asked on a new connection and over its held one at once, the anchor answered on
+    // neither within the bound (or the first failed and the second can no longer
+    // answer): it is silent.
+    const bool silenced = ask.heldAt != 0 && ((holdLost && ask.failed) || now - ask.heldAt >= rules.askBoundMs);
+    if (holdLost)
+        ask.heldAt = 0;
+    if (silenced)
+        verdict.changed = vsilence (record, true) || verdict.changed;
     // An ask whose anchor was asked an offline time ago and never answered is over.
-    if (record.state == State::asking && record.ask.at != 0 && ! record.ask.replied && now - record.ask.at > rules.offlineMs)
+    if (now - record.ask.at > rules.offlineMs)
         vendAsk (record);
+    return silenced;
 }
 
 void VAddressAnchors::vanchorHeard (Record& record, int64_t now) noexcept
@@ -216,7 +260,14 @@ void VAddressAnchors::vnote (Record& record, const Heard& heard, Verdict& verdic
     }
     const bool liveAtAnchor = heard.answeringAt != 0 && heard.answeringAt == record.anchor;
     const bool anchorsDatagram = heard.what == What::announced && heard.named == record.anchor && heard.sender == record.anchor;
-    if (! answerAtAnchor && (liveAtAnchor || anchorsDatagram))
+    if (heard.what == What::keptAlive && liveAtAnchor && vawaitsHeld (record, now))
+    {
+        // The keep-alive that went over the held connection with the request, answered
+        // within the bound: the anchor's answer, whatever became of the request.
+        vanchorHeard (record, now);
+        record.ask.replied = true;
+    }
+    else if (! answerAtAnchor && (liveAtAnchor || anchorsDatagram))
     {
         // A keep-alive or a datagram of the anchor's: it answers, but never for an ask
         // whose request it has not answered yet.
@@ -275,8 +326,11 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
         return {};
     auto& record = found->second;
     Verdict verdict;
-    vage (record, heard.now, verdict);
+    const bool silenced = vage (record, heard, verdict);
     vnote (record, heard, verdict);
+    // The device's connections at a silent anchor say nothing of it any more.
+    if (silenced && ! vanswers (record, heard.now))
+        verdict.dropAt = record.anchor;
     if (heard.named == 0)
         return verdict;
     if (heard.named == record.anchor)
@@ -349,11 +403,8 @@ VAddressAnchors::Verdict VAddressAnchors::vask (Record& record, const Heard& hea
         verdict.refused = true;
         // Only an announcement's handler asks (an answer's cannot): the next
         // announcement of the other address asks the anchor.
-        if (heard.what == Heard::What::announced && (record.lastAskedAt == 0 || now - record.lastAskedAt >= rules.askIntervalMs))
-        {
-            record.ask.at = record.lastAskedAt = now;
-            verdict.askAt = record.anchor;
-        }
+        if (heard.what == Heard::What::announced)
+            vaskAnchor (record, heard, verdict);
         return verdict;
     }
     // The anchor replied: the other address is asked as any address is, and once it
@@ -384,7 +435,10 @@ VAddressAnchors::Verdict VAddressAnchors::vask (Record& record, const Heard& hea
 
 VAddressAnchors::Verdict VAddressAnchors::vsilentAnchor (Record& record, const Heard& heard, Verdict verdict) const
 {
-    if (record.state == State::asking && record.ask.about == heard.named)
+    // The ask about the address named ends, unless the anchor fell silent to it: then
+    // it stays open until the device has moved or the offline time has passed, so
+    // that a late keep-alive of the connection left there makes nothing answer.
+    if (record.state == State::asking && record.ask.about == heard.named && ! record.silencedByAsk)
         vendAsk (record);
     if (rules.asksAnchorFirst && ! record.tried && heard.what == Heard::What::announced)
     {
@@ -395,7 +449,7 @@ VAddressAnchors::Verdict VAddressAnchors::vsilentAnchor (Record& record, const H
         if (heard.now - record.askedFirstAt <= rules.offlineMs)
         {
             verdict.refused = true;
-            verdict.askAt = record.anchor;
+            vaskAnchor (record, heard, verdict);
             return verdict;
         }
         record.tried = true;
@@ -414,7 +468,7 @@ VAddressAnchors::Verdict VAddressAnchors::vsilentAnchor (Record& record, const H
 //==============================================================================
 // The answer that did not come
 
-bool VAddressAnchors::VnoAnswer (uint64_t id, uint32_t address, bool another, bool* changed)
+bool VAddressAnchors::VnoAnswer (uint64_t id, uint32_t address, bool another, int64_t now, bool* changed)
 {
     const auto found = records.find (id);
     if (found == records.end() || address == 0 || found->second.anchor != address)
@@ -423,17 +477,21 @@ bool VAddressAnchors::VnoAnswer (uint64_t id, uint32_t address, bool another, bo
     record.tried = true;
     // Another ID answers at the anchor: whatever the device's connection there says,
     // it is not the device that answers. An anchor asked about another address that
-    // does not answer is silent: the other address may take the device. The ask stays
-    // open until that address is named again, so that no keep-alive of an older
-    // connection makes the anchor answer meanwhile.
+    // does not answer is silent (once its held connection, asked at once, has not
+    // answered either within the bound): the other address may take the device. The
+    // ask stays open until that address is named again, so that no keep-alive of an
+    // older connection makes the anchor answer meanwhile.
     const bool asked = record.state == State::asking && record.ask.at != 0 && ! record.ask.replied;
+    if (asked && ! another && vawaitsHeld (record, now))
+    {
+        record.ask.failed = true;
+        return true;
+    }
     if (another || asked)
     {
-        record.answeredAt = 0;
-        record.silencedByAsk = asked;
+        const bool silenced = vsilence (record, asked);
         if (changed != nullptr)
-            *changed = asked || record.conflict.other != 0;
-        vendConflict (record);
+            *changed = silenced;
     }
     return true;
 }

@@ -24,17 +24,23 @@
       (`asksAnchorFirst`) has its anchor asked first, once (`VnoAnswer` says that it
       was; the other address waits the offline time at most).
     - asking: another address named the ID while the anchor answered only by time.
-      The anchor is asked about it (`Verdict::askAt`, at most once an `askIntervalMs`
-      however many addresses take turns naming the ID) while that address waits;
-      only an answer over TCP from the anchor counts as its reply, never a keep-alive
-      on an older connection or a datagram. Its reply of an interval holds for the
-      next address that names the ID in that interval. Once the anchor has replied the
-      other address is asked as any address is (`Verdict::contest`), and when it has
-      answered too the ID is in conflict. An anchor asked that does not answer
-      (refused, silent, another ID there: `VnoAnswer`) is silent from then on: any
-      conflict of the ID ends and the other address moves the device as a silent
-      anchor lets it. An ask the anchor never answers ends after the offline time. A
-      conflict shown when the ask began stays shown while its address is named.
+      The anchor is asked about it (`Verdict::askAt`) and, where the device's
+      connection is held there with its keep-alives answered, over that connection too
+      (`Verdict::askHeld`), at once: both together at most once an `askIntervalMs`
+      however many addresses take turns naming the ID, while that address waits. Its
+      reply is an answer over TCP from it, or a keep-alive answered on the held
+      connection within `askBoundMs` of the ask (`Heard::What::keptAlive`); never a
+      keep-alive answered before, nor a datagram. The request of an interval and its
+      reply hold for every address that names the ID in that interval. Once the anchor
+      has replied the other address is asked as any address is (`Verdict::contest`),
+      and when it has answered too the ID is in conflict. An anchor asked that does not
+      answer (refused, silent, another ID there: `VnoAnswer`; where its held connection
+      was asked, once that too has not answered within the bound, or has failed) is
+      silent from then on: any conflict of the ID ends, the device's connections there
+      go (`Verdict::dropAt`), and the other address moves the device as a silent anchor
+      lets it, the unit followed there. An ask the anchor never answers ends after the
+      offline time. A conflict shown when the ask began stays shown while its address
+      is named.
     - conflict: the anchor and another address both answered for the ID. That address
       is refused while announcements name it and the anchor answers, and the
       device's connections there go; the conflict ends when none has named it for the
@@ -45,8 +51,9 @@
       `longAbsenceMs`, counted from the anchor's last answer.
 
     In every state, what names the anchor while the device is elsewhere is asked at
-    once (`Verdict::askNow`), and an answer from the anchor brings the device back:
-    the address it leaves loses the device's connections.
+    once (`Verdict::askNow`), and an answer from the anchor brings the device back
+    (unless the two answers say the unit is where the device is, below): the address
+    it leaves loses the device's connections.
 
     When the anchor and another address both answer, one of them is the unit's
     (`vunitAt`), which keeps the device and is the anchor from then on, the other
@@ -79,8 +86,12 @@ public:
         int64_t longAbsenceMs = 3600000;
         /** A remembered anchor is asked once before another address is. */
         bool asksAnchorFirst = false;
-        /** The anchor is asked about another address at most once this often. */
+        /** The anchor is asked about another address at most once this often, on a new
+            connection and over the device's connection held there together. */
         int64_t askIntervalMs = 10000;
+        /** One exchange's bound: a keep-alive over the held connection answered within
+            it counts as the anchor's answer to the request that went with it. */
+        int64_t askBoundMs = 5000;
     };
 
     /** One thing heard of an anchored ID. */
@@ -90,7 +101,8 @@ public:
         {
             announced,  ///< a datagram (heartbeat, record) naming `named`, from `sender`
             answered,   ///< an answer over TCP from `named`
-            asked       ///< a request about to go to `named`
+            asked,      ///< a request about to go to `named`
+            keptAlive   ///< the device's connection held at `answeringAt` answered its keep-alive now
         };
         What what = What::announced;
         uint64_t id = 0;
@@ -109,8 +121,10 @@ public:
     {
         /** Refused: not asked, not taken, nothing moved. */
         bool refused = false;
-        /** Ask this address now instead (the remembered anchor, asked first). */
+        /** Ask this address now instead (the anchor, about the address that waits). */
         uint32_t askAt = 0;
+        /** Ask it over the device's connection held there too, at once: a keep-alive on it. */
+        bool askHeld = false;
         /** The anchor is named while the device is elsewhere: ask it now. */
         bool askNow = false;
         /** The device's connections at this address go (it left it, or that address
@@ -150,8 +164,11 @@ public:
     /** A request to `address` for the ID got no answer, or the answer of another ID
         (`another`: the anchor is someone else's now, and counts as silent); an anchor
         asked about another address that does not answer is silent from now on, and
-        any conflict of the ID ends (`changed`: it was so asked). True when `address` is the ID's anchor. */
-    bool VnoAnswer (uint64_t id, uint32_t address, bool another, bool* changed = nullptr);
+        any conflict of the ID ends (`changed`: it was so asked), unless its held
+        connection, asked with it, may still answer within `askBoundMs` (an anchor
+        whose held connection was asked is silent when neither answered within it).
+        True when `address` is the ID's anchor. */
+    bool VnoAnswer (uint64_t id, uint32_t address, bool another, int64_t now, bool* changed = nullptr);
     /** Ends the ID's conflict when its other address was not named for the offline
         time; true when it ended. */
     bool Vexpire (uint64_t id, int64_t now);
@@ -188,7 +205,9 @@ private:
     {
         uint32_t about = 0;
         int64_t at = 0;
-        bool replied = false;       ///< the anchor answered over TCP since
+        bool replied = false;       ///< the anchor answered since: over TCP, or its held connection in time
+        int64_t heldAt = 0;         ///< its held connection was asked too, and may answer (0: none)
+        bool failed = false;        ///< the request on a new connection got no answer
     };
 
     /** Conflict (and asking, when the ask began in one): the other address. */
@@ -247,9 +266,15 @@ private:
         return record.state == State::asking && record.ask.at != 0 && ! record.ask.replied
                && now - record.ask.at <= rules.offlineMs;
     }
+    /** ...and its held connection, asked with it, may still answer within the bound. */
+    bool vawaitsHeld (const Record& record, int64_t now) const noexcept
+    {
+        return vawaitsAnchor (record, now) && record.ask.heldAt != 0 && now - record.ask.heldAt < rules.askBoundMs;
+    }
 
-    // What time does: a conflict not named, an ask never answered.
-    void vage (Record& record, int64_t now, Verdict& verdict) const;
+    // What time does (a conflict not named, an ask never answered) and what the
+    // heard thing says of the held connection asked; true when the anchor fell silent now.
+    bool vage (Record& record, const Heard& heard, Verdict& verdict) const;
     bool vexpire (Record& record, int64_t now) const noexcept;
     // What the heard thing says of the anchor and of the other address.
     void vnote (Record& record, const Heard& heard, Verdict& verdict) const;
@@ -263,6 +288,10 @@ private:
 
     // The transitions.
     void vbeginAsk (Record& record, uint32_t about, int64_t now) const noexcept;
+    /** The anchor is asked now, unless it was within the interval: true when it is. */
+    bool vaskAnchor (Record& record, const Heard& heard, Verdict& verdict) const noexcept;
+    /** Asked, the anchor did not answer (`asked`), or another ID answers there: it is silent. */
+    static bool vsilence (Record& record, bool asked) noexcept;
     static void vendAsk (Record& record) noexcept;
     void vsetConflict (Record& record, uint32_t address, int64_t now, Verdict& verdict) const;
     static void vendConflict (Record& record) noexcept;

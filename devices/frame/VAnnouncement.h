@@ -71,6 +71,9 @@ struct VAnnouncementVerdict
         whether or not a connection is held there (its anchor, which brings it back),
         also when the announcement is skipped; 0: as the announcement names. */
     uint32_t askAt = 0;
+    /** Asked at `askAt` (the device's anchor, about another address), the device is
+        asked over its connection held there too, at once: a keep-alive on it. */
+    bool askHeld = false;
     /** An answer refused for want of a place (the family's total, an address's
         share): the device is asked again only after a back-off. */
     bool refusedPlace = false;
@@ -89,6 +92,7 @@ struct VAnnouncementVerdict
         askInformation = askInformation || other.askInformation;
         if (askAt == 0)
             askAt = other.askAt;
+        askHeld = askHeld || other.askHeld;
         refusedPlace = refusedPlace || other.refusedPlace;
         unitAtAnchor = unitAtAnchor || other.unitAtAnchor;
         conflict = conflict || other.conflict;

@@ -368,6 +368,7 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
     const auto anchored = admission.VcheckAnchor (announcement, deviceAt);
     vfollowAnchor (id, anchored);
     verdict.askAt = anchored.askAt;
+    verdict.askHeld = anchored.askHeld;
     // A confirmed unit answering at its held address keeps it against another port
     // there, and against a third address while it is away from its anchor.
     if (anchored.refused || (! anchored.contest && admission.VkeepsHeldAddress (announcement)))

@@ -509,13 +509,15 @@ VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& ann
 
 bool VProxyAdmission::VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another, bool* changed)
 {
+    const auto now = vnow();
     const juce::ScopedLock sl (lock);
-    return anchors.VnoAnswer (deviceID, address, another, changed);
+    return anchors.VnoAnswer (deviceID, address, another, now, changed);
 }
 
 VAddressAnchors::Verdict VProxyAdmission::VheardAnswering (uint64_t deviceID, uint32_t address)
 {
     VAddressAnchors::Heard heard;
+    heard.what = address != 0 ? VAddressAnchors::Heard::What::keptAlive : VAddressAnchors::Heard::What::announced;
     heard.id = deviceID;
     heard.answeringAt = address;
     heard.deviceAt = address;

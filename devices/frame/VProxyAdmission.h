@@ -63,11 +63,14 @@
     A confirmed device has an anchor (`VAddressAnchors`, which states the rule whole):
     the address it was confirmed or remembered at, or the one the user gave it. What
     names the ID elsewhere while the anchor answers only by the time since it was last
-    heard is refused, and has the anchor asked (`Verdict::askAt`, once an interval per
-    ID); once the anchor has answered that request the other address is asked too, and
-    both answering make a conflict: that address is refused while it is named (a
-    repeated line names the ID and both addresses, `VcheckAnchor`). An anchor asked that
-    does not answer (`VnoAnswerAt`) is silent, and another address's answer moves the
+    heard is refused, and has the anchor asked (`Verdict::askAt`, and over the device's
+    connection held there, `Verdict::askHeld`: together once an interval per ID); once
+    the anchor has answered (on either) the other address is asked too, and both
+    answering make a conflict: the unit's address (by its serial number, or where it
+    was followed to and is held) keeps the device, and the other is refused while it is
+    named (a repeated line names the ID and both addresses, `VcheckAnchor`). An anchor
+    asked that does not answer (`VnoAnswerAt`, and its held connection not within the
+    bound: `VheardAnswering`) is silent, and another address's answer moves the
     device; what names the anchor while the device is elsewhere is asked at once and
     brings it back. Besides, a
     confirmed device whose control connection is held at its address, its keepalives

@@ -152,8 +152,14 @@ void VMarwenDeviceProxyManager::VDeviceInfoRequestFailed (juce::int64 deviceID, 
                                                           const juce::String& gateway, const juce::String& subnetMask,
                                                           bool dhcp)
 {
+    // A request that got no answer says nothing of a confirmed device: what a heartbeat
+    // named at another address than the device holds (a stranger naming its ID, at any
+    // rate) moves neither its address nor its settings; only its answer there does.
+    const bool confirmed = VgetAdmission().VisConfirmed ((uint64_t) deviceID);
     VwithProxy ((uint64_t) deviceID, [&] (VDeviceProxy& proxy)
     {
+        if (confirmed && proxy.VgetDeviceIPText() != ipAddress)
+            return;
         proxy.VupdateNetworkSettings (ipAddress, gateway, subnetMask, dhcp);
         proxy.VsetSyncState (2);
     });

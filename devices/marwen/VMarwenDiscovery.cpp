@@ -536,10 +536,17 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
         if (verdict.askAt != 0)
         {
             // The anchor is asked on the port its held connection answers at: what
-            // names the device elsewhere may name another port.
+            // names the device elsewhere may name another port. That connection is
+            // asked too, at once, with a keep-alive: a port that refuses one new
+            // connection (its clients' places taken) still answers over it.
             auto atAnchor = beat;
             if (heard.heldAt == verdict.askAt && heard.heldPort != 0)
+            {
                 atAnchor.controlPort = heard.heldPort;
+                if (verdict.askHeld)
+                    if (auto control = transport.vgetControlClient())
+                        control->VsendPeriodicNow (id, askAt, heard.heldPort);
+            }
             vqueueDeviceInfoRequest (atAnchor, sender, askAt, true, false);
         }
         return true;
@@ -721,10 +728,10 @@ void VMarwenDiscovery::vfillHeld (VAnnouncement& announcement)
             return;
         answer = found->second;
     }
-    // The client is asked without any lock: a connection it no longer holds holds
-    // nothing in place.
+    // The client is asked without any lock: a connection it no longer holds, or one
+    // that failed, holds nothing in place.
     const auto control = transport.vgetControlClient();
-    if (control == nullptr || ! control->VhasConnection ((juce::int64) announcement.deviceID, answer.ipAddress, answer.port))
+    if (control == nullptr || ! control->VhasLiveConnection ((juce::int64) announcement.deviceID, answer.ipAddress, answer.port))
     {
         const juce::SpinLock::ScopedLockType sl (keepAliveLock);
         const auto found = keepAliveAnswers.find ((juce::int64) announcement.deviceID);

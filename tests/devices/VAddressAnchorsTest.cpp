@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Step
     uint32_t askAt = 0, dropAt = 0;
     uint32_t anchorAfter = home, conflictAfter = 0;
     bool anchorMoved = false;
+    std::optional<bool> askHeld;    ///< whether it asks over the held connection too (unset: not looked at)
 };
 
 Step hear (int64_t at, What what, uint32_t named, uint32_t deviceAt, uint32_t sender = 0, uint32_t answeringAt = 0,
@@ -75,6 +77,14 @@ Step asking (Step step, uint32_t askAt)
 {
     step.refused = true;
     step.askAt = askAt;
+    return step;
+}
+
+/** Asks the anchor on a new connection and over its held one at once. */
+Step askingHeld (Step step, uint32_t askAt)
+{
+    step = asking (step, askAt);
+    step.askHeld = true;
     return step;
 }
 
@@ -283,6 +293,47 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
             afterwards (hear (1500, What::announced, third, stranger), 0, stranger),
             afterwards (refusedInConflict (hear (1600, What::answered, third, stranger, 0, 0, "REAL"), third), third, stranger) },
           "REAL" },
+        { "an anchor held live whose port refuses the request on a new connection: its held connection, asked at "
+          "once, answers within the bound, so the anchor answers: the device stays, nothing is dropped, and the "
+          "other address, once it answers, is the conflict's",
+          false,
+          { hear (0, What::answered, home, home, 0, home),
+            askingHeld (hear (1000, What::announced, stranger, home, 0, home), home),
+            act (Step::Do::noAnswer, 1010, home),
+            hear (1020, What::keptAlive, 0, home, 0, home),
+            hear (2000, What::announced, stranger, home, 0, home),
+            refusedInConflict (hear (2100, What::answered, stranger, home, 0, home), stranger),
+            refusedInConflict (hear (7000, What::announced, stranger, home, 0, home), stranger) } },
+        { "the same anchor whose held connection no longer answers: neither answers within one exchange bound of "
+          "the ask, so the anchor is silent and loses the device's connections, and the other address's answer "
+          "moves the device, with no conflict",
+          false,
+          { hear (0, What::answered, home, home, 0, home),
+            askingHeld (hear (1000, What::announced, stranger, home, 0, home), home),
+            act (Step::Do::noAnswer, 1010, home),
+            asking (hear (3000, What::announced, stranger, home, 0, home), 0),
+            dropping (hear (6000, What::announced, stranger, home, 0, home), home),
+            hear (6001, What::keptAlive, 0, home, 0, home),
+            dropping (hear (6002, What::answered, stranger, home), home),
+            hear (7000, What::announced, stranger, stranger, 0, stranger) } },
+        { "an anchor whose port refuses the request while the connection held there fails as it is asked: it is "
+          "silent at once, loses the device's connections, and the other address's answer moves the device",
+          false,
+          { hear (0, What::answered, home, home, 0, home),
+            askingHeld (hear (1000, What::announced, stranger, home, 0, home), home),
+            act (Step::Do::noAnswer, 1010, home),
+            dropping (hear (2000, What::announced, stranger, home), home),
+            dropping (hear (2000, What::answered, stranger, home), home) } },
+        { "a real move whose old address does not complete a connect: its held connection, asked with it, does not "
+          "answer either, and the unit is followed one exchange bound after the ask, with no conflict",
+          false,
+          { hear (0, What::answered, home, home, 0, home),
+            askingHeld (hear (1000, What::announced, stranger, home, 0, home), home),
+            asking (hear (2000, What::announced, stranger, home, 0, home), 0),
+            asking (hear (5999, What::announced, stranger, home, 0, home), 0),
+            dropping (hear (6000, What::announced, stranger, home, 0, home), home),
+            dropping (hear (6000, What::answered, stranger, home), home),
+            hear (7000, What::announced, stranger, stranger, 0, stranger) } },
         { "the serial number: the anchor asked answers without it, the other address with it: the other holds the device",
           false,
           { hear (0, What::answered, home, home, 0, 0, "IMPO"),
@@ -325,8 +376,8 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
                     verdict = anchors.Vheard (heard);
                     break;
                 }
-                case Step::Do::noAnswer:      EXPECT_TRUE (anchors.VnoAnswer (unit, step.named, false)) << where; break;
-                case Step::Do::otherAnswers:  EXPECT_TRUE (anchors.VnoAnswer (unit, step.named, true)) << where; break;
+                case Step::Do::noAnswer:      EXPECT_TRUE (anchors.VnoAnswer (unit, step.named, false, now)) << where; break;
+                case Step::Do::otherAnswers:  EXPECT_TRUE (anchors.VnoAnswer (unit, step.named, true, now)) << where; break;
                 case Step::Do::user:          EXPECT_TRUE (anchors.VsetByUser (unit, step.named)) << where; break;
                 case Step::Do::expire:        EXPECT_TRUE (anchors.Vexpire (unit, now)) << where; break;
             }
@@ -336,6 +387,8 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
             EXPECT_EQ (verdict.askAt, step.askAt) << where;
             EXPECT_EQ (verdict.dropAt, step.dropAt) << where;
             EXPECT_EQ (verdict.anchorMoved, step.anchorMoved) << where;
+            if (step.askHeld)
+                EXPECT_EQ (verdict.askHeld, *step.askHeld) << where;
             EXPECT_EQ (anchors.VgetAnchor (unit), step.anchorAfter) << where;
             EXPECT_EQ (anchors.VgetConflict (unit), step.conflictAfter) << where;
         }
@@ -369,69 +422,96 @@ TEST (VAddressAnchorsTest, AnIDWithoutAnAnchorIsHeldNowhere)
 }
 
 // One sender names 1,025 held IDs at 20,000 other addresses, 2,000 heartbeats a second
-// for a minute, each anchor answering by time and answering when asked: every anchor is
-// asked at most once an interval however many addresses take turns naming it, and is
-// asked again once that interval has passed; nothing moves and nothing is a conflict.
+// for a minute, each anchor answering by time and answering when asked: on a new
+// connection, or (its port refusing new connections, its clients' places taken) only
+// over the device's connection held there, whose keep-alives the heartbeats' notes say
+// are answered. Every anchor is asked at most once an interval however many addresses
+// take turns naming it, both kinds of ask counted, and is asked again once that
+// interval has passed; nothing moves, no connection is dropped and nothing is a conflict.
 TEST (VAddressAnchorsTest, AFloodNamingHeldIDsElsewhereAsksEachAnchorOnceAnInterval)
 {
     constexpr int ids = 1025, addresses = 20000, perSecond = 2000, seconds = 60;
-    VAddressAnchors anchors;
-    VAddressAnchors::Rules rules;
-    anchors.VsetRules (rules);
-    const int64_t start = 1000000;
-    for (int n = 0; n < ids; ++n)
-        anchors.VsetFirst ((uint64_t) n + 1, 0x0B000001u + (uint32_t) n, true, start);
-    std::vector<std::vector<int64_t>> asked (ids);
-    int64_t heartbeats = 0;
-    for (int64_t tick = 0; tick < (int64_t) perSecond * seconds; ++tick)
+    for (const bool refusesNewConnections : { false, true })
     {
-        const int64_t now = start + tick * 1000 / perSecond;
-        // Each anchor answers by time: it was heard within the offline time.
-        if (tick % perSecond == 0)
-            for (int n = 0; n < ids; ++n)
-            {
-                VAddressAnchors::Heard own;
-                own.id = (uint64_t) n + 1;
-                own.named = own.sender = 0x0B000001u + (uint32_t) n;
-                own.now = now;
-                anchors.Vheard (own);
-            }
-        VAddressAnchors::Heard heard;
-        heard.id = (uint64_t) (tick % ids) + 1;
-        heard.named = 0x0C000001u + (uint32_t) (tick % addresses);
-        heard.sender = 0x0D000001u;
-        heard.deviceAt = 0x0B000001u + (uint32_t) (tick % ids);
-        heard.now = now;
-        const auto verdict = anchors.Vheard (heard);
-        ++heartbeats;
-        if (verdict.askAt != 0)
+        SCOPED_TRACE (refusesNewConnections ? "answering over its held connection only" : "answering on a new connection");
+        VAddressAnchors anchors;
+        VAddressAnchors::Rules rules;
+        anchors.VsetRules (rules);
+        const int64_t start = 1000000;
+        for (int n = 0; n < ids; ++n)
+            anchors.VsetFirst ((uint64_t) n + 1, 0x0B000001u + (uint32_t) n, true, start);
+        std::vector<std::vector<int64_t>> asked (ids);
+        int64_t heartbeats = 0, heldAsks = 0;
+        for (int64_t tick = 0; tick < (int64_t) perSecond * seconds; ++tick)
         {
-            EXPECT_EQ (verdict.askAt, heard.deviceAt);
-            asked[(size_t) (heard.id - 1)].push_back (now);
-            // The unit answers at its anchor.
-            VAddressAnchors::Heard answer;
-            answer.what = What::answered;
-            answer.id = heard.id;
-            answer.named = heard.deviceAt;
-            answer.deviceAt = heard.deviceAt;
-            answer.now = now;
-            anchors.Vheard (answer);
+            const int64_t now = start + tick * 1000 / perSecond;
+            // Each anchor answers by time: it was heard within the offline time.
+            if (tick % perSecond == 0)
+                for (int n = 0; n < ids; ++n)
+                {
+                    VAddressAnchors::Heard own;
+                    own.id = (uint64_t) n + 1;
+                    own.named = own.sender = 0x0B000001u + (uint32_t) n;
+                    own.now = now;
+                    anchors.Vheard (own);
+                }
+            VAddressAnchors::Heard heard;
+            heard.id = (uint64_t) (tick % ids) + 1;
+            heard.named = 0x0C000001u + (uint32_t) (tick % addresses);
+            heard.sender = 0x0D000001u;
+            heard.deviceAt = 0x0B000001u + (uint32_t) (tick % ids);
+            heard.answeringAt = refusesNewConnections ? heard.deviceAt : 0;
+            heard.now = now;
+            const auto verdict = anchors.Vheard (heard);
+            ++heartbeats;
+            heldAsks += verdict.askHeld ? 1 : 0;
+            if (verdict.askAt != 0)
+            {
+                EXPECT_EQ (verdict.askAt, heard.deviceAt);
+                EXPECT_EQ (verdict.askHeld, refusesNewConnections);
+                asked[(size_t) (heard.id - 1)].push_back (now);
+                VAddressAnchors::Heard answer;
+                answer.id = heard.id;
+                answer.deviceAt = heard.deviceAt;
+                answer.now = now;
+                if (refusesNewConnections)
+                {
+                    // The request's connection is refused; the keep-alive that went over
+                    // the held connection with it is answered.
+                    bool dropped = false;
+                    EXPECT_TRUE (anchors.VnoAnswer (heard.id, heard.deviceAt, false, now, &dropped));
+                    EXPECT_FALSE (dropped);
+                    answer.what = What::keptAlive;
+                    answer.answeringAt = heard.deviceAt;
+                }
+                else
+                {
+                    // The unit answers at its anchor.
+                    answer.what = What::answered;
+                    answer.named = heard.deviceAt;
+                }
+                EXPECT_EQ (anchors.Vheard (answer).dropAt, 0u);
+            }
+            // Nothing the flood names moves a device or makes a conflict: none answers.
+            EXPECT_EQ (verdict.dropAt, 0u);
+            EXPECT_EQ (anchors.VgetAnchor (heard.id), heard.deviceAt);
+            EXPECT_EQ (anchors.VgetConflict (heard.id), 0u);
         }
-        // Nothing the flood names moves a device or makes a conflict: none answers.
-        EXPECT_EQ (verdict.dropAt, 0u);
-        EXPECT_EQ (anchors.VgetAnchor (heard.id), heard.deviceAt);
-        EXPECT_EQ (anchors.VgetConflict (heard.id), 0u);
-    }
-    ASSERT_EQ (heartbeats, (int64_t) perSecond * seconds);
-    for (int n = 0; n < ids; ++n)
-    {
-        // Readings of the test's own clock (the tick's), never of how fast it ran.
-        const auto& askedAt = asked[(size_t) n];
-        ASSERT_FALSE (askedAt.empty()) << n;
-        for (size_t k = 1; k < askedAt.size(); ++k)
-            EXPECT_GE (askedAt[k] - askedAt[k - 1], rules.askIntervalMs) << n;
-        // Named about twice a second, it is asked again once each interval has passed:
-        // a count of asks over the minute the ticks stand for.
-        EXPECT_GE ((int) askedAt.size(), seconds * 1000 / (int) rules.askIntervalMs - 1) << n;
+        ASSERT_EQ (heartbeats, (int64_t) perSecond * seconds);
+        int64_t asks = 0;
+        for (int n = 0; n < ids; ++n)
+        {
+            // Readings of the test's own clock (the tick's), never of how fast it ran.
+            const auto& askedAt = asked[(size_t) n];
+            asks += (int64_t) askedAt.size();
+            ASSERT_FALSE (askedAt.empty()) << n;
+            for (size_t k = 1; k < askedAt.size(); ++k)
+                EXPECT_GE (askedAt[k] - askedAt[k - 1], rules.askIntervalMs) << n;
+            // Named about twice a second, it is asked again once each interval has passed:
+            // a count of asks over the minute the ticks stand for.
+            EXPECT_GE ((int) askedAt.size(), seconds * 1000 / (int) rules.askIntervalMs - 1) << n;
+        }
+        // An ask over the held connection goes only with the request on a new one.
+        EXPECT_EQ (heldAsks, refusesNewConnections ? asks : 0);
     }
 }

@@ -8,6 +8,7 @@
 #include "support/VLogCapture.h"
 
 #include <mutex>
+#include <numeric>
 #include <set>
 
 #include <sys/socket.h>
@@ -1666,6 +1667,113 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         VProxyProcessorPool::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
+}
+
+namespace
+{
+/** The keep-alives the rig's unit got on its control connection. */
+int controlKeepAlives (const Rig& rig)
+{
+    int count = 0;
+    for (const auto& message : rig.received ("KeepAlive"))
+        count += message.update ? 0 : 1;
+    return count;
+}
+} // namespace
+
+// A held unit whose port refuses new connections while it runs (its clients' places
+// taken by other PCs or a control system, a full accept queue), and an impostor that
+// announces its ID at 127.0.0.66 and answers as a unit does. The anchor is asked on a new
+// connection, which is refused, and over its held connection, whose keep-alive is
+// answered: the anchor answers. The impostor, asked once the anchor has answered, is
+// the conflict's; the device stays, no connection of the unit is dropped or opened
+// again, and its keep-alives go on being answered.
+TEST_F (VMarwenNewcomerTest, AUnitWhosePortRefusesNewConnectionsWhileItsHeldConnectionAnswersKeepsItsDevice)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    ASSERT_TRUE (scene.hold());
+    auto* proxy = scene.proxy();
+    const int accepted = rig.device.VgetAcceptedCount();
+    const int open = rig.device.VgetOpenConnectionCount();
+    rig.device.VstopListening();
+
+    // The impostor's first heartbeat has the anchor asked both ways; the keep-alive over
+    // the held connection is answered.
+    const int keptAlive = controlKeepAlives (rig);
+    const int answered = scene.counter.keepAlives.load();
+    ASSERT_TRUE (scene.beat (scene.fake));
+    EXPECT_EQ (controlKeepAlives (rig), keptAlive + 1);
+    ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > answered; }));
+    const auto impostorAddress = VUtility::VgetIPAddressValue (AnchorScene::impostorAddress);
+    ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return proxy->VgetConflictAddress() == impostorAddress; }));
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_TRUE (scene.beat (scene.fake));
+        ASSERT_TRUE (scene.beat (scene.me));
+    }
+    EXPECT_EQ (scene.address(), "127.0.0.2");
+    EXPECT_EQ (proxy->VgetDeviceName(), "Real unit");
+    EXPECT_EQ (proxy->VgetConflictAddress(), impostorAddress);
+    EXPECT_EQ (scene.impostor.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (scene.impostor.VgetAcceptedCount(), 1) << "the request's connection only";
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), accepted);
+    EXPECT_EQ (rig.device.VgetOpenConnectionCount(), open);
+    EXPECT_EQ (log.count ("ID conflict: device " + announcedID + " answers at its address 127.0.0.2 and at 127.0.0.66;"), 1);
+
+    // Its keep-alives go on being answered on the connection it holds.
+    const int before = scene.counter.keepAlives.load();
+    rig.clock->Vadvance (VTCPMarwenTimings().periodicIntervalMs + 1);
+    EXPECT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > before; }));
+    EXPECT_EQ (scene.address(), "127.0.0.2");
+}
+
+// Strangers name a held unit's ID at new addresses twice a second, each from the address
+// it names, while the unit announces itself each second at its own: a request to such an
+// address that fails writes nothing of it into the unit's settings, the unit stays where
+// it is held, and its anchor is asked about them at most once an interval (10 s), on a
+// new connection and over its held one together.
+TEST_F (VMarwenNewcomerTest, StrangersNamingAHeldUnitElsewhereMoveNothingAndHaveItsAnchorAskedOnceAnInterval)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.hold());
+    auto* proxy = scene.proxy();
+    const auto gateway = proxy->VgetDeviceGateway();
+    std::vector<int> asked, askedHeld;
+    int stranger = 0;
+    for (int second = 0; second < 30; ++second)
+    {
+        const int before = rig.device.VcountReceived ("DevInfo"), heldBefore = controlKeepAlives (rig);
+        for (int n = 0; n < 2; ++n, ++stranger)
+        {
+            auto elsewhere = scene.me;
+            elsewhere.ip = "127.1." + std::to_string (1 + stranger / 250) + "." + std::to_string (1 + stranger % 250);
+            elsewhere.gateway = "127.1.0.254";
+            scene.listening.now += 500;
+            rig.udp (Device::VheartBeatFrame (elsewhere), VUtility::VgetIPAddressValue (elsewhere.ip));
+            ASSERT_TRUE (VwaitUntil ([&] { return scene.settled(); }));
+            EXPECT_EQ (scene.address(), "127.0.0.2") << "second " << second;
+        }
+        rig.udp (Device::VheartBeatFrame (scene.me));
+        ASSERT_TRUE (VwaitUntil ([&] { return scene.settled(); }));
+        asked.push_back (rig.device.VcountReceived ("DevInfo") - before);
+        askedHeld.push_back (controlKeepAlives (rig) - heldBefore);
+    }
+    // Readings of the manager's clock, which only the test moves: a count of seconds.
+    for (size_t second = 0; second + 10 <= asked.size(); ++second)
+    {
+        EXPECT_LE (std::accumulate (asked.begin() + (long) second, asked.begin() + (long) second + 10, 0), 1) << second;
+        EXPECT_LE (std::accumulate (askedHeld.begin() + (long) second, askedHeld.begin() + (long) second + 10, 0), 1) << second;
+    }
+    EXPECT_GE (std::accumulate (asked.begin(), asked.end(), 0), 2);
+    EXPECT_EQ (scene.address(), "127.0.0.2");
+    EXPECT_EQ (proxy->VgetDeviceGateway(), gateway);
+    EXPECT_EQ (proxy->VgetConflictAddress(), 0u);
 }
 
 // What the connection openers are told of a device. A unit remembered from an earlier
