@@ -247,8 +247,8 @@ public:
         copy was taken. */
     bool VwriteIfDue();
     /** Writes now when a change waits, and waits until every copy taken so far is on
-        disk (at most 5 s, a log line when cut); true when the last was written. For the
-        quit and a forced end. */
+        disk (at most 5 s, less while the process's end is bound; a log line when cut);
+        true when the last was written. For the quit and a forced end. */
     bool Vflush();
     /** Takes a copy now, changed or not, for the file's thread to write; the caller does
         not wait for it. True when it was queued. */
