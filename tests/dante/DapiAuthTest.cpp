@@ -15,7 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <sys/select.h>
 
 using namespace std::chrono_literals;
 using Credential = VTestCertificates::Credential;
@@ -57,19 +56,14 @@ namespace
 
         aud_event_loop* loop() const { return aud_env_get_event_loop (env); }
 
-        /** One pass of the library loop as its driver runs it: select on the socket
-            sets until the next deadline (at most 20 ms), dispatch, timers, deferred calls. */
+        /** One pass of the library loop as its driver runs it: wait on the socket
+            lists (at most 20 ms), dispatch, timers, deferred calls. */
         void runOnce()
         {
-            fd_set sets[AUD_SOCKET_LIST_COUNT];
-            int nfds = 0;
+            aud_fd_list sets[AUD_SOCKET_LIST_COUNT] {};
             for (unsigned list = 0; list < AUD_SOCKET_LIST_COUNT; ++list)
-            {
-                FD_ZERO (&sets[list]);
-                aud_socket_set_get_fdset (loop(), list, &sets[list], &nfds);
-            }
-            timeval wait { 0, 20000 };
-            const int ready = select (nfds, &sets[0], &sets[1], &sets[2], &wait);
+                aud_socket_set_get_fdset (loop(), list, &sets[list], nullptr);
+            const int ready = aud_fd_lists_poll (&sets[0], &sets[1], &sets[2], 20);
             aud_loop_stats stats {};
             if (ready > 0)
             {
