@@ -408,7 +408,6 @@ class Spent:
         self.repeated = []    # tests that ran every run in both conditions, in their order
         self.left_out = []    # (test, why) of every other candidate
         self.batches = 0
-        self.rates = {}
 
 
 def factors(rates):
@@ -445,7 +444,6 @@ def spend(candidates, times, settings, clock, deadline, run, tell=lambda text: N
         return (settings.unknown_ms if ms is None else max(ms, 1)) / 1000.0
 
     spent = Spent()
-    spent.rates = rates
     pending = list(candidates)
     whole_time = deadline - clock()
     while pending:
@@ -578,7 +576,7 @@ def run_batch(binary, tests, repeat, first_run, cpus, deadline, hang_seconds, lo
                 # nothing of the test.
                 result.cut.append((test, state["run"], took))
             elif reason == "deadline":
-                result.stopped.append((test, state["run"], "hung past the condition's deadline (in its run for"
+                result.stopped.append((test, state["run"], "hung past the step's deadline (in its run for"
                                        " %.0f s)" % took, lines[-60:]))
             else:
                 result.stopped.append((test, state["run"], "%s (in it for %.0f s)" % (reason, took), lines[-60:]))
@@ -689,7 +687,7 @@ def report(label, result):
         say("\n---- STOPPED in condition %s: %s, run %d: %s" % (label, test or "the process", run, reason))
         say("\n".join(lines))
     for test, run, took in result.cut:
-        say("   the condition's deadline cut %s (run %d, %.0f s into it; not counted as hung)"
+        say("   the step's deadline cut %s (run %d, %.0f s into it; not counted as hung)"
             % (test or "a process between its tests", run, took))
     if result.seeds:
         say("   shuffle seeds: %s" % ", ".join(map(str, result.seeds)))
