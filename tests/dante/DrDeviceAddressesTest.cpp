@@ -124,6 +124,16 @@ namespace
         }
 
         uint32_t loopbackIndex() const { return dr_devices_get_loopback_interface (devices)->index; }
+
+        /** The standing A record of "stagea.local." on interface 2: 127.0.0.2. */
+        void addStageHost()
+        {
+            dt_dns_loopback_query host;
+            host.host = "stagea.local.";
+            host.interface_index = 2;
+            host.rdata = drAddressesA ("127.0.0.2");
+            dt_dns_loopback_add_host (dnssd, host);
+        }
     };
 
     dt_dns_loopback_resolve drAddressesService (const char* name, uint32_t interfaceIndex, uint16_t port,
@@ -155,11 +165,7 @@ TEST (DrDeviceAddresses, ResolvedByNameTheDeviceReachesActiveAndNoReferenceIsLef
     peer.VsetAnswer (0x1002, answer);
     DrAddressesRig r;
     dt_dns_loopback_add_service (r.dnssd, drAddressesService ("StageA", 2, peer.VgetPort(), drAddressesRoutingTxt));
-    dt_dns_loopback_query host;
-    host.host = "stagea.local.";
-    host.interface_index = 2;
-    host.rdata = drAddressesA ("127.0.0.2");
-    dt_dns_loopback_add_host (r.dnssd, host);
+    r.addStageHost();
 
     dr_device* device = r.openByName ("StageA");
     ASSERT_NE (device, nullptr);
@@ -194,11 +200,7 @@ TEST (DrDeviceAddresses, TheReadinessCheckAndTheResolutionHoldAtAnyDescriptor)
         if (! fillers.VisValid())
             VSKIP_UNLESS_CI (fillers.VgetProblem());
         DrAddressesRig r;
-        dt_dns_loopback_query host;
-        host.host = "stagea.local.";
-        host.interface_index = 2;
-        host.rdata = drAddressesA ("127.0.0.2");
-        dt_dns_loopback_add_host (r.dnssd, host);
+        r.addStageHost();
 
         dr_device* device = r.openByName ("StageA");
         ASSERT_NE (device, nullptr);
