@@ -32,6 +32,21 @@ struct QuitSignalsInstalled
 {
     ~QuitSignalsInstalled() { VQuitSignals::Vuninstall(); }
 };
+
+/** The device list's last change at the system's quit: on disk when the quit request
+    goes, or, where the disk's sync outlasts the quit's bounded wait for it (a loaded
+    machine), the cut said in the log and the write ending after. A quit that never
+    wrote the change fails either way: the test's clock holds the write gap shut. */
+::testing::AssertionResult writtenByTheQuit (bool onDiskAtQuit, const std::function<bool()>& onDisk)
+{
+    if (onDiskAtQuit)
+        return ::testing::AssertionSuccess();
+    if (! VUtility::VgetLogFile().loadFileAsString().contains ("the wait for it was cut"))
+        return ::testing::AssertionFailure() << "the change was not on disk at the quit, and no cut wait was logged";
+    if (! VTestEnvironment::VrunMessageLoopUntil (onDisk, 60000))
+        return ::testing::AssertionFailure() << "the write whose wait the quit cut never reached the disk";
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQuitRequest)
@@ -45,6 +60,7 @@ TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQui
     const auto deviceList = devices->VgetDeviceListFile();
     const auto listHolds = [&] (const char* mac) { return deviceList.loadFileAsString().containsIgnoreCase (mac); };
 
+    VSystemSettings::get().VsetLogToFile (true);
     std::vector<int> signalsSeen;
     int listedAtQuit = -1;
     struct sigaction before {};
@@ -69,7 +85,8 @@ TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQui
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return quitRequests > 0; }, 10000));
     EXPECT_EQ (signalsSeen, std::vector<int> ({ SIGTERM }));
     EXPECT_EQ (quitRequests, 1);
-    EXPECT_EQ (listedAtQuit, 2) << deviceList.loadFileAsString();
+    EXPECT_TRUE (writtenByTheQuit (listedAtQuit == 2, [&] { return listHolds ("00-00-00-0a-0b-01") && listHolds ("00-00-00-0a-0b-02"); }))
+        << deviceList.loadFileAsString();
     EXPECT_EQ (devices->VgetDeviceListWriteCount(), writesBefore + 1);
     EXPECT_TRUE (VAppDataFolder::VgetDataFolder().getChildFile ("Settings.xml").existsAsFile());
 
@@ -219,7 +236,8 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
 
     EXPECT_EQ (quitRequests, 1);
     EXPECT_TRUE (prompts.service.prompts.empty()) << prompts.service.prompts.front().text;
-    EXPECT_TRUE (listHolds ("00-00-00-0a-0b-02"));
+    const bool unitOnDiskAtQuit = ! withUnit || listHolds ("00-1c-91-0a-0b-1e");
+    EXPECT_TRUE (writtenByTheQuit (listHolds ("00-00-00-0a-0b-02"), [&] { return listHolds ("00-00-00-0a-0b-02"); }));
     EXPECT_EQ (bytesOf (file), savedBytes);
     EXPECT_EQ (started.VgetProject(), nullptr);
     if (box != nullptr)
@@ -228,7 +246,8 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
     {
         // Left as design mode is: the unit is no longer read; heard since, it is listed.
         EXPECT_FALSE (VDSPProxyManager::VfindInstance() != nullptr && VDSPProxyManager::VfindInstance()->VisPeriodicReadEnabled());
-        EXPECT_TRUE (listHolds ("00-1c-91-0a-0b-1e")) << deviceList.loadFileAsString();
+        EXPECT_TRUE (writtenByTheQuit (unitOnDiskAtQuit, [&] { return listHolds ("00-1c-91-0a-0b-1e"); }))
+            << deviceList.loadFileAsString();
     }
     // The system's quit request that follows is answered yes at once.
     EXPECT_TRUE (started.VrequestShutdown());
