@@ -1976,16 +1976,7 @@ TEST_F (ConsolePicturesOnScreen, ABackgroundThatCannotBeReadIsToldWithItsSize)
         return;
     const auto folder = VAppDataFolder::VgetDataFolder().getChildFile ("my pictures");
     ASSERT_TRUE (folder.createDirectory());
-    VTestGIF::Picture logo;
-    logo.width = 40;
-    logo.height = 30;
-    logo.colours = { 0x20a040 };
-    VTestGIF::Frame frame;
-    frame.width = 40;
-    frame.height = 30;
-    frame.indices.assign (40 * 30, 0);
-    logo.frames.push_back (frame);
-    const auto logoBytes = VTestGIF::encode (logo);
+    const auto logoBytes = VTestGIF::encode (VTestGIF::solid (40, 30, 0x20a040));
     const auto logoFile = folder.getChildFile ("logo.gif");
     ASSERT_TRUE (VTestFiles::Vwrite (logoFile, logoBytes.data(), logoBytes.size()));
     // A camera's photograph, one byte over the limit.

@@ -550,17 +550,11 @@ Bytes thirtyFiveByteGIF()
 /** A GIF whose first frame, of one colour, lies at (left, top) on its screen. */
 Bytes gifFrameOnScreen (int screenWidth, int screenHeight, int left, int top, int width, int height)
 {
-    VTestGIF::Picture picture;
+    auto picture = VTestGIF::solid (width, height, 0x3366cc);
     picture.width = screenWidth;
     picture.height = screenHeight;
-    picture.colours = { 0x000000, 0x3366cc };
-    VTestGIF::Frame frame;
-    frame.left = left;
-    frame.top = top;
-    frame.width = width;
-    frame.height = height;
-    frame.indices.assign ((size_t) width * (size_t) height, 1);
-    picture.frames.push_back (frame);
+    picture.frames[0].left = left;
+    picture.frames[0].top = top;
     return VTestGIF::encode (picture);
 }
 
