@@ -557,9 +557,10 @@ std::vector<int> gifRowOrder (int height, bool interlaced)
     and only as far as the first image: an animation shows its first frame. The
     screen and the frame are bounded before anything is allocated for them, the
     frame's codes must be able to hold its pixels, and the frame must cover enough
-    of a large screen (`VPictureDecodeLimits::gifScreenFloorPixels`). The picture is
-    the screen's size, transparent where the frame leaves it uncovered, where the frame's
-    transparent colour stands and where a pixel names no colour of the table. */
+    of a large screen (`VPictureDecodeLimits::gifScreenFloorPixels`). The picture
+    is the screen's size, transparent where the frame leaves it uncovered, where
+    the frame's transparent colour stands and where a pixel names no colour of the
+    table. */
 juce::Image decodeGIFPicture (const void* data, size_t size, const VUtility::VPictureDecodeLimits& limits,
                               VUtility::VPictureDecodeReport& report)
 {
