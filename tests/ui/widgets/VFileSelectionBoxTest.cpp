@@ -31,12 +31,12 @@ public:
     std::vector<Request> requests;
     std::deque<juce::File> answers;
 
-    int VshowAlert (Icon, const juce::String& title, const juce::String&, const juce::StringArray&) override
+    int vshowAlert (Icon, const juce::String& title, const juce::String&, const juce::StringArray&) override
     {
         ADD_FAILURE() << "Unexpected alert " << title;
         return -1;
     }
-    bool VaskForText (const juce::String& title, const juce::String&, juce::String&) override
+    bool vaskForText (const juce::String& title, const juce::String&, juce::String&) override
     {
         ADD_FAILURE() << "Unexpected input box " << title;
         return false;
@@ -54,7 +54,7 @@ public:
         answers.pop_front();
         return result != juce::File();
     }
-    bool VchooseFolder (const juce::String& title, const juce::File&, juce::File&) override
+    bool vchooseFolder (const juce::String& title, const juce::File&, juce::File&) override
     {
         ADD_FAILURE() << "Unexpected folder chooser " << title;
         return false;
