@@ -7,6 +7,7 @@
 #include "app/VSimulatedUnitSupport.h"
 #include "app/panels/VProjectEditorPanel.h"
 #include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
@@ -296,7 +297,7 @@ TEST_P (SystemQuitUnderAPrompt, AnAnswerAfterTheSignalLeavesTheProjectAndTheQuit
     ASSERT_TRUE (started.VsaveProjectAs());
     const auto savedBytes = bytesOf (file);
     const auto other = folder.getChildFile ("Foyer.pjxml");
-    ASSERT_TRUE (file.copyFileTo (other));
+    ASSERT_TRUE (VUtility::VwriteDataToFile (other, savedBytes.getData(), savedBytes.getSize()));
     const auto exports = folder.getChildFile ("Exports");
     ASSERT_TRUE (exports.createDirectory());
     const auto filesIn = [] (const juce::File& f) { return f.findChildFiles (juce::File::findFilesAndDirectories, false).size(); };
