@@ -128,6 +128,30 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
         steps.insert (steps.end(), more.begin(), more.end());
         return steps;
     };
+    // The unit, confirmed with its serial number, moves while it runs: its anchor asked
+    // does not answer, and it answers at the other address, where it is held from then on.
+    const auto afterARealMove = [] (std::vector<Step> more)
+    {
+        std::vector<Step> steps { hear (0, What::answered, home, home, 0, 0, "REAL"),
+                                  asking (hear (1000, What::announced, stranger, home), home),
+                                  act (Step::Do::noAnswer, 1500, home),
+                                  dropping (hear (2000, What::answered, stranger, home, 0, 0, "REAL"), home),
+                                  hear (3000, What::announced, stranger, stranger, 0, stranger) };
+        steps.insert (steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    // The anchor, its connection held there with its keep-alives answered, is asked about
+    // another address on a new connection and over the held one at once; the request on
+    // the new one is refused (`refused`) or gets no answer yet.
+    const auto askedHeld = [] (bool refused, std::vector<Step> more)
+    {
+        std::vector<Step> steps { hear (0, What::answered, home, home, 0, home),
+                                  askingHeld (hear (1000, What::announced, stranger, home, 0, home), home) };
+        if (refused)
+            steps.push_back (act (Step::Do::noAnswer, 1010, home));
+        steps.insert (steps.end(), more.begin(), more.end());
+        return steps;
+    };
     const std::vector<Case> cases = {
         { "a keep-alive at the anchor is no answer now: another address has it asked, and a conflict lasts while "
           "that address is named",
@@ -235,42 +259,27 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
         { "the serial number: a real move, then an impostor at the old address with another serial number: the "
           "device stays where the unit answers, that address its anchor, the old one the conflict's",
           false,
-          { hear (0, What::answered, home, home, 0, 0, "REAL"),
-            asking (hear (1000, What::announced, stranger, home), home),
-            act (Step::Do::noAnswer, 1500, home),
-            dropping (hear (2000, What::answered, stranger, home, 0, 0, "REAL"), home),
-            hear (3000, What::announced, stranger, stranger, 0, stranger),
-            [] { auto s = hear (4000, What::announced, home, stranger, home); s.askNow = true; return s; }(),
-            afterwards (refusedInConflict (hear (4100, What::answered, home, stranger, 0, 0, "IMPO"), home), home, stranger),
-            afterwards (refusedInConflict (hear (5000, What::announced, home, stranger, home), home), home, stranger) },
+          afterARealMove ({ [] { auto s = hear (4000, What::announced, home, stranger, home); s.askNow = true; return s; }(),
+                            afterwards (refusedInConflict (hear (4100, What::answered, home, stranger, 0, 0, "IMPO"), home), home, stranger),
+                            afterwards (refusedInConflict (hear (5000, What::announced, home, stranger, home), home), home, stranger) }),
           "REAL" },
         { "the serial number copied, the unit not held where it answers: the impostor at the old address takes the "
           "device back, and the unit is the conflict",
           false,
-          { hear (0, What::answered, home, home, 0, 0, "REAL"),
-            asking (hear (1000, What::announced, stranger, home), home),
-            act (Step::Do::noAnswer, 1500, home),
-            dropping (hear (2000, What::answered, stranger, home, 0, 0, "REAL"), home),
-            hear (3000, What::announced, stranger, stranger, 0, stranger),
-            [] { auto s = hear (4000, What::announced, home, stranger, home); s.askNow = true; return s; }(),
-            dropping (hear (4100, What::answered, home, stranger, 0, 0, "REAL"), stranger),
-            // The anchor was asked about another address 10 s ago at most once.
-            asking (hear (5000, What::announced, stranger, home), 0),
-            asking (hear (11000, What::announced, stranger, home), home),
-            conflicting (hear (11100, What::answered, home, home, 0, 0, "REAL"), stranger) },
+          afterARealMove ({ [] { auto s = hear (4000, What::announced, home, stranger, home); s.askNow = true; return s; }(),
+                            dropping (hear (4100, What::answered, home, stranger, 0, 0, "REAL"), stranger),
+                            // The anchor was asked about another address 10 s ago at most once.
+                            asking (hear (5000, What::announced, stranger, home), 0),
+                            asking (hear (11000, What::announced, stranger, home), home),
+                            conflicting (hear (11100, What::answered, home, home, 0, 0, "REAL"), stranger) }),
           "REAL" },
         { "a move, then a copy of the serial number at the old address: the device stays where it is held and "
           "answers, which becomes its anchor, and the old address is the conflict's",
           false,
-          { hear (0, What::answered, home, home, 0, 0, "REAL"),
-            asking (hear (1000, What::announced, stranger, home), home),
-            act (Step::Do::noAnswer, 1500, home),
-            dropping (hear (2000, What::answered, stranger, home, 0, 0, "REAL"), home),
-            hear (3000, What::announced, stranger, stranger, 0, stranger),
-            [] { auto s = hear (4000, What::announced, home, stranger, home, stranger); s.askNow = true; return s; }(),
-            afterwards (refusedInConflict (hear (4100, What::answered, home, stranger, 0, stranger, "REAL"), home), home, stranger),
-            afterwards (refusedInConflict (hear (5000, What::announced, home, stranger, home, stranger), home), home, stranger),
-            afterwards (refusedInConflict (hear (5100, What::answered, home, stranger, 0, stranger, "REAL"), home), home, stranger) },
+          afterARealMove ({ [] { auto s = hear (4000, What::announced, home, stranger, home, stranger); s.askNow = true; return s; }(),
+                            afterwards (refusedInConflict (hear (4100, What::answered, home, stranger, 0, stranger, "REAL"), home), home, stranger),
+                            afterwards (refusedInConflict (hear (5000, What::announced, home, stranger, home, stranger), home), home, stranger),
+                            afterwards (refusedInConflict (hear (5100, What::answered, home, stranger, 0, stranger, "REAL"), home), home, stranger) }),
           "REAL" },
         { "an answer whose serial number was not read witnesses nothing: the anchor held live answers without one and "
           "a copy elsewhere with the unit's: the anchor keeps the device, the copy is the conflict's",
@@ -297,43 +306,32 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
           "once, answers within the bound, so the anchor answers: the device stays, nothing is dropped, and the "
           "other address, once it answers, is the conflict's",
           false,
-          { hear (0, What::answered, home, home, 0, home),
-            askingHeld (hear (1000, What::announced, stranger, home, 0, home), home),
-            act (Step::Do::noAnswer, 1010, home),
-            hear (1020, What::keptAlive, 0, home, 0, home),
-            hear (2000, What::announced, stranger, home, 0, home),
-            refusedInConflict (hear (2100, What::answered, stranger, home, 0, home), stranger),
-            refusedInConflict (hear (7000, What::announced, stranger, home, 0, home), stranger) } },
+          askedHeld (true, { hear (1020, What::keptAlive, 0, home, 0, home),
+                             hear (2000, What::announced, stranger, home, 0, home),
+                             refusedInConflict (hear (2100, What::answered, stranger, home, 0, home), stranger),
+                             refusedInConflict (hear (7000, What::announced, stranger, home, 0, home), stranger) }) },
         { "the same anchor whose held connection no longer answers: neither answers within one exchange bound of "
           "the ask, so the anchor is silent and loses the device's connections, and the other address's answer "
           "moves the device, with no conflict",
           false,
-          { hear (0, What::answered, home, home, 0, home),
-            askingHeld (hear (1000, What::announced, stranger, home, 0, home), home),
-            act (Step::Do::noAnswer, 1010, home),
-            asking (hear (3000, What::announced, stranger, home, 0, home), 0),
-            dropping (hear (6000, What::announced, stranger, home, 0, home), home),
-            hear (6001, What::keptAlive, 0, home, 0, home),
-            dropping (hear (6002, What::answered, stranger, home), home),
-            hear (7000, What::announced, stranger, stranger, 0, stranger) } },
+          askedHeld (true, { asking (hear (3000, What::announced, stranger, home, 0, home), 0),
+                             dropping (hear (6000, What::announced, stranger, home, 0, home), home),
+                             hear (6001, What::keptAlive, 0, home, 0, home),
+                             dropping (hear (6002, What::answered, stranger, home), home),
+                             hear (7000, What::announced, stranger, stranger, 0, stranger) }) },
         { "an anchor whose port refuses the request while the connection held there fails as it is asked: it is "
           "silent at once, loses the device's connections, and the other address's answer moves the device",
           false,
-          { hear (0, What::answered, home, home, 0, home),
-            askingHeld (hear (1000, What::announced, stranger, home, 0, home), home),
-            act (Step::Do::noAnswer, 1010, home),
-            dropping (hear (2000, What::announced, stranger, home), home),
-            dropping (hear (2000, What::answered, stranger, home), home) } },
+          askedHeld (true, { dropping (hear (2000, What::announced, stranger, home), home),
+                             dropping (hear (2000, What::answered, stranger, home), home) }) },
         { "a real move whose old address does not complete a connect: its held connection, asked with it, does not "
           "answer either, and the unit is followed one exchange bound after the ask, with no conflict",
           false,
-          { hear (0, What::answered, home, home, 0, home),
-            askingHeld (hear (1000, What::announced, stranger, home, 0, home), home),
-            asking (hear (2000, What::announced, stranger, home, 0, home), 0),
-            asking (hear (5999, What::announced, stranger, home, 0, home), 0),
-            dropping (hear (6000, What::announced, stranger, home, 0, home), home),
-            dropping (hear (6000, What::answered, stranger, home), home),
-            hear (7000, What::announced, stranger, stranger, 0, stranger) } },
+          askedHeld (false, { asking (hear (2000, What::announced, stranger, home, 0, home), 0),
+                              asking (hear (5999, What::announced, stranger, home, 0, home), 0),
+                              dropping (hear (6000, What::announced, stranger, home, 0, home), home),
+                              dropping (hear (6000, What::answered, stranger, home), home),
+                              hear (7000, What::announced, stranger, stranger, 0, stranger) }) },
         { "the serial number: the anchor asked answers without it, the other address with it: the other holds the device",
           false,
           { hear (0, What::answered, home, home, 0, 0, "IMPO"),
