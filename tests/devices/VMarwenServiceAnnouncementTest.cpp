@@ -1706,8 +1706,7 @@ TEST_F (VMarwenNewcomerTest, AUnitWhosePortRefusesNewConnectionsWhileItsHeldConn
     const int keptAlive = controlKeepAlives (rig);
     const int answered = scene.counter.keepAlives.load();
     ASSERT_TRUE (scene.beat (scene.fake));
-    EXPECT_EQ (controlKeepAlives (rig), keptAlive + 1);
-    ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > answered; }));
+    ASSERT_TRUE (VwaitUntil ([&] { return controlKeepAlives (rig) == keptAlive + 1 && scene.counter.keepAlives.load() > answered; }));
     const auto impostorAddress = VUtility::VgetIPAddressValue (AnchorScene::impostorAddress);
     ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return proxy->VgetConflictAddress() == impostorAddress; }));
     for (int n = 0; n < 3; ++n)
@@ -1761,7 +1760,10 @@ TEST_F (VMarwenNewcomerTest, StrangersNamingAHeldUnitElsewhereMoveNothingAndHave
         }
         rig.udp (Device::VheartBeatFrame (scene.me));
         ASSERT_TRUE (VwaitUntil ([&] { return scene.settled(); }));
-        asked.push_back (rig.device.VcountReceived ("DevInfo") - before);
+        // The keep-alive over the held connection goes out with the request on a new one.
+        const int asks = rig.device.VcountReceived ("DevInfo") - before;
+        ASSERT_TRUE (VwaitUntil ([&] { return controlKeepAlives (rig) - heldBefore >= asks; })) << "second " << second;
+        asked.push_back (asks);
         askedHeld.push_back (controlKeepAlives (rig) - heldBefore);
     }
     // Readings of the manager's clock, which only the test moves: a count of seconds.
