@@ -59,6 +59,8 @@ VConnectionOpeners::VConnectionOpeners (Options optionsToUse)
                    o.stepMs = std::max (1, o.stepMs);
                    return o;
                }())
+    , steps { options.firstBackOffMs, options.longestBackOffMs }
+    , backOffs (options.maximumRecords)
 {
 }
 
@@ -77,17 +79,18 @@ bool VConnectionOpeners::vonSystemClock() const noexcept
     return options.clock == nullptr || options.clock.get() == &VNetworkClock::VgetSystemClock();
 }
 
-juce::int64 VConnectionOpeners::vbackOff (int steps) const
+VBackOff::Key VConnectionOpeners::vkey (const Job& job)
 {
-    juce::int64 backOff = options.firstBackOffMs;
-    for (int step = 1; step < steps && backOff < options.longestBackOffMs; ++step)
-        backOff *= 2;
-    return std::min (backOff, (juce::int64) options.longestBackOffMs);
+    return { 0, job.ipAddress, job.port };
 }
 
-juce::String VConnectionOpeners::vkey (const Job& job)
+bool VConnectionOpeners::vbacksOff (const Job& job, juce::int64 now, juce::int64& dueAt) const
 {
-    return job.ipAddress + ":" + juce::String (job.port);
+    const auto* record = backOffs.Vfind (vkey (job));
+    if (record == nullptr || ! record->backOff.VholdsAt (now))
+        return false;
+    dueAt = record->backOff.VgetDueAt();
+    return true;
 }
 
 //==============================================================================
@@ -107,14 +110,14 @@ VConnectionOpeners::Added VConnectionOpeners::Vadd (Job job)
 
 VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, int refusals)
 {
-    const auto key = vkey (job);
-    const auto record = records.find (key);
-    const bool failedThere = record != records.end() && record->second.failures > 0;
-    if (failedThere && now < record->second.dueAt)
+    juce::int64 dueAt = 0;
+    if (vbacksOff (job, now, dueAt))
     {
-        vkeepAside (std::move (job), record->second.dueAt, refusals);
+        vkeepAside (std::move (job), dueAt, refusals);
         return Added::keptAside;
     }
+    const auto* record = backOffs.Vfind (vkey (job));
+    const bool failedThere = record != nullptr && record->backOff.VhasFailed();
 
     const size_t rank = job.anchored ? anchoredRank : (failedThere || refusals > 0 ? retryRank : firstRank);
     size_t waitingNow = 0;
@@ -130,7 +133,7 @@ VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, 
                                                              { return VPlaceShares::Holder { &w.job.ipAddress, 0, w.order }; });
         if (! place.displaces)
         {
-            vkeepAside (std::move (job), now + vbackOff (refusals + 1), refusals + 1);
+            vkeepAside (std::move (job), now + steps.VwaitAfter (refusals + 1), refusals + 1);
             return Added::keptAside;
         }
         auto& queue = queues[place.queue];
@@ -138,7 +141,7 @@ VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, 
         queue.erase (queue.begin() + (std::ptrdiff_t) place.index);
         waitingIDs.erase (displaced.job.deviceID);
         shares.Vchange (displaced.job.ipAddress, 0, 0, -1);
-        vkeepAside (std::move (displaced.job), now + vbackOff (displaced.refusals + 1), displaced.refusals + 1);
+        vkeepAside (std::move (displaced.job), now + steps.VwaitAfter (displaced.refusals + 1), displaced.refusals + 1);
     }
 
     const auto id = job.deviceID;
@@ -216,25 +219,6 @@ void VConnectionOpeners::vtakeDue (juce::int64 now)
     }
 }
 
-VConnectionOpeners::Record& VConnectionOpeners::vrecordFor (const juce::String& key)
-{
-    auto found = records.find (key);
-    if (found != records.end())
-    {
-        recordUse.splice (recordUse.end(), recordUse, found->second.used);
-        return found->second;
-    }
-    // Addresses come from outside: the one used longest ago goes past the bound.
-    if ((int) records.size() >= options.maximumRecords && ! recordUse.empty())
-    {
-        records.erase (recordUse.front());
-        recordUse.pop_front();
-    }
-    auto& record = records[key];
-    record.used = recordUse.insert (recordUse.end(), key);
-    return record;
-}
-
 bool VConnectionOpeners::vcanStart (const Job& job) const
 {
     return runningIDs.count (job.deviceID) == 0
@@ -273,14 +257,14 @@ bool VConnectionOpeners::vtakeJob (Worker& worker, Job& job)
                 {
                     // An address whose connect did not complete while this job waited
                     // is not opened again before its back-off.
-                    const auto record = records.find (vkey (it->job));
-                    if (record != records.end() && record->second.failures > 0 && now < record->second.dueAt)
+                    juce::int64 dueAt = 0;
+                    if (vbacksOff (it->job, now, dueAt))
                     {
                         auto waiting = std::move (*it);
                         it = queue.erase (it);
                         waitingIDs.erase (waiting.job.deviceID);
                         shares.Vchange (waiting.job.ipAddress, 0, 0, -1);
-                        vkeepAside (std::move (waiting.job), record->second.dueAt, waiting.refusals);
+                        vkeepAside (std::move (waiting.job), dueAt, waiting.refusals);
                         continue;
                     }
                     if (! vcanStart (it->job))
@@ -343,21 +327,11 @@ void VConnectionOpeners::vfinishJob (const Job& job, Outcome outcome)
     if (auto found = runningIDs.find (job.deviceID); found != runningIDs.end() && --found->second <= 0)
         runningIDs.erase (found);
     shares.Vchange (job.ipAddress, 0, -1, 0);
+    // Addresses come from outside: past the bound the one used longest ago goes.
     if (outcome == Outcome::notCompleted)
-    {
-        auto& record = vrecordFor (vkey (job));
-        record.failures = std::min (record.failures + 1, 30);
-        record.dueAt = now + vbackOff (record.failures);
-    }
+        backOffs.Vuse (vkey (job)).backOff.Vfail (now, steps);
     else if (outcome == Outcome::opened)
-    {
-        const auto found = records.find (vkey (job));
-        if (found != records.end())
-        {
-            recordUse.erase (found->second.used);
-            records.erase (found);
-        }
-    }
+        backOffs.Vforget (vkey (job));
     // Jobs that waited for this one's address or ID may start now; this worker takes
     // one itself, another sleeper the next.
     if (! stopped)

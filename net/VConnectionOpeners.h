@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/VBackOff.h"
 #include "net/VNetworkClock.h"
 #include "net/VPlaceShares.h"
 
@@ -129,17 +130,17 @@ private:
         int refusals = 0;
         std::multimap<juce::int64, uint64_t>::iterator due;
     };
-    struct Record
+    /** Nothing kept beside an address's back-off. */
+    struct Opened
     {
-        int failures = 0;
-        juce::int64 dueAt = 0;
-        std::list<juce::String>::iterator used;
     };
 
     juce::int64 vnow() const;
     bool vonSystemClock() const noexcept;
-    juce::int64 vbackOff (int steps) const;
-    static juce::String vkey (const Job& job);
+    static VBackOff::Key vkey (const Job& job);
+    /** Under `lock`: whether the job's address and port waits out its back-off at
+        `now`, and until when. */
+    bool vbacksOff (const Job& job, juce::int64 now, juce::int64& dueAt) const;
 
     // Under `lock`.
     /** Queues the job, or keeps it aside; `refusals`: the times it found no place before. */
@@ -149,7 +150,6 @@ private:
     bool vdropWaiting (uint64_t deviceID);
     /** Brings the jobs kept aside that are due back to the queue. */
     void vtakeDue (juce::int64 now);
-    Record& vrecordFor (const juce::String& key);
     bool vcanStart (const Job& job) const;
     /** Starts a worker for a job that can start when none waits for one. */
     void vwakeWorker();
@@ -167,8 +167,8 @@ private:
     std::map<uint64_t, int> runningIDs;
     std::map<uint64_t, Aside> aside;
     std::multimap<juce::int64, uint64_t> asideDue;
-    std::map<juce::String, Record> records;
-    std::list<juce::String> recordUse;   // the one used longest ago first
+    const VBackOff::Steps steps;
+    VBackOff::Table<Opened> backOffs;
     VPlaceShares shares;
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::unique_ptr<Worker>> ended;   // left run; joined and deleted later

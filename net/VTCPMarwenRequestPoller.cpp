@@ -111,7 +111,7 @@ struct VTCPMarwenRequestPoller::Exchange
     };
 
     Request request;
-    juce::String key;
+    VBackOff::Key key;
     Phase phase = Phase::connecting;
     int handle = -1;
     juce::int64 deadline = 0;   ///< the idle bound of the phase (or the end of the busy pause)
@@ -172,9 +172,9 @@ VTCPMarwenRequestPoller::~VTCPMarwenRequestPoller()
     waitForThreadToExit (-1);
 }
 
-juce::String VTCPMarwenRequestPoller::vkey (const juce::String& ipAddress, int port)
+VBackOff::Key VTCPMarwenRequestPoller::vkey (const juce::String& ipAddress, int port)
 {
-    return ipAddress + ":" + juce::String (port);
+    return { 0, ipAddress, port };
 }
 
 bool VTCPMarwenRequestPoller::vonSystemClock() const noexcept
@@ -188,33 +188,12 @@ juce::int64 VTCPMarwenRequestPoller::vnow() const
 }
 
 //==============================================================================
-VTCPMarwenRequestPoller::Record& VTCPMarwenRequestPoller::vrecordFor (const juce::String& key)
+VTCPMarwenRequestPoller::Records::Record& VTCPMarwenRequestPoller::vrecordFor (const VBackOff::Key& key)
 {
-    auto found = records.find (key);
-    if (found != records.end())
-    {
-        recordUse.splice (recordUse.end(), recordUse, found->second.used);
-        return found->second;
-    }
-    if ((int) records.size() >= options.maximumAddresses)
-    {
-        // Addresses come from outside: the one used longest ago that nothing waits
-        // for gives its record up (there are always such, as the bound lies beyond
-        // the requests that can wait or run).
-        for (auto it = recordUse.begin(); it != recordUse.end(); ++it)
-        {
-            auto record = records.find (*it);
-            if (record != records.end() && ! record->second.pending)
-            {
-                records.erase (record);
-                recordUse.erase (it);
-                break;
-            }
-        }
-    }
-    auto& record = records[key];
-    record.used = recordUse.insert (recordUse.end(), key);
-    return record;
+    // Addresses come from outside: the one used longest ago that nothing waits for
+    // gives its record up (there are always such, as the bound lies beyond the
+    // requests that can wait or run).
+    return records.Vuse (key, [] (const Records::Record& record) { return ! record.extra.pending; });
 }
 
 void VTCPMarwenRequestPoller::vchangeShare (const Request& request, int inFlightChange, int waitingChange)
@@ -229,18 +208,18 @@ bool VTCPMarwenRequestPoller::vhasRoom (const Request& request) const
                                options.maximumInFlightPerSender);
 }
 
-VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::String& key, const juce::String& ipAddress,
+VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const VBackOff::Key& key, const juce::String& ipAddress,
                                                                 uint32_t sender, juce::int64 now, bool& isFresh,
                                                                 VPlaceShares::Place& place) const
 {
-    const auto found = records.find (key);
-    isFresh = found == records.end() || found->second.failures == 0;
+    const auto* found = records.Vfind (key);
+    isFresh = found == nullptr || ! found->backOff.VhasFailed();
     place = {};
     if (stopped)
         return Added::stopped;
-    if (found != records.end() && found->second.pending)
+    if (found != nullptr && found->extra.pending)
         return Added::pending;
-    if (! isFresh && now < found->second.dueAt)
+    if (found != nullptr && found->backOff.VholdsAt (now))
         return Added::backingOff;
     if ((int) (fresh.size() + retries.size()) < options.maximumWaiting)
         return Added::queued;
@@ -281,11 +260,10 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
             queue.erase (queue.begin() + (std::ptrdiff_t) place.index);
             hasDisplaced = true;
             vchangeShare (displaced, 0, -1);
-            const auto other = records.find (vkey (displaced.ipAddress, displaced.port));
-            if (other != records.end())
-                other->second.pending = false;
+            if (auto* other = records.Vfind (vkey (displaced.ipAddress, displaced.port)))
+                other->extra.pending = false;
         }
-        vrecordFor (key).pending = true;
+        vrecordFor (key).extra.pending = true;
         // The thread is woken only for a request it can start: one that waits for its
         // share wakes nothing (a finish looks at the waiting requests anyway).
         startsNow = vhasRoom (request);
@@ -340,7 +318,7 @@ VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCounts() const
         counts.waiting = (int) (fresh.size() + retries.size());
         counts.connecting = connectingCount;
         counts.asked = asked;
-        counts.addresses = (int) records.size();
+        counts.addresses = records.VgetCount();
     }
     counts.threads = isThreadRunning() ? 1 : 0;
     return counts;
@@ -359,8 +337,8 @@ VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCountsOf (const juc
 int VTCPMarwenRequestPoller::VgetAskedCount (const juce::String& ipAddress, int port) const
 {
     const juce::ScopedLock sl (lock);
-    const auto found = records.find (vkey (ipAddress, port));
-    return found != records.end() ? found->second.asked : 0;
+    const auto* found = records.Vfind (vkey (ipAddress, port));
+    return found != nullptr ? found->extra.asked : 0;
 }
 
 //==============================================================================
@@ -386,7 +364,7 @@ bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
                 queue->erase (queue->begin() + (std::ptrdiff_t) i);
                 vchangeShare (exchange->request, 1, -1);
                 exchange->key = vkey (exchange->request.ipAddress, exchange->request.port);
-                ++vrecordFor (exchange->key).asked;
+                ++vrecordFor (exchange->key).extra.asked;
                 ++asked;
                 ++inFlightCount;
                 ++connectingCount;
@@ -567,22 +545,14 @@ void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
     const juce::ScopedLock sl (lock);
     --inFlightCount;
     vchangeShare (exchange->request, -1, 0);
-    auto found = records.find (exchange->key);
-    if (found == records.end())
+    auto* record = records.Vfind (exchange->key);
+    if (record == nullptr)
         return;
-    auto& record = found->second;
-    record.pending = false;
+    record->extra.pending = false;
     if (answered)
-    {
-        record.failures = 0;
-        record.dueAt = 0;
-        return;
-    }
-    record.failures = std::min (record.failures + 1, 30);
-    juce::int64 backOff = options.firstBackOffMs;
-    for (int step = 1; step < record.failures && backOff < options.longestBackOffMs; ++step)
-        backOff *= 2;
-    record.dueAt = endedAt + std::min (backOff, (juce::int64) options.longestBackOffMs);
+        record->backOff.Vreset();
+    else
+        record->backOff.Vfail (endedAt, steps);
 }
 
 void VTCPMarwenRequestPoller::run()

@@ -2,6 +2,7 @@
 
 #include "core/VRepeatedLogLine.h"
 #include "net/VAbortSignal.h"
+#include "net/VBackOff.h"
 #include "net/VMarwenFrameReader.h"
 #include "net/VPlaceShares.h"
 #include "net/VTCPMarwenTimings.h"
@@ -208,14 +209,13 @@ public:
 
 private:
     struct Exchange;
-    struct Record
+    /** What is kept of an address and port beside its back-off. */
+    struct Asking
     {
         int asked = 0;
-        int failures = 0;           ///< failed exchanges since the last answer
-        juce::int64 dueAt = 0;      ///< no exchange before this time while `failures` > 0
         bool pending = false;       ///< a request waits or runs
-        std::list<juce::String>::iterator used;
     };
+    using Records = VBackOff::Table<Asking>;
 
     /** A waiting request and when it came, the newest the highest. */
     struct Waiting
@@ -225,8 +225,8 @@ private:
     };
     void run() override;
     /** Record of the key, made (and the one used longest ago dropped) when missing; under `lock`. */
-    Record& vrecordFor (const juce::String& key);
-    Added vcheck (const juce::String& key, const juce::String& ipAddress, uint32_t sender, juce::int64 now, bool& fresh,
+    Records::Record& vrecordFor (const VBackOff::Key& key);
+    Added vcheck (const VBackOff::Key& key, const juce::String& ipAddress, uint32_t sender, juce::int64 now, bool& fresh,
                   VPlaceShares::Place& place) const;
     /** Under `lock`, for the request's address and sender. */
     void vchangeShare (const Request& request, int inFlightChange, int waitingChange);
@@ -242,9 +242,10 @@ private:
     juce::int64 vnow() const;
     bool vonSystemClock() const noexcept;
 
-    static juce::String vkey (const juce::String& ipAddress, int port);
+    static VBackOff::Key vkey (const juce::String& ipAddress, int port);
 
     const Options options;
+    const VBackOff::Steps steps { options.firstBackOffMs, options.longestBackOffMs };
     /** The failure lines of an exchange, which strangers can make at every request:
         written as repeated lines, on the poller's clock. */
     struct Lines
@@ -260,8 +261,7 @@ private:
     std::deque<Waiting> fresh, retries;
     juce::int64 nextOrder = 0;
     VPlaceShares shares;   ///< by address and by sender: those that hold a place
-    std::map<juce::String, Record> records;
-    std::list<juce::String> recordUse;    ///< keys, the one used longest ago first
+    Records records { options.maximumAddresses };
     bool stopped = false;
     juce::int64 asked = 0;
     int inFlightCount = 0;
