@@ -142,20 +142,25 @@ public:
         use.erase (found->second.used);
         records.erase (found);
     }
-    /** Every record of the device's own (any address, or only `address` when given). */
-    void VforgetDevice (uint64_t deviceID, const juce::String* address = nullptr)
+    /** Every record of the device's own, at any address. */
+    void VforgetDevice (uint64_t deviceID)
     {
         for (auto it = records.lower_bound (Key { deviceID, {}, std::numeric_limits<int>::min() });
              it != records.end() && it->first.deviceID == deviceID;)
         {
-            if (address != nullptr && it->first.address != *address)
-            {
-                ++it;
-                continue;
-            }
             use.erase (it->second.used);
             it = records.erase (it);
         }
+    }
+
+    /** The back-offs of the device's own at `address` (every port) end; what is kept
+        beside them stays. */
+    void VresetDevice (uint64_t deviceID, const juce::String& address)
+    {
+        for (auto it = records.lower_bound (Key { deviceID, {}, std::numeric_limits<int>::min() });
+             it != records.end() && it->first.deviceID == deviceID; ++it)
+            if (it->first.address == address)
+                it->second.record.backOff.Vreset();
     }
 
     int VgetCount() const noexcept  { return (int) records.size(); }

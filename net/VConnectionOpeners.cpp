@@ -81,7 +81,8 @@ bool VConnectionOpeners::vonSystemClock() const noexcept
 
 VBackOff::Key VConnectionOpeners::vkey (const Job& job)
 {
-    return { 0, job.ipAddress, job.port };
+    // A confirmed device's own: what other IDs claiming its address did is not its.
+    return { job.rank != 0 ? job.deviceID : 0, job.ipAddress, job.port };
 }
 
 bool VConnectionOpeners::vbacksOff (const Job& job, juce::int64 now, juce::int64& dueAt) const
@@ -118,8 +119,12 @@ VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, 
     }
     const auto* record = backOffs.Vfind (vkey (job));
     const bool failedThere = record != nullptr && record->backOff.VhasFailed();
-
-    const size_t rank = job.anchored ? anchoredRank : (failedThere || refusals > 0 ? retryRank : firstRank);
+    // A unit of an earlier run that has not been reached there in this run gets one
+    // try ahead: a stranger remembered so holds the site's units back no longer.
+    const bool reachedThere = record != nullptr && record->extra.opened;
+    const size_t rank = job.anchored && (reachedThere || ! failedThere) ? anchoredRank
+                                                                         : (failedThere || refusals > 0 ? retryRank : firstRank);
+    Waiting waiting { std::move (job), 0, refusals };
     size_t waitingNow = 0;
     for (auto& queue : queues)
         waitingNow += queue.size();
@@ -128,12 +133,13 @@ VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, 
         std::vector<size_t> mayDisplace;
         for (size_t r = rank; r < ranks; ++r)
             mayDisplace.push_back (r);
-        const auto place = shares.VchooseDisplaced<Waiting> ({ &queues[0], &queues[1], &queues[2] }, rank, mayDisplace,
-                                                             job.ipAddress, 0, [] (const Waiting& w)
-                                                             { return VPlaceShares::Holder { &w.job.ipAddress, 0, w.order }; });
+        const auto place = shares.VchooseDisplaced<Waiting> (
+            { &queues[0], &queues[1], &queues[2] }, rank, mayDisplace, waiting.job.ipAddress, 0,
+            [] (const Waiting& w) { return VPlaceShares::Holder { &w.job.ipAddress, 0, w.order, w.standing() }; },
+            rank == anchoredRank ? std::optional<uint64_t> (waiting.standing()) : std::nullopt);
         if (! place.displaces)
         {
-            vkeepAside (std::move (job), now + steps.VwaitAfter (refusals + 1), refusals + 1);
+            vkeepAside (std::move (waiting.job), now + steps.VwaitAfter (refusals + 1), refusals + 1);
             return Added::keptAside;
         }
         auto& queue = queues[place.queue];
@@ -144,10 +150,17 @@ VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, 
         vkeepAside (std::move (displaced.job), now + steps.VwaitAfter (displaced.refusals + 1), displaced.refusals + 1);
     }
 
-    const auto id = job.deviceID;
-    shares.Vchange (job.ipAddress, 0, 0, 1);
+    const auto id = waiting.job.deviceID;
+    shares.Vchange (waiting.job.ipAddress, 0, 0, 1);
     waitingIDs[id] = { rank, nextOrder };
-    queues[rank].push_back ({ std::move (job), nextOrder++, refusals });
+    waiting.order = nextOrder++;
+    auto& queue = queues[rank];
+    auto at = queue.end();
+    // The first rank goes by the devices' ranks, the oldest first among equals.
+    if (rank == anchoredRank)
+        at = std::upper_bound (queue.begin(), queue.end(), waiting.standing(),
+                               [] (uint64_t standing, const Waiting& w) { return standing < w.standing(); });
+    queue.insert (at, std::move (waiting));
     vwakeWorker();
     return Added::queued;
 }
@@ -329,9 +342,15 @@ void VConnectionOpeners::vfinishJob (const Job& job, Outcome outcome)
     shares.Vchange (job.ipAddress, 0, -1, 0);
     // Addresses come from outside: past the bound the one used longest ago goes.
     if (outcome == Outcome::notCompleted)
+    {
         backOffs.Vuse (vkey (job)).backOff.Vfail (now, steps);
+    }
     else if (outcome == Outcome::opened)
-        backOffs.Vforget (vkey (job));
+    {
+        auto& record = backOffs.Vuse (vkey (job));
+        record.backOff.Vreset();
+        record.extra.opened = true;
+    }
     // Jobs that waited for this one's address or ID may start now; this worker takes
     // one itself, another sleeper the next.
     if (! stopped)
@@ -411,4 +430,10 @@ bool VConnectionOpeners::VisKeptAside (uint64_t deviceID) const
 {
     const juce::ScopedLock sl (lock);
     return aside.count (deviceID) != 0;
+}
+
+void VConnectionOpeners::VresetBackOff (uint64_t deviceID, const juce::String& ipAddress)
+{
+    const juce::ScopedLock sl (lock);
+    backOffs.VresetDevice (deviceID, ipAddress);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -27,21 +28,29 @@
     - Jobs wait in three ranks, each served before the next: a device confirmed in an
       earlier run answering at its anchor (`Job::anchored`), then a first open of its
       address and port, then a retry (one whose address and port did not complete its
-      last connect, or one that could not wait before). Within a rank, the oldest first.
+      last connect, or one that could not wait before). In the first rank the jobs go
+      by their device's rank (`Job::rank`, the one confirmed first first), the oldest
+      first among equals; in the others the oldest first. A job of the first rank whose
+      address and port has not completed a connect in this run, and whose last connect
+      there did not complete, is a retry: a stranger remembered from an earlier run gets
+      one try ahead of the others, then waits behind the site's units.
     - The places (the workers and the waiting places) are shared by address as the
       information requests' are (`VPlaceShares`, all of one sender): at most `maximumInFlightPerAddress` run for one address, and while every
       waiting place is taken a job of an address holding nothing takes the place of the
-      newest job of the address holding the most, and a job of a higher rank the place
-      of the newest of the lowest rank below it.
+      newest job of the address holding the most, a job of a higher rank the place of
+      the newest of the lowest rank below it, and in the first rank a job the place of
+      the one ranked last, when that is ranked after it.
     - A job that finds no waiting place, or whose place is taken, is kept aside, the
       newest of each ID, and tried again after a back-off (`firstBackOffMs`, doubling to
       `longestBackOffMs` at each further refusal); so is a job for an address and port
       whose last connect did not complete, until that one's back-off (the same steps,
-      from each connect that did not complete) has run. What is kept aside is bounded
-      (`maximumRecords`, as are the addresses' back-offs; past it the one due last goes).
-    - A job returns how its connect went: `opened` ends its address's back-off,
-      `notCompleted` starts or doubles it, `skipped` (its device is no longer there)
-      changes nothing.
+      from each connect that did not complete) has run. A confirmed device's back-off
+      is its own at the address and port (another ID's failures there do not hold it
+      back; `VresetBackOff` ends it), a stranger's the address and port's. What is
+      kept aside is bounded (`maximumRecords`, as are the back-offs; past it the one due
+      last goes).
+    - A job returns how its connect went: `opened` ends its back-off, `notCompleted`
+      starts or doubles it, `skipped` (its device is no longer there) changes nothing.
 
     Time is the clock's (`VNetworkClock`); a worker with nothing to do sleeps until
     the next job kept aside is due, or ends after `idleLimitMs` when none is.
@@ -79,7 +88,11 @@ public:
         uint64_t deviceID = 0;
         juce::String ipAddress;   ///< the answering address, dotted
         int port = 0;
-        /** A device confirmed in an earlier run, answering at its anchor: served first. */
+        /** The device's rank among its family's confirmed devices (the one confirmed
+            first the lowest); 0: not confirmed. */
+        uint64_t rank = 0;
+        /** A device confirmed in an earlier run, answering at its anchor: served first,
+            by its rank (one without a rank after every ranked one). */
         bool anchored = false;
         std::function<Outcome()> run;
     };
@@ -113,6 +126,9 @@ public:
     bool VisPending (uint64_t deviceID) const;
     /** True while a job of the ID is kept aside for a later try. */
     bool VisKeptAside (uint64_t deviceID) const;
+    /** The confirmed device's own back-off at the address (every port) ends: it was
+        silent for its offline time and is heard there again. */
+    void VresetBackOff (uint64_t deviceID, const juce::String& ipAddress);
 
 private:
     class Worker;
@@ -122,6 +138,8 @@ private:
         Job job;
         juce::int64 order = 0;
         int refusals = 0;   ///< times it found no place, or lost it
+        /** Its place in the first rank's order (its device's rank; none: last). */
+        uint64_t standing() const noexcept { return job.rank != 0 ? job.rank : std::numeric_limits<uint64_t>::max(); }
     };
     struct Aside
     {
@@ -130,9 +148,10 @@ private:
         int refusals = 0;
         std::multimap<juce::int64, uint64_t>::iterator due;
     };
-    /** Nothing kept beside an address's back-off. */
+    /** What is kept beside a back-off. */
     struct Opened
     {
+        bool opened = false;   ///< a connect there completed in this run
     };
 
     juce::int64 vnow() const;
