@@ -122,6 +122,7 @@ struct VTCPMarwenRequestPoller::Exchange
     juce::int64 received = 0;
     std::unique_ptr<ReplyReader> reader;
     int replyLength = 0;        ///< > 0 once the reply came (in `reader`)
+    bool refused = false;       ///< the address refused the connect
 
     ~Exchange() { vclose(); }
 
@@ -172,9 +173,14 @@ VTCPMarwenRequestPoller::~VTCPMarwenRequestPoller()
     waitForThreadToExit (-1);
 }
 
-VBackOff::Key VTCPMarwenRequestPoller::vkey (const juce::String& ipAddress, int port)
+VBackOff::Key VTCPMarwenRequestPoller::vkey (const juce::String& ipAddress, int port, uint64_t confirmedID)
 {
-    return { 0, ipAddress, port };
+    return { confirmedID, ipAddress, port };
+}
+
+VBackOff::Key VTCPMarwenRequestPoller::vkey (const Request& request)
+{
+    return vkey (request.ipAddress, request.port, request.confirmed ? (uint64_t) request.deviceID : 0);
 }
 
 bool VTCPMarwenRequestPoller::vonSystemClock() const noexcept
@@ -232,12 +238,26 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const VBackOff::
     return place.displaces ? Added::queued : Added::full;
 }
 
-VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::VwouldTake (const juce::String& ipAddress, int port, uint32_t sender) const
+VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::VwouldTake (const juce::String& ipAddress, int port, uint32_t sender,
+                                                                    uint64_t confirmedID) const
 {
     const juce::ScopedLock sl (lock);
     bool isFresh = false;
     VPlaceShares::Place place;
-    return vcheck (vkey (ipAddress, port), ipAddress, sender, vnow(), isFresh, place);
+    return vcheck (vkey (ipAddress, port, confirmedID), ipAddress, sender, vnow(), isFresh, place);
+}
+
+void VTCPMarwenRequestPoller::VresetBackOff (uint64_t deviceID, const juce::String& ipAddress)
+{
+    const juce::ScopedLock sl (lock);
+    records.VresetDevice (deviceID, ipAddress);
+}
+
+bool VTCPMarwenRequestPoller::VwasRefused (const juce::String& ipAddress, int port, uint64_t confirmedID) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto* found = records.Vfind (vkey (ipAddress, port, confirmedID));
+    return found != nullptr && found->extra.refused && ! found->extra.pending;
 }
 
 VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
@@ -246,7 +266,7 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
     bool hasDisplaced = false, startsNow = false;
     {
         const juce::ScopedLock sl (lock);
-        const auto key = vkey (request.ipAddress, request.port);
+        const auto key = vkey (request);
         bool isFresh = false;
         VPlaceShares::Place place;
         const auto verdict = vcheck (key, request.ipAddress, request.sender, vnow(), isFresh, place);
@@ -260,7 +280,7 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
             queue.erase (queue.begin() + (std::ptrdiff_t) place.index);
             hasDisplaced = true;
             vchangeShare (displaced, 0, -1);
-            if (auto* other = records.Vfind (vkey (displaced.ipAddress, displaced.port)))
+            if (auto* other = records.Vfind (vkey (displaced)))
                 other->extra.pending = false;
         }
         vrecordFor (key).extra.pending = true;
@@ -337,8 +357,10 @@ VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCountsOf (const juc
 int VTCPMarwenRequestPoller::VgetAskedCount (const juce::String& ipAddress, int port) const
 {
     const juce::ScopedLock sl (lock);
-    const auto* found = records.Vfind (vkey (ipAddress, port));
-    return found != nullptr ? found->extra.asked : 0;
+    int asked = 0;
+    records.VforEach ([&] (const VBackOff::Key& key, const Records::Record& record)
+                      { asked += key.address == ipAddress && key.port == port ? record.extra.asked : 0; });
+    return asked;
 }
 
 //==============================================================================
@@ -363,7 +385,7 @@ bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
                 exchange->request = std::move ((*queue)[i].request);
                 queue->erase (queue->begin() + (std::ptrdiff_t) i);
                 vchangeShare (exchange->request, 1, -1);
-                exchange->key = vkey (exchange->request.ipAddress, exchange->request.port);
+                exchange->key = vkey (exchange->request);
                 ++vrecordFor (exchange->key).extra.asked;
                 ++asked;
                 ++inFlightCount;
@@ -396,7 +418,10 @@ bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
             target.sin_addr = address;
             const int result = ::connect (exchange->handle, reinterpret_cast<const sockaddr*> (&target), sizeof (target));
             if (result != 0 && errno != EINPROGRESS && errno != EINTR)
+            {
+                exchange->refused = errno == ECONNREFUSED;
                 exchange->vclose();
+            }
         }
         if (exchange->handle < 0)
         {
@@ -422,8 +447,10 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
     {
         if (events == 0)
             return;
-        if (VSocketUtil::VgetPendingError (exchange.handle) != 0 || (events & (POLLERR | POLLHUP)) != 0)
+        const int error = VSocketUtil::VgetPendingError (exchange.handle);
+        if (error != 0 || (events & (POLLERR | POLLHUP)) != 0)
         {
+            exchange.refused = error == ECONNREFUSED;
             vlogNoConnection (exchange);
             exchange.phase = Phase::ended;
             exchange.replyLength = 0;
@@ -549,7 +576,10 @@ void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
     if (record == nullptr)
         return;
     record->extra.pending = false;
-    if (answered)
+    record->extra.refused = ! answered && exchange->refused;
+    // A connect a confirmed device's address refused held nothing: its host is there,
+    // its port not yet (a unit booting), and its next announcement asks again.
+    if (answered || (exchange->refused && exchange->key.deviceID != 0))
         record->backOff.Vreset();
     else
         record->backOff.Vfail (endedAt, steps);

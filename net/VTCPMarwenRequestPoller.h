@@ -45,7 +45,7 @@
       them with one address whatever its ports and at most `maximumInFlightPerSender`
       for one sender (the address the announcement that asked came from; sender 0,
       unknown, is one sender); up to `maximumWaiting` requests wait for a place, one per
-      address and port. Requests of addresses never asked go first. When the waiting
+      address and port (and one per confirmed device there, `Request::confirmed`). Requests of addresses never asked go first. When the waiting
       places are full, the sender's share is looked at first: a request of a sender
       that has nothing running or waiting takes the place of the newest waiting request
       of the sender that holds the most (more than one). Then the address's: a request
@@ -59,7 +59,11 @@
       that starts at `firstBackOffMs` and doubles with each further failure up to
       `longestBackOffMs`; an answer ends it. The records are kept per address and port
       (at most `maximumAddresses`, the one used longest ago going first), so devices of
-      any number claiming one address cost one exchange per back-off step.
+      any number claiming one address cost one exchange per back-off step. A confirmed
+      device's record there is its own (`VBackOff`): what other IDs claiming the address
+      did is not held against it, `VresetBackOff` ends it, and a connect the address
+      refuses, which held nothing, starts none (a unit whose port does not listen yet
+      as it boots is asked again at its next announcement).
 
     Its failure lines, which a stranger can make at every request, are written as
     repeated lines (`VRepeatedLogLine`).
@@ -121,6 +125,10 @@ public:
         /** It goes ahead of every waiting request (a device's own address asked
             whether it still answers for it); shares and places hold for it as for any. */
         bool first = false;
+        /** The device is confirmed: its back-off, and the one request of it waiting or
+            running, are its own at the address and port; a stranger's are the address
+            and port's, whatever ID it names. */
+        bool confirmed = false;
     };
 
     enum class Added
@@ -181,9 +189,15 @@ public:
 
     /** Queues the request (see the class comment); only `queued` calls it back. */
     Added Vadd (Request request);
-    /** What `Vadd` would answer now for the address asked by the sender, without
-        building a request. */
-    Added VwouldTake (const juce::String& ipAddress, int port, uint32_t sender) const;
+    /** What `Vadd` would answer now for the address asked by the sender (for the
+        confirmed device `confirmedID`, 0: a stranger), without building a request. */
+    Added VwouldTake (const juce::String& ipAddress, int port, uint32_t sender, uint64_t confirmedID = 0) const;
+    /** The confirmed device's own back-off at the address (every port) ends: it was
+        silent for its offline time and is heard there again. */
+    void VresetBackOff (uint64_t deviceID, const juce::String& ipAddress);
+    /** Whether the last exchange with the confirmed device at the address and port
+        found its connect refused (and none waits or runs now). */
+    bool VwasRefused (const juce::String& ipAddress, int port, uint64_t confirmedID) const;
 
     /** Refuses new requests, forgets the waiting ones, ends the exchanges in flight
         without a callback and asks the thread to end; does not wait for it. */
@@ -204,7 +218,7 @@ public:
     /** The exchanges running and the requests waiting of one address, all its ports. */
     Counts VgetCountsOf (const juce::String& ipAddress) const;
     
-    /** Exchanges begun with the address and port while its record was kept. */
+    /** Exchanges begun with the address and port while its records were kept. */
     int VgetAskedCount (const juce::String& ipAddress, int port) const;
 
 private:
@@ -214,6 +228,7 @@ private:
     {
         int asked = 0;
         bool pending = false;       ///< a request waits or runs
+        bool refused = false;       ///< the last exchange's connect was refused
     };
     using Records = VBackOff::Table<Asking>;
 
@@ -242,7 +257,8 @@ private:
     juce::int64 vnow() const;
     bool vonSystemClock() const noexcept;
 
-    static VBackOff::Key vkey (const juce::String& ipAddress, int port);
+    static VBackOff::Key vkey (const juce::String& ipAddress, int port, uint64_t confirmedID);
+    static VBackOff::Key vkey (const Request& request);
 
     const Options options;
     const VBackOff::Steps steps { options.firstBackOffMs, options.longestBackOffMs };

@@ -1473,6 +1473,48 @@ int64_t firstLineOfflineMs()
 {
     return (10 + VSystemSettings::get().offlineTolerance + 1) * 1000;
 }
+
+/**
+    A scene on the application's one clock: each second moves the manager's (anchors,
+    conflicts) and the service's (requests, openers, keep-alives) alike. A unit counts as
+    connected when its proxy is at `address` and its device holds the control and the
+    update connection.
+*/
+struct OneClock
+{
+    explicit OneClock (AnchorScene& s) : scene (s) {}
+
+    void second()
+    {
+        scene.listening.now += 1000;
+        scene.rig.clock->Vadvance (1000);
+    }
+    void pass (int64_t ms)
+    {
+        scene.listening.now += ms;
+        scene.rig.clock->Vadvance ((int) ms);
+    }
+    int64_t now() const { return scene.listening.now; }
+    /** A heartbeat of `who`, its request ended and the connections its answer asked
+        for opened. */
+    bool heartbeat (const Device::Identity& who)
+    {
+        scene.rig.udp (Device::VheartBeatFrame (who));
+        return VwaitUntil ([this]
+                           {
+                               const auto opens = scene.rig.service->VgetConnectionOpenCounts();
+                               return scene.settled() && opens.waiting == 0 && opens.running == 0;
+                           });
+    }
+    bool connected (uint64_t id, const Device& device, const juce::String& address) const
+    {
+        auto* proxy = scene.listening.manager->VfindDeviceProxy (id);
+        return proxy != nullptr && proxy->VisProxyOnline() && proxy->VgetDeviceIPText() == address
+               && device.VgetOpenConnectionCount() >= 2;
+    }
+
+    AnchorScene& scene;
+};
 } // namespace
 
 // However a unit's hold was lost (it went silent for two periods, its connections
@@ -1730,6 +1772,9 @@ TEST_F (VMarwenNewcomerTest, OnlyAnEarlierRunsUnitAtItsAnchorOpensFirstAndAJobOp
             const auto unitAnswer = verdict (Kind::answer, "127.0.0.2");
             EXPECT_FALSE (unitAnswer.skip);
             EXPECT_EQ (unitAnswer.unitAtAnchor, remembered);
+            // Its rank goes with it, which orders the earlier run's units.
+            EXPECT_EQ (unitAnswer.rank, scene.listening.manager->VgetAdmission().VgetRank ((uint64_t) deviceID).value_or (0));
+            EXPECT_NE (unitAnswer.rank, 0u);
             EXPECT_TRUE (verdict (Kind::answer, impostor).skip);
         }
         // The proxies' commands still running end before their manager goes.
@@ -1846,6 +1891,170 @@ TEST_F (VMarwenNewcomerTest, TwoHeldUnitsThatSwapAddressesWhileTheApplicationRun
     EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID)->VgetConflictAddress(), 0u);
     EXPECT_EQ (manager->VfindDeviceProxy (secondID)->VgetConflictAddress(), 0u);
     EXPECT_EQ (log.count ("ID conflict"), 0);
+}
+
+// Two held units restart together and swap addresses (DHCP), 10 s after their last
+// heartbeats: the first is heard at the second's old address at once, the second at
+// the first's a second later, once its port listens. The first one's anchor, asked
+// before that, refuses the connect: that failure is the first unit's own at that
+// address, and the second unit is asked there at once. Each is connected at its new
+// address within one exchange bound of its first heartbeat there.
+TEST_F (VMarwenNewcomerTest, TwoUnitsThatSwapAddressesAreEachConnectedWithinOneExchangeBound)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    auto second = scene.fake;
+    second.mac = "00-11-22-33-44-66";
+    second.name = "Second unit";
+    second.serial = "SIM00002";
+    scene.impostor.VsetIdentity (second);
+    scene.impostor.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    second = scene.impostor.VgetIdentity();
+    const uint64_t firstID = (uint64_t) deviceID, secondID = 0x001122334466ull;
+    ASSERT_TRUE (scene.hold());
+    ASSERT_TRUE (scene.beatUntil (second, [&] { return scene.listening.manager->VfindDeviceProxy (secondID) != nullptr; }));
+    ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.answered ((juce::int64) secondID) && scene.impostor.VgetOpenConnectionCount() >= 2; }));
+
+    // Both restart: their connections go and their ports close; each comes up at the
+    // other's address.
+    const int port = rig.device.VgetPort();
+    rig.device.VresetAll();
+    rig.device.VstopListening();
+    scene.impostor.VresetAll();
+    scene.impostor.VstopListening();
+    auto firstThere = scene.me;
+    firstThere.ip = AnchorScene::impostorAddress;
+    auto secondThere = second;
+    secondThere.ip = "127.0.0.2";
+    scene.impostor.VsetIdentity (firstThere);
+    rig.device.VsetIdentity (secondThere);
+    // Their keep-alives find the connections gone.
+    OneClock clock (scene);
+    clock.pass (10000 - 1000);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! rig.service->VholdsControlConnection ((juce::int64) firstID, "127.0.0.2", port)
+                                                            && ! rig.service->VholdsControlConnection ((juce::int64) secondID, AnchorScene::impostorAddress, port); },
+                                                     20000));
+
+    struct Unit
+    {
+        uint64_t id;
+        Device& device;
+        const Device::Identity& there;
+        int upAt;   ///< the second its port listens and it announces itself
+        int64_t firstHeard = -1, connectedAt = -1;
+    };
+    Unit units[] = { { firstID, scene.impostor, firstThere, 0 }, { secondID, rig.device, secondThere, 1 } };
+    for (int n = 0; n < 12 && (units[0].connectedAt < 0 || units[1].connectedAt < 0); ++n)
+    {
+        clock.second();
+        for (auto& unit : units)
+        {
+            if (n < unit.upAt)
+                continue;
+            if (n == unit.upAt)
+            {
+                ASSERT_TRUE (unit.device.Vlisten (port)) << unit.id;
+                unit.firstHeard = clock.now();
+            }
+            ASSERT_TRUE (clock.heartbeat (unit.there)) << unit.id;
+        }
+        for (auto& unit : units)
+            if (unit.connectedAt < 0 && unit.firstHeard >= 0 && clock.connected (unit.id, unit.device, juce::String (unit.there.ip)))
+                unit.connectedAt = clock.now();
+    }
+    for (const auto& unit : units)
+    {
+        SCOPED_TRACE (unit.id);
+        ASSERT_GE (unit.connectedAt, 0) << "never connected at " << unit.there.ip;
+        EXPECT_LE (unit.connectedAt - unit.firstHeard, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs);
+    }
+    EXPECT_EQ (log.count ("ID conflict"), 0);
+}
+
+// A held unit restarts and announces itself for 20 s while it boots, its port not
+// listening yet: each request finds its connect refused, which holds nothing, backs
+// nothing off and is made again at its next heartbeat. Once its port listens the unit is
+// connected within one exchange bound.
+TEST_F (VMarwenNewcomerTest, AUnitThatAnnouncesBeforeItsPortListensIsConnectedWithinOneExchangeBoundOfItsOpening)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.hold());
+    const int port = rig.device.VgetPort();
+    rig.device.VresetAll();
+    rig.device.VstopListening();
+    // Its keep-alive finds the connection gone.
+    OneClock clock (scene);
+    clock.pass (VTCPMarwenTimings().periodicIntervalMs + 1);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! rig.service->VholdsControlConnection (deviceID, "127.0.0.2", port); }, 20000));
+    for (int n = 0; n < 20; ++n)
+    {
+        clock.second();
+        ASSERT_TRUE (clock.heartbeat (scene.me));
+    }
+    ASSERT_TRUE (rig.device.Vlisten (port));
+    const auto listening = clock.now();
+    int64_t connectedAt = -1;
+    for (int n = 0; n < 12 && connectedAt < 0; ++n)
+    {
+        clock.second();
+        ASSERT_TRUE (clock.heartbeat (scene.me));
+        if (clock.connected ((uint64_t) deviceID, rig.device, "127.0.0.2"))
+            connectedAt = clock.now();
+    }
+    ASSERT_GE (connectedAt, 0) << "never connected";
+    EXPECT_LE (connectedAt - listening, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs);
+}
+
+// A held unit goes away while it still announces itself: its requests go unanswered and
+// its own back-off at its address grows, 10 s, then 20 s, then 40 s. It is silent for its
+// offline time (its proxy goes offline, as its countdown's last tick takes it) and
+// announces itself there again: it starts with no back-off, asked at its first
+// heartbeat and connected within one exchange bound.
+TEST_F (VMarwenNewcomerTest, AUnitBackAfterItsOfflineTimeInheritsNoBackOff)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.hold());
+    scene.away (true);
+    rig.device.VsetResponse ("KeepAlive", { Device::Action::drop, {}, 0, 0 });
+    // Its keep-alive finds the connection gone.
+    OneClock clock (scene);
+    clock.pass (VTCPMarwenTimings().periodicIntervalMs + 1);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! rig.service->VholdsControlConnection (deviceID, "127.0.0.2", rig.device.VgetPort()); }, 20000));
+    const int askedBefore = rig.device.VcountReceived ("DevInfo");
+    for (int n = 0; n < 60 && rig.device.VcountReceived ("DevInfo") - askedBefore < 3; ++n)
+    {
+        clock.second();
+        ASSERT_TRUE (clock.heartbeat (scene.me));
+    }
+    ASSERT_EQ (rig.device.VcountReceived ("DevInfo") - askedBefore, 3) << "asked 10 s, then 20 s after each failure";
+
+    clock.pass (firstLineOfflineMs());
+    scene.proxy()->VsetDeviceOnlineStatus (false);
+    rig.device.VsetResponse ("DevInfo", { Device::Action::builtin, {}, 0, 0 });
+    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+    const int asked = rig.device.VcountReceived ("DevInfo");
+    const auto back = clock.now() + 1000;
+    int64_t connectedAt = -1;
+    for (int n = 0; n < 12 && connectedAt < 0; ++n)
+    {
+        clock.second();
+        ASSERT_TRUE (clock.heartbeat (scene.me));
+        if (n == 0)
+            EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked + 1) << "asked at its first heartbeat";
+        if (clock.connected ((uint64_t) deviceID, rig.device, "127.0.0.2"))
+            connectedAt = clock.now();
+    }
+    ASSERT_GE (connectedAt, 0) << "never connected";
+    EXPECT_LE (connectedAt - back, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs);
 }
 
 // The user gives a held unit a new address in its setup dialog: that address is its
