@@ -1440,13 +1440,29 @@ struct AnchorScene
         if (dropConnections)
             rig.device.VresetAll();
     }
-    /** The unit is back, once a request that failed at its address has backed off. */
-    void back()
+    /** The unit is back, once a request that failed at its address has backed off
+        (`afterBackOff`). */
+    void back (bool afterBackOff = true)
     {
         rig.device.VsetResponse ("DevInfo", { Device::Action::builtin, {}, 0, 0 });
         rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
-        rig.clock->Vadvance (VMarwenDiscovery::deviceInfoFirstBackOffMs);
+        if (afterBackOff)
+            rig.clock->Vadvance (VMarwenDiscovery::deviceInfoFirstBackOffMs);
     }
+
+    /** The impostor's device acts as a second unit of its own (another MAC, name and
+        serial number), its keep-alives answered; its identity. */
+    Device::Identity secondUnit()
+    {
+        auto second = fake;
+        second.mac = "00-11-22-33-44-66";
+        second.name = "Second unit";
+        second.serial = "SIM00002";
+        impostor.VsetIdentity (second);
+        impostor.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        return impostor.VgetIdentity();
+    }
+    static constexpr uint64_t secondUnitID = 0x001122334466ull;
 
     static constexpr const char* impostorAddress = "127.0.0.66";
     /** The counter listens before the manager: the service calls its newest listener
@@ -1511,6 +1527,30 @@ struct OneClock
         auto* proxy = scene.listening.manager->VfindDeviceProxy (id);
         return proxy != nullptr && proxy->VisProxyOnline() && proxy->VgetDeviceIPText() == address
                && device.VgetOpenConnectionCount() >= 2;
+    }
+    /** The unit (`deviceID` at 127.0.0.2) lost its connections: the client's next
+        keep-alive finds them gone, and its next look drops them. */
+    bool lost()
+    {
+        pass (VTCPMarwenTimings().periodicIntervalMs + 1);
+        return VTestEnvironment::VrunMessageLoopUntil (
+            [this] { return ! scene.rig.service->VholdsControlConnection (deviceID, "127.0.0.2", scene.rig.device.VgetPort()); }, 20000);
+    }
+    /** A heartbeat of the unit each second until it is connected at 127.0.0.2 (a few
+        at most; `after` hears each one's number): when it was, -1 for never. */
+    int64_t heartbeatsUntilConnected (const std::function<void (int)>& after = {})
+    {
+        for (int n = 0; n < 12; ++n)
+        {
+            second();
+            if (! heartbeat (scene.me))
+                return -1;
+            if (after)
+                after (n);
+            if (connected ((uint64_t) deviceID, scene.rig.device, "127.0.0.2"))
+                return now();
+        }
+        return -1;
     }
 
     AnchorScene& scene;
@@ -1840,14 +1880,8 @@ TEST_F (VMarwenNewcomerTest, TwoHeldUnitsThatSwapAddressesWhileTheApplicationRun
     ASSERT_TRUE (rig.listening && rig.started);
     AnchorScene scene (rig);
     ASSERT_TRUE (scene.impostorListening);
-    auto second = scene.fake;
-    second.mac = "00-11-22-33-44-66";
-    second.name = "Second unit";
-    second.serial = "SIM00002";
-    scene.impostor.VsetIdentity (second);
-    scene.impostor.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
-    second = scene.impostor.VgetIdentity();
-    const uint64_t secondID = 0x001122334466ull;
+    auto second = scene.secondUnit();
+    const uint64_t secondID = AnchorScene::secondUnitID;
     auto* manager = scene.listening.manager;
     auto at = [&] (uint64_t id)
     {
@@ -1906,14 +1940,8 @@ TEST_F (VMarwenNewcomerTest, TwoUnitsThatSwapAddressesAreEachConnectedWithinOneE
     ASSERT_TRUE (rig.listening && rig.started);
     AnchorScene scene (rig);
     ASSERT_TRUE (scene.impostorListening);
-    auto second = scene.fake;
-    second.mac = "00-11-22-33-44-66";
-    second.name = "Second unit";
-    second.serial = "SIM00002";
-    scene.impostor.VsetIdentity (second);
-    scene.impostor.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
-    second = scene.impostor.VgetIdentity();
-    const uint64_t firstID = (uint64_t) deviceID, secondID = 0x001122334466ull;
+    const auto second = scene.secondUnit();
+    const uint64_t firstID = (uint64_t) deviceID, secondID = AnchorScene::secondUnitID;
     ASSERT_TRUE (scene.hold());
     ASSERT_TRUE (scene.beatUntil (second, [&] { return scene.listening.manager->VfindDeviceProxy (secondID) != nullptr; }));
     ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.answered ((juce::int64) secondID) && scene.impostor.VgetOpenConnectionCount() >= 2; }));
@@ -1974,87 +2002,82 @@ TEST_F (VMarwenNewcomerTest, TwoUnitsThatSwapAddressesAreEachConnectedWithinOneE
     EXPECT_EQ (log.count ("ID conflict"), 0);
 }
 
-// A held unit restarts and announces itself for 20 s while it boots, its port not
-// listening yet: each request finds its connect refused, which holds nothing, backs
-// nothing off and is made again at its next heartbeat. Once its port listens the unit is
-// connected within one exchange bound.
-TEST_F (VMarwenNewcomerTest, AUnitThatAnnouncesBeforeItsPortListensIsConnectedWithinOneExchangeBoundOfItsOpening)
+// A held unit loses its connections and comes back at its address, connected within
+// one exchange bound of its coming back, whatever failed there meanwhile:
+// - it restarts and announces itself for 20 s while it boots, its port not listening
+//   yet: each request finds its connect refused, which holds nothing, backs nothing off
+//   and is made again at its next heartbeat; it comes back as its port listens;
+// - it goes away while it still announces itself, its requests unanswered, its own
+//   back-off there growing to 40 s, then is silent for its offline time (its proxy goes
+//   offline, as its countdown's last tick takes it): it starts with no back-off, asked
+//   at its first heartbeat.
+TEST_F (VMarwenNewcomerTest, AUnitThatComesBackAtItsAddressInheritsNoBackOff)
 {
-    VLogCapture log;
-    Rig rig;
-    ASSERT_TRUE (rig.listening && rig.started);
-    AnchorScene scene (rig);
-    ASSERT_TRUE (scene.hold());
-    const int port = rig.device.VgetPort();
-    rig.device.VresetAll();
-    rig.device.VstopListening();
-    // Its keep-alive finds the connection gone.
-    OneClock clock (scene);
-    clock.pass (VTCPMarwenTimings().periodicIntervalMs + 1);
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! rig.service->VholdsControlConnection (deviceID, "127.0.0.2", port); }, 20000));
-    for (int n = 0; n < 20; ++n)
+    struct Row
     {
-        clock.second();
-        ASSERT_TRUE (clock.heartbeat (scene.me));
-    }
-    ASSERT_TRUE (rig.device.Vlisten (port));
-    const auto listening = clock.now();
-    int64_t connectedAt = -1;
-    for (int n = 0; n < 12 && connectedAt < 0; ++n)
+        const char* name;
+        bool boots;
+    };
+    for (const auto row : { Row { "announces 20 s before its port listens", true }, Row { "back after its offline time", false } })
     {
-        clock.second();
-        ASSERT_TRUE (clock.heartbeat (scene.me));
-        if (clock.connected ((uint64_t) deviceID, rig.device, "127.0.0.2"))
-            connectedAt = clock.now();
-    }
-    ASSERT_GE (connectedAt, 0) << "never connected";
-    EXPECT_LE (connectedAt - listening, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs);
-}
+        SCOPED_TRACE (row.name);
+        {
+            VLogCapture log;
+            Rig rig;
+            ASSERT_TRUE (rig.listening && rig.started);
+            AnchorScene scene (rig);
+            ASSERT_TRUE (scene.hold());
+            const int port = rig.device.VgetPort();
+            if (row.boots)
+            {
+                rig.device.VresetAll();
+                rig.device.VstopListening();
+            }
+            else
+            {
+                scene.away (true);
+                rig.device.VsetResponse ("KeepAlive", { Device::Action::drop, {}, 0, 0 });
+            }
+            OneClock clock (scene);
+            ASSERT_TRUE (clock.lost());
 
-// A held unit goes away while it still announces itself: its requests go unanswered and
-// its own back-off at its address grows, 10 s, then 20 s, then 40 s. It is silent for its
-// offline time (its proxy goes offline, as its countdown's last tick takes it) and
-// announces itself there again: it starts with no back-off, asked at its first
-// heartbeat and connected within one exchange bound.
-TEST_F (VMarwenNewcomerTest, AUnitBackAfterItsOfflineTimeInheritsNoBackOff)
-{
-    VLogCapture log;
-    Rig rig;
-    ASSERT_TRUE (rig.listening && rig.started);
-    AnchorScene scene (rig);
-    ASSERT_TRUE (scene.hold());
-    scene.away (true);
-    rig.device.VsetResponse ("KeepAlive", { Device::Action::drop, {}, 0, 0 });
-    // Its keep-alive finds the connection gone.
-    OneClock clock (scene);
-    clock.pass (VTCPMarwenTimings().periodicIntervalMs + 1);
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! rig.service->VholdsControlConnection (deviceID, "127.0.0.2", rig.device.VgetPort()); }, 20000));
-    const int askedBefore = rig.device.VcountReceived ("DevInfo");
-    for (int n = 0; n < 60 && rig.device.VcountReceived ("DevInfo") - askedBefore < 3; ++n)
-    {
-        clock.second();
-        ASSERT_TRUE (clock.heartbeat (scene.me));
-    }
-    ASSERT_EQ (rig.device.VcountReceived ("DevInfo") - askedBefore, 3) << "asked 10 s, then 20 s after each failure";
+            // It announces itself: 20 s, or until it was asked three times (10 s, then
+            // 20 s after each failure), its back-off 40 s.
+            const int askedBefore = rig.device.VcountReceived ("DevInfo");
+            const auto announcing = [&] (int n) { return row.boots ? n < 20 : rig.device.VcountReceived ("DevInfo") - askedBefore < 3; };
+            for (int n = 0; n < 60 && announcing (n); ++n)
+            {
+                clock.second();
+                ASSERT_TRUE (clock.heartbeat (scene.me));
+            }
+            if (row.boots)
+            {
+                ASSERT_TRUE (rig.device.Vlisten (port));
+            }
+            else
+            {
+                ASSERT_EQ (rig.device.VcountReceived ("DevInfo") - askedBefore, 3);
+                clock.pass (firstLineOfflineMs());
+                scene.proxy()->VsetDeviceOnlineStatus (false);
+                scene.back (false);
+            }
 
-    clock.pass (firstLineOfflineMs());
-    scene.proxy()->VsetDeviceOnlineStatus (false);
-    rig.device.VsetResponse ("DevInfo", { Device::Action::builtin, {}, 0, 0 });
-    rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
-    const int asked = rig.device.VcountReceived ("DevInfo");
-    const auto back = clock.now() + 1000;
-    int64_t connectedAt = -1;
-    for (int n = 0; n < 12 && connectedAt < 0; ++n)
-    {
-        clock.second();
-        ASSERT_TRUE (clock.heartbeat (scene.me));
-        if (n == 0)
-            EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked + 1) << "asked at its first heartbeat";
-        if (clock.connected ((uint64_t) deviceID, rig.device, "127.0.0.2"))
-            connectedAt = clock.now();
+            const int asked = rig.device.VcountReceived ("DevInfo");
+            const auto back = clock.now() + 1000;
+            const auto connectedAt = clock.heartbeatsUntilConnected ([&] (int n)
+                                                                     {
+                                                                         if (n == 0)
+                                                                             EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked + 1)
+                                                                                 << "asked at its first heartbeat";
+                                                                     });
+            ASSERT_GE (connectedAt, 0) << "never connected";
+            EXPECT_LE (connectedAt - back, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs);
+        }
+        // The next row starts with a manager of its own, as a new run does.
+        // The proxies' commands still running end before their manager goes.
+        VProxyProcessorPool::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
     }
-    ASSERT_GE (connectedAt, 0) << "never connected";
-    EXPECT_LE (connectedAt - back, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs);
 }
 
 // The user gives a held unit a new address in its setup dialog: that address is its
