@@ -925,6 +925,7 @@ struct VStatusCounter : VMarwenDeviceServiceListener
         {
             const std::lock_guard<std::mutex> held (answeredLock);
             answeredIDs.insert (id);
+            ++keepAlivesOf[id];
         }
         if (id == device)
         {
@@ -938,6 +939,13 @@ struct VStatusCounter : VMarwenDeviceServiceListener
         const std::lock_guard<std::mutex> held (answeredLock);
         return answeredIDs.count (id) != 0;
     }
+    /** The keep-alives of the ID's connections answered so far. */
+    int answeredCount (juce::int64 id) const
+    {
+        const std::lock_guard<std::mutex> held (answeredLock);
+        const auto found = keepAlivesOf.find (id);
+        return found != keepAlivesOf.end() ? found->second : 0;
+    }
     void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
     void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
     void VDeviceUdpTestResponseReceived (juce::int64) override {}
@@ -947,6 +955,7 @@ struct VStatusCounter : VMarwenDeviceServiceListener
     std::atomic<int> count { 0 }, keepAlives { 0 }, heardStatuses { 0 };
     mutable std::mutex answeredLock;
     std::set<juce::int64> answeredIDs;
+    std::map<juce::int64, int> keepAlivesOf;
 };
 
 /** The rig's device as a unit of a built-in model that answers its keep-alives as units
@@ -1522,17 +1531,26 @@ struct OneClock
                                return scene.settled() && opens.waiting == 0 && opens.running == 0;
                            });
     }
-    bool connected (uint64_t id, const Device& device, const juce::String& address) const
+    /** Whether the ID's proxy is at `address` and its control connection is held there,
+        its first keep-alive answered (more than `answeredBefore` of the ID's were). */
+    bool connected (uint64_t id, const juce::String& address, int answeredBefore) const
     {
         auto* proxy = scene.listening.manager->VfindDeviceProxy (id);
         return proxy != nullptr && proxy->VisProxyOnline() && proxy->VgetDeviceIPText() == address
-               && device.VgetOpenConnectionCount() >= 2;
+               && scene.rig.service->VholdsControlConnection ((juce::int64) id, address, scene.rig.device.VgetPort())
+               && VwaitUntil ([&] { return scene.counter.answeredCount ((juce::int64) id) > answeredBefore; });
     }
     /** The unit (`deviceID` at 127.0.0.2) lost its connections: the client's next
         keep-alive finds them gone, and its next look drops them. */
     bool lost()
     {
         pass (VTCPMarwenTimings().periodicIntervalMs + 1);
+        return dropped();
+    }
+    /** The client's looks, once a second, have dropped the unit's connections that
+        failed (the scene's seconds outrun them). */
+    bool dropped()
+    {
         return VTestEnvironment::VrunMessageLoopUntil (
             [this] { return ! scene.rig.service->VholdsControlConnection (deviceID, "127.0.0.2", scene.rig.device.VgetPort()); }, 20000);
     }
@@ -1540,6 +1558,7 @@ struct OneClock
         at most; `after` hears each one's number): when it was, -1 for never. */
     int64_t heartbeatsUntilConnected (const std::function<void (int)>& after = {})
     {
+        const int answered = scene.counter.answeredCount (deviceID);
         for (int n = 0; n < 12; ++n)
         {
             second();
@@ -1547,7 +1566,7 @@ struct OneClock
                 return -1;
             if (after)
                 after (n);
-            if (connected ((uint64_t) deviceID, scene.rig.device, "127.0.0.2"))
+            if (connected ((uint64_t) deviceID, "127.0.0.2", answered))
                 return now();
         }
         return -1;
@@ -1973,6 +1992,7 @@ TEST_F (VMarwenNewcomerTest, TwoUnitsThatSwapAddressesAreEachConnectedWithinOneE
         const Device::Identity& there;
         int upAt;   ///< the second its port listens and it announces itself
         int64_t firstHeard = -1, connectedAt = -1;
+        int answered = 0;
     };
     Unit units[] = { { firstID, scene.impostor, firstThere, 0 }, { secondID, rig.device, secondThere, 1 } };
     for (int n = 0; n < 12 && (units[0].connectedAt < 0 || units[1].connectedAt < 0); ++n)
@@ -1986,11 +2006,12 @@ TEST_F (VMarwenNewcomerTest, TwoUnitsThatSwapAddressesAreEachConnectedWithinOneE
             {
                 ASSERT_TRUE (unit.device.Vlisten (port)) << unit.id;
                 unit.firstHeard = clock.now();
+                unit.answered = scene.counter.answeredCount ((juce::int64) unit.id);
             }
             ASSERT_TRUE (clock.heartbeat (unit.there)) << unit.id;
         }
         for (auto& unit : units)
-            if (unit.connectedAt < 0 && unit.firstHeard >= 0 && clock.connected (unit.id, unit.device, juce::String (unit.there.ip)))
+            if (unit.connectedAt < 0 && unit.firstHeard >= 0 && clock.connected (unit.id, juce::String (unit.there.ip), unit.answered))
                 unit.connectedAt = clock.now();
     }
     for (const auto& unit : units)
@@ -2058,6 +2079,7 @@ TEST_F (VMarwenNewcomerTest, AUnitThatComesBackAtItsAddressInheritsNoBackOff)
             {
                 ASSERT_EQ (rig.device.VcountReceived ("DevInfo") - askedBefore, 3);
                 clock.pass (firstLineOfflineMs());
+                ASSERT_TRUE (clock.dropped());
                 scene.proxy()->VsetDeviceOnlineStatus (false);
                 scene.back (false);
             }
