@@ -780,6 +780,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         // The held unit at its new address and the new unit, when they swap addresses.
         VBenchSwappingUnit swapping[2] = { { benchNewUnitAddress }, { benchMovedAddress } };
         bool swapStarted = false;
+        juce::String movedEntryAddress, movedEntryName;
         // The new unit: bound now, set going during the flood.
         VBenchChild newUnit;
         double newUnitAnnouncedMs = 0, newUnitAskedMs = 0, newUnitConnectedMs = 0;
@@ -974,7 +975,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             if (swap && second - 1 == swapAt)
             {
                 // Both go off; each is switched on at the other's address the gap after
-                // its last heartbeat.
+                // its last heartbeat. The re-address's entry is read before.
+                benchDeviceEntry (root, options.watchedDevice, movedEntryAddress, movedEntryName);
                 swapStarted = true;
                 moved.Vwrite ("off");
                 newUnit.Vwrite ("off");
@@ -1258,9 +1260,11 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         if (readdress)
         {
             // From its first heartbeat at the new address: its tile there (online, no
-            // conflict) and its control connection's first keep-alive.
-            juce::String entryAddress, entryName;
-            benchDeviceEntry (root, options.watchedDevice, entryAddress, entryName);
+            // conflict) and its control connection's first keep-alive; its entry before
+            // a swap.
+            juce::String entryAddress = movedEntryAddress, entryName = movedEntryName;
+            if (! swapStarted)
+                benchDeviceEntry (root, options.watchedDevice, entryAddress, entryName);
             const auto since = [&] (double ms) { return ms > 0 && movedAnnouncedMs > 0 ? (ms - movedAnnouncedMs) / 1000.0 : -1.0; };
             const auto text = [] (double s) { return s >= 0 ? juce::String (s, 1).toStdString() + " s" : std::string ("never"); };
             const double gap = movedAnnouncedMs > 0 && unitLastBeatMs > 0 ? (movedAnnouncedMs - unitLastBeatMs) / 1000.0 : -1;
@@ -1287,8 +1291,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             // From each unit's first heartbeat at the other's address to the first
             // keep-alive on its control connection there.
             const auto text = [] (double s) { return s >= 0 ? juce::String (s, 1).toStdString() + " s" : std::string ("never"); };
-            const bool both = swapping[0].VconnectedS() >= 0 && swapping[0].VconnectedS() <= 5 && swapping[1].VconnectedS() >= 0
-                              && swapping[1].VconnectedS() <= 5;
+            const auto within = [] (double s) { return s >= 0 && s <= VBenchApplication::readdressTargetSeconds; };
+            const bool both = within (swapping[0].VconnectedS()) && within (swapping[1].VconnectedS());
             say ("the held unit at " + std::string (benchMovedAddress) + " and the new unit at " + benchNewUnitAddress + " swapped addresses "
                  + std::to_string (swapAt) + " s in, each heard at the other's " + text (benchSwapGapMs / 1000.0)
                  + " after its last heartbeat: a keep-alive on its control connection there " + text (swapping[0].VconnectedS())
