@@ -3,12 +3,9 @@
 #include "app/VAllKinds.h"
 #include "app/VDisplayLoss.h"
 #include "app/VJucePromptService.h"
-#include "app/VProcessEndBound.h"
 #include "app/VQuitSignals.h"
 #include "dante/library/dt_dnssd/dt_dns_avahi.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
-
-#include <mutex>
 
 MarwenRazozApplication::~MarwenRazozApplication()
 {
@@ -54,14 +51,11 @@ void MarwenRazozApplication::initialise (const juce::String&)
     });
 
     // A session's end, a service manager or a terminal asks with a signal: it becomes
-    // the system's quit request, after what would be lost is written.
+    // the system's quit request, after what would be lost is written. Whatever the
+    // message thread or the shut-down then waits for (a long task, a device's thread,
+    // a lost peer), the process ends within the bound from the signal itself.
     VQuitSignals::Vinstall ([this] (int)
     {
-        // Whatever the shut-down then waits for (a device's thread, a lost peer), the
-        // system's quit ends the process within its bound: what would be lost is
-        // written before anything can wait.
-        static std::once_flag bounded;
-        std::call_once (bounded, [] { VProcessEndBound::VendProcessAfter (systemQuitBoundMs); });
         if (mainWindow != nullptr)
             if (auto* console = mainWindow->VgetConsole())
             {
@@ -69,7 +63,8 @@ void MarwenRazozApplication::initialise (const juce::String&)
                 return;
             }
         systemRequestedQuit();
-    });
+    },
+    VQuitSignals::endBoundMs);
 }
 
 void MarwenRazozApplication::shutdown()

@@ -35,9 +35,6 @@ protected:
     virtual Console::Options VgetConsoleOptions() { return {}; }
 
 private:
-    /** From a quit signal, the most the process lives on. */
-    static constexpr int systemQuitBoundMs = 4000;
-
     std::unique_ptr<ConsoleWindow> mainWindow;
     dt_dns_avahi* dnsService = nullptr;
 

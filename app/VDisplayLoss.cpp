@@ -2,8 +2,8 @@
 // other sources of the folder.
 #include "app/VDisplayLoss.h"
 
-#include "app/VProcessEndBound.h"
 #include "core/VLog.h"
+#include "core/VProcessEndBound.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +63,8 @@ void Vinstall (std::function<void()> writeWhatWouldBeLost, std::function<void()>
 {
     // The toolkit opens the display, and puts its handlers in place, on first use.
     juce::Desktop::getInstance().getDisplays();
+    // The stop's bound is the process's one watchdog, made before any loss can arm it.
+    VProcessEndBound::Vprepare();
     displayLossCalls() = { std::move (writeWhatWouldBeLost), std::move (stopThreads) };
     if (displayLossInstalled)
         return;

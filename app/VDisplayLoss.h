@@ -18,7 +18,9 @@
     process's objects; it runs on the thread that found the loss, which another thread
     may be waiting for (to run a call of its own there): that stop could then wait for
     ever, so the process ends `stopBoundMs` after it began however far it got, with
-    the same status and a line on the standard error.
+    the same status and a line on the standard error (through the process's one
+    watchdog, `VProcessEndBound`: when the system's quit armed it first, its bound and
+    line stand).
 
     `Vinstall` is called once the first window exists (the toolkit puts its own
     handlers in place when it opens the display); `Vuninstall` puts the earlier handler

@@ -1,5 +1,4 @@
 #include "app/VJucePromptService.h"
-#include "core/VPromptSilence.h"
 
 #include "app/VWindowEventWake.h"
 #include "texts/VTextTables.h"
@@ -84,7 +83,7 @@ juce::MessageBoxIconType toJuceIcon (VPromptService::Icon icon)
 }
 } // namespace
 
-int VJucePromptService::VshowAlert (Icon icon, const juce::String& title, const juce::String& text,
+int VJucePromptService::vshowAlert (Icon icon, const juce::String& title, const juce::String& text,
                                     const juce::StringArray& buttons)
 {
     int answer = -1;
@@ -103,20 +102,14 @@ int VJucePromptService::VshowAlert (Icon icon, const juce::String& title, const 
             window.addButton (buttons[i], i + 1, first, second);
         }
 
-        const VPromptSilence::OpenBox open;
         const int code = window.runModalLoop();
         answer = code - 1;
     });
     return answer;
 }
 
-bool VJucePromptService::VaskForText (const juce::String& title, const juce::String& text, juce::String& value)
-{
-    return VaskForText (title, text, value, false);
-}
-
-bool VJucePromptService::VaskForText (const juce::String& title, const juce::String& text,
-                                      juce::String& value, bool masked)
+bool VJucePromptService::vshowTextBox (const juce::String& title, const juce::String& text,
+                                       juce::String& value, bool masked)
 {
     bool confirmed = false;
     runOnMessageThread ([&]
@@ -131,7 +124,6 @@ bool VJucePromptService::VaskForText (const juce::String& title, const juce::Str
         window.addButton (VUtility::VgetCaptionText (79), 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton (VUtility::VgetCaptionText (80), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-        const VPromptSilence::OpenBox open;
         if (window.runModalLoop() != 0)
         {
             auto* editor = window.getTextEditor ("UserInput");
@@ -156,7 +148,7 @@ bool VJucePromptService::vaskForFile (const juce::String& title, const juce::Fil
     return chosen;
 }
 
-bool VJucePromptService::VchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result)
+bool VJucePromptService::vchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result)
 {
     bool chosen = false;
     runOnMessageThread ([&]

@@ -1,5 +1,7 @@
 #include "app/VQuitSignals.h"
 
+#include "core/VProcessEndBound.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -17,14 +19,17 @@ int quitSignalPipe[2] = { -1, -1 };
 // pipe is taken down writes to -1 (and fails) rather than to a closed descriptor.
 std::atomic<int> quitSignalWriteEnd { -1 };
 std::atomic<int> lastQuitSignal { 0 };
+std::atomic<int> quitEndBoundMs { 0 };
 struct sigaction earlierActions[3];
 std::function<void (int)> quitSignalCall;
 
 extern "C" void quitSignalHandler (int signalNumber)
 {
-    // Only what is safe in a handler: an atomic store and a write to the pipe.
+    // Only what is safe in a handler: atomics, the clock and writes to pipes.
     const int savedErrno = errno;
     lastQuitSignal.store (signalNumber);
+    if (const int boundMs = quitEndBoundMs.load(); boundMs > 0)
+        VProcessEndBound::VendProcessAfter (boundMs, VQuitSignals::endCutLine);
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write (quitSignalWriteEnd.load(), &byte, 1);
     errno = savedErrno;
@@ -44,14 +49,32 @@ void readQuitSignals (int fd)
     if (call)
         call (signalNumber);
 }
+
+/** Puts back the earlier handlers of the first `handlers` signals and closes the pipe.
+    An armed end stays armed. */
+void takeDown (size_t handlers)
+{
+    for (size_t i = 0; i < handlers; ++i)
+        ::sigaction (quitSignals[i], &earlierActions[i], nullptr);
+    quitEndBoundMs.store (0);
+    quitSignalWriteEnd.store (-1);
+    juce::LinuxEventLoop::unregisterFdCallback (quitSignalPipe[0]);
+    ::close (quitSignalPipe[0]);
+    ::close (quitSignalPipe[1]);
+    quitSignalPipe[0] = quitSignalPipe[1] = -1;
+    quitSignalCall = nullptr;
+}
 } // namespace
 
 namespace VQuitSignals
 {
-bool Vinstall (std::function<void (int)> onSignal)
+bool Vinstall (std::function<void (int)> onSignal, int boundMs)
 {
     if (VisInstalled())
         Vuninstall();
+    // The watchdog exists before any handler may arm it.
+    if (boundMs > 0 && ! VProcessEndBound::Vprepare())
+        return false;
     if (::pipe2 (quitSignalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
     {
         quitSignalPipe[0] = quitSignalPipe[1] = -1;
@@ -61,6 +84,7 @@ bool Vinstall (std::function<void (int)> onSignal)
     quitSignalCall = std::move (onSignal);
     juce::LinuxEventLoop::registerFdCallback (quitSignalPipe[0], readQuitSignals);
 
+    quitEndBoundMs.store (boundMs > 0 ? boundMs : 0);
     struct sigaction action {};
     action.sa_handler = quitSignalHandler;
     sigemptyset (&action.sa_mask);
@@ -68,14 +92,7 @@ bool Vinstall (std::function<void (int)> onSignal)
     for (size_t i = 0; i < std::size (quitSignals); ++i)
         if (::sigaction (quitSignals[i], &action, &earlierActions[i]) != 0)
         {
-            for (size_t j = 0; j < i; ++j)
-                ::sigaction (quitSignals[j], &earlierActions[j], nullptr);
-            quitSignalWriteEnd.store (-1);
-            juce::LinuxEventLoop::unregisterFdCallback (quitSignalPipe[0]);
-            ::close (quitSignalPipe[0]);
-            ::close (quitSignalPipe[1]);
-            quitSignalPipe[0] = quitSignalPipe[1] = -1;
-            quitSignalCall = nullptr;
+            takeDown (i);
             return false;
         }
     return true;
@@ -83,16 +100,8 @@ bool Vinstall (std::function<void (int)> onSignal)
 
 void Vuninstall()
 {
-    if (! VisInstalled())
-        return;
-    for (size_t i = 0; i < std::size (quitSignals); ++i)
-        ::sigaction (quitSignals[i], &earlierActions[i], nullptr);
-    quitSignalWriteEnd.store (-1);
-    juce::LinuxEventLoop::unregisterFdCallback (quitSignalPipe[0]);
-    ::close (quitSignalPipe[0]);
-    ::close (quitSignalPipe[1]);
-    quitSignalPipe[0] = quitSignalPipe[1] = -1;
-    quitSignalCall = nullptr;
+    if (VisInstalled())
+        takeDown (std::size (quitSignals));
 }
 
 bool VisInstalled()

@@ -25,6 +25,5 @@ list (APPEND PELORA_SOURCES
     app/VAllKinds.cpp
     app/VWindowEventWake.cpp
     app/VDisplayLoss.cpp
-    app/VProcessEndBound.cpp
     app/VQuitSignals.cpp
 )

@@ -531,7 +531,7 @@ int VBenchApplication::VrunPeers (const std::string& kind, int servicePort, int 
         stalled[(size_t) device] = true;
         ++stalledDevices;
         const auto& me = identities[(size_t) device];
-        for (const auto [listener, port] : { std::make_pair (listenersOf[(size_t) device].first, me.controlPort),
+        for (const auto& [listener, port] : { std::make_pair (listenersOf[(size_t) device].first, me.controlPort),
                                              std::make_pair (listenersOf[(size_t) device].second, me.updatePort) })
         {
             ::epoll_ctl (poller, EPOLL_CTL_DEL, listener, nullptr);

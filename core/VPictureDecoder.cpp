@@ -35,16 +35,21 @@ juce::Image newPicture (juce::Image::PixelFormat format, int width, int height)
     return juce::Image (format, width, height, false, juce::SoftwareImageType());
 }
 
-/** Logs a picture refused because its compressed data cannot hold the rows it
-    claims, naming that limit; `needed` is the least the rows take, `held` what the
-    picture has. */
+/** Logs a picture refused because its compressed data cannot fill the size it
+    claims; `claim` says what falls short. */
+void logCompressedDataTooShort (const juce::String& claim)
+{
+    VUtility::VlogMessageString (2, "VUtility::VdecodeCheckedPicture: Picture refused, its compressed data is too short "
+                                    "for the size it claims: " + claim);
+}
+
+/** The same for rows whose compressed data is shorter than they take at the least:
+    `needed` is that least, `held` what the picture has. */
 void logCompressedDataTooShort (const char* format, int width, int height, uint64_t needed, uint64_t held)
 {
-    VUtility::VlogMessageString (2, juce::String ("VUtility::VdecodeCheckedPicture: Picture refused, its compressed data is too short "
-                                                  "for the size it claims: a ")
-                                        + format + " of " + juce::String (width) + " x " + juce::String (height)
-                                        + " pixels needs at least " + juce::String ((juce::int64) needed)
-                                        + " bytes of it, it holds " + juce::String ((juce::int64) held));
+    logCompressedDataTooShort (juce::String ("a ") + format + " of " + juce::String (width) + " x " + juce::String (height)
+                               + " pixels needs at least " + juce::String ((juce::int64) needed) + " bytes of it, it holds "
+                               + juce::String ((juce::int64) held));
 }
 
 //==============================================================================
@@ -519,6 +524,16 @@ uint64_t gifCodeBytes (const uint8_t* p, size_t size, size_t position)
     return held;
 }
 
+/** The pixels of a frame that lie on the screen: the rest are cut off. */
+int64_t gifFramePixelsOnScreen (const GifImageDesc& frame, int screenWidth, int screenHeight)
+{
+    const auto covered = [] (int64_t start, int64_t length, int64_t screen)
+    {
+        return std::max<int64_t> (0, std::min<int64_t> (start + length, screen) - std::max<int64_t> (start, 0));
+    };
+    return covered (frame.Left, frame.Width, screenWidth) * covered (frame.Top, frame.Height, screenHeight);
+}
+
 /** The rows of a frame in the order its codes give them: interlaced, every eighth
     row from 0, every eighth from 4, every fourth from 2, then every second from 1. */
 std::vector<int> gifRowOrder (int height, bool interlaced)
@@ -540,10 +555,12 @@ std::vector<int> gifRowOrder (int height, bool interlaced)
 
 /** GIF pictures go through giflib's own reader, a line at a time into the picture,
     and only as far as the first image: an animation shows its first frame. The
-    screen and the frame are bounded before anything is allocated for them, and the
-    frame's codes must be able to hold its pixels. The picture is the screen's
-    size, transparent where the frame leaves it uncovered, where the frame's
-    transparent colour stands and where a pixel names no colour of the table. */
+    screen and the frame are bounded before anything is allocated for them, the
+    frame's codes must be able to hold its pixels, and the frame must cover enough
+    of a large screen (`VPictureDecodeLimits::gifScreenFloorPixels`). The picture
+    is the screen's size, transparent where the frame leaves it uncovered, where
+    the frame's transparent colour stands and where a pixel names no colour of the
+    table. */
 juce::Image decodeGIFPicture (const void* data, size_t size, const VUtility::VPictureDecodeLimits& limits,
                               VUtility::VPictureDecodeReport& report)
 {
@@ -600,10 +617,28 @@ juce::Image decodeGIFPicture (const void* data, size_t size, const VUtility::VPi
     report.frames = 1;
 
     const auto& frame = gif->Image;
+    report.frameWidth = frame.Width;
+    report.frameHeight = frame.Height;
     if (frame.Width <= 0 || frame.Height <= 0)
         return refuse (VPictureRefusal::noPixels);
     if (! withinPictureLimits (frame.Width, frame.Height, limits))
         return refuse (VPictureRefusal::tooManyPixels);
+    // The picture is the screen's size, but only the frame's part of it is filled
+    // from the data: a screen far larger than that part would take memory no byte
+    // of the picture stands for.
+    const int64_t screenPixels = (int64_t) gif->SWidth * gif->SHeight;
+    const int64_t perFramePixel = std::max<int64_t> (1, limits.gifScreenPixelsPerFramePixel);
+    const int64_t covered = gifFramePixelsOnScreen (frame, gif->SWidth, gif->SHeight);
+    if (screenPixels > limits.gifScreenFloorPixels && (screenPixels + perFramePixel - 1) / perFramePixel > covered)
+    {
+        report.compressedDataTooShort = true;
+        logCompressedDataTooShort ("a GIF screen of " + juce::String (gif->SWidth) + " x " + juce::String (gif->SHeight)
+                                   + " pixels needs a first frame on at least "
+                                   + juce::String ((juce::int64) ((screenPixels + perFramePixel - 1) / perFramePixel))
+                                   + " of them, its frame of " + juce::String (frame.Width) + " x "
+                                   + juce::String (frame.Height) + " is on " + juce::String ((juce::int64) covered));
+        return refuse (VPictureRefusal::compressedDataTooShort);
+    }
     const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (colours == nullptr || colours->Colors == nullptr || colours->ColorCount <= 0)
         return refuse (VPictureRefusal::damaged);

@@ -42,6 +42,13 @@ namespace VUtility
             whole picture, and a few bytes can declare one; an ordinary encoder
             writes about ten. */
         int maxScans = 100;
+        /** A GIF's picture takes its screen's size, but its pixels come only from
+            the part of the screen its first frame covers. A screen of more pixels
+            than this floor may have at most `gifScreenPixelsPerFramePixel` times
+            the pixels its first frame covers on it: without the bound a frame of
+            one pixel on a screen of 8192 x 8192, 35 bytes, takes 256 MiB. */
+        int64_t gifScreenFloorPixels = (int64_t) 1024 * 1024;
+        int64_t gifScreenPixelsPerFramePixel = 16;
     };
 
     /** Why a picture was not decoded. */
@@ -93,8 +100,11 @@ namespace VUtility
             than the blocks of every component of its frame take at the least (two
             bits each for a sequential picture, one for a progressive one), or none;
             a GIF frame with fewer bytes of codes than its pixels take at the
-            longest string a code can stand for. */
+            longest string a code can stand for, or a GIF screen larger than its
+            first frame may fill (`VPictureDecodeLimits::gifScreenFloorPixels`). */
         bool compressedDataTooShort = false;
+        /** The size of a GIF's first frame, once its descriptor was read. */
+        int frameWidth = 0, frameHeight = 0;
         /** Why the picture was not decoded; none for a decoded picture. */
         VPictureRefusal refusal = VPictureRefusal::none;
     };

@@ -1,5 +1,6 @@
 #include "core/VPictureFile.h"
 
+#include "core/VAlertHelpers.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VFileUtil.h"
 #include "core/VSystemSettings.h"
@@ -132,6 +133,18 @@ bool VreadPictureFile (const juce::String& imageName, bool enteredThisSession, j
     }
 
     errorText = refusal.isNotEmpty() ? refusal : VgetMessageText (pictureNotFoundMessage) + dataFolderPath;
+    return false;
+}
+
+bool VwarnIfPictureUnreadable (const juce::String& imageName)
+{
+    if (imageName.isEmpty())
+        return true;
+    juce::MemoryBlock bytes;
+    juce::String errorText;
+    if (VreadPictureFile (imageName, true, bytes, errorText))
+        return true;
+    VshowWarningOkCancel (errorText);
     return false;
 }
 

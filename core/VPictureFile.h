@@ -16,12 +16,17 @@
     embed an arbitrary local file. Files are read whole and only up to 2 MiB.
 
     The error texts are the localised messages 80 to 83 followed by the path or the
-    size. Plain functions without state; safe from any thread.
+    size. Plain functions without state; safe from any thread but the warning,
+    which belongs to the message thread.
 */
 namespace VUtility
 {
     /** The largest picture file read (2 MiB; exactly 2 MiB is accepted). */
     inline constexpr int64_t maxPictureFileBytes = 2097152;
+
+    /** The files a user may choose as a picture, as a file chooser's patterns: the
+        PNG, JPEG and GIF pictures the checked decoding reads. */
+    inline constexpr const char* pictureFilePatterns = "*.png;*.jpg;*.jpeg;*.gif";
 
     /** Loads the bytes of a named picture into `data`, in this order:
         1. an empty name fails with message 83;
@@ -35,6 +40,14 @@ namespace VUtility
         message 80 followed by the data-folder path of the name. */
     bool VreadPictureFile (const juce::String& imageName, bool enteredThisSession, juce::MemoryBlock& data,
                            juce::String& errorText);
+
+    /** Reads the picture a user has just named, as `VreadPictureFile` reads a name
+        entered in this session, and when it cannot be read tells the user why at
+        once in the warning box (`VshowWarningOkCancel`: message 80 with the path,
+        81 with the size or 82 with the path); the picture is not kept. An empty
+        name names no picture and tells nothing. True when the picture reads.
+        Message thread. */
+    bool VwarnIfPictureUnreadable (const juce::String& imageName);
 
     /** Reads one picture file: a missing path, a folder or anything but a regular
         file give message 80 with the path text; a file above `maxPictureFileBytes`

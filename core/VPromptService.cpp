@@ -5,6 +5,8 @@
 #include "core/VLog.h"
 #include "texts/VTextTables.h"
 
+#include <atomic>
+
 namespace
 {
 constexpr int replaceQuestionMessage = 199;
@@ -13,13 +15,13 @@ constexpr int replaceQuestionMessage = 199;
 class VNoPromptService final : public VPromptService
 {
 public:
-    int VshowAlert (Icon, const juce::String& title, const juce::String&, const juce::StringArray&) override
+    int vshowAlert (Icon, const juce::String& title, const juce::String&, const juce::StringArray&) override
     {
         VUtility::VlogMessageString (2, "VPromptService->VshowAlert: No prompt service for: " + title);
         return -1;
     }
 
-    bool VaskForText (const juce::String& title, const juce::String&, juce::String&) override
+    bool vaskForText (const juce::String& title, const juce::String&, juce::String&) override
     {
         VUtility::VlogMessageString (2, "VPromptService->VaskForText: No prompt service for: " + title);
         return false;
@@ -31,7 +33,7 @@ public:
         return false;
     }
 
-    bool VchooseFolder (const juce::String& title, const juce::File&, juce::File&) override
+    bool vchooseFolder (const juce::String& title, const juce::File&, juce::File&) override
     {
         VUtility::VlogMessageString (2, "VPromptService->VchooseFolder: No prompt service for: " + title);
         return false;
@@ -47,8 +49,10 @@ std::unique_ptr<VPromptService>& installed()
 
 namespace
 {
-bool promptsSilenced = false;
-int openBoxes = 0;
+// Atomic: a prompt asked from another thread is counted there while it waits for the
+// message thread to show it.
+std::atomic<bool> promptsSilenced { false };
+std::atomic<int> openBoxes { 0 };
 } // namespace
 
 void VPromptSilence::Vsilence (bool silenced)  { promptsSilenced = silenced; }
@@ -70,11 +74,46 @@ VPromptService& VPromptService::get()
     return *service;
 }
 
+int VPromptService::VshowAlert (Icon icon, const juce::String& title, const juce::String& text,
+                                const juce::StringArray& buttons)
+{
+    return VPromptSilence::VaskUnlessQuitting (-1, [&] { return vshowAlert (icon, title, text, buttons); });
+}
+
+bool VPromptService::VaskForText (const juce::String& title, const juce::String& text, juce::String& value)
+{
+    return vaskForTextUnlessQuitting (title, text, value, false);
+}
+
+bool VPromptService::VaskForSecretText (const juce::String& title, const juce::String& text, juce::String& value)
+{
+    return vaskForTextUnlessQuitting (title, text, value, true);
+}
+
+bool VPromptService::vaskForTextUnlessQuitting (const juce::String& title, const juce::String& text,
+                                                juce::String& value, bool secret)
+{
+    auto typed = value;
+    if (! VPromptSilence::VaskUnlessQuitting (false, [&] { return secret ? vaskForSecretText (title, text, typed) : vaskForText (title, text, typed); }))
+        return false;
+    value = typed;
+    return true;
+}
+
+bool VPromptService::VchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result)
+{
+    juce::File chosen;
+    if (! VPromptSilence::VaskUnlessQuitting (false, [&] { return vchooseFolder (title, startLocation, chosen); }))
+        return false;
+    result = chosen;
+    return true;
+}
+
 bool VPromptService::VchooseFile (const juce::String& title, const juce::File& startLocation,
                                   const juce::String& patterns, bool forSaving, juce::File& result)
 {
     juce::File chosen;
-    if (! vaskForFile (title, startLocation, patterns, forSaving, chosen))
+    if (! VPromptSilence::VaskUnlessQuitting (false, [&] { return vaskForFile (title, startLocation, patterns, forSaving, chosen); }))
         return false;
 
     if (forSaving && chosen != juce::File())

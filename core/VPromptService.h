@@ -26,21 +26,22 @@ public:
 
     virtual ~VPromptService() = default;
 
+    // Every prompt below that waits for its answer is counted as an open box while it
+    // is up (`VPromptSilence`), and one asked during the system's quit, or answered
+    // after the quit began, answers as closed: the code that asked does nothing with
+    // its project, which the quit closes once the box has returned.
+
     /** Shows a modal alert with the given buttons, left to right. Returns the index
         of the pressed button, or -1 when the box was closed without one. */
-    virtual int VshowAlert (Icon icon, const juce::String& title, const juce::String& text,
-                            const juce::StringArray& buttons) = 0;
+    int VshowAlert (Icon icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons);
 
     /** Asks for one line of text, `value` holding the initial text. True with the
         entered text in `value` when confirmed; false (value untouched) when cancelled. */
-    virtual bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value) = 0;
+    bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value);
 
     /** As `VaskForText`, each typed character hidden (passwords). A service that cannot
         hide the text asks plainly. */
-    virtual bool VaskForSecretText (const juce::String& title, const juce::String& text, juce::String& value)
-    {
-        return VaskForText (title, text, value);
-    }
+    bool VaskForSecretText (const juce::String& title, const juce::String& text, juce::String& value);
 
     /** Shows a one-button alert and returns at once, the box staying until closed. A
         service that cannot do that shows the alert and waits. */
@@ -59,7 +60,7 @@ public:
                       const juce::String& patterns, bool forSaving, juce::File& result);
 
     /** Lets the user pick a folder. True with the choice in `result`. */
-    virtual bool VchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result) = 0;
+    bool VchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result);
 
     /** The file with the kind's extension of `patterns` (patterns separated by ';' or
         ','; "*" and "*.*" name no kind): unchanged when its name ends with one of the
@@ -75,7 +76,20 @@ public:
     static std::unique_ptr<VPromptService> Vinstall (std::unique_ptr<VPromptService> service);
 
 protected:
-    /** The chooser itself, behind `VchooseFile`: the file as the user chose it. */
+    // The prompts themselves, behind the calls above of the same names: what the user
+    // answered, as the user answered it.
+    virtual int vshowAlert (Icon icon, const juce::String& title, const juce::String& text,
+                            const juce::StringArray& buttons) = 0;
+    virtual bool vaskForText (const juce::String& title, const juce::String& text, juce::String& value) = 0;
+    virtual bool vaskForSecretText (const juce::String& title, const juce::String& text, juce::String& value)
+    {
+        return vaskForText (title, text, value);
+    }
+    /** The file as the user chose it. */
     virtual bool vaskForFile (const juce::String& title, const juce::File& startLocation,
                               const juce::String& patterns, bool forSaving, juce::File& result) = 0;
+    virtual bool vchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result) = 0;
+
+private:
+    bool vaskForTextUnlessQuitting (const juce::String& title, const juce::String& text, juce::String& value, bool secret);
 };

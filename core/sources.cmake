@@ -26,6 +26,7 @@ list (APPEND PELORA_SOURCES
     core/VOpenFileLimit.cpp
     core/VPictureDecoder.cpp
     core/VPictureFile.cpp
+    core/VProcessEndBound.cpp
     core/VPromptService.cpp
     core/VRealPath.cpp
     core/VSingleLineText.cpp

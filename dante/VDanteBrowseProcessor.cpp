@@ -17,8 +17,6 @@
 #include <cerrno>
 #include <mutex>
 
-#include <sys/select.h>
-
 namespace
 {
     template <typename Container, typename Predicate>
@@ -393,12 +391,12 @@ aud_error VDanteBrowseProcessor::VprocessSocketStep (aud_runtime* stepRuntime, a
     if (sets.count == 0)
         return aud_error_from_system (errno);
 
-    // The runtime's proposal is replaced: a turn never waits longer than 50 ms.
-    timeval wait { 0, turnWaitMs * 1000 };
-    const int selected = ::select ((int) sets.count, &sets.read, &sets.write, nullptr, &wait);
+    // The runtime's proposal is replaced: a turn never waits longer than 50 ms. The
+    // wait is a `poll`, so that a socket is watched whatever its descriptor's number.
+    const int ready = aud_fdsets_wait (&sets, turnWaitMs);
     if (waited != nullptr)
         *waited = true;
-    if (selected < 0)
+    if (ready < 0)
         return aud_error_from_system (errno);
     return aud_runtime_process_fdsets (stepRuntime, &sets);
 }

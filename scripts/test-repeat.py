@@ -21,25 +21,33 @@ Selection, most telling first:
   3. tests reached only through a changed helper (a file under tests/ that holds no
      test, such as the simulated peers or the test support), through the includes.
 Tests that need namespaces of their own (ConsoleDanteAvahi.*, ConsoleNoGateway.*) are
-left out. Each test's time comes from the test command's own run just before (the
-shard logs, `<build>/test-logs/`), times the repeats, times a safety factor, plus the
-start of the processes; each condition plans at most half its share of the budget
-(default 600 s in all), taking tests in that order while their estimate still fits.
-Every test left out is named, with the reason, in a file beside the binary
-(test-repeat-left-out.txt); the output names the first few and the count, so that the
-run's closing lines stay the test command's.
+left out.
 
-Each condition first runs its tests once and measures them there, then runs them the
-rest of the times where the measured time still fits half of what is left. The share
-of a condition is a hard limit: a test still running when it passes is named and fails
-the step, as does every failure, crash or sanitizer report, printed with the test, its
-run, and its wall and processor time. The step prints its own time at the end.
+The step spends its budget (default 600 s in all, from its start to its last line) on
+the tests in that order, batch after batch: a batch is one process in (a) and then one
+in (b). Each test's time comes from the test command's own run just before (the shard
+logs, `<build>/test-logs/`), times the repeats, times a factor, plus the start of the
+processes. Before any run here the factor is `--safety` in each condition and a start
+`--startup`; after every batch the step plans again at the factor its runs show in each
+condition (their time here over their time in the test command's run, times
+`--measured-safety`) and the longest start measured. Each plan takes the tests left in
+that order while their estimate still fits the time left; its first batch runs next.
+A process whose estimate would pass the budget is not started, and one still running
+near its end is cut. Every test not repeated in full is named, with the reason, in a
+file beside the binary (test-repeat-left-out.txt); the output names the first few and
+the count, so that the run's closing lines stay the test command's.
+
+Every failure, crash or sanitizer report, and a run that hangs (over `--hang-seconds`,
+or a fifth of that into its run when the budget's end cuts it), fails the step, printed
+with the test, its run, and its wall and processor time. The step's last line says how
+many of the candidates ran every run in both conditions, and its time.
 
 No base found (no `.ci/landed`, a commit the clone does not hold, no git) runs nothing
 and says why; so does a change that touches no test.
 """
 
 import argparse
+import contextlib
 import importlib.util
 import json
 import os
@@ -343,6 +351,145 @@ def batches(chosen, per_test_seconds, batch_seconds):
     return groups
 
 
+# Both conditions, in the order each batch runs in them.
+CONDITIONS = ("a", "b")
+
+
+class Measured:
+    """What one process of repeated runs showed the planner."""
+
+    def __init__(self, walls, seconds, whole):
+        self.walls = walls      # {test: [wall ms of each of its runs that ended]}
+        self.seconds = seconds  # the process's own time, from its start to its end
+        self.whole = whole      # it ran to its end: neither cut by the deadline nor stopped
+
+
+class Rates:
+    """How long one condition takes for its tests, from its runs so far: the factor on
+    each test's time in the test command's run, and a process's time beside its tests'.
+
+    Until the runs here add up to `least_seconds` of the suite's time, the first
+    factor and start time hold; then the factor is the runs' time here over their time
+    in the test command's run, times `safety`, and a process's start is the longest
+    measured (its time beyond the runs it reports)."""
+
+    def __init__(self, first_factor, first_startup, safety, least_seconds=1.0):
+        self.first_factor, self.first_startup = first_factor, first_startup
+        self.safety, self.least_seconds = safety, least_seconds
+        self.here = 0.0     # seconds the runs took here
+        self.suite = 0.0    # the same runs' seconds in the test command's run
+        self.starts = []    # each whole process's time beyond its runs'
+
+    def add(self, measured, suite_seconds):
+        took = 0.0
+        for test, walls in measured.walls.items():
+            for wall in walls:
+                took += wall / 1000.0
+                self.suite += suite_seconds(test)
+        self.here += took
+        if measured.whole:
+            self.starts.append(max(measured.seconds - took, 0.0))
+
+    def timed(self):
+        return self.suite >= self.least_seconds
+
+    def factor(self):
+        if not self.timed():
+            return self.first_factor
+        return self.safety * self.here / self.suite
+
+    def startup(self):
+        return max(self.starts) if self.starts else self.first_startup
+
+
+class Spent:
+    def __init__(self):
+        self.first = None     # the plan before any run here
+        self.repeated = []    # tests that ran every run in both conditions, in their order
+        self.left_out = []    # (test, why) of every other candidate
+        self.batches = 0
+
+
+def factors(rates):
+    """{condition: factor}: a condition not timed yet is taken to be at least as slow as
+    one that is (the busy one is seldom the faster)."""
+    timed = [r.factor() for r in rates.values() if r.timed()]
+    return {label: r.factor() if r.timed() else max([r.factor()] + timed) for label, r in rates.items()}
+
+
+def plan_both(candidates, times, settings, rates, seconds):
+    """The plan for both conditions at their factors so far: a test costs its runs in
+    each, a batch one process in each."""
+    return plan(candidates, times, seconds, settings.repeat, sum(factors(rates).values()),
+                sum(r.startup() for r in rates.values()), settings.unknown_ms, 2 * settings.batch_seconds)
+
+
+def first_rates(settings):
+    return {label: Rates(settings.safety, settings.startup, settings.measured_safety) for label in CONDITIONS}
+
+
+def spend(candidates, times, settings, clock, deadline, run, tell=lambda text: None):
+    """Spends the time up to `deadline` on the candidates, in their order: plans every
+    one whose runs fit the time left at the factors measured so far, runs the plan's
+    first batch in each condition, and plans again, until nothing left fits. A process
+    whose estimate would pass the deadline is not started.
+
+    `clock()` gives the time on the deadline's scale (seconds); `run(label, tests,
+    estimate)` runs the tests `settings.repeat` times in one process of that condition
+    and returns its Measured. Returns what was Spent."""
+    rates = first_rates(settings)
+
+    def suite_seconds(test):
+        ms = times.get(test)
+        return (settings.unknown_ms if ms is None else max(ms, 1)) / 1000.0
+
+    spent = Spent()
+    pending = list(candidates)
+    whole_time = deadline - clock()
+    while pending:
+        the_plan = plan_both(pending, times, settings, rates, deadline - clock())
+        if spent.first is None:
+            spent.first = the_plan
+        if not the_plan.chosen:
+            break
+        costs = {name: cost for name, _, _, cost in the_plan.chosen}
+        group = batches([c[0] for c in the_plan.chosen], costs, 2 * settings.batch_seconds)[0]
+        taken = set(group)
+        pending = [c for c in pending if c[0] not in taken]
+        spent.batches += 1
+        whole = list(group)
+        took = []
+        for label in CONDITIONS:
+            estimate = rates[label].startup() + factors(rates)[label] * settings.repeat * sum(map(suite_seconds, group))
+            if clock() + estimate > deadline:
+                spent.left_out += [(t, "condition %s: its process would pass the step's time (%.0f s estimated,"
+                                       " %.0f s left)" % (label, estimate, deadline - clock())) for t in whole]
+                whole = []
+                break
+            measured = run(label, group, estimate)
+            rates[label].add(measured, suite_seconds)
+            took.append("%s %.0f s of %.0f s estimated" % (label, measured.seconds, estimate))
+            short = [t for t in whole if len(measured.walls.get(t, ())) < settings.repeat]
+            spent.left_out += [(t, "condition %s: %d of its %d runs ended (its process stopped or was cut)"
+                                % (label, len(measured.walls.get(t, ())), settings.repeat)) for t in short]
+            whole = [t for t in whole if t not in short]
+        spent.repeated += whole
+        tell("batch %d: %d tests; %s; factors now %s" % (
+            spent.batches, len(group), ", ".join(took) or "not run",
+            ", ".join("%s %.2f" % item for item in sorted(factors(rates).items()))))
+    # What the last plan could not take, at the factors measured by then.
+    left = max(deadline - clock(), 0.0)
+    last = factors(rates)
+    for name, _, _ in pending:
+        cost = sum(rates[label].startup() + last[label] * settings.repeat * suite_seconds(name) for label in CONDITIONS)
+        if cost > whole_time:
+            why = "its runs alone (%.0f s estimated) would take longer than the step's %.0f s" % (cost, whole_time)
+        else:
+            why = "no time left for its runs (%.0f s estimated, %.0f s left)" % (cost, left)
+        spent.left_out.append((name, why))
+    return spent
+
+
 # ---------------------------------------------------------------------------------------
 # Running
 
@@ -429,7 +576,7 @@ def run_batch(binary, tests, repeat, first_run, cpus, deadline, hang_seconds, lo
                 # nothing of the test.
                 result.cut.append((test, state["run"], took))
             elif reason == "deadline":
-                result.stopped.append((test, state["run"], "hung past the condition's deadline (in its run for"
+                result.stopped.append((test, state["run"], "hung past the step's deadline (in its run for"
                                        " %.0f s)" % took, lines[-60:]))
             else:
                 result.stopped.append((test, state["run"], "%s (in it for %.0f s)" % (reason, took), lines[-60:]))
@@ -487,72 +634,47 @@ class BusyWorkers:
             proc.wait()
 
 
-def run_condition(label, binary, chosen, times_ms, cpus, busy, share, args, logs, display_factory):
-    """Runs one condition: every test once, then the rest of its runs where the time
-    measured here fits. Returns (result, [(test, why) left out after the first run])."""
-    start = time.monotonic()
-    deadline = start + share
-    result = RunResult()
-    left_after_first = []
-    say("\n== condition %s: cores %s%s; share %.0f s" % (
-        label, ",".join(map(str, cpus)), ", beside %d busy workers" % len(cpus) if busy else ", nothing else of ours",
-        share))
-    workers = BusyWorkers(cpus) if busy else None
-    if workers:
-        workers.__enter__()
-    try:
-        # Run 1 of every test, measured in this condition.
-        per_test = {t: max(times_ms.get(t, args.unknown_ms), 1) / 1000.0 * args.safety for t in chosen}
-        for i, group in enumerate(batches(chosen, per_test, args.batch_seconds)):
-            if time.monotonic() > deadline:
-                for t in group:
-                    left_after_first.append((t, "the condition's time ran out before its first run"))
-                continue
-            run_batch(binary, group, 1, 1, cpus, deadline, args.hang_seconds,
-                      os.path.join(logs, "%s-first-%d.log" % (label, i)), display_factory, result)
-        first_done = time.monotonic() - start
-        say("   run 1 of %d tests: %.0f s" % (len(chosen), first_done))
-        if result.stopped:
-            for t in chosen:
-                left_after_first.append((t, "a run of this condition stopped its process (above)"))
-        elif args.repeat > 1:
-            # The other runs, where the time measured here fits half of what is left.
-            room = (deadline - time.monotonic()) / 2.0
-            used = args.startup
-            rest = []
-            measured = {}
-            for t in chosen:
-                runs = result.runs.get(t)
-                if not runs:
-                    left_after_first.append((t, "its first run did not end"))
-                    continue
-                seconds = max(r[2] for r in runs) / 1000.0 * args.measured_safety + 0.05
-                cost = seconds * (args.repeat - 1)
-                if any(r[1] == "FAILED" for r in runs):
-                    left_after_first.append((t, "it failed its first run"))
-                    continue
-                if used + cost > room:
-                    left_after_first.append((t, "its first run here took %.1f s: its %d further runs"
-                                                " (%.0f s estimated) do not fit the %.0f s left in the plan"
-                                                % (seconds / args.measured_safety, args.repeat - 1, cost,
-                                                   room - used)))
-                    continue
-                used += cost
-                measured[t] = cost
-                rest.append(t)
-            for i, group in enumerate(batches(rest, measured, args.batch_seconds)):
-                if time.monotonic() > deadline:
-                    for t in group:
-                        left_after_first.append((t, "the condition's time ran out before it"))
-                    continue
-                run_batch(binary, group, args.repeat - 1, 2, cpus, deadline, args.hang_seconds,
-                          os.path.join(logs, "%s-rest-%d.log" % (label, i)), display_factory, result)
-    finally:
-        if workers:
-            workers.__exit__(None, None, None)
-    runs = sum(len(r) for r in result.runs.values())
-    say("   %d runs in %.0f s (share %.0f s)" % (runs, time.monotonic() - start, share))
-    return result, left_after_first
+class ConditionRunner:
+    """Runs one process of tests in one condition for the planner and keeps every
+    condition's results: (a) pinned to one core with nothing else of ours on it, (b) on
+    two cores beside two busy workers pinned there too. No process runs past the step's
+    deadline."""
+
+    def __init__(self, binary, args, logs, display_factory, deadline):
+        cpus = sorted(os.sched_getaffinity(0))
+        self.binary, self.args, self.logs = binary, args, logs
+        self.display_factory, self.deadline = display_factory, deadline
+        self.cores = {"a": [cpus[-1]], "b": cpus[-2:] if len(cpus) >= 2 else cpus}
+        self.results = {"a": RunResult(), "b": RunResult()}
+        self.processes = {"a": 0, "b": 0}
+        self.seconds = {"a": 0.0, "b": 0.0}
+
+    def describe(self, label):
+        cores = self.cores[label]
+        return "cores %s, %s" % (",".join(map(str, cores)), "beside %d busy workers" % len(cores) if label == "b"
+                                 else "nothing else of ours")
+
+    def __call__(self, label, tests, estimate):
+        part = RunResult()
+        log_path = os.path.join(self.logs, "%s-%d.log" % (label, self.processes[label]))
+        self.processes[label] += 1
+        start = time.monotonic()
+        workers = BusyWorkers(self.cores[label]) if label == "b" else contextlib.nullcontext()
+        with workers:
+            finished = run_batch(self.binary, tests, self.args.repeat, 1, self.cores[label], self.deadline,
+                                 self.args.hang_seconds, log_path, self.display_factory, part)
+        seconds = time.monotonic() - start
+        self.seconds[label] += seconds
+        into = self.results[label]
+        for test, runs in part.runs.items():
+            into.runs.setdefault(test, []).extend(runs)
+        into.failures += part.failures
+        into.stopped += part.stopped
+        into.cut += part.cut
+        # A process's first seed, with the repeats, gives its every order again.
+        into.seeds += part.seeds[:1]
+        walls = {test: [run[2] for run in runs] for test, runs in part.runs.items()}
+        return Measured(walls, seconds, finished and not part.stopped)
 
 
 def report(label, result):
@@ -565,7 +687,7 @@ def report(label, result):
         say("\n---- STOPPED in condition %s: %s, run %d: %s" % (label, test or "the process", run, reason))
         say("\n".join(lines))
     for test, run, took in result.cut:
-        say("   the condition's deadline cut %s (run %d, %.0f s into it; not counted as hung)"
+        say("   the step's deadline cut %s (run %d, %.0f s into it; not counted as hung)"
             % (test or "a process between its tests", run, took))
     if result.seeds:
         say("   shuffle seeds: %s" % ", ".join(map(str, result.seeds)))
@@ -581,10 +703,12 @@ def main():
     parser.add_argument("--budget", type=float, default=600.0, help="seconds for the whole step")
     parser.add_argument("--repeat", type=int, default=10)
     parser.add_argument("--safety", type=float, default=3.0,
-                        help="times a test's time in the test command's run, for its time here")
+                        help="times a test's time in the test command's run, for its time here, until runs here"
+                             " are timed")
     parser.add_argument("--measured-safety", type=float, default=1.5,
-                        help="times a test's first run here, for its further runs")
-    parser.add_argument("--startup", type=float, default=5.0, help="seconds to start one test process")
+                        help="times the factor measured here, for the runs still to come")
+    parser.add_argument("--startup", type=float, default=5.0,
+                        help="seconds to start one test process, until one is timed")
     parser.add_argument("--unknown-ms", type=float, default=3000.0,
                         help="a run's time for a test the test command's logs do not hold")
     parser.add_argument("--batch-seconds", type=float, default=60.0,
@@ -602,13 +726,24 @@ def main():
         parser.error("the test binary is needed")
 
     started = time.monotonic()
+    count = {}
     try:
-        return step(args, started)
+        return step(args, started, count)
     finally:
-        say("\ntest-repeat: %.0f s in all (budget %.0f s)" % (time.monotonic() - started, args.budget))
+        took = "%.0f s in all (budget %.0f s)" % (time.monotonic() - started, args.budget)
+        if "candidates" in count:
+            say("\ntest-repeat: %d of %d candidates repeated (%d runs in each condition); %s"
+                % (count["repeated"], count["candidates"], args.repeat, took))
+        else:
+            say("\ntest-repeat: %s" % took)
 
 
-def step(args, started):
+# Seconds of the budget kept for the step's own end: a process cut at the deadline,
+# its reader and its display stopped, the closing lines.
+END_MARGIN = 25.0
+
+
+def step(args, started, count):
     binary = os.path.abspath(args.binary)
     base, source = find_base(args.base)
     if base is None:
@@ -632,6 +767,7 @@ def step(args, started):
     known = sorted(changed)
     tests = [(name, relative(path, known), line) for name, path, line in list_tests(binary)]
     candidates, excluded = select_candidates(tests, changed, binary_files)
+    count.update(candidates=len(candidates), repeated=0)
     build = os.path.dirname(binary)
     times = shard_times(args.shard_logs or os.path.join(build, "test-logs"))
     say("%d tests of the change (%d by their own lines, %d of their files, %d through helpers); "
@@ -639,21 +775,19 @@ def step(args, started):
         % (len(candidates), sum(1 for c in candidates if c[1] == 1), sum(1 for c in candidates if c[1] == 2),
            sum(1 for c in candidates if c[1] == 3), len(times)))
 
-    # Listing and planning took their time; the rest is the two conditions' shares.
-    margin = 15.0
-    left = args.budget - (time.monotonic() - started) - margin
-    share = left / 2.0
-    the_plan = plan(candidates, times, share / 2.0, args.repeat, args.safety, args.startup, args.unknown_ms,
-                    args.batch_seconds)
-    say("plan per condition: %d tests, %.0f s estimated of %.0f s planned (share %.0f s)"
-        % (len(the_plan.chosen), the_plan.estimate, share / 2.0, share))
-    for name, priority, why, cost in the_plan.chosen:
-        say("  take  %-90s %6.1f s  (%s)" % (name, cost, why))
+    # Listing and planning took their time; no process runs past the deadline.
+    deadline = started + args.budget - END_MARGIN
+    first = plan_both(candidates, times, args, first_rates(args), deadline - time.monotonic())
+    say("plan before any run here: %d tests at %g times their time in the test command's run in each condition,"
+        " %.0f s estimated of %.0f s left; planned again after every batch, at the factors its runs show"
+        % (len(first.chosen), args.safety, first.estimate, deadline - time.monotonic()))
     left_out_file = os.path.join(build, "test-repeat-left-out.txt")
     with open(left_out_file, "w"):
         pass
-    print_left_out("left out", excluded + the_plan.left_out, left_out_file)
-    if args.plan_only or not the_plan.chosen:
+    if args.plan_only or not first.chosen:
+        for name, priority, why, cost in first.chosen:
+            say("  take  %-90s %6.1f s  (%s)" % (name, cost, why))
+        print_left_out("left out", excluded + first.left_out, left_out_file)
         return 0
 
     logs = args.logs or os.path.join(build, "test-repeat-logs")
@@ -663,19 +797,19 @@ def step(args, started):
             os.remove(os.path.join(logs, name))
     shards = load_shards_module()
     display_factory = shards.VirtualDisplay if shutil_which("Xvfb") else None
-    cpus = sorted(os.sched_getaffinity(0))
-    one = [cpus[-1]]
-    two = cpus[-2:] if len(cpus) >= 2 else cpus
+    runner = ConditionRunner(binary, args, logs, display_factory, deadline)
+    say("conditions: a on %s; b on %s" % (runner.describe("a"), runner.describe("b")))
+    spent = spend(candidates, times, args, time.monotonic, deadline, runner, tell=lambda text: say("  " + text))
+    count["repeated"] = len(spent.repeated)
 
-    chosen = [c[0] for c in the_plan.chosen]
     ok = True
-    for label, cores, busy in (("a", one, False), ("b", two, True)):
-        remaining = args.budget - (time.monotonic() - started) - margin
-        condition_share = remaining if label == "b" else min(share, remaining / 2.0)
-        result, later = run_condition(label, binary, chosen, times, cores, busy, condition_share, args, logs,
-                                      display_factory)
+    for label in CONDITIONS:
+        result = runner.results[label]
+        say("\n== condition %s (%s): %d runs in %d processes, %.0f s"
+            % (label, runner.describe(label), sum(len(r) for r in result.runs.values()), runner.processes[label],
+               runner.seconds[label]))
         ok = report(label, result) and ok
-        print_left_out("condition %s: not repeated" % label, later, left_out_file)
+    print_left_out("left out", excluded + spent.left_out, left_out_file)
     if not ok:
         say("\ntest-repeat: FAILED (logs in %s)" % logs)
         return 1
@@ -707,6 +841,7 @@ def print_left_out(title, items, path, shown=5):
 # The step's own tests
 
 def self_test():
+    import types
     import unittest
 
     class DiffTest(unittest.TestCase):
@@ -787,6 +922,101 @@ def self_test():
             per = {"A": 30.0, "B": 40.0, "C": 10.0, "D": 70.0}
             self.assertEqual(batches(["A", "B", "C", "D"], per, 60.0), [["A"], ["B", "C"], ["D"]])
 
+    class PlannerTest(unittest.TestCase):
+        """The planner over a timing fixture with a clock of the test's own: each
+        simulated process takes a second to start and each run `speed` times the
+        test's time in the test command's run (twice that in condition b), and is cut
+        at the deadline as the real runner cuts it."""
+
+        budget = 600.0
+        settings = types.SimpleNamespace(repeat=10, safety=3.0, measured_safety=1.5, startup=5.0,
+                                         unknown_ms=3000.0, batch_seconds=60.0)
+
+        def fixture(self):
+            """150 candidates of mixed times (one without a time), behind one too long
+            for any plan."""
+            sizes = [40, 300, 1200, 5, 2500, 150, 700, 9000]
+            candidates = [("Huge.Body", 1, "")] + [("T.N%03d" % i, 2, "") for i in range(150)]
+            times = {"Huge.Body": 200000}
+            times.update({"T.N%03d" % i: sizes[i % len(sizes)] for i in range(150) if i != 7})
+            return candidates, times
+
+        def spend_at(self, speeds):
+            """Spends the budget with the runs of batch i at speeds[i] (the last speed
+            for every later batch); returns what was spent, the end's time, and every
+            process as (its start, its estimate)."""
+            candidates, times = self.fixture()
+            deadline = self.budget - END_MARGIN
+            now, started, batch = [0.0], [], [0]
+
+            def run(label, tests, estimate):
+                factor = speeds[min(batch[0], len(speeds) - 1)] * (2 if label == "b" else 1)
+                batch[0] += label == "b"
+                begin = now[0]
+                started.append((begin, estimate))
+                t, walls = begin + 1.0, {}
+                for _ in range(self.settings.repeat):
+                    for test in tests:
+                        took = times.get(test, self.settings.unknown_ms) * factor
+                        if t + took / 1000.0 > deadline:
+                            now[0] = deadline
+                            return Measured(walls, deadline - begin, False)
+                        t += took / 1000.0
+                        walls.setdefault(test, []).append(took)
+                now[0] = t
+                return Measured(walls, t - begin, True)
+
+            spent = spend(candidates, times, self.settings, lambda: now[0], deadline, run)
+            return spent, now[0], started
+
+        def test_faster_runs_widen_the_plan_slower_ones_narrow_it_and_none_passes_the_budget(self):
+            candidates, times = self.fixture()
+            names = [c[0] for c in candidates]
+
+            def suite_seconds(tests):
+                return sum(times.get(t, self.settings.unknown_ms) for t in tests) / 1000.0
+
+            # speeds of the batches, what the runs' width is against the first plan's
+            # (the suite's seconds of the tests it takes), whether the budget is spent
+            cases = [
+                ("a fifth of the suite's time", [0.2], "wider", True),
+                ("as long as in the suite", [1.0], "wider", True),
+                ("three times the suite's", [3.0], "narrower", True),
+                ("fast first, three times slower after", [0.2, 0.6], "wider", True),
+                ("too slow for a batch to end", [50.0], "nothing", True),
+            ]
+            widths = {}
+            for what, speeds, width, spends in cases:
+                with self.subTest(what):
+                    spent, end, started = self.spend_at(speeds)
+                    first = suite_seconds(c[0] for c in spent.first.chosen)
+                    here = suite_seconds(spent.repeated)
+                    widths[what] = here
+                    if width == "wider":
+                        self.assertGreater(here, first)
+                        self.assertGreater(len(spent.repeated), len(spent.first.chosen))
+                    elif width == "narrower":
+                        self.assertLess(here, first)
+                    else:
+                        self.assertEqual(spent.repeated, [])
+                    # Never past the budget, and no process started that would pass it.
+                    self.assertLessEqual(end, self.budget - END_MARGIN)
+                    for begin, estimate in started:
+                        self.assertLessEqual(begin + estimate, self.budget - END_MARGIN)
+                    if spends:
+                        self.assertGreater(end, 0.95 * (self.budget - END_MARGIN))
+                    # The first batch is the first candidates that fit; every other
+                    # candidate is named once, the one too long for any plan with that
+                    # reason.
+                    if width != "nothing":
+                        self.assertEqual(spent.repeated[:3], names[1:4])
+                    left = [n for n, _ in spent.left_out]
+                    self.assertEqual(sorted(left + spent.repeated), sorted(names))
+                    if width != "nothing":
+                        self.assertIn("longer than the step's", dict(spent.left_out)["Huge.Body"])
+            # Slower later runs narrow what the fast first ones planned.
+            self.assertLess(widths["fast first, three times slower after"], widths["a fifth of the suite's time"])
+
     class TimesTest(unittest.TestCase):
         def test_shard_logs_give_each_tests_longest_time(self):
             with tempfile.TemporaryDirectory() as folder:
@@ -842,7 +1072,7 @@ def self_test():
             self.assertIn(result.cut[0][0], ("A.One", None))
 
     suite = unittest.TestSuite()
-    for case in (DiffTest, SelectionTest, PlanTest, TimesTest, RunnerTest):
+    for case in (DiffTest, SelectionTest, PlanTest, PlannerTest, TimesTest, RunnerTest):
         suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
     return 0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1
 

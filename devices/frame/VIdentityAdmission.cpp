@@ -38,7 +38,8 @@ VIdentityAdmission::Decision VIdentityAdmission::Vadmit (uint64_t id, uint32_t a
     return vadmit (id, address, now, true);
 }
 
-VIdentityAdmission::Decision VIdentityAdmission::VadmitRanked (uint64_t id, uint32_t address, int64_t now, uint64_t rank)
+VIdentityAdmission::Decision VIdentityAdmission::VadmitRanked (uint64_t id, uint32_t address, int64_t now, uint64_t rank,
+                                                               bool displacesBelow)
 {
     if (places.count (id) != 0)
     {
@@ -47,7 +48,7 @@ VIdentityAdmission::Decision VIdentityAdmission::VadmitRanked (uint64_t id, uint
     }
     // An address at its own bound takes only its own quiet places (as any newcomer).
     const bool addressFull = rules.perAddress > 0 && address != 0 && held.VgetCount (address) >= rules.perAddress;
-    if (! addressFull && (int) places.size() >= rules.places && ! visExempt (id))
+    if (displacesBelow && ! addressFull && (int) places.size() >= rules.places && ! visExempt (id))
     {
         // A holder ranked below it gives its place at once: constant time while every
         // holder ranks above it.
@@ -55,6 +56,7 @@ VIdentityAdmission::Decision VIdentityAdmission::VadmitRanked (uint64_t id, uint
         {
             Decision decision;
             const bool exemptHolder = visExempt (*below);
+            decision.displacedLive = ! visQuiet (places.at (*below).heard, now);
             vdrop (*below);
             vtake (id, address, now, rank);
             if (const auto found = waitingAddressOf.find (id); found != waitingAddressOf.end())
@@ -211,7 +213,10 @@ VIdentityAdmission::Decision VIdentityAdmission::vadmit (uint64_t id, uint32_t a
             admit();
             // An exempt holder leaves the count without losing its device.
             if (! visExempt (*busiest))
+            {
                 decision.displaced = busiest;
+                decision.displacedLive = true;
+            }
             return decision;
         }
         // A newcomer from an address that holds fewer places waits: the place is kept

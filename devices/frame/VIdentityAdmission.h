@@ -99,6 +99,9 @@ public:
         Outcome outcome = Outcome::full;
         /** The identity whose place this one took (its device goes), if any. */
         std::optional<uint64_t> displaced;
+        /** The displaced holder was still heard (not quiet): it gave its place to a
+            newcomer from an address holding none, or to an identity ranked above it. */
+        bool displacedLive = false;
         bool VisAdmitted() const noexcept   { return outcome == Outcome::held || outcome == Outcome::exempt; }
     };
 
@@ -107,8 +110,9 @@ public:
     /** A ranked identity asks for a place (see the class comment): a free one, else at
         once the place of the lowest-ranked holder ranked below it, else a quiet
         holder's as `Vadmit` gives it (no live holder displaced). A holder it is
-        already takes the rank. */
-    Decision VadmitRanked (uint64_t id, uint32_t address, int64_t now, uint64_t rank);
+        already takes the rank. With `displacesBelow` false it takes no holder's place
+        by its rank: only a free or a quiet one, and it keeps the rank there. */
+    Decision VadmitRanked (uint64_t id, uint32_t address, int64_t now, uint64_t rank, bool displacesBelow = true);
     /** A holder's rank (`unranked` for none); nothing for an identity holding no place. */
     void VsetRank (uint64_t id, uint64_t rank);
     /** An identity remembered from an earlier run (sender unknown, heard long ago):

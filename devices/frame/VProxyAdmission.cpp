@@ -197,14 +197,19 @@ bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address, std::opt
         const auto rank = vrankOf (deviceID);
         if (rank || answering.VmayAsk (deviceID, address))
         {
-            const auto decision = rank ? answeredTotal.VadmitRanked (deviceID, address, now, *rank)
+            // One that gave its place while still heard takes none back by its rank: the
+            // place went where the rules gave it, and passing the loss down the ranks
+            // would end at the newest holder, a new address's unit.
+            const bool byRank = gaveLivePlace.count (deviceID) == 0;
+            const auto decision = rank ? answeredTotal.VadmitRanked (deviceID, address, now, *rank, byRank)
                                        : answeredTotal.Vadmit (deviceID, address, now);
             if (decision.VisAdmitted())
             {
                 setAside.erase (deviceID);
+                gaveLivePlace.erase (deviceID);
                 if (decision.displaced)
                 {
-                    vsetAside (*decision.displaced);
+                    vsetAside (*decision.displaced, decision.displacedLive);
                     if (displaced != nullptr)
                         *displaced = decision.displaced;
                 }
@@ -240,7 +245,7 @@ bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address, std::opt
     return false;
 }
 
-void VProxyAdmission::vsetAside (uint64_t deviceID)
+void VProxyAdmission::vsetAside (uint64_t deviceID, bool live)
 {
     if (setAside.size() >= (size_t) juce::jmax (1, answeredTotal.VgetRules().places))
         setAside.clear();
@@ -254,9 +259,15 @@ void VProxyAdmission::vsetAside (uint64_t deviceID)
             setAsideOrder.erase (found->second.second);
         setAsideRanks[deviceID] = { *rank, ++setAsideSequence };
         setAsideOrder.emplace (setAsideSequence, deviceID);
+        // A unit of an earlier run comes back by its rank however it lost its place.
+        if (live && visRankOfThisRun (*rank))
+            gaveLivePlace.insert (deviceID);
+        else
+            gaveLivePlace.erase (deviceID);
         while (setAsideOrder.size() > (size_t) juce::jmax (1, answeredTotal.VgetRules().places))
         {
             setAsideRanks.erase (setAsideOrder.begin()->second);
+            gaveLivePlace.erase (setAsideOrder.begin()->second);
             setAsideOrder.erase (setAsideOrder.begin());
         }
     }
@@ -292,7 +303,7 @@ bool VProxyAdmission::VisEarlierUnitAt (uint64_t deviceID, uint32_t address) con
 {
     const juce::ScopedLock sl (lock);
     const auto rank = vrankOf (deviceID);
-    return rank && (firstRankOfRun == 0 || *rank < firstRankOfRun) && address != 0 && anchors.VgetAnchor (deviceID) == address;
+    return rank && ! visRankOfThisRun (*rank) && address != 0 && anchors.VgetAnchor (deviceID) == address;
 }
 
 void VProxyAdmission::vplaceFreed()
@@ -408,6 +419,7 @@ bool VProxyAdmission::Vconfirm (uint64_t deviceID, uint32_t address, bool answer
             setAsideOrder.erase (found->second.second);
             setAsideRanks.erase (found);
         }
+        gaveLivePlace.erase (deviceID);
     }
     answeredTotal.VsetRank (deviceID, confirmed[deviceID]);
     anchors.VsetFirst (deviceID, address, answeredNow, vnow());
@@ -628,6 +640,7 @@ void VProxyAdmission::Vclear()
     pendingRanks.clear();
     setAsideRanks.clear();
     setAsideOrder.clear();
+    gaveLivePlace.clear();
     nextRank = 1;
     firstRankOfRun = 0;
     totalRefused = false;

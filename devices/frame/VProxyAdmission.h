@@ -57,7 +57,11 @@
     the most, when that one holds more than one; otherwise an answer is not taken. A
     device that gives its place is set aside (`VtakeSetAside`: its entry in the
     known-device file stays) with its rank and confirmed mark (the last
-    `defaultAnsweredTotal` set aside are kept so) and comes back when it answers again.
+    `defaultAnsweredTotal` set aside are kept so) and comes back when it answers again:
+    by its rank, unless it was first confirmed in this run and gave its place while
+    still heard (to a newcomer from an address holding none, or to a device ranked
+    above it); such a one comes back only through a free or quiet place, so that a
+    live holder's loss never passes down the ranks to the newcomer the rules let in.
     While the total is full and refuses answers, `VgetTotalState` says so.
 
     A confirmed device has an anchor (`VAddressAnchors`): the address it was confirmed
@@ -276,8 +280,11 @@ private:
     bool visConfirmed (uint64_t deviceID) const   { return confirmed.count (deviceID) != 0; }
     std::optional<uint64_t> vrankOf (uint64_t deviceID) const;
     /** The displaced holder keeps its rank among those set aside (the oldest forgotten
-        past the total) and loses its place, answer and proxy's mark. */
-    void vsetAside (uint64_t deviceID);
+        past the total) and loses its place, answer and proxy's mark; `live`: it was
+        still heard (see `gaveLivePlace`). */
+    void vsetAside (uint64_t deviceID, bool live);
+    /** Whether a rank was given in this run (every lower one is an earlier run's). */
+    bool visRankOfThisRun (uint64_t rank) const noexcept   { return firstRankOfRun != 0 && rank >= firstRankOfRun; }
     /** A place of the total came free: a refusal shown so far is over. */
     void vplaceFreed();
 
@@ -297,6 +304,9 @@ private:
     std::unordered_map<uint64_t, std::pair<uint64_t, uint64_t>> setAsideRanks;
     std::map<uint64_t, uint64_t> setAsideOrder;
     uint64_t setAsideSequence = 0;
+    /** Of those set aside with a rank of this run, the ones that gave their place while
+        still heard: each comes back through a free or quiet place, never by its rank. */
+    std::unordered_set<uint64_t> gaveLivePlace;
     uint64_t nextRank = 1;
     /** The first rank given in this run (0: none yet): every lower one is an earlier run's. */
     uint64_t firstRankOfRun = 0;

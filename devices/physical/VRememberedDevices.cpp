@@ -4,6 +4,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VVarConversion.h"
 #include "core/VLog.h"
+#include "core/VProcessEndBound.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "model/object/VXmlAttribute.h"
@@ -155,6 +156,23 @@ juce::String rememberedWithOwnAttributes (const juce::String& text, int64_t hear
 juce::String rememberedTimeText (int64_t ms)
 {
     return ms > 0 ? juce::Time (ms).toISO8601 (true) : juce::String ("never");
+}
+
+/** The longest a wait for the disk may take now: `lastWriteWaitMs`, and while the
+    process's end is bound (the system's quit) what is left of that bound less
+    `endMarginMs`, so that a cut wait is said in the log before the process ends. */
+int rememberedWriteWaitMs()
+{
+    const int left = VProcessEndBound::VgetRemainingMs();
+    if (left < 0)
+        return VRememberedDevices::lastWriteWaitMs;
+    return juce::jlimit (0, VRememberedDevices::lastWriteWaitMs, left - VRememberedDevices::endMarginMs);
+}
+
+void logRememberedWaitCut (int waitedMs)
+{
+    VUtility::VlogMessageString (1, "VRememberedDevices: the device list was not on disk after " + juce::String (waitedMs)
+                                        + " ms; the wait for it was cut");
 }
 } // namespace
 
@@ -453,10 +471,11 @@ VRememberedDevices::~VRememberedDevices()
     aliveToken.reset();
     // The last copy reaches the disk first, within its bound.
     fileThread->Vstop();
-    if (! fileThread->waitForThreadToExit (lastWriteWaitMs))
+    const int waitMs = rememberedWriteWaitMs();
+    if (! fileThread->waitForThreadToExit (waitMs))
     {
         VUtility::VlogMessageString (1, "VRememberedDevices: the device list's file thread still works after "
-                                            + juce::String (lastWriteWaitMs) + " ms; it is left to end with the process");
+                                            + juce::String (waitMs) + " ms; it is left to end with the process");
         // It holds nothing of this object. Kept where the process can still reach it,
         // so that the thread object that ends later is the process's to end, not a leak.
         static std::mutex leftLock;
@@ -1111,10 +1130,10 @@ bool VRememberedDevices::Vflush()
         return vwrite (vtakeCopy(), true);
     // A copy queued without a wait (a batch's end, a password) is on disk when this returns.
     bool timedOut = false;
-    const bool written = fileThread->VwaitForQueued (lastWriteWaitMs, timedOut);
+    const int waitMs = rememberedWriteWaitMs();
+    const bool written = fileThread->VwaitForQueued (waitMs, timedOut);
     if (timedOut)
-        VUtility::VlogMessageString (1, "VRememberedDevices: the device list was not on disk after " + juce::String (lastWriteWaitMs)
-                                            + " ms; the wait for it was cut");
+        logRememberedWaitCut (waitMs);
     return written;
 }
 
@@ -1190,9 +1209,9 @@ bool VRememberedDevices::vwrite (std::unique_ptr<Copy> copy, bool wait)
     if (! wait)
         return true;
     bool timedOut = false;
-    const bool written = fileThread->VwaitForCopy (sequence, lastWriteWaitMs, timedOut);
+    const int waitMs = rememberedWriteWaitMs();
+    const bool written = fileThread->VwaitForCopy (sequence, waitMs, timedOut);
     if (timedOut)
-        VUtility::VlogMessageString (1, "VRememberedDevices: the device list was not on disk after " + juce::String (lastWriteWaitMs)
-                                            + " ms; the wait for it was cut");
+        logRememberedWaitCut (waitMs);
     return written;
 }

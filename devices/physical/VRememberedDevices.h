@@ -71,7 +71,8 @@
     still waiting, and copies are written in the order taken, through a temporary
     file renamed into place, owner-only (the file holds device passwords). Changes
     are written together, at most once each `writeGapMs` on the clock, after the last
-    change; a flush waits for its copy on disk, at most `lastWriteWaitMs`. Every call
+    change; a flush waits for its copy on disk, at most `lastWriteWaitMs` (and, while
+    the process's end is bound, what is left of it less `endMarginMs`). Every call
     may come from any thread; the device source is called without this object's lock,
     the log lines are written outside it.
 */
@@ -97,6 +98,9 @@ public:
     static constexpr int writeGapMs = 1000;
     /** The longest a flush (the quit's included) waits for its copy on disk. */
     static constexpr int lastWriteWaitMs = 5000;
+    /** While the process's end is bound (`VProcessEndBound`: the system's quit), a wait
+        for the disk ends this long before the bound does, so that its cut is logged. */
+    static constexpr int endMarginMs = 500;
     /** Lines naming single entries (twins, entries without a numeric ID) at most, in one read. */
     static constexpr int maximumNamingLines = 16;
 
@@ -243,8 +247,8 @@ public:
         copy was taken. */
     bool VwriteIfDue();
     /** Writes now when a change waits, and waits until every copy taken so far is on
-        disk (at most 5 s, a log line when cut); true when the last was written. For the
-        quit and a forced end. */
+        disk (at most 5 s, less while the process's end is bound; a log line when cut);
+        true when the last was written. For the quit and a forced end. */
     bool Vflush();
     /** Takes a copy now, changed or not, for the file's thread to write; the caller does
         not wait for it. True when it was queued. */

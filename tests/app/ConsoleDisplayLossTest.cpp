@@ -15,18 +15,11 @@
 #include "dante/library/db/db_browse.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "peers/VLoopbackPeers.h"
-#include "support/VChildProcess.h"
+#include "support/VHandOverChild.h"
 #include "support/VPrivateDisplay.h"
 #include "support/VSkipUnlessCI.h"
-#include "support/VTestFiles.h"
-#include "support/VWaitBound.h"
 
-#include <condition_variable>
-#include <csignal>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
-#include <unistd.h>
 
 using namespace VConsoleTesting;
 
@@ -112,10 +105,8 @@ public:
         VTestEnvironment::VrunMessageLoop (50);
         ASSERT_FALSE (list.loadFileAsString().contains ("Stage Left")) << "the rename waits for the gap";
 
-        ASSERT_TRUE (VTestFiles::VwriteText (handOver, VAppDataFolder::VgetDataFolder().getFullPathName() + "\n"
-                                                           + juce::SystemStats::getEnvironmentVariable ("HOME", {}) + "\n"
-                                                           + juce::String ((int) ::getpid()) + "\nready\n",
-                                             "\n"));
+        ASSERT_TRUE (VHandOverChild::VhandOver (handOver, { VAppDataFolder::VgetDataFolder().getFullPathName(),
+                                                            juce::SystemStats::getEnvironmentVariable ("HOME", {}) }));
         VTestEnvironment::VrunMessageLoopUntil ([] { return false; }, 120000);
         ADD_FAILURE() << "the display did not go";
     }
@@ -131,60 +122,26 @@ class ConsoleDisplayLoss : public ::testing::TestWithParam<StopMeets>
 
 TEST_P (ConsoleDisplayLoss, TheDisplayGoneTheListIsWrittenDanteStopsAndTheProcessEndsWithStatusZero)
 {
-    if (const char* handOver = std::getenv (displayLossHandOverVariable))
+    if (const auto handOver = VHandOverChild::VgetHandOverFile (displayLossHandOverVariable); handOver != juce::File())
     {
         DisplayLossChild child;
-        child.run (juce::File (juce::String (handOver)), GetParam());
+        child.run (handOver, GetParam());
         return;
     }
 
     auto display = VPrivateDisplay::VstartDisplay (std::chrono::seconds (60));
     if (display.name.empty())
         VSKIP_UNLESS_CI (display.failure);
-    const auto folder = juce::File::createTempFile ("display_loss");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto handOver = folder.getChildFile ("ready");
 
-    VChildProcessResult result;
-    std::mutex endLock;
-    std::condition_variable endChanged;
-    bool childEnded = false;
-    std::thread child ([&] {
-        auto ended = VrunCurrentTestAgain ({ "DISPLAY=" + display.name,
-                                             std::string (displayLossHandOverVariable) + "=" + handOver.getFullPathName().toStdString() },
-                                           std::chrono::seconds (180));
-        const std::lock_guard<std::mutex> guard (endLock);
-        result = std::move (ended);
-        childEnded = true;
-        endChanged.notify_all();
-    });
-    const auto hasEnded = [&] {
-        const std::lock_guard<std::mutex> guard (endLock);
-        return childEnded;
-    };
-
-    // The child says when it is ready; a child that ended before (a failure) ends the wait.
-    const auto handedOver = [&handOver] { return handOver.loadFileAsString().endsWith ("\nready\n"); };
-    for (int i = 0; i < 3000 && ! hasEnded() && ! handedOver(); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    const auto ready = handedOver() ? handOver.loadFileAsString() : juce::String();
+    VHandOverChild child (displayLossHandOverVariable, { "DISPLAY=" + display.name }, std::chrono::seconds (180));
+    const auto lines = child.VwaitUntilReady();
     display.server.reset();   // the X server ends
 
     // The child's end is the event; one that never comes is a child the loss left running.
-    bool endedByItself = false;
-    {
-        std::unique_lock<std::mutex> guard (endLock);
-        endedByItself = endChanged.wait_for (guard, VWaitBound::Vbound (std::chrono::milliseconds (VWaitBound::VwaitFloorMs)),
-                                             [&] { return childEnded; });
-    }
-    const auto lines = juce::StringArray::fromLines (ready);
-    const int childId = lines.size() > 2 ? lines[2].getIntValue() : 0;
-    if (! endedByItself && childId > 0)
-        ::kill (childId, SIGKILL);
-    child.join();
-
+    const bool endedByItself = child.VwaitForEnd();
+    const auto& result = child.Vresult();
     const auto output = result.output + result.errors;
-    ASSERT_FALSE (ready.isEmpty()) << "the child was not ready:\n" << output;
+    ASSERT_EQ (lines.size(), 2) << "the child was not ready:\n" << output;
     const auto dataFolder = juce::File (lines[0]);
     const auto childHome = juce::File (lines[1]);
     EXPECT_TRUE (endedByItself) << "the process did not end after the display went\n" << output;
@@ -205,7 +162,6 @@ TEST_P (ConsoleDisplayLoss, TheDisplayGoneTheListIsWrittenDanteStopsAndTheProces
 
     if (childHome.getFullPathName().contains ("pelora_tests") && ! HasFailure())
         childHome.deleteRecursively();
-    folder.deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (Stops, ConsoleDisplayLoss,

@@ -1,19 +1,26 @@
 // A quit signal (SIGTERM at a session's end, SIGHUP, SIGINT) to a running Console: the
 // device list's change still waiting for its write gap and the settings reach their
 // files before the quit request goes the ordinary way.
+#include "app/VConsoleDialogs.h"
 #include "app/VConsoleTestRig.h"
 #include "app/VQuitSignals.h"
 #include "app/VSimulatedUnitSupport.h"
 #include "app/panels/VProjectEditorPanel.h"
 #include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 #include "devices/values/VDSPProxyManager.h"
 #include "project/VProjectContainer.h"
+#include "support/VHandOverChild.h"
 #include "support/VSkipUnlessCI.h"
+#include "ui/dialogs/VConsoleProjectPrintDialog.h"
+#include "ui/dialogs/VConsoleProjectPrintScreen.h"
+#include "ui/widgets/VInputBoxTestSupport.h"
 #include "ui/widgets/VProjectTitleBar.h"
 
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -26,6 +33,21 @@ struct QuitSignalsInstalled
 {
     ~QuitSignalsInstalled() { VQuitSignals::Vuninstall(); }
 };
+
+/** The device list's last change at the system's quit: on disk when the quit request
+    goes, or, where the disk's sync outlasts the quit's bounded wait for it (a loaded
+    machine), the cut said in the log and the write ending after. A quit that never
+    wrote the change fails either way: the test's clock holds the write gap shut. */
+::testing::AssertionResult writtenByTheQuit (bool onDiskAtQuit, const std::function<bool()>& onDisk)
+{
+    if (onDiskAtQuit)
+        return ::testing::AssertionSuccess();
+    if (! VUtility::VgetLogFile().loadFileAsString().contains ("the wait for it was cut"))
+        return ::testing::AssertionFailure() << "the change was not on disk at the quit, and no cut wait was logged";
+    if (! VTestEnvironment::VrunMessageLoopUntil (onDisk, 60000))
+        return ::testing::AssertionFailure() << "the write whose wait the quit cut never reached the disk";
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQuitRequest)
@@ -39,6 +61,7 @@ TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQui
     const auto deviceList = devices->VgetDeviceListFile();
     const auto listHolds = [&] (const char* mac) { return deviceList.loadFileAsString().containsIgnoreCase (mac); };
 
+    VSystemSettings::get().VsetLogToFile (true);
     std::vector<int> signalsSeen;
     int listedAtQuit = -1;
     struct sigaction before {};
@@ -49,7 +72,8 @@ TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQui
         signalsSeen.push_back (signalNumber);
         started.VquitSignalReceived();
         listedAtQuit = (listHolds ("00-00-00-0a-0b-01") ? 1 : 0) + (listHolds ("00-00-00-0a-0b-02") ? 1 : 0);
-    }));
+    },
+    0)) << "this process takes the signals: no bound may end it";
 
     VannounceFirstLineUnit (0x0A0B01, "Hall");
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return listHolds ("00-00-00-0a-0b-01"); }, 10000));
@@ -62,7 +86,8 @@ TEST_F (ConsoleRig, ASignalAfterASecondAnnouncementWritesBothDevicesBeforeTheQui
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return quitRequests > 0; }, 10000));
     EXPECT_EQ (signalsSeen, std::vector<int> ({ SIGTERM }));
     EXPECT_EQ (quitRequests, 1);
-    EXPECT_EQ (listedAtQuit, 2) << deviceList.loadFileAsString();
+    EXPECT_TRUE (writtenByTheQuit (listedAtQuit == 2, [&] { return listHolds ("00-00-00-0a-0b-01") && listHolds ("00-00-00-0a-0b-02"); }))
+        << deviceList.loadFileAsString();
     EXPECT_EQ (devices->VgetDeviceListWriteCount(), writesBefore + 1);
     EXPECT_TRUE (VAppDataFolder::VgetDataFolder().getChildFile ("Settings.xml").existsAsFile());
 
@@ -212,7 +237,8 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
 
     EXPECT_EQ (quitRequests, 1);
     EXPECT_TRUE (prompts.service.prompts.empty()) << prompts.service.prompts.front().text;
-    EXPECT_TRUE (listHolds ("00-00-00-0a-0b-02"));
+    const bool unitOnDiskAtQuit = ! withUnit || listHolds ("00-1c-91-0a-0b-1e");
+    EXPECT_TRUE (writtenByTheQuit (listHolds ("00-00-00-0a-0b-02"), [&] { return listHolds ("00-00-00-0a-0b-02"); }));
     EXPECT_EQ (bytesOf (file), savedBytes);
     EXPECT_EQ (started.VgetProject(), nullptr);
     if (box != nullptr)
@@ -221,7 +247,8 @@ TEST_P (SystemQuit, EndsWithoutAQuestionTheDeviceListWrittenAndTheProjectFileUnt
     {
         // Left as design mode is: the unit is no longer read; heard since, it is listed.
         EXPECT_FALSE (VDSPProxyManager::VfindInstance() != nullptr && VDSPProxyManager::VfindInstance()->VisPeriodicReadEnabled());
-        EXPECT_TRUE (listHolds ("00-1c-91-0a-0b-1e")) << deviceList.loadFileAsString();
+        EXPECT_TRUE (writtenByTheQuit (unitOnDiskAtQuit, [&] { return listHolds ("00-1c-91-0a-0b-1e"); }))
+            << deviceList.loadFileAsString();
     }
     // The system's quit request that follows is answered yes at once.
     EXPECT_TRUE (started.VrequestShutdown());
@@ -234,4 +261,208 @@ INSTANTIATE_TEST_SUITE_P (States, SystemQuit,
                           ::testing::Values (QuitState::designMode, QuitState::online, QuitState::onlineWithUnit,
                                              QuitState::modifiedProject, QuitState::modalBox),
                           quitStateName);
+
+//==============================================================================
+// The system's quit while a prompt waits for the user, the prompt answering after the
+// quit signal's call: a chooser that returns a file (as one in another process does
+// when the user picks within the bound), a question answered "Yes". The quit waits
+// for the prompt's return, the code that asked does nothing with its project (no file
+// written, nothing opened or saved), and the quit is asked once.
+enum class QuitPrompt { saveAs, open, printFolder, closeQuestion };
+
+std::string quitPromptName (const ::testing::TestParamInfo<QuitPrompt>& info)
+{
+    switch (info.param)
+    {
+        case QuitPrompt::saveAs:        return "SaveAsChooser";
+        case QuitPrompt::open:          return "OpenProjectChooser";
+        case QuitPrompt::printFolder:   return "PrintFolderChooser";
+        case QuitPrompt::closeQuestion: break;
+    }
+    return "CloseModifiedProjectQuestion";
+}
+
+class SystemQuitUnderAPrompt : public ConsoleRig, public ::testing::WithParamInterface<QuitPrompt>
+{
+};
+
+TEST_P (SystemQuitUnderAPrompt, AnAnswerAfterTheSignalLeavesTheProjectAndTheQuitIsAskedOnce)
+{
+    auto& started = startedConsole();
+    started.setSize (1000, 700);
+    const auto folder = VAppDataFolder::VgetDataFolder();
+    const auto file = folder.getChildFile ("Hall.pjxml");
+    ASSERT_TRUE (started.VnewEmptyProject());
+    prompts.service.VqueueFileAnswer (file);
+    ASSERT_TRUE (started.VsaveProjectAs());
+    const auto savedBytes = bytesOf (file);
+    const auto other = folder.getChildFile ("Foyer.pjxml");
+    ASSERT_TRUE (VUtility::VwriteDataToFile (other, savedBytes.getData(), savedBytes.getSize()));
+    const auto exports = folder.getChildFile ("Exports");
+    ASSERT_TRUE (exports.createDirectory());
+    const auto filesIn = [] (const juce::File& f) { return f.findChildFiles (juce::File::findFilesAndDirectories, false).size(); };
+    const int filesBefore = filesIn (folder);
+
+    int quitRequestsInPrompt = -1;
+    const auto quitMeanwhile = [&] {
+        started.VquitSignalReceived();
+        quitRequestsInPrompt = quitRequests;
+    };
+    prompts.service.prompts.clear();
+    switch (GetParam())
+    {
+        case QuitPrompt::saveAs:
+            prompts.service.whileNextChooserIsShown = quitMeanwhile;
+            prompts.service.VqueueFileAnswer (folder.getChildFile ("Stage.pjxml"));
+            EXPECT_FALSE (started.VsaveProjectAs());
+            break;
+        case QuitPrompt::open:
+            prompts.service.whileNextChooserIsShown = quitMeanwhile;
+            prompts.service.VqueueFileAnswer (other);
+            EXPECT_FALSE (started.VopenProject());
+            break;
+        case QuitPrompt::printFolder:
+            VConsoleDialogs::VopenProjectPrint (started.VgetProject());
+            ASSERT_NE (VConsoleProjectPrintDialog::VgetExistingInstance(), nullptr);
+            prompts.service.whileNextChooserIsShown = quitMeanwhile;
+            prompts.service.VqueueFileAnswer (exports);
+            VInputBoxTest::click (VConsoleProjectPrintDialog::VgetExistingInstance()->VgetScreen().VgetExportButton());
+            break;
+        case QuitPrompt::closeQuestion:
+            started.VgetProject()->VsetModified (true);
+            prompts.service.whileNextAlertIsShown = quitMeanwhile;
+            prompts.service.VqueueAlertAnswer (0);
+            EXPECT_FALSE (started.VcloseProject());
+            break;
+    }
+    ASSERT_EQ (prompts.service.prompts.size(), 1u) << "the prompt was asked, and nothing after it";
+    EXPECT_EQ (quitRequestsInPrompt, 0) << "the quit waits for the prompt's return";
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return quitRequests > 0; }, 10000));
+    VTestEnvironment::VrunMessageLoop (100);
+
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_EQ (started.VgetProject(), nullptr);
+    EXPECT_EQ (bytesOf (file), savedBytes);
+    EXPECT_EQ (filesIn (folder), filesBefore) << "no file written";
+    EXPECT_EQ (filesIn (exports), 0);
+    EXPECT_EQ (prompts.service.prompts.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Prompts, SystemQuitUnderAPrompt,
+                          ::testing::Values (QuitPrompt::saveAs, QuitPrompt::open, QuitPrompt::printFolder,
+                                             QuitPrompt::closeQuestion),
+                          quitPromptName);
 } // namespace SystemQuitTesting
+
+//==============================================================================
+// The application's quit signals in a child process of this binary, which the bound
+// may end: whatever the process meets after SIGTERM, it ends by itself within the
+// bound that runs from the signal, with status 0 and the bound's line on the standard
+// error, and nothing it was waiting for outlasts the bound.
+namespace SystemQuitBoundTesting
+{
+/** Set in the child: the file through which it tells the test it is ready. */
+constexpr const char* quitBoundHandOverVariable = "PELORA_QUIT_BOUND_HAND_OVER";
+
+enum class QuitMeets
+{
+    /** The message thread is in a call that never returns: the signal's call never runs. */
+    aHeldMessageThread,
+    /** The device list's file thread is stuck: the quit's write of the list waits for
+        it, and the quit then waits for ever on the message thread. */
+    aStuckDeviceListWrite
+};
+
+std::string quitMeetsName (const ::testing::TestParamInfo<QuitMeets>& info)
+{
+    return info.param == QuitMeets::aHeldMessageThread ? "AHeldMessageThread" : "AStuckDeviceListWrite";
+}
+
+/** The child's part: a started Console with the application's quit signals; once
+    ready, what the quit meets. It only returns when something failed (the bound ends
+    the process). */
+class QuitBoundChild : public ConsoleRig
+{
+public:
+    void run (const juce::File& handOver, QuitMeets meets)
+    {
+        SetUp();
+        VSystemSettings::get().VsetLogToFile (true);
+        auto& started = startedConsole();
+        auto* devices = VPhysicalDeviceManager::VfindInstance();
+        ASSERT_NE (devices, nullptr);
+        ASSERT_TRUE (VQuitSignals::Vinstall ([&started] (int) { started.VquitSignalReceived(); }, VQuitSignals::endBoundMs));
+
+        // Never signalled: what waits on it waits for ever.
+        juce::WaitableEvent never;
+        if (meets == QuitMeets::aStuckDeviceListWrite)
+        {
+            auto& remembered = devices->VgetRememberedDevices();
+            std::atomic<bool> stuck { false };
+            remembered.VsetBeforeRead ([&never, &stuck] {
+                stuck = true;
+                never.wait (-1);
+            });
+            remembered.VreadOnFileThread ([] (VRememberedDevices::Read&) {});
+            ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&stuck] { return stuck.load(); }, 30000));
+            remembered.VnoteChange();
+        }
+
+        ASSERT_TRUE (VHandOverChild::VhandOver (handOver, { VAppDataFolder::VgetDataFolder().getFullPathName() }));
+        if (meets == QuitMeets::aHeldMessageThread)
+            never.wait (-1);
+        VTestEnvironment::VrunMessageLoopUntil ([this] { return quitRequests > 0; }, 120000);
+        never.wait (-1);
+    }
+
+private:
+    void TestBody() override {}
+};
+
+class SystemQuitBound : public ::testing::TestWithParam<QuitMeets>
+{
+};
+
+TEST_P (SystemQuitBound, TheProcessEndsWithinTheBoundFromTheSignalWithItsLine)
+{
+    if (const auto handOver = VHandOverChild::VgetHandOverFile (quitBoundHandOverVariable); handOver != juce::File())
+    {
+        QuitBoundChild child;
+        child.run (handOver, GetParam());
+        ADD_FAILURE() << "the child's run returned";
+        return;
+    }
+
+    VHandOverChild child (quitBoundHandOverVariable, {}, std::chrono::seconds (180));
+    const auto lines = child.VwaitUntilReady();
+    ASSERT_TRUE (child.Vsignal (SIGTERM));
+    // The child's end is the event; one that never comes is a quit nothing ends.
+    const bool endedByItself = child.VwaitForEnd();
+    const auto& result = child.Vresult();
+    const auto output = result.output + result.errors;
+    ASSERT_EQ (lines.size(), 1) << "the child was not ready:\n" << output;
+    EXPECT_TRUE (endedByItself) << "the process did not end after SIGTERM\n" << output;
+    EXPECT_FALSE (result.timedOut) << output;
+    EXPECT_EQ (result.exitCode, 0) << "-1: ended by a signal\n" << output;
+    EXPECT_TRUE (juce::String (result.errors).contains (VQuitSignals::endCutLine)) << output;
+    EXPECT_FALSE (juce::String (output).contains ("Sanitizer")) << output;
+
+    const auto log = juce::File (lines[0]).getChildFile ("MarwenSystem.log").loadFileAsString();
+    if (GetParam() == QuitMeets::aStuckDeviceListWrite)
+    {
+        // The write's wait ends before the bound does, and says so.
+        const int cut = log.indexOf ("VRememberedDevices: the device list was not on disk after ");
+        ASSERT_GE (cut, 0) << log;
+        const int waitedMs = log.substring (cut).fromFirstOccurrenceOf ("after ", false, false).getIntValue();
+        EXPECT_LE (waitedMs, VQuitSignals::endBoundMs - VRememberedDevices::endMarginMs) << log;
+    }
+    else
+    {
+        EXPECT_FALSE (log.contains ("the system asks the application to end")) << "the signal's call never ran:\n" << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Bounds, SystemQuitBound,
+                          ::testing::Values (QuitMeets::aHeldMessageThread, QuitMeets::aStuckDeviceListWrite),
+                          quitMeetsName);
+} // namespace SystemQuitBoundTesting

@@ -1819,6 +1819,53 @@ protected:
         const auto image = window->createComponentSnapshot ({ at.x, at.y, 1, 1 }, false);
         return image.getPixelAt (0, 0);
     }
+
+    /** The project's device of that definition, dragged from the palette to a point of
+        the project editor; null (and a failure) when none arrives. */
+    VComponent* dropDevice (const juce::String& name, juce::Point<int> at)
+    {
+        auto* project = window->VgetConsole()->VgetProject();
+        auto* projectEditor = window->VgetConsole()->VgetProjectPanel()->VgetEditor();
+        dragFromPalette (name, name, projectEditor->localPointToGlobal (at));
+        if (HasFatalFailure())
+            return nullptr;
+        VComponent* device = nullptr;
+        EXPECT_TRUE (waitFor ([&] {
+            for (int i = 0; i < project->VgetChildCount() && device == nullptr; ++i)
+                if (auto* child = dynamic_cast<VComponent*> (project->VgetChild (i));
+                    child != nullptr && child->VgetDefinition() != nullptr && child->VgetDefinition()->VgetName() == name)
+                    device = child;
+            return device != nullptr;
+        }, 3000)) << name << "\n" << logText();
+        endSearch();
+        return device;
+    }
+
+    /** A touch-screen controller dropped at the point, its page opened and clicked, so
+        that the properties show the page's rows; null (and a failure) when it does not
+        open. */
+    VControlPanelEditor* openTouchPage (juce::Point<int> at)
+    {
+        auto* touch = dropDevice ("MTC-10", at);
+        auto* touchBlock = touch != nullptr ? viewOf (*window->VgetConsole()->VgetProjectPanel()->VgetEditor(), touch) : nullptr;
+        if (touchBlock == nullptr)
+        {
+            ADD_FAILURE() << "no touch-screen controller in the project editor";
+            return nullptr;
+        }
+        input.VdoubleClick (headOf (*touchBlock));
+        VControlPanelEditor* page = nullptr;
+        if (! waitFor ([&] {
+                page = findFirst<VControlPanelEditor> (screen(), [] (VControlPanelEditor& e) { return e.isShowing(); });
+                return page != nullptr;
+            }, 3000))
+        {
+            ADD_FAILURE() << "the page does not open\n" << logText();
+            return nullptr;
+        }
+        input.Vclick (page->localPointToGlobal (juce::Point<int> (page->getWidth() / 2, page->getHeight() / 2)));
+        return page;
+    }
 };
 
 TEST_F (ConsolePicturesOnScreen, APhotographAndGIFsInAProjectAreShown)
@@ -1863,26 +1910,10 @@ TEST_F (ConsolePicturesOnScreen, APhotographAndGIFsInAProjectAreShown)
     newProjectFromMenu();
     if (HasFatalFailure())
         return;
-    auto* project = console->VgetProject();
     auto* projectEditor = console->VgetProjectPanel()->VgetEditor();
-    const auto dropped = [&] (const juce::String& name, juce::Point<int> at) -> VComponent* {
-        dragFromPalette (name, name, projectEditor->localPointToGlobal (at));
-        if (HasFatalFailure())
-            return nullptr;
-        VComponent* device = nullptr;
-        EXPECT_TRUE (waitFor ([&] {
-            for (int i = 0; i < project->VgetChildCount() && device == nullptr; ++i)
-                if (auto* child = dynamic_cast<VComponent*> (project->VgetChild (i));
-                    child != nullptr && child->VgetDefinition() != nullptr && child->VgetDefinition()->VgetName() == name)
-                    device = child;
-            return device != nullptr;
-        }, 3000)) << name << "\n" << logText();
-        endSearch();
-        return device;
-    };
 
     // The wall controller from the palette, selected, its logo chosen in its row.
-    auto* wall = dynamic_cast<VPendrelDevice*> (dropped ("MWD-4", { 220, 200 }));
+    auto* wall = dynamic_cast<VPendrelDevice*> (dropDevice ("MWD-4", { 220, 200 }));
     ASSERT_NE (wall, nullptr);
     auto* wallBlock = viewOf (*projectEditor, wall);
     ASSERT_NE (wallBlock, nullptr);
@@ -1899,17 +1930,8 @@ TEST_F (ConsolePicturesOnScreen, APhotographAndGIFsInAProjectAreShown)
     EXPECT_NE (windowPixel (*wallBlock, box.getPosition() + juce::Point<int> (90, 50)), juce::Colours::black);
 
     // The touch-screen controller, its page opened, the page's background chosen.
-    auto* touch = dropped ("MTC-10", { 620, 200 });
-    ASSERT_NE (touch, nullptr);
-    auto* touchBlock = viewOf (*projectEditor, touch);
-    ASSERT_NE (touchBlock, nullptr);
-    input.VdoubleClick (headOf (*touchBlock));
-    VControlPanelEditor* page = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        page = findFirst<VControlPanelEditor> (screen(), [] (VControlPanelEditor& e) { return e.isShowing(); });
-        return page != nullptr;
-    }, 3000)) << logText();
-    input.Vclick (page->localPointToGlobal (juce::Point<int> (page->getWidth() / 2, page->getHeight() / 2)));
+    auto* page = openTouchPage ({ 620, 200 });
+    ASSERT_NE (page, nullptr);
     chooseFileInRow (VControlPanelContainer::backgroundImageEntry, photoFile);
     if (HasFatalFailure())
         return;
@@ -1940,4 +1962,68 @@ TEST_F (ConsolePicturesOnScreen, APhotographAndGIFsInAProjectAreShown)
     const auto right = windowPixel (*page, { visible.getRight() - 2, visible.getCentreY() });
     EXPECT_TRUE (reddish (left)) << left.toDisplayString (true);
     EXPECT_TRUE (bluish (right)) << right.toDisplayString (true);
+}
+
+// A page's background chosen in its row from a folder of the pictures a user has: the
+// chooser offered PNG files alone, and a picture over 2 MiB left the page showing its
+// previous one with nothing said; the row names the new file.
+TEST_F (ConsolePicturesOnScreen, ABackgroundThatCannotBeReadIsToldWithItsSize)
+{
+    if (ranInChild)
+        return;
+    showStartedWindow (2);
+    if (HasFatalFailure())
+        return;
+    const auto folder = VAppDataFolder::VgetDataFolder().getChildFile ("my pictures");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto logoBytes = VTestGIF::encode (VTestGIF::solid (40, 30, 0x20a040));
+    const auto logoFile = folder.getChildFile ("logo.gif");
+    ASSERT_TRUE (VTestFiles::Vwrite (logoFile, logoBytes.data(), logoBytes.size()));
+    // A camera's photograph, one byte over the limit.
+    const auto photoFile = folder.getChildFile ("DSC0001.JPG");
+    const std::vector<uint8_t> photoBytes ((size_t) VUtility::maxPictureFileBytes + 1, 0xff);
+    ASSERT_TRUE (VTestFiles::Vwrite (photoFile, photoBytes.data(), photoBytes.size()));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("notes.txt"), "not a picture"));
+
+    newProjectFromMenu();
+    if (HasFatalFailure())
+        return;
+    auto* page = openTouchPage ({ 620, 200 });
+    ASSERT_NE (page, nullptr);
+    auto* pageModel = dynamic_cast<VControlPanelContainer*> (page->VgetContainer());
+    ASSERT_NE (pageModel, nullptr);
+
+    // The GIF is shown; the chooser lists it and the photograph, and nothing else.
+    chooseFileInRow (VControlPanelContainer::backgroundImageEntry, logoFile);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitFor ([&] { return page->VgetBackground().VisLoaded(); }, 10000)) << logText();
+    EXPECT_EQ (page->VgetBackground().VgetWidth(), 40);
+    ASSERT_EQ (prompts.service.fileRequests.size(), 1u);
+    const juce::WildcardFileFilter listed (prompts.service.fileRequests[0].patterns, "*", {});
+    juce::StringArray shown;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        if (listed.isFileSuitable (file))
+            shown.add (file.getFileName());
+    shown.sort (true);
+    EXPECT_EQ (shown, juce::StringArray ({ "DSC0001.JPG", "logo.gif" }));
+
+    // The photograph: the warning box says why at once, with the file's size; the page
+    // keeps the name and goes on showing the GIF.
+    prompts.service.VqueueAlertAnswer (0);
+    chooseFileInRow (VControlPanelContainer::backgroundImageEntry, photoFile);
+    if (HasFatalFailure())
+        return;
+    juce::StringArray told;
+    ASSERT_TRUE (waitFor ([&] {
+        told.addArray (prompts.service.VtakeAlertTexts());
+        return ! told.isEmpty();
+    }, 5000)) << logText();
+    EXPECT_EQ (told, juce::StringArray ({ VUtility::VgetMessageText (81) + "2097153" }));
+    EXPECT_EQ (pageModel->VgetBackgroundImageName(), photoFile.getFullPathName());
+    auto* row = dynamic_cast<VFileSelectionBox*> (findFirst<VObjectPropertyDisplay> (screen())->VgetPropertyEditor (VControlPanelContainer::backgroundImageEntry));
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->VgetEditor().getText(), photoFile.getFullPathName());
+    EXPECT_TRUE (page->VgetBackground().VisLoaded());
+    EXPECT_EQ (page->VgetBackground().VgetWidth(), 40);
 }

@@ -536,6 +536,28 @@ juce::MemoryBlock sixtyFiveBytePNG()
     return pngDeclaring (8192, 8192, juce::MemoryBlock (emptyStream, sizeof (emptyStream)));
 }
 
+/** A GIF of 35 bytes: a frame of one pixel on a screen of 8192 x 8192, which the
+    picture takes the size of (256 MiB) though its data fills one pixel. */
+Bytes thirtyFiveByteGIF()
+{
+    return { 'G', 'I', 'F', '8', '9', 'a', 0x00, 0x20, 0x00, 0x20, 0x80, 0, 0, // screen, a table of two colours
+             0, 0, 0, 0xff, 0xff, 0xff,
+             0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, // the frame: 1 x 1 at (0, 0)
+             2, 2, 0x44, 0x01, 0, // code size 2; clear, 0, end
+             0x3b };
+}
+
+/** A GIF whose first frame, of one colour, lies at (left, top) on its screen. */
+Bytes gifFrameOnScreen (int screenWidth, int screenHeight, int left, int top, int width, int height)
+{
+    auto picture = VTestGIF::solid (width, height, 0x3366cc);
+    picture.width = screenWidth;
+    picture.height = screenHeight;
+    picture.frames[0].left = left;
+    picture.frames[0].top = top;
+    return VTestGIF::encode (picture);
+}
+
 Bytes cut (const Bytes& bytes, size_t keep)
 {
     return Bytes (bytes.begin(), bytes.begin() + (std::ptrdiff_t) std::min (keep, bytes.size()));
@@ -554,6 +576,8 @@ TEST (VPictureDecoderTest, APictureWhoseDataCannotHoldItsRowsIsRefusedBeforeItsM
     // before its first row was found missing; a JPEG cut short had its picture
     // allocated whole and filled with grey. A picture whose compressed data cannot
     // hold the rows it claims is refused first; one whose data can, loads as before.
+    // A GIF's picture is its screen, filled only where its first frame lies: a screen
+    // above a megapixel may have at most 16 times the pixels the frame covers on it.
     juce::MemoryBlock zeros (16 * 1024, true);
     juce::MemoryOutputStream packed;
     {
@@ -606,6 +630,14 @@ TEST (VPictureDecoderTest, APictureWhoseDataCannotHoldItsRowsIsRefusedBeforeItsM
         { "a progressive 16 x 16 claiming 8192 x 8192", claiming (smallProgressive, 8192, 8192), false, true, none },
         { "a progressive photograph", progressivePhoto, true, false, (size_t) 512 * 384 * 3 },
         { "the same cut after its first scan header", cut (progressivePhoto, firstScanData (progressivePhoto)), false, true, none },
+        { "a 35-byte GIF: a 1 x 1 frame on an 8192 x 8192 screen", thirtyFiveByteGIF(), false, true, none },
+        { "a small frame at an offset on a screen of 640 x 480", gifFrameOnScreen (640, 480, 300, 200, 16, 12), true, false, (size_t) 640 * 480 * 4 },
+        { "a 1 x 1 frame on a screen of a megapixel", gifFrameOnScreen (1024, 1024, 5, 5, 1, 1), true, false, (size_t) 1024 * 1024 * 4 },
+        { "the same on a screen of a row more", gifFrameOnScreen (1024, 1025, 5, 5, 1, 1), false, true, none },
+        { "a frame on a sixteenth of a 2048 x 2048 screen", gifFrameOnScreen (2048, 2048, 100, 100, 512, 512), true, false, (size_t) 2048 * 2048 * 4 },
+        { "the same a row smaller", gifFrameOnScreen (2048, 2048, 100, 100, 512, 511), false, true, none },
+        // 600 x 600 would be enough; 348 x 348 of it lie on the screen.
+        { "a frame mostly past the screen's corner", gifFrameOnScreen (2048, 2048, 1700, 1700, 600, 600), false, true, none },
     };
     for (const auto& c : cases)
     {
@@ -638,14 +670,18 @@ TEST_F (VPictureDecoderLogTest, ARefusalForDataTooShortNamesThatLimit)
     EXPECT_FALSE (VUtility::VdecodeCheckedPicture (png.getData(), png.getSize(), false).isValid());
     const auto jpeg = claiming (encodedJPEG (16, 16, 1, false), 1024, 512);
     EXPECT_FALSE (VUtility::VdecodeCheckedJPEG (jpeg.data(), jpeg.size()).isValid());
+    const auto gif = thirtyFiveByteGIF();
+    ASSERT_EQ (gif.size(), 35u);
+    EXPECT_FALSE (VUtility::VdecodeCheckedPicture (gif.data(), gif.size(), false).isValid());
 
     // 8192 rows of a filter byte and 32,768 bytes at 1,032 bytes a byte; 128 x 64
-    // blocks at two bits.
+    // blocks at two bits; a sixteenth of the GIF's screen.
     const auto lines = log.lines();
-    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
     const juce::String refused ("VUtility::VdecodeCheckedPicture: Picture refused, its compressed data is too short for the size it claims: ");
     EXPECT_EQ (lines[0], refused + "a PNG of 8192 x 8192 pixels needs at least 260120 bytes of it, it holds 8");
     EXPECT_TRUE (lines[1].startsWith (refused + "a JPEG of 1024 x 512 pixels needs at least 2048 bytes of it, it holds ")) << lines[1];
+    EXPECT_EQ (lines[2], refused + "a GIF screen of 8192 x 8192 pixels needs a first frame on at least 4194304 of them, its frame of 1 x 1 is on 1");
 }
 
 //==============================================================================
@@ -846,6 +882,19 @@ TEST (VPictureDecoderTest, AGIFsFirstFrameLandsOnItsScreenAsItsColoursSay)
     EXPECT_EQ (cutImage.getPixelAt (2, 0).getAlpha(), 0);
     EXPECT_EQ (cutImage.getPixelAt (3, 0), juce::Colour ((juce::uint32) (0xff000000 | wide.colours[0])));
     EXPECT_EQ (cutImage.getPixelAt (4, 1), juce::Colour ((juce::uint32) (0xff000000 | wide.colours[(1 + 3) % 4])));
+
+    // A small frame at an offset on a screen of an ordinary size, far less of it than
+    // the screen but within the bound of a screen under a megapixel, lies where it
+    // belongs on a picture of the screen's size.
+    const auto offset = gifFrameOnScreen (640, 480, 300, 200, 16, 12);
+    const auto placed = VUtility::VdecodeCheckedPicture (offset.data(), offset.size(), {}, &report);
+    ASSERT_TRUE (placed.isValid()) << VUtility::VgetPictureRefusalText (report.refusal);
+    EXPECT_EQ (placed.getBounds(), juce::Rectangle<int> (640, 480));
+    const juce::Colour blue (0xff3366ccu);
+    const std::pair<juce::Point<int>, bool> probes[] = { { { 300, 200 }, true }, { { 315, 211 }, true }, { { 299, 200 }, false },
+                                                         { { 300, 199 }, false }, { { 316, 211 }, false }, { { 315, 212 }, false } };
+    for (const auto& [at, inFrame] : probes)
+        EXPECT_EQ (placed.getPixelAt (at.x, at.y), inFrame ? blue : juce::Colours::transparentBlack) << at.toString();
 }
 
 //==============================================================================

@@ -35,12 +35,11 @@ namespace
             handler->action (socket);
     }
 
-    fd_set readySet (std::initializer_list<int> sockets)
+    aud_fd_list readySet (std::initializer_list<int> sockets)
     {
-        fd_set set;
-        FD_ZERO (&set);
+        aud_fd_list set {};
         for (int s : sockets)
-            FD_SET (s, &set);
+            aud_fd_list_add (&set, s);
         return set;
     }
 
@@ -82,29 +81,28 @@ TEST (AudSocketSetTest, InstallReplaceAndRemoveByMode)
     EXPECT_EQ (aud_socket_set_handler (l.loop, 7, 0, handlerCallback, &a, AUD_HANDLER_SET), AUD_SUCCESS);
     EXPECT_EQ (l.loop->sockets->handlers[0].count, 2u);   // one entry per socket
 
-    fd_set watched;
-    FD_ZERO (&watched);
+    aud_fd_list watched {};
     int nfds = 0;
     EXPECT_EQ (aud_socket_set_get_fdset (l.loop, 0, &watched, &nfds), AUD_SUCCESS);
-    EXPECT_TRUE (FD_ISSET (5, &watched));
-    EXPECT_TRUE (FD_ISSET (7, &watched));
+    EXPECT_TRUE (aud_fd_list_contains (&watched, 5));
+    EXPECT_TRUE (aud_fd_list_contains (&watched, 7));
     EXPECT_EQ (nfds, 8);
 
-    fd_set ready = readySet ({ 5 });
+    aud_fd_list ready = readySet ({ 5 });
     aud_loop_stats stats {};
     EXPECT_EQ (aud_socket_set_dispatch (l.loop, 0, &ready, &stats), AUD_SUCCESS);
     EXPECT_EQ (a.calls, 0);
     EXPECT_EQ (b.calls, 1);   // the replacement ran
-    EXPECT_FALSE (FD_ISSET (5, &ready));
+    EXPECT_FALSE (aud_fd_list_contains (&ready, 5));
     EXPECT_EQ (stats.sockets_handled, 1u);
     EXPECT_EQ (stats.list_handled[0], 1u);
 
     EXPECT_EQ (aud_socket_set_handler (l.loop, 5, 0, nullptr, nullptr, AUD_HANDLER_MUST_EXIST), AUD_SUCCESS);
     EXPECT_EQ (aud_socket_set_handler (l.loop, 5, 0, nullptr, nullptr, AUD_HANDLER_SET), AUD_SUCCESS);   // nothing to remove
-    FD_ZERO (&watched);
+    aud_fd_list_clear (&watched);
     aud_socket_set_get_fdset (l.loop, 0, &watched, nullptr);
-    EXPECT_FALSE (FD_ISSET (5, &watched));
-    EXPECT_TRUE (FD_ISSET (7, &watched));
+    EXPECT_FALSE (aud_fd_list_contains (&watched, 5));
+    EXPECT_TRUE (aud_fd_list_contains (&watched, 7));
 
     EXPECT_EQ (aud_socket_set_handler (l.loop, -1, 0, handlerCallback, &a, 0), AUD_ERR_INVALIDPARAMETER);
     EXPECT_EQ (aud_socket_set_handler (l.loop, 3, 3, handlerCallback, &a, 0), AUD_ERR_INVALIDPARAMETER);
@@ -123,14 +121,14 @@ TEST (AudSocketSetTest, ChangesDuringDispatchWaitForCleanup)
     aud_socket_set_handler (l.loop, 4, 0, handlerCallback, &self, 0);
     aud_socket_set_handler (l.loop, 6, 0, handlerCallback, &other, 0);
 
-    fd_set ready = readySet ({ 4, 6, 9 });
+    aud_fd_list ready = readySet ({ 4, 6, 9 });
     aud_socket_set_dispatch (l.loop, 0, &ready, nullptr);
     EXPECT_EQ (self.calls, 1);
     EXPECT_EQ (other.calls, 1);
     EXPECT_EQ (added.calls, 0);   // added during the pass: not yet active
 
     // Same pass, before cleanup: the removed handler is not run again.
-    fd_set again = readySet ({ 4, 9 });
+    aud_fd_list again = readySet ({ 4, 9 });
     aud_socket_set_dispatch (l.loop, 0, &again, nullptr);
     EXPECT_EQ (self.calls, 1);
     ASSERT_NE (aud_socket_set_find (l.loop->sockets, 4, 0), nullptr);
@@ -138,7 +136,7 @@ TEST (AudSocketSetTest, ChangesDuringDispatchWaitForCleanup)
 
     EXPECT_EQ (aud_socket_set_cleanup (l.loop), AUD_SUCCESS);
     EXPECT_EQ (aud_socket_set_find (l.loop->sockets, 4, 0), nullptr);
-    fd_set next = readySet ({ 4, 9 });
+    aud_fd_list next = readySet ({ 4, 9 });
     aud_socket_set_dispatch (l.loop, 0, &next, nullptr);
     EXPECT_EQ (self.calls, 1);
     EXPECT_EQ (added.calls, 1);
@@ -151,7 +149,7 @@ TEST (AudSocketSetTest, ChangesDuringDispatchWaitForCleanup)
         EXPECT_EQ (aud_socket_set_handler (l.loop, s, 0, nullptr, nullptr, AUD_HANDLER_MUST_EXIST), AUD_ERR_NOTFOUND);
         EXPECT_EQ (aud_socket_set_handler (l.loop, s, 0, handlerCallback, &revived, AUD_HANDLER_MUST_NOT_EXIST), AUD_SUCCESS);
     };
-    fd_set six = readySet ({ 6 });
+    aud_fd_list six = readySet ({ 6 });
     aud_socket_set_dispatch (l.loop, 0, &six, nullptr);
     aud_socket_set_cleanup (l.loop);
     six = readySet ({ 6 });
@@ -163,39 +161,57 @@ TEST (AudSocketSetTest, ChangesDuringDispatchWaitForCleanup)
     EXPECT_EQ (l.loop->sockets->handlers[0].count, 0u);
 }
 
-TEST (AudSocketSetTest, SocketsBeyondTheSelectLimitAreNeverPutIntoAnFdSet)
+// A list watches 1,024 sockets whatever their numbers, far past the system's
+// FD_SETSIZE; the one beyond a full list keeps its handler but is not watched.
+TEST (AudSocketSetTest, AListWatchesItsCapacityOfSocketsWhateverTheirNumbers)
 {
     Loop l;
-    Handler h;
-    for (int s = 0; s < (int) AUD_SOCKET_SET_CAPACITY; ++s)
+    Handler h, high;
+    const int first = 2000;
+    for (int s = first; s < first + (int) AUD_SOCKET_SET_CAPACITY; ++s)
         ASSERT_EQ (aud_socket_set_handler (l.loop, s, 0, handlerCallback, &h, 0), AUD_SUCCESS);
 
     testing::internal::CaptureStderr();
     EXPECT_EQ (aud_socket_set_handler (l.loop, 1500, 0, handlerCallback, &h, 0), AUD_SUCCESS);   // the 1025th
-    EXPECT_EQ (aud_socket_set_handler (l.loop, 5000, 1, handlerCallback, &h, 0), AUD_SUCCESS);
+    EXPECT_EQ (aud_socket_set_handler (l.loop, 5000, 1, handlerCallback, &high, 0), AUD_SUCCESS);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE (err.find ("socket 1500 is at or beyond the select limit 1024"), std::string::npos) << err;
-    EXPECT_NE (err.find ("socket 5000 is at or beyond the select limit 1024"), std::string::npos) << err;
+    EXPECT_NE (err.find ("socket list full (1024 sockets), socket 1500 is not watched"), std::string::npos) << err;
+    EXPECT_EQ (err.find ("5000"), std::string::npos) << "a write list of its own has room: " << err;
 
     EXPECT_NE (aud_socket_set_find (l.loop->sockets, 1500, 0), nullptr);   // kept as an entry
     EXPECT_EQ (l.loop->sockets->watched[0].count, AUD_SOCKET_SET_CAPACITY);
-    EXPECT_EQ (l.loop->sockets->watched[1].count, 0u);
+    EXPECT_FALSE (aud_fd_list_contains (&l.loop->sockets->watched[0], 1500));
+    EXPECT_EQ (l.loop->sockets->watched[1].count, 1u);
 
-    // Only the write list's high socket exists: the set stays empty, no bit is written
-    // past its end, and the descriptor count does not move.
-    struct { fd_set set; unsigned char guard[64]; } target;
-    std::memset (&target, 0, sizeof (target));
+    // Copied out whole, the highest descriptor counted.
+    aud_fd_list readList {};
     int nfds = 0;
-    EXPECT_EQ (aud_socket_set_get_fdset (l.loop, 1, &target.set, &nfds), AUD_SUCCESS);
-    EXPECT_EQ (nfds, 0);
-    const unsigned char zeros[sizeof (target)] = {};
-    EXPECT_EQ (std::memcmp (&target, zeros, sizeof (target)), 0);
+    EXPECT_EQ (aud_socket_set_get_fdset (l.loop, 0, &readList, &nfds), AUD_SUCCESS);
+    EXPECT_EQ (readList.count, AUD_SOCKET_SET_CAPACITY);
+    EXPECT_TRUE (aud_fd_list_contains (&readList, first + 1023));
+    EXPECT_EQ (nfds, first + 1024);
+    aud_fd_list writeList {};
+    EXPECT_EQ (aud_socket_set_get_fdset (l.loop, 1, &writeList, &nfds), AUD_SUCCESS);
+    EXPECT_EQ (writeList.count, 1u);
+    EXPECT_EQ (nfds, 5001);
 
-    nfds = 0;
-    fd_set readList;
-    FD_ZERO (&readList);
-    aud_socket_set_get_fdset (l.loop, 0, &readList, &nfds);
-    EXPECT_EQ (nfds, 1024);
+    // A caller's list that already holds other sockets takes no more than it can hold.
+    aud_fd_list shared = readySet ({ 7 });
+    EXPECT_EQ (aud_socket_set_get_fdset (l.loop, 0, &shared, nullptr), AUD_SUCCESS);
+    EXPECT_EQ (shared.count, AUD_FD_LIST_CAPACITY);
+    EXPECT_TRUE (aud_fd_list_contains (&shared, 7));
+    EXPECT_FALSE (aud_fd_list_contains (&shared, first + 1023));
+
+    // The high socket's handler runs when it is ready.
+    aud_fd_list ready = readySet ({ 5000 });
+    EXPECT_EQ (aud_socket_set_dispatch (l.loop, 1, &ready, nullptr), AUD_SUCCESS);
+    EXPECT_EQ (high.calls, 1);
+    EXPECT_EQ (ready.count, 0u);
+
+    // Once a place comes free, a newly added socket takes it.
+    EXPECT_EQ (aud_socket_set_handler (l.loop, first, 0, nullptr, nullptr, 0), AUD_SUCCESS);
+    EXPECT_EQ (aud_socket_set_handler (l.loop, 1501, 0, handlerCallback, &h, 0), AUD_SUCCESS);
+    EXPECT_TRUE (aud_fd_list_contains (&l.loop->sockets->watched[0], 1501));
 }
 
 TEST (AudSocketSetTest, ChangeNotificationsAndTheirGuard)

@@ -1,5 +1,6 @@
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/cmm/cmm_client.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "peers/VSimulatedConMonManager.h"
@@ -75,13 +76,7 @@ namespace
             {
                 if (std::chrono::steady_clock::now() > until)
                     return false;
-                aud_fdsets sets {};
-                aud_fdsets_clear (&sets);
-                aud_runtime_get_fdsets (runtime, &sets, nullptr);
-                timeval wait { 0, 20000 };
-                if (::select ((int) sets.count, &sets.read, nullptr, nullptr, &wait) <= 0)
-                    FD_ZERO (&sets.read);
-                aud_runtime_process_fdsets (runtime, &sets);
+                VrunDanteRuntimeTurn (runtime, 20);
             }
             return true;
         }

@@ -1,5 +1,6 @@
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/conmon/conmon_channels.h"
 #include "dante/library/conmon/conmon_client.h"
 #include "dante/library/dapi/dapi_env.h"
@@ -238,13 +239,7 @@ TEST (ConMonChannels, AClientsMeteringChannelDeliversToTheRemoteHandlerThroughTh
     aud_runtime* runtime = dapi_env_get_runtime (env);
     for (int i = 0; i < 100 && indexes.empty(); ++i)
     {
-        aud_fdsets sets;
-        aud_fdsets_clear (&sets);
-        aud_runtime_get_fdsets (runtime, &sets, nullptr);
-        timeval wait { 0, 10000 };
-        if (::select ((int) sets.count, &sets.read, nullptr, nullptr, &wait) < 0)
-            aud_fdsets_clear (&sets);
-        aud_runtime_process_fdsets (runtime, &sets);
+        VrunDanteRuntimeTurn (runtime, 10);
     }
     EXPECT_EQ (indexes, std::vector<int> { CONMON_RX_REMOTE });
     EXPECT_EQ (conmon_client_delete (client), AUD_SUCCESS);

@@ -1,6 +1,7 @@
 #include "dante/library/aud/aud_log.h"
 #include "peers/VLoopbackPeers.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/conmon/conmon_client.h"
 #include "dante/library/conmon/conmon_client_local.h"
 #include "dante/library/dapi/dapi_env.h"
@@ -106,14 +107,7 @@ namespace
             {
                 if (std::chrono::steady_clock::now() > until)
                     return false;
-                aud_fdsets sets {};
-                aud_fdsets_clear (&sets);
-                aud_runtime_get_fdsets (runtime, &sets, nullptr);
-                timeval wait { 0, 20000 };
-                int ready = ::select ((int) sets.count, &sets.read, nullptr, nullptr, &wait);
-                if (ready <= 0)
-                    FD_ZERO (&sets.read);
-                aud_runtime_process_fdsets (runtime, &sets);
+                VrunDanteRuntimeTurn (runtime, 20);
             }
             return true;
         }

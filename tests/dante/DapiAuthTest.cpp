@@ -7,6 +7,8 @@
 #include "net/VNetTestSupport.h"
 #include "peers/VSimulatedDomainManager.h"
 #include "peers/VTestCertificates.h"
+#include "support/VDescriptorFillers.h"
+#include "support/VSkipUnlessCI.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <sys/select.h>
 
 using namespace std::chrono_literals;
 using Credential = VTestCertificates::Credential;
@@ -57,19 +58,14 @@ namespace
 
         aud_event_loop* loop() const { return aud_env_get_event_loop (env); }
 
-        /** One pass of the library loop as its driver runs it: select on the socket
-            sets until the next deadline (at most 20 ms), dispatch, timers, deferred calls. */
+        /** One pass of the library loop as its driver runs it: wait on the socket
+            lists (at most 20 ms), dispatch, timers, deferred calls. */
         void runOnce()
         {
-            fd_set sets[AUD_SOCKET_LIST_COUNT];
-            int nfds = 0;
+            aud_fd_list sets[AUD_SOCKET_LIST_COUNT] {};
             for (unsigned list = 0; list < AUD_SOCKET_LIST_COUNT; ++list)
-            {
-                FD_ZERO (&sets[list]);
-                aud_socket_set_get_fdset (loop(), list, &sets[list], &nfds);
-            }
-            timeval wait { 0, 20000 };
-            const int ready = select (nfds, &sets[0], &sets[1], &sets[2], &wait);
+                aud_socket_set_get_fdset (loop(), list, &sets[list], nullptr);
+            const int ready = aud_fd_lists_poll (&sets[0], &sets[1], &sets[2], 20);
             aud_loop_stats stats {};
             if (ready > 0)
             {
@@ -294,6 +290,32 @@ TEST (DapiAuthTest, AManagerThatNeverAnswersEndsTheLoginAtItsLimit)
         EXPECT_TRUE (VwaitUntil ([&] { return manager.VhasClientClosed(); })) << "the connection is given up";
     }
     aud_time_set_source (nullptr, nullptr);
+}
+
+// curl's sockets at descriptors far past the system's FD_SETSIZE, as a site of
+// thousands of connections hands them out, are watched by the loop like any other: the
+// login call returns at once and the loop carries the transfer to its token.
+TEST (DapiAuthTest, ALoginOnADescriptorPastTheSelectLimitIsCarriedByTheLoop)
+{
+    VDescriptorFillers fillers (1100);
+    if (! fillers.VisValid())
+        VSKIP_UNLESS_CI (fillers.VgetProblem());
+    const auto& server = certificates().server;
+    VSimulatedDomainManager manager (server, 200, R"({"authToken":"t1","servicePort":4443})");
+    Login login;
+    ASSERT_EQ (dapi_auth_set_identified (login.auth, manager.VgetBaseUrl().c_str(), 2, server.pin.c_str()), AUD_SUCCESS);
+    ASSERT_EQ (dapi_auth__login (login.auth, "user", "secret"), AUD_SUCCESS);
+    EXPECT_TRUE (login.results.empty()) << "the login's call waited for its answer instead of the loop";
+    const aud_fd_list* lists = login.environment.loop()->sockets->watched;
+    ASSERT_GT (lists[AUD_SOCKET_LIST_READ].count + lists[AUD_SOCKET_LIST_WRITE].count, 0u) << "curl's connection is watched";
+    for (unsigned list = AUD_SOCKET_LIST_READ; list <= AUD_SOCKET_LIST_WRITE; ++list)
+        for (uint32_t i = 0; i < lists[list].count; ++i)
+            EXPECT_GE (lists[list].sockets[i], 1100);
+
+    ASSERT_TRUE (login.environment.runUntil ([&] { return ! login.results.empty(); }));
+    EXPECT_EQ (login.results, std::vector<int> { DAPI_AUTH_OK });
+    EXPECT_EQ (dapi_auth_get_state (login.auth), DAPI_AUTH_STATE_TOKEN);
+    EXPECT_EQ (lists[AUD_SOCKET_LIST_READ].count + lists[AUD_SOCKET_LIST_WRITE].count, 0u) << "no handler outlives the transfer";
 }
 
 TEST (DapiAuthTest, StatesAndGetters)

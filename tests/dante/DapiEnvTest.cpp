@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,7 +85,7 @@ TEST (DapiDomainHandler, TlsContextIsMadeOnceAndOnlyWhenAConnectionNeedsIt)
     // A start that never joins a managed domain reads no certificate: the first
     // connection makes the context, and a later one finds it made.
     Env e;
-    aud_socket_array sockets {};
+    aud_fd_list sockets {};
     EXPECT_EQ (tls_tcp_client_add_fds (e.handler()->tls, &sockets), AUD_ERR_INVALIDSTATE);
     EXPECT_EQ (sockets.count, 0u);
     for (int connection = 0; connection < 2; ++connection)
@@ -148,11 +149,10 @@ TEST (AudRuntime, RunsTheHandlerOfAReadableSocket)
     aud_fdsets sets;
     aud_fdsets_clear (&sets);
     ASSERT_EQ (aud_runtime_get_fdsets (e.runtime(), &sets, nullptr), AUD_SUCCESS);
-    EXPECT_TRUE (FD_ISSET (pair[0], &sets.read));
+    EXPECT_TRUE (aud_fd_list_contains (&sets.read, pair[0]));
     EXPECT_EQ (sets.count, (uint32_t) pair[0] + 1);
     ASSERT_EQ (write (pair[1], "x", 1), 1);
-    timeval zero {};
-    ASSERT_EQ (select ((int) sets.count, &sets.read, &sets.write, nullptr, &zero), 1);
+    ASSERT_EQ (aud_fdsets_wait (&sets, 0), 1);
     EXPECT_EQ (aud_runtime_process_fdsets (e.runtime(), &sets), AUD_SUCCESS);
     EXPECT_EQ (calls, 1);
 
@@ -165,7 +165,19 @@ TEST (AudRuntime, RunsTheHandlerOfAReadableSocket)
     EXPECT_EQ (aud_fdsets_add (&extra, 7), AUD_SUCCESS);
     EXPECT_EQ (aud_fdsets_add (&extra, 7), AUD_SUCCESS);
     EXPECT_EQ (extra.count, 8u);
-    EXPECT_EQ (aud_fdsets_add (&extra, FD_SETSIZE), AUD_ERR_RANGE);
+    EXPECT_EQ (extra.read.count, 1u);
+
+    // A set holds 1,024 sockets whatever their numbers; one beyond is not added.
+    EXPECT_EQ (aud_fdsets_add (&extra, FD_SETSIZE), AUD_SUCCESS);
+    EXPECT_EQ (extra.count, (uint32_t) FD_SETSIZE + 1);
+    for (int socket = 5000; extra.read.count < AUD_FDSETS_CAPACITY; ++socket)
+        ASSERT_EQ (aud_fdsets_add (&extra, socket), AUD_SUCCESS);
+    const uint32_t highest = extra.count;
+    EXPECT_EQ (aud_fdsets_add (&extra, 7), AUD_SUCCESS) << "already there";
+    EXPECT_EQ (aud_fdsets_add (&extra, 9000), AUD_ERR_RANGE);
+    EXPECT_FALSE (aud_fd_list_contains (&extra.read, 9000));
+    EXPECT_EQ (extra.read.count, AUD_FDSETS_CAPACITY);
+    EXPECT_EQ (extra.count, highest);
 }
 
 TEST (DapiRegistry, ClientIdsDomainAndDeletion)

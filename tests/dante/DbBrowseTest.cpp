@@ -1,6 +1,7 @@
 #include "dante/library/aud/aud_address.h"
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/aud/aud_socket.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/db/db_adhoc_browse.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/select.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -94,13 +94,7 @@ namespace
         void pumpOnce (int waitMs = 5)
         {
             aud_runtime* runtime = dapi_env_get_runtime (env);
-            aud_fdsets sets;
-            aud_fdsets_clear (&sets);
-            aud_runtime_get_fdsets (runtime, &sets, nullptr);
-            timeval wait { 0, waitMs * 1000 };
-            if (select ((int) sets.count, &sets.read, &sets.write, nullptr, &wait) < 0)
-                aud_fdsets_clear (&sets);
-            aud_runtime_process_fdsets (runtime, &sets);
+            VrunDanteRuntimeTurn (runtime, waitMs);
         }
 
         /** Runs the runtime until `done` holds, at most about two seconds. */
@@ -322,11 +316,9 @@ TEST_F (DbBrowseTest, OwnerWithoutRuntimeGetsTheSockets)
     aud_fdsets_clear (&sets);
     EXPECT_EQ (db_browse_get_fdset (browse, &sets), AUD_SUCCESS);
     browse->runtime = runtime;
-    int count = 0;
-    for (int fd = 0; fd < (int) sets.count; ++fd)
-        count += FD_ISSET (fd, &sets.read) ? 1 : 0;
+    const int count = (int) sets.read.count;
     EXPECT_EQ (count, 6 + 1 + 1) << "six browses, one resolve and the SAP socket";
-    EXPECT_TRUE (FD_ISSET (browse->sap->socket, &sets.read));
+    EXPECT_TRUE (aud_fd_list_contains (&sets.read, browse->sap->socket));
 }
 
 TEST_F (DbBrowseTest, SapAnnouncementsReachTheTreeThroughTheRuntime)

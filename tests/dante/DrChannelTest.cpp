@@ -1,5 +1,6 @@
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/dr/dr_channel.h"
 #include "dante/library/dr/dr_device.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/select.h>
 
 #include <cstring>
 #include <functional>
@@ -85,13 +85,7 @@ namespace
         void pump (int waitMs)
         {
             aud_runtime* runtime = dapi_env_get_runtime (env);
-            aud_fdsets sets;
-            aud_fdsets_clear (&sets);
-            aud_runtime_get_fdsets (runtime, &sets, nullptr);
-            timeval wait { 0, waitMs * 1000 };
-            if (select ((int) sets.count, &sets.read, &sets.write, nullptr, &wait) < 0)
-                aud_fdsets_clear (&sets);
-            aud_runtime_process_fdsets (runtime, &sets);
+            VrunDanteRuntimeTurn (runtime, waitMs);
         }
 
         /** Serves the peer and runs the loop until `done`, at most about two seconds. */

@@ -1,6 +1,7 @@
 #include "dante/library/aud/aud_interface.h"
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/dr/dr_device.h"
 #include "dante/library/dr/dr_device_addresses.h"
@@ -8,10 +9,11 @@
 #include "dante/library/dt_dnssd/dt_dns_loopback.h"
 
 #include "peers/VSimulatedDanteDevice.h"
+#include "support/VDescriptorFillers.h"
+#include "support/VSkipUnlessCI.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/select.h>
 
 #include <functional>
 #include <string>
@@ -78,22 +80,13 @@ namespace
             aud_fdsets sets;
             aud_fdsets_clear (&sets);
             aud_runtime_get_fdsets (dapi_env_get_runtime (env), &sets, nullptr);
-            uint32_t n = 0;
-            for (uint32_t fd = 0; fd < sets.count; ++fd)
-                n += FD_ISSET ((int) fd, &sets.read) ? 1 : 0;
-            return n;
+            return sets.read.count;
         }
 
         void pump (int waitMs)
         {
             aud_runtime* runtime = dapi_env_get_runtime (env);
-            aud_fdsets sets;
-            aud_fdsets_clear (&sets);
-            aud_runtime_get_fdsets (runtime, &sets, nullptr);
-            timeval wait { 0, waitMs * 1000 };
-            if (select ((int) sets.count, &sets.read, &sets.write, nullptr, &wait) < 0)
-                aud_fdsets_clear (&sets);
-            aud_runtime_process_fdsets (runtime, &sets);
+            VrunDanteRuntimeTurn (runtime, waitMs);
         }
 
         bool until (const std::function<bool()>& done, VSimulatedDanteDevice* peer = nullptr)
@@ -131,6 +124,16 @@ namespace
         }
 
         uint32_t loopbackIndex() const { return dr_devices_get_loopback_interface (devices)->index; }
+
+        /** The standing A record of "stagea.local." on interface 2: 127.0.0.2. */
+        void addStageHost()
+        {
+            dt_dns_loopback_query host;
+            host.host = "stagea.local.";
+            host.interface_index = 2;
+            host.rdata = drAddressesA ("127.0.0.2");
+            dt_dns_loopback_add_host (dnssd, host);
+        }
     };
 
     dt_dns_loopback_resolve drAddressesService (const char* name, uint32_t interfaceIndex, uint16_t port,
@@ -162,11 +165,7 @@ TEST (DrDeviceAddresses, ResolvedByNameTheDeviceReachesActiveAndNoReferenceIsLef
     peer.VsetAnswer (0x1002, answer);
     DrAddressesRig r;
     dt_dns_loopback_add_service (r.dnssd, drAddressesService ("StageA", 2, peer.VgetPort(), drAddressesRoutingTxt));
-    dt_dns_loopback_query host;
-    host.host = "stagea.local.";
-    host.interface_index = 2;
-    host.rdata = drAddressesA ("127.0.0.2");
-    dt_dns_loopback_add_host (r.dnssd, host);
+    r.addStageHost();
 
     dr_device* device = r.openByName ("StageA");
     ASSERT_NE (device, nullptr);
@@ -187,6 +186,43 @@ TEST (DrDeviceAddresses, ResolvedByNameTheDeviceReachesActiveAndNoReferenceIsLef
     ASSERT_TRUE (r.until ([] { return ! drAddressesCompletions.empty(); }, &peer));
     EXPECT_EQ (drAddressesCompletions.back(), AUD_SUCCESS);
     EXPECT_EQ (dr_device_get_state (device), DR_DEVICE_STATE_ACTIVE);
+}
+
+// The check that keeps the DNS-SD library off a socket without data, and the whole
+// resolution through the runtime, at an ordinary descriptor and at ones far past the
+// system's FD_SETSIZE, as a site of thousands of connections hands them out.
+TEST (DrDeviceAddresses, TheReadinessCheckAndTheResolutionHoldAtAnyDescriptor)
+{
+    for (const int lowest : { 0, 1100 })
+    {
+        SCOPED_TRACE (lowest);
+        VDescriptorFillers fillers (lowest);
+        if (! fillers.VisValid())
+            VSKIP_UNLESS_CI (fillers.VgetProblem());
+        DrAddressesRig r;
+        r.addStageHost();
+
+        dr_device* device = r.openByName ("StageA");
+        ASSERT_NE (device, nullptr);
+        dr_device_address* entry = &device->resolution->entries[0];
+        EXPECT_GE (entry->socket, lowest);
+
+        // No answer yet: nothing is read, the line goes to standard error.
+        bool done = false;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ (dr_device_address_process_socket (entry, &done), AUD_ERR_INVALIDSTATE);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE (errors.find ("ERROR, about to read blocked mDNS socket (select returned 0)"), std::string::npos) << errors;
+
+        // The answer and the host's address arrive on sockets the runtime watches.
+        EXPECT_EQ (dt_dns_loopback_push_resolve (r.dnssd, drAddressesService ("StageA", 2, 4440, drAddressesRoutingTxt)), 1);
+        ASSERT_TRUE (r.until ([&] { return dr_device_get_state (device) == DR_DEVICE_STATE_RESOLVED; }));
+        char text[AUD_SOCKADDR_STRING_SIZE] = {};
+        aud_inet_ntoa (device->addresses[0].addr.sin_addr.s_addr, text, sizeof (text));
+        EXPECT_STREQ (text, "127.0.0.2");
+        EXPECT_EQ (aud_sockaddr_get_port (&device->addresses[0]), 4440);
+        EXPECT_EQ (dt_dns_loopback_live (r.dnssd), 0);
+    }
 }
 
 TEST (DrDeviceAddresses, OnTheLoopbackInterfaceNoQueryIsNeeded)

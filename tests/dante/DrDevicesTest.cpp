@@ -1,6 +1,7 @@
 #include "dante/library/aud/aud_event_loop.h"
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/dapi/dapi_msg.h"
 #include "dante/library/dr/dr_device.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,13 +91,7 @@ namespace
         void pumpOnce (int waitMs)
         {
             aud_runtime* runtime = dapi_env_get_runtime (env);
-            aud_fdsets sets;
-            aud_fdsets_clear (&sets);
-            aud_runtime_get_fdsets (runtime, &sets, nullptr);
-            timeval wait { 0, waitMs * 1000 };
-            if (select ((int) sets.count, &sets.read, &sets.write, nullptr, &wait) < 0)
-                aud_fdsets_clear (&sets);
-            aud_runtime_process_fdsets (runtime, &sets);
+            VrunDanteRuntimeTurn (runtime, waitMs);
         }
 
         dr_device* device (const char* name, const VSimulatedDanteDevice* peer = nullptr)

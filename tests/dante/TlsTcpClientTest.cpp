@@ -90,7 +90,7 @@ namespace
         /** Runs the wake-up socket until the condition holds or the bound passes. */
         bool driveUntil (const std::function<bool()>& condition, std::chrono::milliseconds bound = 5000ms)
         {
-            aud_socket_array sockets {};
+            aud_fd_list sockets {};
             EXPECT_EQ (tls_tcp_client_add_fds (handle, &sockets), AUD_SUCCESS);
             const auto until = std::chrono::steady_clock::now() + bound;
             while (! condition())
@@ -350,7 +350,7 @@ TEST (TlsTcpClientTest, HandleRejectsMisuse)
 
     tls_tcp_client* handle = nullptr;
     ASSERT_EQ (tls_tcp_client_new (nullptr, &handle), AUD_SUCCESS);
-    aud_socket_array sockets {};
+    aud_fd_list sockets {};
     EXPECT_EQ (tls_tcp_client_add_fds (handle, &sockets), AUD_ERR_INVALIDSTATE) << "no wake-up socket before init";
 
     testing::internal::CaptureStderr();

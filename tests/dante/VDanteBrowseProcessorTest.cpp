@@ -1,9 +1,19 @@
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteProcessDevice.h"
+#include "dante/library/aud/aud_event_loop.h"
+#include "dante/library/aud/aud_runtime.h"
+#include "dante/library/dapi/dapi_env.h"
 
 #include "net/VNetTestSupport.h"
+#include "support/VDescriptorFillers.h"
+#include "support/VSkipUnlessCI.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <utility>
 
 TEST (VDanteBrowseProcessorTest, QueuesKeepOrderAndDelayedActionsAreDueInAHundredMilliseconds)
 {
@@ -41,4 +51,71 @@ TEST (VDanteBrowseProcessorTest, QueuesKeepOrderAndDelayedActionsAreDueInAHundre
     EXPECT_TRUE (queues.VgetConMonQueryQueue().empty());
     EXPECT_EQ (queues.VgetKeepAliveQueue(), (std::vector<VDanteProcessDevice*> { &b }));
     EXPECT_EQ (queues.VgetPingQueue(), (std::vector<VDanteProcessDevice*> { &b }));
+}
+
+// The loop's wait at descriptors far past the system's FD_SETSIZE, as a site of
+// thousands of connections hands them out: a readable, hung-up or writable socket is
+// ready and its handler runs; a watched descriptor that is no longer open fails the turn
+// with the bad-descriptor error and runs nothing, as at an ordinary descriptor.
+TEST (VDanteBrowseProcessorTest, TheLoopWatchesASocketWhateverItsDescriptor)
+{
+    enum Event { data, hangUp, writable, closed };
+    struct Row
+    {
+        const char* name;
+        int lowest;
+        Event event;
+        aud_error result;
+        int calls;
+    };
+    const Row rows[] = {
+        { "data at an ordinary descriptor", 0, data, AUD_SUCCESS, 1 },
+        { "a closed ordinary descriptor", 0, closed, AUD_ERR_BADF, 0 },
+        { "data past FD_SETSIZE", 1100, data, AUD_SUCCESS, 1 },
+        { "a hang-up past FD_SETSIZE", 1100, hangUp, AUD_SUCCESS, 1 },
+        { "a writable socket past FD_SETSIZE", 1100, writable, AUD_SUCCESS, 1 },
+        { "a closed descriptor past FD_SETSIZE", 1100, closed, AUD_ERR_BADF, 0 },
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        VDescriptorFillers fillers (row.lowest);
+        if (! fillers.VisValid())
+            VSKIP_UNLESS_CI (fillers.VgetProblem());
+
+        dapi_env* env = nullptr;
+        ASSERT_EQ (dapi_env_new (&env), AUD_SUCCESS);
+        aud_event_loop* loop = aud_env_get_event_loop (dapi_env_get_aud_env (env));
+        int pair[2] = { -1, -1 };
+        ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        EXPECT_GE (pair[0], row.lowest);
+
+        int calls = 0;
+        const unsigned list = row.event == writable ? AUD_SOCKET_LIST_WRITE : AUD_SOCKET_LIST_READ;
+        ASSERT_EQ (aud_socket_set_handler (loop, pair[0], list, [] (int, aud_socket socket, unsigned list, void* context) {
+            char byte = 0;
+            if (list == AUD_SOCKET_LIST_READ)
+                EXPECT_GE (::read (socket, &byte, 1), 0);
+            ++*static_cast<int*> (context);
+        }, &calls, AUD_HANDLER_SET), AUD_SUCCESS);
+
+        if (row.event == data)
+            ASSERT_EQ (::write (pair[1], "x", 1), 1);
+        if (row.event == hangUp)
+            ::close (std::exchange (pair[1], -1));
+        if (row.event == closed)
+            ::close (std::exchange (pair[0], -1));
+
+        aud_fdsets sets;
+        bool waited = false;
+        EXPECT_EQ (VDanteBrowseProcessor::VprocessSocketStep (dapi_env_get_runtime (env), sets, &waited), row.result);
+        EXPECT_TRUE (waited) << "the socket is in the sets";
+        EXPECT_EQ (calls, row.calls);
+
+        aud_socket_set_clear (aud_event_loop_get_socket_set (loop));
+        for (const int end : pair)
+            if (end >= 0)
+                ::close (end);
+        EXPECT_EQ (dapi_env_delete (env), AUD_SUCCESS);
+    }
 }

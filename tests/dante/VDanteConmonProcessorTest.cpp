@@ -5,6 +5,7 @@
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/cmm/cmm_client.h"
 #include "dante/library/conmon/conmon_client.h"
 #include "dante/library/dapi/dapi_env.h"
@@ -20,7 +21,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -94,13 +94,7 @@ protected:
         {
             if (std::chrono::steady_clock::now() > until)
                 return false;
-            aud_fdsets sets {};
-            aud_fdsets_clear (&sets);
-            aud_runtime_get_fdsets (runtime, &sets, nullptr);
-            timeval wait { 0, 20000 };
-            if (::select ((int) sets.count, &sets.read, nullptr, nullptr, &wait) <= 0)
-                FD_ZERO (&sets.read);
-            aud_runtime_process_fdsets (runtime, &sets);
+            VrunDanteRuntimeTurn (runtime, 20);
         }
         return true;
     }

@@ -8,6 +8,7 @@
 #include "dante/VDanteRouteProcessor.h"
 #include "dante/library/aud/aud_address.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/dr/dr_device.h"
 #include "dante/library/dr/dr_devices.h"
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/select.h>
 
 #include <functional>
 #include <memory>
@@ -154,13 +154,7 @@ protected:
     void pump (int waitMs)
     {
         aud_runtime* runtime = dapi_env_get_runtime (env);
-        aud_fdsets sets;
-        aud_fdsets_clear (&sets);
-        aud_runtime_get_fdsets (runtime, &sets, nullptr);
-        timeval wait { 0, waitMs * 1000 };
-        if (select ((int) sets.count, &sets.read, &sets.write, nullptr, &wait) < 0)
-            aud_fdsets_clear (&sets);
-        aud_runtime_process_fdsets (runtime, &sets);
+        VrunDanteRuntimeTurn (runtime, waitMs);
     }
 
     /** Serves the peer and runs the sockets until `done`, at most about three seconds. */

@@ -9,6 +9,7 @@
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/library/aud/aud_interface.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/aud/aud_time.h"
 #include "dante/library/cmm/cmm_client.h"
 #include "dante/library/cmm/cmm_message.h"
@@ -35,7 +36,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/select.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <net/if.h>
@@ -482,13 +482,7 @@ protected:
         {
             if (std::chrono::steady_clock::now() > until)
                 return false;
-            aud_fdsets sets {};
-            aud_fdsets_clear (&sets);
-            aud_runtime_get_fdsets (runtime, &sets, nullptr);
-            timeval wait { 0, 20000 };
-            if (::select ((int) sets.count, &sets.read, nullptr, nullptr, &wait) <= 0)
-                FD_ZERO (&sets.read);
-            aud_runtime_process_fdsets (runtime, &sets);
+            VrunDanteRuntimeTurn (runtime, 20);
         }
         return true;
     }

@@ -2546,3 +2546,135 @@ TEST_F (VMarwenNewcomerTest, ADefinitionLoadedMeanwhileEndsTheBackOff)
     EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), 2);
     EXPECT_EQ (rig.service->VgetNoProxyAnswerCount(), 0);
 }
+
+namespace
+{
+/** Units of the anchors' scene's model that answer and keep their connections, all on
+    one host address, each on ports of its own; the rig's device acting as a unit of the
+    same model; the first-line manager on a clock the test moves, dropping the
+    connections of the rig's service as the application's does, and a counter of the
+    unit's keep-alive answers. */
+struct AnsweringHostScene
+{
+    AnsweringHostScene (Rig& rigToUse, int count) : rig (rigToUse), statuses (rig), listening (rig)
+    {
+        me = rig.device.VgetIdentity();
+        me.model = AnchorScene::unitModel;
+        rig.device.VsetIdentity (me);
+        rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        me = rig.device.VgetIdentity();
+        listening.manager->VsetService (rig.service.get());
+        for (int n = 0; n < count; ++n)
+        {
+            units.push_back (std::make_unique<Device> (hostAddress, 600000));
+            Device::Identity identity;
+            identity.mac = juce::String::formatted ("00-AF-00-00-00-%02X", n).toStdString();
+            identity.model = AnchorScene::unitModel;
+            units.back()->VsetIdentity (identity);
+            units.back()->VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+            ok = ok && units.back()->Vlisten() && units.back()->VlistenUpdates();
+            ids.push_back (0x00AF00000000ull + (uint64_t) n);
+        }
+    }
+    ~AnsweringHostScene() { listening.manager->VsetService (nullptr); }
+
+    bool holds (uint64_t id) const
+    {
+        auto* proxy = listening.manager->VfindDeviceProxy (id);
+        return proxy != nullptr && proxy->VisConfirmed();
+    }
+    /** No request of a heartbeat, and no job opening connections, waits or runs. */
+    bool settled() const
+    {
+        const auto requests = rig.service->VgetDeviceInfoRequestCounts();
+        const auto opens = rig.service->VgetConnectionOpenCounts();
+        return requests.inFlight == 0 && requests.waiting == 0 && opens.waiting == 0 && opens.running == 0;
+    }
+    /** Every unit that holds no place has lost its connections: made inactive as its
+        place went, they close with the next network tick, and until then its
+        heartbeats ask nothing. */
+    bool closedWhereNotHeld() const
+    {
+        for (size_t n = 0; n < units.size(); ++n)
+            if (! holds (ids[n]) && units[n]->VgetOpenConnectionCount() != 0)
+                return false;
+        return holds ((uint64_t) deviceID) || rig.device.VgetOpenConnectionCount() == 0;
+    }
+    /** A second later on both clocks, a heartbeat of each of `who` from its own address,
+        and what they started has ended. */
+    bool beat (const std::vector<Device::Identity>& who)
+    {
+        listening.now += 1000;
+        rig.clock->Vadvance (1000);
+        for (const auto& identity : who)
+            rig.udp (Device::VheartBeatFrame (identity), VUtility::VgetIPAddressValue (identity.ip));
+        return VTestEnvironment::VrunMessageLoopUntil ([this] { return settled() && closedWhereNotHeld(); }, 20000);
+    }
+    std::vector<Device::Identity> hostUnits() const
+    {
+        std::vector<Device::Identity> identities;
+        for (const auto& unit : units)
+            identities.push_back (unit->VgetIdentity());
+        return identities;
+    }
+
+    static constexpr const char* hostAddress = "127.0.0.70";
+    Rig& rig;
+    CountingStatuses statuses;
+    ManagerListening listening;
+    Device::Identity me;
+    std::vector<std::unique_ptr<Device>> units;
+    std::vector<uint64_t> ids;
+    bool ok = true;
+};
+} // namespace
+
+// The family's total is held by units that answer and keep their connections, three on
+// one address, and a unit from an address that holds none gets in, in the place of the
+// one of them heard longest ago, whose connections go. That one and the others answer on,
+// a heartbeat each a second: the one that gave its place takes none back by its rank,
+// neither its own nor, through a holder ranked below it, the unit's, which keeps its
+// proxy and the connections it was given, its keep-alives answered, and is never asked
+// again; the one that gave its place waits for a quiet one.
+TEST_F (VMarwenNewcomerTest, AUnitFromANewAddressPastTheTotalKeepsWhatItWasGiven)
+{
+    constexpr int total = 3;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    const EndProxies end;
+    AnsweringHostScene scene (rig, total);
+    ASSERT_TRUE (scene.ok);
+    auto& gate = scene.listening.manager->VgetAdmission();
+    gate.VsetAnsweredTotal (total);
+    const auto host = scene.hostUnits();
+    // Confirmed a second apart: the first is the one heard longest ago.
+    for (int n = 0; n < total; ++n)
+    {
+        ASSERT_TRUE (scene.beat ({ host[(size_t) n] })) << n;
+        ASSERT_TRUE (scene.holds (scene.ids[(size_t) n])) << n;
+    }
+    EXPECT_EQ (gate.VgetAnsweredHeldFrom (VUtility::VgetIPAddressValue (AnsweringHostScene::hostAddress)), total);
+
+    ASSERT_TRUE (scene.beat ({ scene.me }));
+    ASSERT_TRUE (scene.holds ((uint64_t) deviceID));
+    ASSERT_TRUE (VwaitUntil ([&] { return scene.statuses.counter.keepAlives.load() >= 1; }));
+    EXPECT_FALSE (scene.holds (scene.ids[0]));
+    EXPECT_EQ (scene.units[0]->VgetOpenConnectionCount(), 0);
+    const int accepted = rig.device.VgetAcceptedCount();
+    const int open = rig.device.VgetOpenConnectionCount();
+    EXPECT_GE (open, 2) << "its control and update connections";
+
+    auto everyone = host;
+    everyone.push_back (scene.me);
+    for (int second = 0; second < 5; ++second)
+        ASSERT_TRUE (scene.beat (everyone)) << second;
+    ASSERT_TRUE (scene.holds ((uint64_t) deviceID)) << "the one it displaced took a place back down the ranks, ending at the unit's";
+    EXPECT_FALSE (scene.holds (scene.ids[0]));
+    EXPECT_TRUE (scene.holds (scene.ids[1]) && scene.holds (scene.ids[2]));
+    EXPECT_EQ (gate.VgetAnsweredCount(), total);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), accepted) << "nothing of it was opened again";
+    EXPECT_EQ (rig.device.VgetOpenConnectionCount(), open);
+    const int answered = scene.statuses.counter.keepAlives.load();
+    rig.clock->Vadvance (VTCPMarwenTimings().periodicIntervalMs);
+    EXPECT_TRUE (VwaitUntil ([&] { return scene.statuses.counter.keepAlives.load() > answered; }));
+}

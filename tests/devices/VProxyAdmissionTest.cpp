@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -277,6 +278,83 @@ TEST_F (VProxyAdmissionTest, ADeviceFromANewAddressGetsInWhileTheTotalIsHeldByLi
     EXPECT_TRUE (gate.VtakeSetAside (1));
     EXPECT_EQ (gate.VgetAnsweredCount(), 3);
     EXPECT_EQ (gate.VgetAnsweredHeldFrom (firstSender), 1);
+}
+
+// A confirmed device that gave its place while still heard, to a device from an address
+// holding none or to one ranked above it, takes none back by its rank when it was first
+// confirmed in this run: it waits for a quiet place, as a newcomer does, and keeps its
+// rank there. Taken back by rank, the place would pass down the ranks to the newest
+// holder, the new address's device. A unit of an earlier run comes back by its rank
+// however it lost its place. A total of 3; 9 is remembered from an earlier run.
+TEST_F (VProxyAdmissionTest, AHolderThatGaveItsPlaceWhileHeardWaitsForAQuietOneUnlessOfAnEarlierRun)
+{
+    VIdentityAdmission::Rules rules;
+    gate.VuseRules (rules);
+    const auto holds = [&] (uint64_t id, uint32_t sender)
+    {
+        now += 10;
+        return answer (id, sender) && gate.Vconfirm (id, sender);
+    };
+    const auto remember = [&]
+    {
+        gate.VtakeRemembered (9, knownEntry (9, true, 1));
+        proxies.insert (9);
+        return gate.Vconfirm (9, 0, false);
+    };
+    struct Row
+    {
+        const char* story;
+        std::function<void()> run;
+    };
+    const Row rows[] = {
+        { "given to a device from an address holding none: it waits for a quiet place",
+          [&]
+          {
+              ASSERT_TRUE (holds (1, firstSender) && holds (2, firstSender) && holds (3, secondSender));
+              const auto rank = gate.VgetRank (1);
+              ASSERT_TRUE (holds (4, thirdSender));
+              ASSERT_EQ (lastDisplaced, std::optional<uint64_t> (1));
+              EXPECT_FALSE (answer (1, firstSender));
+              EXPECT_EQ (proxies.count (4), 1u);
+              now += rules.quietMs;
+              for (const uint64_t id : { 2, 4 })
+                  gate.Vheard (id, 0, now);
+              ASSERT_TRUE (answer (1, firstSender));
+              EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (3)) << "the quiet one";
+              ASSERT_TRUE (gate.Vconfirm (1, firstSender));
+              EXPECT_EQ (gate.VgetRank (1), rank);
+          } },
+        { "given to a unit ranked above it: it takes no place of one ranked below it",
+          [&]
+          {
+              ASSERT_TRUE (remember());
+              ASSERT_TRUE (holds (1, firstSender) && holds (2, firstSender) && holds (3, secondSender));
+              ASSERT_TRUE (answer (9, thirdSender));
+              ASSERT_EQ (lastDisplaced, std::optional<uint64_t> (2));
+              EXPECT_FALSE (answer (2, firstSender));
+              EXPECT_EQ (proxies.count (3), 1u);
+          } },
+        { "a unit of an earlier run given to a device from an address holding none: it comes back at once",
+          [&]
+          {
+              ASSERT_TRUE (remember());
+              ASSERT_TRUE (holds (9, firstSender) && holds (1, firstSender) && holds (3, secondSender));
+              ASSERT_TRUE (holds (4, thirdSender));
+              ASSERT_EQ (lastDisplaced, std::optional<uint64_t> (9));
+              EXPECT_TRUE (answer (9, firstSender));
+              EXPECT_EQ (lastDisplaced, std::optional<uint64_t> (4)) << "the one ranked lowest";
+          } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.story);
+        gate.Vclear();
+        proxies.clear();
+        gate.VsetAnsweredTotal (3);
+        // Past the gap of the place that last changed hands.
+        now += rules.changeGapMs;
+        row.run();
+    }
 }
 
 // A confirmed device held at its address and answering there keeps it: what names

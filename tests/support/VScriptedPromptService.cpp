@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-int VScriptedPromptService::VshowAlert (Icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons)
+int VScriptedPromptService::vshowAlert (Icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons)
 {
     prompts.push_back ({ "alert", title, text, buttons });
     if (auto meanwhile = std::exchange (whileNextAlertIsShown, nullptr))
@@ -27,7 +27,7 @@ juce::StringArray VScriptedPromptService::VtakeAlertTexts()
     return texts;
 }
 
-bool VScriptedPromptService::VaskForText (const juce::String& title, const juce::String& text, juce::String& value)
+bool VScriptedPromptService::vaskForText (const juce::String& title, const juce::String& text, juce::String& value)
 {
     prompts.push_back ({ "input", title, text, {} });
     if (textAnswers.empty())
@@ -47,6 +47,8 @@ bool VScriptedPromptService::vaskForFile (const juce::String& title, const juce:
 {
     prompts.push_back ({ "file", title, {}, {} });
     fileRequests.push_back ({ title, start, patterns, forSaving, false });
+    if (auto meanwhile = std::exchange (whileNextChooserIsShown, nullptr))
+        meanwhile();
     if (fileAnswers.empty())
     {
         ADD_FAILURE() << "Unexpected file chooser: " << title;
@@ -57,7 +59,7 @@ bool VScriptedPromptService::vaskForFile (const juce::String& title, const juce:
     return result != juce::File();
 }
 
-bool VScriptedPromptService::VchooseFolder (const juce::String& title, const juce::File& start, juce::File& result)
+bool VScriptedPromptService::vchooseFolder (const juce::String& title, const juce::File& start, juce::File& result)
 {
     const bool chosen = VchooseFile (title, start, {}, false, result);
     fileRequests.back().folder = true;

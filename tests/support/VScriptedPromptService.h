@@ -25,6 +25,8 @@ public:
     /** Runs once while the next alert is up, as the message loop behind a real box
         would run what arrives meanwhile. */
     std::function<void()> whileNextAlertIsShown;
+    /** Runs once while the next file or folder chooser is up, before it answers. */
+    std::function<void()> whileNextChooserIsShown;
 
     std::vector<Prompt> prompts;
 
@@ -43,11 +45,6 @@ public:
     };
     std::vector<FileRequest> fileRequests;
 
-    int VshowAlert (Icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons) override;
-    bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value) override;
-    bool vaskForFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File& result) override;
-    bool VchooseFolder (const juce::String& title, const juce::File&, juce::File& result) override;
-
     /** Installs a fresh scripted service for the lifetime of the guard. */
     struct Guard
     {
@@ -56,6 +53,12 @@ public:
         std::unique_ptr<VPromptService> previous; // declared first: filled while `service` is bound
         VScriptedPromptService& service;
     };
+
+protected:
+    int vshowAlert (Icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons) override;
+    bool vaskForText (const juce::String& title, const juce::String& text, juce::String& value) override;
+    bool vaskForFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File& result) override;
+    bool vchooseFolder (const juce::String& title, const juce::File&, juce::File& result) override;
 
 private:
     std::deque<int> alertAnswers;

@@ -218,4 +218,19 @@ inline Bytes encode (const Picture& picture)
     out.push_back (0x3b);
     return out;
 }
+
+/** A picture of one frame in one colour that covers its screen. */
+inline Picture solid (int width, int height, uint32_t colour)
+{
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colours = { colour };
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.indices.assign ((std::size_t) width * (std::size_t) height, 0);
+    picture.frames.push_back (frame);
+    return picture;
+}
 } // namespace VTestGIF

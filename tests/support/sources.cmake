@@ -1,6 +1,7 @@
 list (APPEND PELORA_TEST_SUPPORT_SOURCES
     tests/support/VAllocationCount.cpp
     tests/support/VChildProcess.cpp
+    tests/support/VHandOverChild.cpp
     tests/support/VPrivateDisplay.cpp
     tests/support/VProcessorTimePrinter.cpp
     tests/support/VScriptedDialogLauncher.cpp

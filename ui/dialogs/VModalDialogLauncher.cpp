@@ -1,6 +1,7 @@
 #include "ui/dialogs/VModalDialogLauncher.h"
 
 #include "core/VLog.h"
+#include "core/VPromptSilence.h"
 #include "ui/dialogs/VBaseDialog.h"
 
 #include <vector>
@@ -114,8 +115,16 @@ void VJuceModalDialogLauncher::VlaunchDialog (const Launch& launch)
     if (launch.dialogID > 0)
     {
         const int dialogID = launch.dialogID;
-        callback = juce::ModalCallbackFunction::create ([dialogID] (int result)
-                                                        { VbroadcastModalDialogResult (dialogID, result); });
+        juce::Component::SafePointer<juce::Component> content (launch.content);
+        callback = juce::ModalCallbackFunction::create ([dialogID, content] (int result)
+        {
+            // The system's quit closes every window with 0, which is many a dialog's
+            // "Ok": a window that ends during the quit answers as its close button
+            // does, so that no opener goes on with what nobody chose.
+            if (VPromptSilence::VisSilenced())
+                result = VcloseButtonResultOf (content.getComponent());
+            VbroadcastModalDialogResult (dialogID, result);
+        });
     }
     window->enterModalState (true, callback, true);
 

@@ -31,7 +31,9 @@ public:
 
     /** Opens a window that shows `launch.content` (not owned) and returns at once.
         When the window's modal state ends the implementation calls
-        `VbroadcastModalDialogResult` with the dialog ID, when that is above 0. */
+        `VbroadcastModalDialogResult` with the dialog ID, when that is above 0; a window
+        that ends during the system's quit (`VPromptSilence`) gives its close-button
+        result, whatever ended it. */
     virtual void VlaunchDialog (const Launch& launch) = 0;
 
     /** Ends the modal state of the window that holds `content` with `result`.

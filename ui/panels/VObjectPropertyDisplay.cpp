@@ -1,6 +1,7 @@
 #include "ui/panels/VObjectPropertyDisplay.h"
 
 #include "core/VLog.h"
+#include "core/VPictureFile.h"
 #include "model/containers/VBaseContainer.h"
 #include "model/containers/VUndoableContainer.h"
 #include "model/object/VComponent.h"
@@ -18,7 +19,6 @@
 
 namespace
 {
-constexpr int propertyImageFileKind = 31;
 constexpr int propertyFirstRowTop = 20;
 constexpr int propertyRowGap = 2;
 constexpr int propertyGroupGap = 30;
@@ -136,8 +136,6 @@ VPropertyInputBox* VObjectPropertyDisplay::vobtainEditor (int type, int slot, in
                 static_cast<VBaseComboBox*> (editor.get())->VsetItemList (list.texts, list.values);
             }
         }
-        else if (kind.editorType == VObjectPropertyKinds::fileEditor && k == propertyImageFileKind)
-            static_cast<VFileSelectionBox*> (editor.get())->VsetDefaultExtension (".png");
         else if (kind.editorType == VObjectPropertyKinds::actionListEditor)
             static_cast<VBaseActionList*> (editor.get())->VsetKeepOneRow();
         else if (kind.editorType == VObjectPropertyKinds::percentageBarEditor)
@@ -441,6 +439,7 @@ void VObjectPropertyDisplay::VpropertyInputBoxValueChanged (int kind, const juce
     table.VclearAll();
     vclearMarks();
 
+    bool taken = false;
     for (auto* view : elements)
     {
         if (undo != nullptr)
@@ -451,13 +450,13 @@ void VObjectPropertyDisplay::VpropertyInputBoxValueChanged (int kind, const juce
             if (recorded != nullptr)
                 undo->VpushUndoBuffer (VUndoableContainer::undoModified, recorded);
         }
-        view->VupdateObjectProperty (kind, value);
+        taken = view->VupdateObjectProperty (kind, value) || taken;
         view->VfillObjectProperties (table, editable, superUser);
     }
 
     if (source == nullptr)
     {
-        shownContainer->VupdateObjectProperty (kind, value);
+        taken = shownContainer->VupdateObjectProperty (kind, value) || taken;
         shownContainer->VfillObjectProperties (table, editable, superUser);
     }
 
@@ -465,6 +464,13 @@ void VObjectPropertyDisplay::VpropertyInputBoxValueChanged (int kind, const juce
         undo->VendUndoGroup();
 
     VrebuildPropertyEditors();
+
+    // A picture the objects took by its name is loaded when it is shown, which keeps
+    // the previous picture when the new one cannot be read: the user is told why now,
+    // once for the whole selection. A row that refuses a picture has said why itself.
+    // The box runs the message loop, so nothing of the display is used after it.
+    if (taken && VObjectPropertyKinds::VgetKind (kind).editorType == VObjectPropertyKinds::fileEditor)
+        VUtility::VwarnIfPictureUnreadable (value.toString());
 }
 
 void VObjectPropertyDisplay::paint (juce::Graphics& g)

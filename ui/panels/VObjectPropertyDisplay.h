@@ -38,7 +38,10 @@ class VUndoableContainer;
     of the shown selection in order: each gets `VupdateObjectProperty` (kind, value)
     and refills the table; then the rows are rebuilt. With an undo container the
     edit is one undo step: one "modified" entry per element's model (for an IO point
-    the object that owns it). An edit of the container itself records nothing.
+    the object that owns it). An edit of the container itself records nothing. A
+    picture named in a file row that some object took but that cannot be read is
+    then told in the warning box (`VUtility::VwarnIfPictureUnreadable`), once for
+    the selection; the objects keep the name.
 
     Ownership: the display owns its labels and editors (one editor per kind, made
     once, only moved, shown and refilled later); the selected views, the container

@@ -37,7 +37,7 @@ namespace VObjectPropertyKinds
         checkBoxEditor,         // VBooleanCheckBox
         dateEditor,             // VDateSelectorBox (no kind)
         timeEditor,             // VTimeSelectorBox (no kind)
-        fileEditor,             // VFileSelectionBox, 36 high
+        fileEditor,             // VFileSelectionBox, 36 high: a picture file
         buttonEditor,           // VBaseActionButton
         actionListEditor,       // VBaseActionList, 136 high until shown
         percentageBarEditor,    // VBasePercentageBar

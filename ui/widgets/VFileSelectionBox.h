@@ -1,13 +1,16 @@
 #pragma once
 
+#include "core/VPictureFile.h"
 #include "ui/widgets/VPropertyInputBox.h"
 
 /**
     A file name with two buttons: "Select..." asks for a file through the prompt
-    service, starting in the settings' last-used folder and with the pattern "*" +
-    the default extension ("*.png" until one is set); the chosen file's folder becomes
-    the last-used folder, and an existing file whose path differs from the one shown
-    is shown and sent as a string. "Clear" empties the path and sends "" every time.
+    service, starting in the settings' last-used folder, with the pattern "*" + the
+    default extension once one is set and until then the pictures a user may choose
+    (`VUtility::pictureFilePatterns`: PNG, JPEG and GIF; every file row names a
+    picture); the chosen file's folder becomes the last-used folder, and an existing
+    file whose path differs from the one shown is shown and sent as a string.
+    "Clear" empties the path and sends "" every time.
 
     The path's editor only displays (it is disabled). Layout for a size w × h: the
     editor fills the upper half; "Select..." sits at x 30 and "Clear" at the right
@@ -59,7 +62,7 @@ private:
     juce::TextButton selectButton;
     juce::TextButton clearButton;
     juce::String path;
-    juce::String filePattern { "*.png" };
+    juce::String filePattern { VUtility::pictureFilePatterns };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFileSelectionBox)
 };

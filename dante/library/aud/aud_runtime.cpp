@@ -4,6 +4,7 @@
 #include "dante/library/aud/aud_socket_set.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 aud_error aud_runtime_new (aud_env* env, aud_runtime** runtime)
@@ -96,10 +97,9 @@ aud_error aud_fdsets_add (aud_fdsets* sets, int socket)
 {
     if (sets == nullptr || socket < 0)
         return AUD_ERR_INVALIDPARAMETER;
-    if (socket >= FD_SETSIZE || socket >= (int) AUD_FDSETS_CAPACITY)
-        return AUD_ERR_RANGE;
-    if (! FD_ISSET (socket, &sets->read))
-        FD_SET (socket, &sets->read);
+    const aud_error added = aud_fd_list_add (&sets->read, socket);
+    if (added != AUD_SUCCESS)
+        return added;
     sets->count = std::max (sets->count, (uint32_t) socket + 1);
     return AUD_SUCCESS;
 }
@@ -109,6 +109,16 @@ void aud_fdsets_clear (aud_fdsets* sets)
     if (sets == nullptr)
         return;
     sets->count = 0;
-    FD_ZERO (&sets->read);
-    FD_ZERO (&sets->write);
+    aud_fd_list_clear (&sets->read);
+    aud_fd_list_clear (&sets->write);
+}
+
+int aud_fdsets_wait (aud_fdsets* sets, int timeout_ms)
+{
+    if (sets == nullptr)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    return aud_fd_lists_poll (&sets->read, &sets->write, nullptr, timeout_ms);
 }

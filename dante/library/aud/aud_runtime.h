@@ -1,28 +1,28 @@
 #pragma once
 // The event runtime of a library environment: hands the caller the sockets to wait on
 // and the longest wait, and runs the ready socket handlers, the due timers and the
-// deferred calls after the caller's `select`.
+// deferred calls after the caller's wait (`aud_fdsets_wait`).
 //
-// The caller owns the `select` and its thread; every library callback runs inside
+// The caller owns the wait and its thread; every library callback runs inside
 // `aud_runtime_process_fdsets`, which refuses to be entered again from one of them.
 #include "dante/library/aud/aud_env.h"
 #include "dante/library/aud/aud_error.h"
+#include "dante/library/aud/aud_fd_list.h"
 #include "dante/library/aud/aud_time.h"
 
 #include <cstdint>
-#include <sys/select.h>
 
-/** The socket sets of one wait. `count` is what `select` takes as its first argument:
-    one more than the highest descriptor in either set. */
+/** The socket sets of one wait: lists of descriptors, whatever their numbers. `count`
+    is one more than the highest descriptor in either set (0: no socket). */
 struct aud_fdsets
 {
     uint32_t count;
-    fd_set read;
-    fd_set write;
+    aud_fd_list read;
+    aud_fd_list write;
 };
 
 /** Sets that `aud_fdsets_add` fills: at most this many sockets. */
-constexpr uint32_t AUD_FDSETS_CAPACITY = 1024;
+constexpr uint32_t AUD_FDSETS_CAPACITY = AUD_FD_LIST_CAPACITY;
 /** The longest wait the runtime asks for, in seconds. */
 constexpr int32_t AUD_RUNTIME_MAX_WAIT = 60;
 
@@ -42,12 +42,17 @@ void aud_runtime_delete (aud_runtime* runtime);
     by the caller first) and gives the time until the next timer, at most 60 s and 0
     when one is due or a deferred call waits. */
 aud_error aud_runtime_get_fdsets (aud_runtime* runtime, aud_fdsets* sets, aud_time* timeout);
-/** Runs the handlers of the sockets `select` reported ready (none when `sets` is null),
+/** Runs the handlers of the sockets the wait reported ready (none when `sets` is null),
     then the due timers, then the deferred calls; answers the first timer error.
     INVALIDSTATE when entered from a callback or without an event loop. */
 aud_error aud_runtime_process_fdsets (aud_runtime* runtime, aud_fdsets* sets);
-/** Adds a socket to the read set unless it is there already; a descriptor the set
-    cannot hold (FD_SETSIZE or more) is not added (RANGE). */
+/** Adds a socket to the read set unless it is there already; one beyond a full set
+    (AUD_FDSETS_CAPACITY other sockets) is not added (RANGE). */
 aud_error aud_fdsets_add (aud_fdsets* sets, int socket);
 /** Empties both sets. */
 void aud_fdsets_clear (aud_fdsets* sets);
+/** Waits with `poll` at most `timeout_ms` for a socket of the sets to be ready and
+    leaves only the ready ones in them, as `select` would (`aud_fd_lists_poll`): the
+    number ready, 0 when the time ran out, -1 with `errno` set (EBADF for a socket that
+    is not an open descriptor). */
+int aud_fdsets_wait (aud_fdsets* sets, int timeout_ms);

@@ -7,50 +7,17 @@
 
 namespace
 {
-    bool isWatched (const aud_socket_array& array, aud_socket socket)
+    void watch (aud_fd_list& list, aud_socket socket)
     {
-        for (uint32_t i = 0; i < array.count; ++i)
-            if (array.sockets[i] == socket)
-                return true;
-        return false;
-    }
-
-    void watch (aud_socket_array& array, aud_socket socket)
-    {
-        if (isWatched (array, socket))
-            return;
-        if (socket < 0 || socket >= FD_SETSIZE)
-        {
-            aud_diag_log (AUD_DIAG_ERROR, "aud_socket_set_handler: socket %d is at or beyond the select limit %d and cannot be watched\n",
-                          socket, (int) FD_SETSIZE);
-            return;
-        }
-        if (array.count >= AUD_SOCKET_SET_CAPACITY)
-        {
+        if (aud_fd_list_add (&list, socket) == AUD_ERR_RANGE)
             aud_diag_log (AUD_DIAG_ERROR, "aud_socket_set_handler: socket list full (%u sockets), socket %d is not watched\n",
                           (unsigned) AUD_SOCKET_SET_CAPACITY, socket);
-            return;
-        }
-        array.sockets[array.count++] = socket;
-    }
-
-    void unwatch (aud_socket_array& array, aud_socket socket)
-    {
-        for (uint32_t i = 0; i < array.count; ++i)
-        {
-            if (array.sockets[i] != socket)
-                continue;
-            for (uint32_t j = i + 1; j < array.count; ++j)
-                array.sockets[j - 1] = array.sockets[j];
-            --array.count;
-            return;
-        }
     }
 
     void freeHandler (aud_socket_set* set, aud_socket_handler* handler)
     {
         aud_list_remove (&handler->node);
-        unwatch (set->watched[handler->list_index], handler->socket);
+        aud_fd_list_remove (&set->watched[handler->list_index], handler->socket);
         std::free (handler);
     }
 
@@ -204,18 +171,17 @@ aud_error aud_socket_set_handler (aud_event_loop* loop, aud_socket socket, unsig
     return AUD_SUCCESS;
 }
 
-aud_error aud_socket_set_get_fdset (aud_event_loop* loop, unsigned list_index, fd_set* target, int* nfds)
+aud_error aud_socket_set_get_fdset (aud_event_loop* loop, unsigned list_index, aud_fd_list* target, int* nfds)
 {
     if (loop == nullptr || loop->sockets == nullptr || list_index >= AUD_SOCKET_LIST_COUNT || target == nullptr)
         return AUD_ERR_INVALIDPARAMETER;
     aud_socket_set* set = loop->sockets;
-    const aud_socket_array& array = set->watched[list_index];
-    for (uint32_t i = 0; i < array.count; ++i)
+    const aud_fd_list& watched = set->watched[list_index];
+    for (uint32_t i = 0; i < watched.count; ++i)
     {
-        const aud_socket socket = array.sockets[i];
-        if (socket < 0 || socket >= FD_SETSIZE)
-            continue;   // never in the array; a set is a bit mask indexed by the descriptor
-        FD_SET (socket, target);
+        const aud_socket socket = watched.sockets[i];
+        if (aud_fd_list_add (target, socket) != AUD_SUCCESS)
+            continue;
         if (nfds != nullptr && socket + 1 > *nfds)
             *nfds = socket + 1;
     }
@@ -223,7 +189,7 @@ aud_error aud_socket_set_get_fdset (aud_event_loop* loop, unsigned list_index, f
     return AUD_SUCCESS;
 }
 
-aud_error aud_socket_set_dispatch (aud_event_loop* loop, unsigned list_index, fd_set* ready, aud_loop_stats* stats)
+aud_error aud_socket_set_dispatch (aud_event_loop* loop, unsigned list_index, aud_fd_list* ready, aud_loop_stats* stats)
 {
     if (loop == nullptr || loop->sockets == nullptr || list_index >= AUD_SOCKET_LIST_COUNT)
         return AUD_ERR_INVALIDPARAMETER;
@@ -242,9 +208,8 @@ aud_error aud_socket_set_dispatch (aud_event_loop* loop, unsigned list_index, fd
         aud_list_node* next = node->next;
         auto* handler = static_cast<aud_socket_handler*> (node->owner);
         const aud_socket socket = handler->socket;
-        if (handler->state == AUD_HANDLER_ACTIVE && socket >= 0 && socket < FD_SETSIZE && FD_ISSET (socket, ready))
+        if (handler->state == AUD_HANDLER_ACTIVE && aud_fd_list_remove (ready, socket))
         {
-            FD_CLR (socket, ready);
             handler->callback (0, socket, list_index, handler->context);
             if (stats != nullptr)
             {

@@ -1,24 +1,23 @@
 #pragma once
 
 // The socket set of a library event loop: per list (0 read, 1 write, 2 exception) the
-// handlers of its sockets, one per socket, and the sockets ready to be copied into the
-// `fd_set` of the caller's `select`.
+// handlers of its sockets, one per socket, and the watched sockets ready to be copied
+// into the caller's socket list (`aud_fd_list`) for its wait.
 //
-// `select` sets are bit masks indexed by the descriptor, so a descriptor of FD_SETSIZE
-// or more can never be watched: its handler is kept but its socket never goes into an
-// `fd_set` (a diagnostic line says so). A list watches at most AUD_SOCKET_SET_CAPACITY
-// sockets; a handler beyond that is kept but not watched either.
+// A socket is watched whatever its descriptor's number. A list watches at most
+// AUD_SOCKET_SET_CAPACITY sockets; a handler beyond that is kept but not watched (a
+// diagnostic line says so).
 //
 // Handlers may add, replace or remove handlers, their own included, while they run:
 // such changes take effect at `aud_socket_set_cleanup`, and a removed handler is not
 // called again in the same pass. Library thread only.
 
 #include "dante/library/aud/aud_error.h"
+#include "dante/library/aud/aud_fd_list.h"
 #include "dante/library/aud/aud_list.h"
 #include "dante/library/aud/aud_socket.h"
 
 #include <cstdint>
-#include <sys/select.h>
 
 struct aud_event_loop;
 struct aud_loop_stats;
@@ -27,7 +26,7 @@ constexpr unsigned AUD_SOCKET_LIST_READ      = 0;
 constexpr unsigned AUD_SOCKET_LIST_WRITE     = 1;
 constexpr unsigned AUD_SOCKET_LIST_EXCEPTION = 2;
 constexpr unsigned AUD_SOCKET_LIST_COUNT     = 3;
-constexpr uint32_t AUD_SOCKET_SET_CAPACITY   = 1024;
+constexpr uint32_t AUD_SOCKET_SET_CAPACITY   = AUD_FD_LIST_CAPACITY;
 
 /** Handler modes of `aud_socket_set_handler`. */
 constexpr int AUD_HANDLER_SET        = 0;   // install or replace; a null callback removes
@@ -55,17 +54,10 @@ struct aud_socket_handler
     aud_list_node node;
 };
 
-/** The watched sockets of one list, in the order they were added. */
-struct aud_socket_array
-{
-    uint32_t count;
-    aud_socket sockets[AUD_SOCKET_SET_CAPACITY];
-};
-
 struct aud_socket_set
 {
     aud_list handlers[AUD_SOCKET_LIST_COUNT];
-    aud_socket_array watched[AUD_SOCKET_LIST_COUNT];
+    aud_fd_list watched[AUD_SOCKET_LIST_COUNT];   // per list, in the order they were added
     bool dispatching;
     uint32_t changed;           // bit n: list n changed since last copied
     uint32_t pending_cleanup;   // bit n: list n has changes waiting for cleanup
@@ -84,14 +76,15 @@ aud_error aud_socket_set_delete (aud_socket_set* set);
 aud_error aud_socket_set_handler (aud_event_loop* loop, aud_socket socket, unsigned list_index,
                                   aud_socket_callback callback, void* context, int mode);
 
-/** Adds the list's watched sockets to the caller's `fd_set` and raises `*nfds` (when
-    given) to the highest descriptor plus one; clears the list's changed bit. */
-aud_error aud_socket_set_get_fdset (aud_event_loop* loop, unsigned list_index, fd_set* target, int* nfds);
+/** Adds the list's watched sockets to the caller's list (no duplicates, at most
+    AUD_FD_LIST_CAPACITY) and raises `*nfds` (when given) to the highest descriptor plus
+    one; clears the list's changed bit. */
+aud_error aud_socket_set_get_fdset (aud_event_loop* loop, unsigned list_index, aud_fd_list* target, int* nfds);
 
-/** Runs the handlers of the list's sockets that are set in `ready` (each socket is
-    taken out of `ready` before its handler runs). INVALIDSTATE while the loop's change
+/** Runs the handlers of the list's sockets that are in `ready` (each socket is taken
+    out of `ready` before its handler runs). INVALIDSTATE while the loop's change
     callback runs. */
-aud_error aud_socket_set_dispatch (aud_event_loop* loop, unsigned list_index, fd_set* ready, aud_loop_stats* stats);
+aud_error aud_socket_set_dispatch (aud_event_loop* loop, unsigned list_index, aud_fd_list* ready, aud_loop_stats* stats);
 
 /** Completes the removals and additions made while dispatching. */
 aud_error aud_socket_set_cleanup (aud_event_loop* loop);

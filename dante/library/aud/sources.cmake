@@ -4,6 +4,7 @@ list (APPEND PELORA_SOURCES
     dante/library/aud/aud_env.cpp
     dante/library/aud/aud_error.cpp
     dante/library/aud/aud_event_loop.cpp
+    dante/library/aud/aud_fd_list.cpp
     dante/library/aud/aud_format.cpp
     dante/library/aud/aud_id.cpp
     dante/library/aud/aud_interface.cpp

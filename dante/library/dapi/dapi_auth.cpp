@@ -2,6 +2,7 @@
 
 #include "dante/library/aud/aud_env.h"
 #include "dante/library/aud/aud_event_loop.h"
+#include "dante/library/aud/aud_fd_list.h"
 #include "dante/library/aud/aud_socket_set.h"
 #include "dante/library/aud/aud_time.h"
 #include "dante/library/dapi/dapi_trust.h"
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/select.h>
 
 struct dapi_auth
 {
@@ -30,8 +30,7 @@ struct dapi_auth
 
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
-    fd_set sets[AUD_SOCKET_LIST_COUNT] {};
-    int max_fd = -1;
+    aud_fd_list watched[2] {};   // curl's sockets with a handler: read list, write list
     aud_timer* timer = nullptr;
 
     std::string base_url;
@@ -115,14 +114,13 @@ namespace
     void removeSocketHandlers (dapi_auth* auth)
     {
         aud_event_loop* loop = loopOf (auth);
-        for (unsigned list = 0; list < AUD_SOCKET_LIST_COUNT; ++list)
+        for (unsigned list = AUD_SOCKET_LIST_READ; list <= AUD_SOCKET_LIST_WRITE; ++list)
         {
-            for (int fd = 0; fd <= auth->max_fd; ++fd)
-                if (FD_ISSET (fd, &auth->sets[list]) && loop != nullptr)
-                    aud_socket_set_handler (loop, fd, list, nullptr, nullptr, AUD_HANDLER_SET);
-            FD_ZERO (&auth->sets[list]);
+            aud_fd_list& watched = auth->watched[list];
+            for (uint32_t i = 0; i < watched.count && loop != nullptr; ++i)
+                aud_socket_set_handler (loop, watched.sockets[i], list, nullptr, nullptr, AUD_HANDLER_SET);
+            aud_fd_list_clear (&watched);
         }
-        auth->max_fd = -1;
     }
 
     void endTransfer (dapi_auth* auth)
@@ -139,6 +137,8 @@ namespace
         auth->easy = nullptr;
         auth->multi = nullptr;
     }
+
+    int watchCurlSocket (CURL*, curl_socket_t socket, int what, void* user, void*);
 
     bool setUpTransfer (dapi_auth* auth)
     {
@@ -159,6 +159,8 @@ namespace
                   && curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
                   && curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK
                   && curl_easy_setopt (e, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+        ok = ok && curl_multi_setopt (auth->multi, CURLMOPT_SOCKETFUNCTION, watchCurlSocket) == CURLM_OK
+             && curl_multi_setopt (auth->multi, CURLMOPT_SOCKETDATA, auth) == CURLM_OK;
         return ok && curl_multi_add_handle (auth->multi, e) == CURLM_OK;
     }
 
@@ -248,8 +250,6 @@ namespace
     //==========================================================================
     // Driving curl from the event loop
 
-    void pump (dapi_auth* auth);
-
     /** True when the armed timer is due later than `delay_ms` from now. */
     bool firesLaterThan (const aud_timer* timer, uint32_t delay_ms)
     {
@@ -278,16 +278,18 @@ namespace
         return true;
     }
 
-    void work (dapi_auth* auth)
+    /** Lets curl act on a ready socket (`events` CURL_CSELECT_IN or _OUT) or, with
+        CURL_SOCKET_TIMEOUT, on its due time-outs; ends the transfer when it is done or
+        out of time, else arms the timer for curl's next time-out. */
+    void work (dapi_auth* auth, curl_socket_t socket, int events)
     {
-        removeSocketHandlers (auth);
         if (hasRunOutOfTime (auth))
         {
             finish (auth);
             return;
         }
         int running = 0;
-        curl_multi_perform (auth->multi, &running);
+        curl_multi_socket_action (auth->multi, socket, events, &running);
         if (running == 0)
         {
             finish (auth);
@@ -300,60 +302,47 @@ namespace
         curl_multi_timeout (auth->multi, &timeout);
         if (! aud_timer_is_scheduled (auth->timer) || firesLaterThan (auth->timer, dapi_auth_timer_delay_ms (timeout)))
             dapi_auth__arm_timer (auth, timeout);
-        pump (auth);
     }
 
-    void socketReady (int, aud_socket, unsigned, void* context)
+    void socketReady (int, aud_socket socket, unsigned list, void* context)
     {
         auto* auth = static_cast<dapi_auth*> (context);
         if (auth->multi != nullptr)
-            work (auth);
+            work (auth, socket, list == AUD_SOCKET_LIST_WRITE ? CURL_CSELECT_OUT : CURL_CSELECT_IN);
     }
 
     void timerFired (aud_timer*, void* context)
     {
         auto* auth = static_cast<dapi_auth*> (context);
         if (auth->multi != nullptr)
-            work (auth);
+            work (auth, CURL_SOCKET_TIMEOUT, 0);
     }
 
-    void pump (dapi_auth* auth)
+    /** Gives a socket of one list its handler, or takes it away. */
+    void watchFor (dapi_auth* auth, aud_socket socket, unsigned list, bool wanted)
     {
-        for (;;)
+        aud_event_loop* loop = loopOf (auth);
+        if (loop == nullptr)
+            return;
+        if (wanted)
         {
-            for (auto& set : auth->sets)
-                FD_ZERO (&set);
-            auth->max_fd = -1;
-            if (curl_multi_fdset (auth->multi, &auth->sets[0], &auth->sets[1], &auth->sets[2], &auth->max_fd) != CURLM_OK)
-            {
-                auth->max_fd = -1;
-                finish (auth);
-                return;
-            }
-            if (auth->max_fd >= 0)
-            {
-                aud_event_loop* loop = loopOf (auth);
-                for (unsigned list = 0; list < AUD_SOCKET_LIST_COUNT; ++list)
-                    for (int fd = 0; fd <= auth->max_fd; ++fd)
-                        if (FD_ISSET (fd, &auth->sets[list]))
-                            aud_socket_set_handler (loop, fd, list, socketReady, auth, AUD_HANDLER_SET);
-                return;
-            }
-            // curl has no socket to wait on yet (a name being resolved): let it work.
-            if (hasRunOutOfTime (auth))
-            {
-                finish (auth);
-                return;
-            }
-            aud_sleep_ms (100);
-            int running = 0;
-            curl_multi_perform (auth->multi, &running);
-            if (running == 0)
-            {
-                finish (auth);
-                return;
-            }
+            if (aud_fd_list_add (&auth->watched[list], socket) == AUD_SUCCESS)
+                aud_socket_set_handler (loop, socket, list, socketReady, auth, AUD_HANDLER_SET);
         }
+        else if (aud_fd_list_remove (&auth->watched[list], socket))
+        {
+            aud_socket_set_handler (loop, socket, list, nullptr, nullptr, AUD_HANDLER_SET);
+        }
+    }
+
+    /** curl says which of its sockets to wait on and for what, whatever their numbers
+        (its `fd_set` interface leaves out a descriptor of FD_SETSIZE or more). */
+    int watchCurlSocket (CURL*, curl_socket_t socket, int what, void* user, void*)
+    {
+        auto* auth = static_cast<dapi_auth*> (user);
+        watchFor (auth, socket, AUD_SOCKET_LIST_READ, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+        watchFor (auth, socket, AUD_SOCKET_LIST_WRITE, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+        return 0;
     }
 
     bool isDecimal (const char* text, const char* number)
@@ -511,18 +500,8 @@ aud_error dapi_auth__login (dapi_auth* auth, const char* user, const char* passw
     const aud_time limit { (int32_t) (DAPI_AUTH_LOGIN_LIMIT_MS / 1000), (int32_t) ((DAPI_AUTH_LOGIN_LIMIT_MS % 1000) * 1000) };
     aud_time_add (&auth->login_deadline, &limit);
     auth->state = DAPI_AUTH_STATE_ACQUIRING;
-    int running = 0;
-    curl_multi_perform (auth->multi, &running);
-    if (running == 0)
-    {
-        finish (auth);
-        return AUD_SUCCESS;
-    }
-    // The timer is armed first: the pump may finish the transfer and run the callback.
-    long timeout = -1;
-    curl_multi_timeout (auth->multi, &timeout);
-    dapi_auth__arm_timer (auth, timeout);
-    pump (auth);
+    // The first step starts the connection; the loop's handlers and timer do the rest.
+    work (auth, CURL_SOCKET_TIMEOUT, 0);
     return AUD_SUCCESS;
 }
 

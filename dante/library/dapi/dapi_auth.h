@@ -4,8 +4,8 @@
 // and obtains an access token and the port of the manager's TLS service.
 //
 // libcurl's multi interface is driven from the environment's event loop: curl's
-// sockets get socket handlers and curl's time-out a one-shot library timer, so no
-// thread is needed. Everything runs on the thread that drives that loop; the result
+// sockets (whatever their descriptors' numbers) get socket handlers and curl's time-out
+// a one-shot library timer, so no thread is needed. Everything runs on the thread that drives that loop; the result
 // callback runs there too (inside `dapi_auth__login` when the transfer ends at once).
 //
 // Every connection trusts the system's authorities and the domain authority (the
@@ -108,7 +108,8 @@ aud_error dapi_auth_set_verify_host (dapi_auth* auth, bool verify);
     (negative), at most 1000 ms. */
 uint32_t dapi_auth_timer_delay_ms (long curl_timeout_ms);
 
-/** Arms the time-out timer for that curl time-out (the pump does this with curl's). */
+/** Arms the time-out timer for that curl time-out (each step of a transfer does this
+    with curl's). */
 aud_error dapi_auth__arm_timer (dapi_auth* auth, long curl_timeout_ms);
 
 /** The library error of a result code: 0 SUCCESS, 1 POLICY, 2 to 5 CONNREFUSED,

@@ -96,7 +96,7 @@ struct dapi_domain_handler
     dapi_text_buffer password;
     dapi_text_buffer host;
     int state;
-    aud_socket_array sockets;
+    aud_fd_list sockets;
     dapi_domain current;
     dapi_domain_list known;
     dapi_domain_list incoming;

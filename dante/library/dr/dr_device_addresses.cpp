@@ -1,12 +1,11 @@
 #include "dante/library/dr/dr_device_addresses.h"
 
+#include "dante/library/aud/aud_fd_list.h"
 #include "dante/library/aud/aud_interface.h"
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_string.h"
 #include "dante/library/dr/dr_device.h"
 #include "dante/library/dr/dr_devices.h"
-
-#include <sys/select.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -317,11 +316,10 @@ aud_error dr_device_address_process_socket (dr_device_address* entry, bool* done
         return AUD_ERR_INVALIDSTATE;
 
     // Never enter the DNS-SD service on a socket without data: it would block the loop.
-    fd_set readable;
-    FD_ZERO (&readable);
-    FD_SET (entry->socket, &readable);
-    timeval now { 0, 0 };
-    const int selected = ::select (entry->socket + 1, &readable, nullptr, nullptr, &now);
+    // The check polls, so that a socket of any number can be asked.
+    aud_fd_list readable {};
+    aud_fd_list_add (&readable, entry->socket);
+    const int selected = aud_fd_lists_poll (&readable, nullptr, nullptr, 0);
     if (selected == 0)
     {
         std::fprintf (stderr, "%s(device=%s state=%d sdref=%p socket=%d): ERROR, about to read blocked mDNS socket (select returned %d)\n",

@@ -147,20 +147,14 @@ aud_error tls_tcp_client_get_endpoint (tls_tcp_client* client, int remote, aud_s
     return client->client->get_endpoint (remote != 0, address) ? AUD_SUCCESS : AUD_ERR_NOTCONN;
 }
 
-aud_error tls_tcp_client_add_fds (tls_tcp_client* client, aud_socket_array* sockets)
+aud_error tls_tcp_client_add_fds (tls_tcp_client* client, aud_fd_list* sockets)
 {
     if (client == nullptr || sockets == nullptr)
         return AUD_ERR_INVALIDPARAMETER;
     const aud_socket socket = client->client->event_socket();
     if (socket == AUD_SOCKET_INVALID)
         return AUD_ERR_INVALIDSTATE;
-    for (uint32_t i = 0; i < sockets->count; ++i)
-        if (sockets->sockets[i] == socket)
-            return AUD_SUCCESS;
-    if (sockets->count >= AUD_SOCKET_SET_CAPACITY)
-        return AUD_ERR_NOBUFS;
-    sockets->sockets[sockets->count++] = socket;
-    return AUD_SUCCESS;
+    return aud_fd_list_add (sockets, socket) == AUD_ERR_RANGE ? AUD_ERR_NOBUFS : AUD_SUCCESS;
 }
 
 aud_error tls_tcp_client_process (tls_tcp_client* client)

@@ -54,7 +54,7 @@ aud_error tls_tcp_client_get_endpoint (tls_tcp_client* client, int remote, aud_s
 
 /** Adds the wake-up socket to the caller's socket list unless it is there already.
     INVALIDSTATE before init; NOBUFS when the list is full. */
-aud_error tls_tcp_client_add_fds (tls_tcp_client* client, aud_socket_array* sockets);
+aud_error tls_tcp_client_add_fds (tls_tcp_client* client, aud_fd_list* sockets);
 
 /** Runs the work handed over by the worker thread; call when the wake-up socket is
     readable. */

@@ -10,6 +10,7 @@
 #include "dante/library/aud/aud_address.h"
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_runtime.h"
+#include "dante/VDanteRuntimeTurn.h"
 #include "dante/library/aud/aud_string.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/db/db_adhoc_browse.h"
@@ -30,7 +31,6 @@
 #include <net/if.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,13 +315,7 @@ namespace
         void pump (int waitMs)
         {
             aud_runtime* runtime = dapi_env_get_runtime (env);
-            aud_fdsets sets;
-            aud_fdsets_clear (&sets);
-            aud_runtime_get_fdsets (runtime, &sets, nullptr);
-            timeval wait { 0, waitMs * 1000 };
-            if (select ((int) sets.count, &sets.read, &sets.write, nullptr, &wait) < 0)
-                aud_fdsets_clear (&sets);
-            aud_runtime_process_fdsets (runtime, &sets);
+            VrunDanteRuntimeTurn (runtime, waitMs);
         }
 
         /** Runs the library until `done` holds; false when `seconds` pass first. */

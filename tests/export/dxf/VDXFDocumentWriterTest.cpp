@@ -287,7 +287,7 @@ TEST_F (VDXFDocumentWriterTest, DrawingWithEveryEntityKindPassesTheAudit)
 }
 
 // A damaged picture of a drawing has no size: the export measures it without
-// running the decoder into the damage. A GIF has its size.
+// running the decoder into the damage. A GIF has its screen's size.
 TEST (VDXFPictureSizeTest, ADamagedOrOversizedPictureHasNoSize)
 {
     juce::Image image (juce::Image::ARGB, 30, 20, true);
@@ -319,5 +319,16 @@ TEST (VDXFPictureSizeTest, ADamagedOrOversizedPictureHasNoSize)
     const auto gifBytes = VTestGIF::encode (picture);
     const juce::MemoryBlock gif (gifBytes.data(), gifBytes.size());
     definition.data = &gif;
+    EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int> (30, 20));
+
+    // A first frame smaller than the screen, at an offset: the screen's size.
+    picture.frames[0].left = 12;
+    picture.frames[0].top = 6;
+    picture.frames[0].width = 10;
+    picture.frames[0].height = 5;
+    picture.frames[0].indices.assign (50, 1);
+    const auto framedBytes = VTestGIF::encode (picture);
+    const juce::MemoryBlock framed (framedBytes.data(), framedBytes.size());
+    definition.data = &framed;
     EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int> (30, 20));
 }

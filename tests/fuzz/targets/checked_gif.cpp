@@ -1,7 +1,9 @@
 // The checked decoding of GIF pictures: the screen and the first frame are bounded
 // before anything is allocated for them, and a frame whose codes cannot hold its
-// pixels is refused before its picture's memory is taken. A picture that decodes is
-// its screen, within the bound, with its first frame read and no other.
+// pixels, or that covers too little of a large screen, is refused before its
+// picture's memory is taken. A picture that decodes is its screen, within the
+// bound and within what its first frame may fill, with that frame read and no
+// other.
 // The seeds are small GIFs (interlaced, animated, transparent, with tables of their
 // own, extensions before the frame) and refused ones (claims of 65,535 x 65,535 and
 // of 8192 x 8192 in a few bytes, cut short, a code beyond the table, a code size out
@@ -11,6 +13,7 @@
 
 #include "core/VPictureDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 VFUZZ_TARGET (checked_gif) (const uint8_t* data, size_t size)
@@ -30,5 +33,8 @@ VFUZZ_TARGET (checked_gif) (const uint8_t* data, size_t size)
     VFUZZ_CHECK (image.getWidth() == width && image.getHeight() == height);
     VFUZZ_CHECK ((int64_t) width * height <= limits.maxPixels);
     VFUZZ_CHECK (report.frames == 1);
+    VFUZZ_CHECK ((int64_t) width * height
+                 <= std::max (limits.gifScreenFloorPixels,
+                              limits.gifScreenPixelsPerFramePixel * report.frameWidth * (int64_t) report.frameHeight));
     return 0;
 }

@@ -529,7 +529,7 @@ TEST_F (PresetDialogsTest, ManagerWarningThatTakesTheFocusDoesNotWarnTwice)
     {
         juce::TextEditor* field = nullptr;
         int alerts = 0;
-        int VshowAlert (Icon, const juce::String&, const juce::String&, const juce::StringArray&) override
+        int vshowAlert (Icon, const juce::String&, const juce::String&, const juce::StringArray&) override
         {
             if (++alerts < 5 && field != nullptr)
             {
@@ -538,9 +538,9 @@ TEST_F (PresetDialogsTest, ManagerWarningThatTakesTheFocusDoesNotWarnTwice)
             }
             return 0;
         }
-        bool VaskForText (const juce::String&, const juce::String&, juce::String&) override { return false; }
+        bool vaskForText (const juce::String&, const juce::String&, juce::String&) override { return false; }
         bool vaskForFile (const juce::String&, const juce::File&, const juce::String&, bool, juce::File&) override { return false; }
-        bool VchooseFolder (const juce::String&, const juce::File&, juce::File&) override { return false; }
+        bool vchooseFolder (const juce::String&, const juce::File&, juce::File&) override { return false; }
     };
 
     auto& screen = openManager();

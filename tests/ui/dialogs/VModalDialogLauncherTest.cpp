@@ -1,6 +1,8 @@
 // The modal dialog result broadcast and the shared alert boxes.
+#include "core/VPromptSilence.h"
 #include "support/VSkipUnlessCI.h"
 #include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VAsyncUserSelectionDialog.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
@@ -142,15 +144,24 @@ TEST (ModalDialogLauncher, ScriptedLaunchDeliversOnlyPositiveIds)
     EXPECT_EQ (log, (std::vector<juce::String> { "a:5/0" }));
 }
 
-TEST (ModalDialogWindow, ReusedDialogKeepsItsSizeAtEveryLaunch)
+/** Real dialog windows on the test display, their results recorded. */
+class ModalDialogWindow : public ::testing::Test
 {
-    if (! VTestEnvironment::VopenTestDisplay())
-        VSKIP_UNLESS_CI ("opens real windows: run under xvfb-run");
+protected:
+    void SetUp() override
+    {
+        if (! VTestEnvironment::VopenTestDisplay())
+            VSKIP_UNLESS_CI ("opens real windows: run under xvfb-run");
+        VaddModalDialogResultListener (&listener);
+    }
 
     VJuceModalDialogLauncher launcher;
     std::vector<juce::String> log;
-    RecordingListener listener (log, "l");
-    VaddModalDialogResultListener (&listener);
+    RecordingListener listener { log, "l" };
+};
+
+TEST_F (ModalDialogWindow, ReusedDialogKeepsItsSizeAtEveryLaunch)
+{
     juce::Component content;
     content.setSize (650, 430);
 
@@ -175,6 +186,33 @@ TEST (ModalDialogWindow, ReusedDialogKeepsItsSizeAtEveryLaunch)
         EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return content.getParentComponent() == nullptr; }, 2000));
     }
     EXPECT_EQ (log, (std::vector<juce::String> { "l:7/1", "l:7/2", "l:7/3" }));
+}
+
+// The system's quit closes every window with 0, the selection dialog's "Ok": the
+// window answers as its close button does instead, and the index is none, so that a
+// recovery waiting for its serial port starts nothing while the application ends.
+TEST_F (ModalDialogWindow, AWindowTheSystemsQuitClosesAnswersAsItsCloseButton)
+{
+    VAsyncUserSelectionDialog selection;
+    selection.setSize (450, 200);
+    selection.VsetChoices ("Port", { "/dev/ttyUSB0", "/dev/ttyUSB1" });
+    ASSERT_EQ (selection.VgetSelectedIndex(), 0);
+
+    VModalDialogLauncher::Launch options;
+    options.content = &selection;
+    options.title = "Serial Port Selection";
+    options.dialogID = 15;
+    launcher.VlaunchDialog (options);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return selection.isShowing(); }, 10000));
+
+    // What the system's quit does to the boxes on the screen.
+    const juce::ScopeGuard speakAgain { [] { VPromptSilence::Vsilence (false); } };
+    VPromptSilence::Vsilence (true);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! log.empty(); }, 10000));
+
+    EXPECT_EQ (log, (std::vector<juce::String> { "l:15/1" }));
+    EXPECT_EQ (selection.VgetSelectedIndex(), -1);
 }
 
 //==============================================================================

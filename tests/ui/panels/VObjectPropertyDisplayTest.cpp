@@ -1,8 +1,13 @@
 // The object property display: the kind tables, the rows it shows for one or several
 // objects, its layout and group boxes, and edits going back to the objects as one
 // undo step.
+#include "support/VScriptedPromptService.h"
+#include "support/VTestFiles.h"
 #include "ui/editors/VEditorTestSupport.h"
 #include "ui/widgets/VInputBoxTestSupport.h"
+
+#include "core/VSystemSettings.h"
+#include "texts/VTextTables.h"
 
 #include "model/connectivity/VModuleConnectivityComponent.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -18,6 +23,7 @@
 
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace
 {
@@ -33,6 +39,8 @@ public:
     std::vector<std::pair<int, juce::var>> updates;
     /** When set, an update also sets this component's width (an IO point changing its module). */
     VSizableComponent* resizedOwner = nullptr;
+    /** When set, an update is recorded but refused, as a row that says why itself. */
+    bool refuses = false;
 
     bool VfillObjectProperties (VObjectPropertyTable& table, bool, bool) override
     {
@@ -48,6 +56,8 @@ public:
     bool VupdateObjectProperty (int kind, const juce::var& value) override
     {
         updates.emplace_back (kind, value);
+        if (refuses)
+            return false;
         values[kind] = value;
         if (resizedOwner != nullptr)
             resizedOwner->VsetSize ((int) value, resizedOwner->VgetBounds().getHeight());
@@ -201,7 +211,7 @@ TEST_F (ObjectPropertyDisplay, EditorsAreMadeOnceAndTheUnusedTypesNeverShow)
     }
     EXPECT_EQ (owned.size(), (size_t) numKinds);
 
-    EXPECT_EQ (editorOf<VFileSelectionBox> (31).VgetFilePattern(), "*.png");
+    EXPECT_EQ (editorOf<VFileSelectionBox> (31).VgetFilePattern(), "*.png;*.jpg;*.jpeg;*.gif");
     EXPECT_EQ (display->VgetPropertyLabel (114)->getText(), "Card Slot 1");
     EXPECT_EQ (editorOf<VNumberComboBox> (22).VgetItemIDs().getFirst(), 7);
 }
@@ -442,6 +452,60 @@ TEST_F (ObjectPropertyDisplay, AnIOPointEditRecordsTheObjectThatOwnsThePoint)
     container->VperformUndoAction();
     EXPECT_EQ (module->VgetBounds().getWidth(), 100);
     EXPECT_TRUE (log().errors().isEmpty()) << log().text();
+}
+
+// A picture named in a picture row is read only when it is shown, and one that cannot
+// be read left the previous picture on show: nothing told the user why.
+TEST_F (ObjectPropertyDisplay, APictureTheObjectsTookButCannotReadIsToldOnceForTheSelection)
+{
+    VScriptedPromptService::Guard prompts;
+    const auto folder = configRoot().getChildFile ("pictures");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto readable = folder.getChildFile ("logo.gif");
+    ASSERT_TRUE (VTestFiles::VwriteText (readable, "GIF89a"));
+    const auto large = folder.getChildFile ("photo.jpg");
+    ASSERT_TRUE (VTestFiles::VwriteText (large, ""));
+    ASSERT_EQ (::truncate (large.getFullPathName().toRawUTF8(), 2097153), 0);
+    const auto missing = folder.getChildFile ("gone.png");
+    const auto tooLarge = VUtility::VgetMessageText (81) + "2097153";
+    const auto notFound = VUtility::VgetMessageText (80) + VSystemSettings::get().VgetApplicationDataFolder().getFullPathName()
+                        + "/" + missing.getFullPathName();
+
+    PropertyTestModel a, b, refusing;
+    refusing.refuses = true;
+    for (auto* model : { &a, &b, &refusing })
+        model->values[31] = "";
+    Views both { viewOf (&a), viewOf (&b) }, alone { viewOf (&refusing) };
+    struct Case
+    {
+        const char* what;
+        Views* selection;
+        juce::String name;
+        juce::StringArray told;
+    };
+    const Case cases[] = {
+        { "a file over 2 MiB for two elements", &both, large.getFullPathName(), { tooLarge } },
+        { "a file that is not there", &both, missing.getFullPathName(), { notFound } },
+        { "a picture that reads", &both, readable.getFullPathName(), {} },
+        { "the name cleared", &both, "", {} },
+        { "a row that refuses the file itself", &alone, large.getFullPathName(), {} },
+    };
+    for (const auto& c : cases)
+    {
+        display->VsetPropertyComponents (nullptr, c.selection, true, true);
+        for (int i = 0; i < c.told.size(); ++i)
+            prompts.service.VqueueAlertAnswer (0);
+        display->VpropertyInputBoxValueChanged (31, c.name);
+        EXPECT_EQ (prompts.service.VtakeAlertTexts(), c.told) << c.what;
+        // The objects keep the name the user chose, and the row shows it.
+        if (c.selection == &both)
+        {
+            EXPECT_EQ (a.values[31].toString(), c.name) << c.what;
+            EXPECT_EQ (b.values[31].toString(), c.name) << c.what;
+            EXPECT_EQ (editorOf<VFileSelectionBox> (31).VgetValue(), c.name) << c.what;
+        }
+    }
+    EXPECT_EQ (refusing.updates.size(), 1u);
 }
 
 TEST_F (ObjectPropertyDisplay, AnEditWithNothingShownChangesNothing)

@@ -31,12 +31,12 @@ public:
     std::vector<Request> requests;
     std::deque<juce::File> answers;
 
-    int VshowAlert (Icon, const juce::String& title, const juce::String&, const juce::StringArray&) override
+    int vshowAlert (Icon, const juce::String& title, const juce::String&, const juce::StringArray&) override
     {
         ADD_FAILURE() << "Unexpected alert " << title;
         return -1;
     }
-    bool VaskForText (const juce::String& title, const juce::String&, juce::String&) override
+    bool vaskForText (const juce::String& title, const juce::String&, juce::String&) override
     {
         ADD_FAILURE() << "Unexpected input box " << title;
         return false;
@@ -54,7 +54,7 @@ public:
         answers.pop_front();
         return result != juce::File();
     }
-    bool VchooseFolder (const juce::String& title, const juce::File&, juce::File&) override
+    bool vchooseFolder (const juce::String& title, const juce::File&, juce::File&) override
     {
         ADD_FAILURE() << "Unexpected folder chooser " << title;
         return false;
@@ -117,7 +117,9 @@ TEST_F (FileSelectionBoxTest, LaysOutThePathAboveTheTwoButtons)
     EXPECT_EQ (box.VgetClearButton().getBounds(), juce::Rectangle<int> (91, 19, 60, 17));
 }
 
-TEST_F (FileSelectionBoxTest, SelectAsksInTheLastUsedFolderForTheDefaultExtensionAndKeepsTheChosenFolder)
+// The chooser offered PNG files alone, while every picture row shows JPEG and GIF
+// pictures too: a folder of photographs and GIF logos looked empty.
+TEST_F (FileSelectionBoxTest, SelectAsksInTheLastUsedFolderForPicturesOrTheDefaultExtensionAndKeepsTheChosenFolder)
 {
     auto& settings = VSystemSettings::get();
     settings.lastUsedFolder = folderA;
@@ -126,7 +128,12 @@ TEST_F (FileSelectionBoxTest, SelectAsksInTheLastUsedFolderForTheDefaultExtensio
     ASSERT_EQ (chooser->requests.size(), 1u);
     EXPECT_EQ (chooser->requests[0].title, "Please select the property file.");
     EXPECT_EQ (chooser->requests[0].start, folderA);
-    EXPECT_EQ (chooser->requests[0].patterns, "*.png");
+    EXPECT_EQ (chooser->requests[0].patterns, "*.png;*.jpg;*.jpeg;*.gif");
+    // The toolkit's chooser lists the files its filter of these patterns takes.
+    const juce::WildcardFileFilter listed (chooser->requests[0].patterns, "*", {});
+    for (auto* name : { "logo.gif", "photo.jpg", "DSC0001.JPG", "scan.jpeg", "plan.png" })
+        EXPECT_TRUE (listed.isFileSuitable (folderA.getChildFile (name))) << name;
+    EXPECT_FALSE (listed.isFileSuitable (folderA.getChildFile ("notes.txt")));
     EXPECT_FALSE (chooser->requests[0].forSaving);
     EXPECT_EQ (settings.lastUsedFolder, folderB);
     ASSERT_EQ (recorder.count(), 1u);

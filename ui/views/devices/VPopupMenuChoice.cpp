@@ -1,5 +1,6 @@
 #include "ui/views/devices/VPopupMenuChoice.h"
 
+#include "core/VPromptSilence.h"
 #include "ui/widgets/VPopupMenuPlacement.h"
 
 namespace VPopupMenuChoice
@@ -15,13 +16,18 @@ Chooser& installedChooser()
 
 int Vchoose (const juce::PopupMenu& menu)
 {
-    if (auto& chooser = installedChooser())
-        return chooser (menu);
+    // A menu that waits is a box the system's quit waits for, and a choice made
+    // after the quit began is no choice: the block that asked leaves its device as it is.
+    return VPromptSilence::VaskUnlessQuitting (0, [&menu]
+    {
+        if (auto& chooser = installedChooser())
+            return chooser (menu);
 #if JUCE_MODAL_LOOPS_PERMITTED
-    return juce::PopupMenu (menu).showMenu (VPopupMenuPlacement::VoptionsAtPointer());
+        return juce::PopupMenu (menu).showMenu (VPopupMenuPlacement::VoptionsAtPointer());
 #else
-    return 0;
+        return 0;
 #endif
+    });
 }
 
 Chooser Vinstall (Chooser chooser)

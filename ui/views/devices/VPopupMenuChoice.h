@@ -9,7 +9,9 @@
     was dismissed). The device blocks that must have the answer before they go on
     (the DSP block's touch-panel list) ask through here: by default the menu is shown
     in a modal loop, and tests install a chooser that answers at once, so no test
-    opens a real menu. Message thread only.
+    opens a real menu. The menu counts as an open box for the system's quit
+    (`VPromptSilence`): during the quit, or chosen after it began, it answers 0.
+    Message thread only.
 */
 namespace VPopupMenuChoice
 {

@@ -42,6 +42,7 @@
 #include "ui/views/devices/VPhysicalDeviceDirectory.h"
 #include "ui/views/devices/VPlainDeviceGUIComponents.h"
 #include "ui/views/devices/VPopupMenuChoice.h"
+#include "core/VPromptSilence.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,8 @@ protected:
         previousChooser = VPopupMenuChoice::Vinstall ([this] (const juce::PopupMenu& menu) {
             shownMenus.emplace_back();
             kindFlatten (menu, shownMenus.back());
+            if (auto meanwhile = std::exchange (whileMenuIsShown, nullptr))
+                meanwhile();
             return menuAnswer;
         });
     }
@@ -281,6 +284,8 @@ protected:
     VPopupMenuChoice::Chooser previousChooser;
     std::vector<std::vector<KindMenuEntry>> shownMenus;
     int menuAnswer = 0;
+    /** Runs once while the next menu is up, before it answers. */
+    std::function<void()> whileMenuIsShown;
 };
 
 //==============================================================================
@@ -393,6 +398,38 @@ TEST_F (VDeviceKindBlocksTest, TouchPanelChoiceOpensThePanelDesignOfTheChosenDev
     EXPECT_EQ (shownMenus[0][0].id, 1);
     EXPECT_EQ (shownMenus[0][1].id, 2);
     EXPECT_EQ (shownMenus[0][1].text, kindCaption (826) + "Lobby");
+}
+
+// The menu waits in a loop of its own: the system's quit waits for it as for an open
+// box, and a choice made after the quit began opens nothing.
+TEST_F (VDeviceKindBlocksTest, TouchPanelChoiceMadeAfterTheSystemsQuitBeganOpensNothing)
+{
+    auto* dsp = newDevice<VMarwenDSPDevice> (kindDSPType, "Main");
+    auto* panel = newDevice<VMarwenControlDevice> (kindControlType, "Lobby");
+    ASSERT_NE (dsp, nullptr);
+    ASSERT_NE (panel, nullptr);
+    auto* view = &block<VMarwenDSPDeviceGUIComponent> (dsp);
+    ASSERT_TRUE (dsp->VaddControlDevice (panel));
+    dsp->dispatchPendingMessages();
+    ASSERT_TRUE (view->VisButtonShown (VMarwenDSPDeviceGUIComponent::touchPanelButton));
+    // Chosen before the quit, "Lobby" opens its panel design.
+    menuAnswer = 1;
+    view->buttonClicked (&view->VgetButton (VMarwenDSPDeviceGUIComponent::touchPanelButton));
+    ASSERT_EQ (listener.callsOf (20).size(), 1u);
+
+    int openWhileShown = -1;
+    whileMenuIsShown = [&openWhileShown] {
+        openWhileShown = VPromptSilence::VgetOpenCount();
+        VPromptSilence::Vsilence (true);
+    };
+    const juce::ScopeGuard speakAgain { [] { VPromptSilence::Vsilence (false); } };
+    listener.calls().clear();
+    view->buttonClicked (&view->VgetButton (VMarwenDSPDeviceGUIComponent::touchPanelButton));
+
+    EXPECT_EQ (shownMenus.size(), 2u);
+    EXPECT_EQ (openWhileShown, 1);
+    EXPECT_EQ (VPromptSilence::VgetOpenCount(), 0);
+    EXPECT_TRUE (listener.callsOf (20).empty());
 }
 
 // The display's preset walk over a selected first-line DSP block stores and
