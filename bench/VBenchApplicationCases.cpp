@@ -378,6 +378,10 @@ struct VBenchApplicationCase
         `benchMovedAddress` 2 s after its last heartbeat there, as a unit given a new
         address while the application runs; -1: never. */
     int readdressAtSeconds = -1;
+    /** Into the flood, the held unit at `benchMovedAddress` (re-addressed before) and the
+        new unit switched off, each heard at the other's address `benchSwapGapMs` after its
+        last heartbeat, as two units that swap addresses; -1: never. */
+    int swapAtSeconds = -1;
 };
 
 /** The real unit's own address and device ID, of no other device of the bench. */
@@ -392,6 +396,30 @@ constexpr uint64_t benchNewUnitID = 0x027EA1000004ULL;
 constexpr const char* benchMovedAddress = "127.0.8.4";
 /** From the unit's last heartbeat at its old address to its first at the new one. */
 constexpr double benchReaddressGapMs = 2000;
+/** From each swapping unit's last heartbeat to its first at the other's address. */
+constexpr double benchSwapGapMs = 10000;
+
+/** One of two units that swap addresses: when its last heartbeat went, when it was
+    switched on at the other's address and when its first keep-alive came there. */
+struct VBenchSwappingUnit
+{
+    const char* to;
+    double lastBeatMs = -1, onMs = 0, connectedMs = 0;
+    bool onAsked = false;
+
+    /** A line of the unit's, once the swap began. */
+    void Vread (const std::string& line)
+    {
+        const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+        if (line.rfind ("application unit: off ", 0) == 0)
+            lastBeatMs = juce::String (line).fromFirstOccurrenceOf (" last ", false, false).getDoubleValue();
+        else if (line.rfind ("application unit: on ", 0) == 0)
+            onMs = words[3].getDoubleValue();
+        else if (line.rfind ("application unit: connected ", 0) == 0 && onMs > 0 && connectedMs == 0)
+            connectedMs = words[3].getDoubleValue();
+    }
+    double VconnectedS() const { return onMs > 0 && connectedMs > 0 ? (connectedMs - onMs) / 1000.0 : -1.0; }
+};
 
 /** A dotted address as one number, for a counter; -1 when it is none. */
 double benchAddressNumber (const juce::String& address)
@@ -468,6 +496,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
     const int newUnitAt = withNewUnit ? std::min (c.newUnitAtSeconds, seconds - 1) : -1;
     const bool readdress = heldUnit && c.readdressAtSeconds >= 0;
     const int readdressAt = readdress ? std::min (c.readdressAtSeconds, seconds - 1) : -1;
+    const bool swap = readdress && withNewUnit && c.swapAtSeconds >= 0;
+    const int swapAt = swap ? std::min (c.swapAtSeconds, seconds - 1) : -1;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     const auto kind = c.kind;
     const auto say = [kind] (const std::string& text) { std::printf ("application %s: %s\n", kind, text.c_str()); std::fflush (stdout); };
@@ -747,6 +777,10 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                 break;
             }
         }
+        // The held unit at its new address and the new unit, when they swap addresses.
+        VBenchSwappingUnit swapping[2] = { { benchNewUnitAddress }, { benchMovedAddress } };
+        bool swapStarted = false;
+        juce::String movedEntryAddress, movedEntryName;
         // The new unit: bound now, set going during the flood.
         VBenchChild newUnit;
         double newUnitAnnouncedMs = 0, newUnitAskedMs = 0, newUnitConnectedMs = 0;
@@ -761,6 +795,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     newUnitAskedMs = words[3].getDoubleValue();
                 else if (line.rfind ("application unit: connected ", 0) == 0 && newUnitConnectedMs == 0)
                     newUnitConnectedMs = words[3].getDoubleValue();
+                if (swapStarted)
+                    swapping[1].Vread (line);
                 if (line.rfind ("application unit: state ", 0) != 0)
                     std::printf ("new unit: %s\n", line.c_str());
             }
@@ -804,6 +840,8 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     movedAnnouncedMs = words[3].getDoubleValue();
                 else if (line.rfind ("application unit: connected ", 0) == 0 && movedConnectedMs == 0)
                     movedConnectedMs = words[3].getDoubleValue();
+                if (swapStarted)
+                    swapping[0].Vread (line);
                 if (line.rfind ("application unit: state ", 0) != 0)
                     std::printf ("moved unit: %s\n", line.c_str());
             }
@@ -934,6 +972,27 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
                     std::this_thread::sleep_for (std::chrono::microseconds ((long long) (wait * 1000)));
                 moved.Vwrite ("start " + std::to_string (servicePort));
             }
+            if (swap && second - 1 == swapAt)
+            {
+                // Both go off; each is switched on at the other's address the gap after
+                // its last heartbeat. The re-address's entry is read before.
+                benchDeviceEntry (root, options.watchedDevice, movedEntryAddress, movedEntryName);
+                swapStarted = true;
+                moved.Vwrite ("off");
+                newUnit.Vwrite ("off");
+            }
+            VBenchChild* swappingChildren[2] = { &moved, &newUnit };
+            for (int n = 0; n < 2; ++n)
+            {
+                auto& unitSwapping = swapping[n];
+                const auto due = unitSwapping.lastBeatMs + benchSwapGapMs;
+                if (unitSwapping.onAsked || unitSwapping.lastBeatMs <= 0 || due > VmonotonicMs() + 1000)
+                    continue;
+                if (due > VmonotonicMs())
+                    std::this_thread::sleep_for (std::chrono::microseconds ((long long) ((due - VmonotonicMs()) * 1000)));
+                swappingChildren[n]->Vwrite ("on " + std::string (unitSwapping.to));
+                unitSwapping.onAsked = true;
+            }
             const auto next = flood + std::chrono::seconds (second);
             std::this_thread::sleep_until (next);
             readReports();
@@ -942,7 +1001,7 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             readImpostor();
             readNewUnit();
             readMoved();
-            if (movedAnnouncedMs > 0)
+            if (movedAnnouncedMs > 0 && ! swapStarted)
             {
                 // At its new address: the tile there, with its name, online, no conflict.
                 ++movedSamples;
@@ -1201,9 +1260,11 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
         if (readdress)
         {
             // From its first heartbeat at the new address: its tile there (online, no
-            // conflict) and its control connection's first keep-alive.
-            juce::String entryAddress, entryName;
-            benchDeviceEntry (root, options.watchedDevice, entryAddress, entryName);
+            // conflict) and its control connection's first keep-alive; its entry before
+            // a swap.
+            juce::String entryAddress = movedEntryAddress, entryName = movedEntryName;
+            if (! swapStarted)
+                benchDeviceEntry (root, options.watchedDevice, entryAddress, entryName);
             const auto since = [&] (double ms) { return ms > 0 && movedAnnouncedMs > 0 ? (ms - movedAnnouncedMs) / 1000.0 : -1.0; };
             const auto text = [] (double s) { return s >= 0 ? juce::String (s, 1).toStdString() + " s" : std::string ("never"); };
             const double gap = movedAnnouncedMs > 0 && unitLastBeatMs > 0 ? (movedAnnouncedMs - unitLastBeatMs) / 1000.0 : -1;
@@ -1224,6 +1285,23 @@ void benchApplicationCase (benchmark::State& state, const VBenchApplicationCase&
             tileAddress = readdressTileAddress;
             tileName = readdressTileName;
             tileConflict = readdressTileConflict;
+        }
+        if (swap)
+        {
+            // From each unit's first heartbeat at the other's address to the first
+            // keep-alive on its control connection there.
+            const auto text = [] (double s) { return s >= 0 ? juce::String (s, 1).toStdString() + " s" : std::string ("never"); };
+            const auto within = [] (double s) { return s >= 0 && s <= VBenchApplication::readdressTargetSeconds; };
+            const bool both = within (swapping[0].VconnectedS()) && within (swapping[1].VconnectedS());
+            say ("the held unit at " + std::string (benchMovedAddress) + " and the new unit at " + benchNewUnitAddress + " swapped addresses "
+                 + std::to_string (swapAt) + " s in, each heard at the other's " + text (benchSwapGapMs / 1000.0)
+                 + " after its last heartbeat: a keep-alive on its control connection there " + text (swapping[0].VconnectedS())
+                 + " and " + text (swapping[1].VconnectedS()) + " after its first heartbeat there; both held within 5 s: "
+                 + (both ? "yes" : "no"));
+            state.counters["swap_at_s"] = swapAt;
+            state.counters["swap_held_unit_connected_s"] = swapping[0].VconnectedS();
+            state.counters["swap_new_unit_connected_s"] = swapping[1].VconnectedS();
+            state.counters["swap_both_within_5_s"] = both ? 1 : 0;
         }
         if (withImpostor)
         {
@@ -1324,13 +1402,17 @@ void BM_ApplicationRealUnitDrip (benchmark::State& state)
 // tile show the conflict? Then the unit away 10 s while the impostor answers on, and
 // back: are its tile and its entry back at its address within the offline time? Last,
 // the impostor quiet and the unit given a new address while the application runs,
-// heard there 2 s after its last heartbeat: is it connected there within 5 s?
+// heard there 2 s after its last heartbeat: is it connected there within 5 s? Then a
+// new unit, and the two swap addresses, each heard at the other's 10 s after its last
+// heartbeat: are both connected there within 5 s?
 void BM_ApplicationRealUnitImpostor (benchmark::State& state)
 {
-    VBenchApplicationCase c { "impostor", 0, "first", -1, 75, "first", false, 10 };
+    VBenchApplicationCase c { "impostor", 0, "first", -1, 95, "first", false, 10 };
     c.awayAtSeconds = 30;
     c.awaySeconds = 10;
     c.readdressAtSeconds = 60;
+    c.newUnitAtSeconds = 64;
+    c.swapAtSeconds = 72;
     benchApplicationCase (state, c);
 }
 // 2,100 answering units, one on each address, past the family's total of answered

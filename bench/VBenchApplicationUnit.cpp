@@ -6,7 +6,8 @@
 // first and waits, so that the application can be started pointed at them; a line
 // "start <port>" on its standard input sets it going. A first-line unit is switched off
 // by "off" (its sockets closed, its connections gone, no heartbeat) and on again by
-// "on" (its control port bound again), as a reboot does; "off" prints when it was
+// "on" (its control port bound again), as a reboot does, or by "on <address>" at
+// another address, as a unit given a new one while it was off; "off" prints when it was
 // switched off and its last heartbeat.
 #include "bench/VBenchApplication.h"
 #include "bench/VBenchApplicationFrames.h"
@@ -156,13 +157,13 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
     int datagrams = -1;
     std::unique_ptr<VSimulatedMarwenDevice> firstLine;
     std::unique_ptr<VSimulatedBorelineDSPDevice> dsp;
-    // The first-line unit, made again when it is switched on.
-    const auto openFirstLine = [&]
+    // The first-line unit, made again when it is switched on (at `at`).
+    const auto openFirstLine = [&] (const std::string& at)
     {
-        firstLine = std::make_unique<VSimulatedMarwenDevice> (address, lifetimeMs);
+        firstLine = std::make_unique<VSimulatedMarwenDevice> (at, lifetimeMs);
         VSimulatedMarwenDevice::Identity identity;
         identity.mac = unitMacText (deviceID);
-        identity.ip = address;
+        identity.ip = at;
         identity.name = name;
         identity.serial = unitSerialNumber (name);
         identity.model = "MDSP-816";
@@ -171,13 +172,13 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
         firstLine->VsetRecordedMessageLimit (64);
         if (firstLine->Vlisten (controlPort) && firstLine->VlistenUpdates() && firstLine->VopenUdp())
             return true;
-        std::printf ("application unit: the first-line unit could not open its sockets on %s\n", address.c_str());
+        std::printf ("application unit: the first-line unit could not open its sockets on %s\n", at.c_str());
         firstLine.reset();
         return false;
     };
     if (first)
     {
-        if (! openFirstLine())
+        if (! openFirstLine (address))
             return 1;
         datagramPort = firstLine->VgetUdpPort();
         requestPort = firstLine->VgetPort();
@@ -302,9 +303,9 @@ int VBenchApplication::VrunUnit (const std::string& family, const std::string& a
                 std::printf ("application unit: off %.0f last %.0f\n", VmonotonicMs(), lastBeatMs);
                 std::fflush (stdout);
             }
-            else if (first && line == "on" && firstLine == nullptr)
+            else if (first && (line == "on" || line.rfind ("on ", 0) == 0) && firstLine == nullptr)
             {
-                if (! openFirstLine())
+                if (! openFirstLine (line == "on" ? address : line.substr (3)))
                     break;
                 firstLine->VsetServicePort (servicePort);
                 connectedNoted = false;

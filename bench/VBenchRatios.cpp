@@ -584,6 +584,17 @@ void VBenchRatios::printApplication() const
                 if (! (held >= 0 && held <= readdressTargetSeconds && tile >= 0 && tile <= readdressTargetSeconds))
                     l.missed.add ("re-address");
             }
+            if (l.counter ("swap_at_s") > 0)
+            {
+                const auto held = l.counter ("swap_held_unit_connected_s"), other = l.counter ("swap_new_unit_connected_s");
+                const auto since = [] (double s) { return s >= 0 ? juce::String (s, 1) + " s" : juce::String ("never"); };
+                l.line << "; it and a new unit swapped addresses " << (int) l.counter ("swap_at_s")
+                       << " s in, each heard at the other's 10 s after its last heartbeat: connected there " << since (held) << " and "
+                       << since (other) << " after their first heartbeats there (target <= " << juce::String (readdressTargetSeconds, 0)
+                       << " s each)";
+                if (! (held >= 0 && held <= readdressTargetSeconds && other >= 0 && other <= readdressTargetSeconds))
+                    l.missed.add ("swap");
+            }
             l.line << "; the real unit online in " << (int) l.counter ("unit_online_samples") << " and offline in "
                    << (int) l.counter ("unit_offline_samples") << " samples, the impostor " << (l.counter ("impostor_asked") > 0 ? "asked" : "never asked");
             if (! tileKept)

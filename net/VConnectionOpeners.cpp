@@ -59,6 +59,8 @@ VConnectionOpeners::VConnectionOpeners (Options optionsToUse)
                    o.stepMs = std::max (1, o.stepMs);
                    return o;
                }())
+    , steps { options.firstBackOffMs, options.longestBackOffMs }
+    , backOffs (options.maximumRecords)
 {
 }
 
@@ -77,17 +79,19 @@ bool VConnectionOpeners::vonSystemClock() const noexcept
     return options.clock == nullptr || options.clock.get() == &VNetworkClock::VgetSystemClock();
 }
 
-juce::int64 VConnectionOpeners::vbackOff (int steps) const
+VBackOff::Key VConnectionOpeners::vkey (const Job& job)
 {
-    juce::int64 backOff = options.firstBackOffMs;
-    for (int step = 1; step < steps && backOff < options.longestBackOffMs; ++step)
-        backOff *= 2;
-    return std::min (backOff, (juce::int64) options.longestBackOffMs);
+    // A confirmed device's own: what other IDs claiming its address did is not its.
+    return { job.rank != 0 ? job.deviceID : 0, job.ipAddress, job.port };
 }
 
-juce::String VConnectionOpeners::vkey (const Job& job)
+bool VConnectionOpeners::vbacksOff (const Job& job, juce::int64 now, juce::int64& dueAt) const
 {
-    return job.ipAddress + ":" + juce::String (job.port);
+    const auto* record = backOffs.Vfind (vkey (job));
+    if (record == nullptr || ! record->backOff.VholdsAt (now))
+        return false;
+    dueAt = record->backOff.VgetDueAt();
+    return true;
 }
 
 //==============================================================================
@@ -107,16 +111,20 @@ VConnectionOpeners::Added VConnectionOpeners::Vadd (Job job)
 
 VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, int refusals)
 {
-    const auto key = vkey (job);
-    const auto record = records.find (key);
-    const bool failedThere = record != records.end() && record->second.failures > 0;
-    if (failedThere && now < record->second.dueAt)
+    juce::int64 dueAt = 0;
+    if (vbacksOff (job, now, dueAt))
     {
-        vkeepAside (std::move (job), record->second.dueAt, refusals);
+        vkeepAside (std::move (job), dueAt, refusals);
         return Added::keptAside;
     }
-
-    const size_t rank = job.anchored ? anchoredRank : (failedThere || refusals > 0 ? retryRank : firstRank);
+    const auto* record = backOffs.Vfind (vkey (job));
+    const bool failedThere = record != nullptr && record->backOff.VhasFailed();
+    // A unit of an earlier run that has not been reached there in this run gets one
+    // try ahead: a stranger remembered so holds the site's units back no longer.
+    const bool reachedThere = record != nullptr && record->extra.opened;
+    const size_t rank = job.anchored && (reachedThere || ! failedThere) ? anchoredRank
+                                                                         : (failedThere || refusals > 0 ? retryRank : firstRank);
+    Waiting waiting { std::move (job), 0, refusals };
     size_t waitingNow = 0;
     for (auto& queue : queues)
         waitingNow += queue.size();
@@ -125,12 +133,13 @@ VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, 
         std::vector<size_t> mayDisplace;
         for (size_t r = rank; r < ranks; ++r)
             mayDisplace.push_back (r);
-        const auto place = shares.VchooseDisplaced<Waiting> ({ &queues[0], &queues[1], &queues[2] }, rank, mayDisplace,
-                                                             job.ipAddress, 0, [] (const Waiting& w)
-                                                             { return VPlaceShares::Holder { &w.job.ipAddress, 0, w.order }; });
+        const auto place = shares.VchooseDisplaced<Waiting> (
+            { &queues[0], &queues[1], &queues[2] }, rank, mayDisplace, waiting.job.ipAddress, 0,
+            [] (const Waiting& w) { return VPlaceShares::Holder { &w.job.ipAddress, 0, w.order, w.standing() }; },
+            rank == anchoredRank ? std::optional<uint64_t> (waiting.standing()) : std::nullopt);
         if (! place.displaces)
         {
-            vkeepAside (std::move (job), now + vbackOff (refusals + 1), refusals + 1);
+            vkeepAside (std::move (waiting.job), now + steps.VwaitAfter (refusals + 1), refusals + 1);
             return Added::keptAside;
         }
         auto& queue = queues[place.queue];
@@ -138,13 +147,20 @@ VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, 
         queue.erase (queue.begin() + (std::ptrdiff_t) place.index);
         waitingIDs.erase (displaced.job.deviceID);
         shares.Vchange (displaced.job.ipAddress, 0, 0, -1);
-        vkeepAside (std::move (displaced.job), now + vbackOff (displaced.refusals + 1), displaced.refusals + 1);
+        vkeepAside (std::move (displaced.job), now + steps.VwaitAfter (displaced.refusals + 1), displaced.refusals + 1);
     }
 
-    const auto id = job.deviceID;
-    shares.Vchange (job.ipAddress, 0, 0, 1);
+    const auto id = waiting.job.deviceID;
+    shares.Vchange (waiting.job.ipAddress, 0, 0, 1);
     waitingIDs[id] = { rank, nextOrder };
-    queues[rank].push_back ({ std::move (job), nextOrder++, refusals });
+    waiting.order = nextOrder++;
+    auto& queue = queues[rank];
+    auto at = queue.end();
+    // The first rank goes by the devices' ranks, the oldest first among equals.
+    if (rank == anchoredRank)
+        at = std::upper_bound (queue.begin(), queue.end(), waiting.standing(),
+                               [] (uint64_t standing, const Waiting& w) { return standing < w.standing(); });
+    queue.insert (at, std::move (waiting));
     vwakeWorker();
     return Added::queued;
 }
@@ -216,25 +232,6 @@ void VConnectionOpeners::vtakeDue (juce::int64 now)
     }
 }
 
-VConnectionOpeners::Record& VConnectionOpeners::vrecordFor (const juce::String& key)
-{
-    auto found = records.find (key);
-    if (found != records.end())
-    {
-        recordUse.splice (recordUse.end(), recordUse, found->second.used);
-        return found->second;
-    }
-    // Addresses come from outside: the one used longest ago goes past the bound.
-    if ((int) records.size() >= options.maximumRecords && ! recordUse.empty())
-    {
-        records.erase (recordUse.front());
-        recordUse.pop_front();
-    }
-    auto& record = records[key];
-    record.used = recordUse.insert (recordUse.end(), key);
-    return record;
-}
-
 bool VConnectionOpeners::vcanStart (const Job& job) const
 {
     return runningIDs.count (job.deviceID) == 0
@@ -273,14 +270,14 @@ bool VConnectionOpeners::vtakeJob (Worker& worker, Job& job)
                 {
                     // An address whose connect did not complete while this job waited
                     // is not opened again before its back-off.
-                    const auto record = records.find (vkey (it->job));
-                    if (record != records.end() && record->second.failures > 0 && now < record->second.dueAt)
+                    juce::int64 dueAt = 0;
+                    if (vbacksOff (it->job, now, dueAt))
                     {
                         auto waiting = std::move (*it);
                         it = queue.erase (it);
                         waitingIDs.erase (waiting.job.deviceID);
                         shares.Vchange (waiting.job.ipAddress, 0, 0, -1);
-                        vkeepAside (std::move (waiting.job), record->second.dueAt, waiting.refusals);
+                        vkeepAside (std::move (waiting.job), dueAt, waiting.refusals);
                         continue;
                     }
                     if (! vcanStart (it->job))
@@ -343,20 +340,16 @@ void VConnectionOpeners::vfinishJob (const Job& job, Outcome outcome)
     if (auto found = runningIDs.find (job.deviceID); found != runningIDs.end() && --found->second <= 0)
         runningIDs.erase (found);
     shares.Vchange (job.ipAddress, 0, -1, 0);
+    // Addresses come from outside: past the bound the one used longest ago goes.
     if (outcome == Outcome::notCompleted)
     {
-        auto& record = vrecordFor (vkey (job));
-        record.failures = std::min (record.failures + 1, 30);
-        record.dueAt = now + vbackOff (record.failures);
+        backOffs.Vuse (vkey (job)).backOff.Vfail (now, steps);
     }
     else if (outcome == Outcome::opened)
     {
-        const auto found = records.find (vkey (job));
-        if (found != records.end())
-        {
-            recordUse.erase (found->second.used);
-            records.erase (found);
-        }
+        auto& record = backOffs.Vuse (vkey (job));
+        record.backOff.Vreset();
+        record.extra.opened = true;
     }
     // Jobs that waited for this one's address or ID may start now; this worker takes
     // one itself, another sleeper the next.
@@ -437,4 +430,10 @@ bool VConnectionOpeners::VisKeptAside (uint64_t deviceID) const
 {
     const juce::ScopedLock sl (lock);
     return aside.count (deviceID) != 0;
+}
+
+void VConnectionOpeners::VresetBackOff (uint64_t deviceID, const juce::String& ipAddress)
+{
+    const juce::ScopedLock sl (lock);
+    backOffs.VresetDevice (deviceID, ipAddress);
 }

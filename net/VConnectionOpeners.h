@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/VBackOff.h"
 #include "net/VNetworkClock.h"
 #include "net/VPlaceShares.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -26,21 +28,29 @@
     - Jobs wait in three ranks, each served before the next: a device confirmed in an
       earlier run answering at its anchor (`Job::anchored`), then a first open of its
       address and port, then a retry (one whose address and port did not complete its
-      last connect, or one that could not wait before). Within a rank, the oldest first.
+      last connect, or one that could not wait before). In the first rank the jobs go
+      by their device's rank (`Job::rank`, the one confirmed first first), the oldest
+      first among equals; in the others the oldest first. A job of the first rank whose
+      address and port has not completed a connect in this run, and whose last connect
+      there did not complete, is a retry: a stranger remembered from an earlier run gets
+      one try ahead of the others, then waits behind the site's units.
     - The places (the workers and the waiting places) are shared by address as the
       information requests' are (`VPlaceShares`, all of one sender): at most `maximumInFlightPerAddress` run for one address, and while every
       waiting place is taken a job of an address holding nothing takes the place of the
-      newest job of the address holding the most, and a job of a higher rank the place
-      of the newest of the lowest rank below it.
+      newest job of the address holding the most, a job of a higher rank the place of
+      the newest of the lowest rank below it, and in the first rank a job the place of
+      the one ranked last, when that is ranked after it.
     - A job that finds no waiting place, or whose place is taken, is kept aside, the
       newest of each ID, and tried again after a back-off (`firstBackOffMs`, doubling to
       `longestBackOffMs` at each further refusal); so is a job for an address and port
       whose last connect did not complete, until that one's back-off (the same steps,
-      from each connect that did not complete) has run. What is kept aside is bounded
-      (`maximumRecords`, as are the addresses' back-offs; past it the one due last goes).
-    - A job returns how its connect went: `opened` ends its address's back-off,
-      `notCompleted` starts or doubles it, `skipped` (its device is no longer there)
-      changes nothing.
+      from each connect that did not complete) has run. A confirmed device's back-off
+      is its own at the address and port (another ID's failures there do not hold it
+      back; `VresetBackOff` ends it), a stranger's the address and port's. What is
+      kept aside is bounded (`maximumRecords`, as are the back-offs; past it the one due
+      last goes).
+    - A job returns how its connect went: `opened` ends its back-off, `notCompleted`
+      starts or doubles it, `skipped` (its device is no longer there) changes nothing.
 
     Time is the clock's (`VNetworkClock`); a worker with nothing to do sleeps until
     the next job kept aside is due, or ends after `idleLimitMs` when none is.
@@ -78,7 +88,11 @@ public:
         uint64_t deviceID = 0;
         juce::String ipAddress;   ///< the answering address, dotted
         int port = 0;
-        /** A device confirmed in an earlier run, answering at its anchor: served first. */
+        /** The device's rank among its family's confirmed devices (the one confirmed
+            first the lowest); 0: not confirmed. */
+        uint64_t rank = 0;
+        /** A device confirmed in an earlier run, answering at its anchor: served first,
+            by its rank (one without a rank after every ranked one). */
         bool anchored = false;
         std::function<Outcome()> run;
     };
@@ -112,6 +126,9 @@ public:
     bool VisPending (uint64_t deviceID) const;
     /** True while a job of the ID is kept aside for a later try. */
     bool VisKeptAside (uint64_t deviceID) const;
+    /** The confirmed device's own back-off at the address (every port) ends: it was
+        silent for its offline time and is heard there again. */
+    void VresetBackOff (uint64_t deviceID, const juce::String& ipAddress);
 
 private:
     class Worker;
@@ -121,6 +138,8 @@ private:
         Job job;
         juce::int64 order = 0;
         int refusals = 0;   ///< times it found no place, or lost it
+        /** Its place in the first rank's order (its device's rank; none: last). */
+        uint64_t standing() const noexcept { return job.rank != 0 ? job.rank : std::numeric_limits<uint64_t>::max(); }
     };
     struct Aside
     {
@@ -129,17 +148,18 @@ private:
         int refusals = 0;
         std::multimap<juce::int64, uint64_t>::iterator due;
     };
-    struct Record
+    /** What is kept beside a back-off. */
+    struct Opened
     {
-        int failures = 0;
-        juce::int64 dueAt = 0;
-        std::list<juce::String>::iterator used;
+        bool opened = false;   ///< a connect there completed in this run
     };
 
     juce::int64 vnow() const;
     bool vonSystemClock() const noexcept;
-    juce::int64 vbackOff (int steps) const;
-    static juce::String vkey (const Job& job);
+    static VBackOff::Key vkey (const Job& job);
+    /** Under `lock`: whether the job's address and port waits out its back-off at
+        `now`, and until when. */
+    bool vbacksOff (const Job& job, juce::int64 now, juce::int64& dueAt) const;
 
     // Under `lock`.
     /** Queues the job, or keeps it aside; `refusals`: the times it found no place before. */
@@ -149,7 +169,6 @@ private:
     bool vdropWaiting (uint64_t deviceID);
     /** Brings the jobs kept aside that are due back to the queue. */
     void vtakeDue (juce::int64 now);
-    Record& vrecordFor (const juce::String& key);
     bool vcanStart (const Job& job) const;
     /** Starts a worker for a job that can start when none waits for one. */
     void vwakeWorker();
@@ -167,8 +186,8 @@ private:
     std::map<uint64_t, int> runningIDs;
     std::map<uint64_t, Aside> aside;
     std::multimap<juce::int64, uint64_t> asideDue;
-    std::map<juce::String, Record> records;
-    std::list<juce::String> recordUse;   // the one used longest ago first
+    const VBackOff::Steps steps;
+    VBackOff::Table<Opened> backOffs;
     VPlaceShares shares;
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::unique_ptr<Worker>> ended;   // left run; joined and deleted later

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 /**
@@ -20,7 +21,9 @@
       one). Then the address's: work of an address that holds nothing takes the place
       of the newest waiting work of the address that holds the most (more than one).
       Otherwise it takes the place of the newest of the work that ranks below its own
-      (the lowest rank first), if any. Neither of these takes the place of work whose
+      (the lowest rank first), if any; in a rank whose work stands in an order of its
+      own (`Holder::standing`, the lower first), of the work of its own rank that stands
+      last, when that stands after it. Neither of these takes the place of work whose
       sender holds less than the newcomer's, so that one sender inventing addresses
       trades places only with itself.
 
@@ -53,6 +56,9 @@ public:
         const juce::String* address = nullptr;
         uint32_t sender = 0;
         juce::int64 order = 0;   ///< when it came: the newest the highest
+        /** Its place in its rank's own order, the lower first (a queue kept in that
+            order, then by `order`). */
+        uint64_t standing = 0;
     };
 
     /** Work of the address and sender starts running, ends, starts waiting or leaves
@@ -71,12 +77,13 @@ public:
         is taken, as the class comment says; `queues` are the owner's waiting queues, the
         first the highest rank, `own` the newcomer's rank and `mayDisplace` the ranks
         (`queues`' indices) whose work the shares may displace at all; `holder` reads
-        one waiting item. None: `displaces` false.
+        one waiting item; `standing`, when given: the newcomer's place in the order of
+        its own rank's queue (kept in that order). None: `displaces` false.
     */
     template <typename Item, typename ReadHolder>
     Place VchooseDisplaced (const std::vector<const std::deque<Item>*>& queues, size_t own,
                             const std::vector<size_t>& mayDisplace, const juce::String& address, uint32_t sender,
-                            ReadHolder&& holder) const
+                            ReadHolder&& holder, std::optional<uint64_t> standing = std::nullopt) const
     {
         Place place;
         const int senderHeld = VheldBySender (sender);
@@ -138,6 +145,16 @@ public:
             for (size_t i = queues[q]->size(); i-- > 0;)
                 if (senderHoldsNoLess (holder ((*queues[q])[i])))
                     return { q, i, true };
+        // Then, in an ordered rank, of the work that stands last, after it.
+        if (standing && own < queues.size())
+            for (size_t i = queues[own]->size(); i-- > 0;)
+            {
+                const auto h = holder ((*queues[own])[i]);
+                if (h.standing <= *standing)
+                    break;
+                if (senderHoldsNoLess (h))
+                    return { own, i, true };
+            }
         return {};
     }
 

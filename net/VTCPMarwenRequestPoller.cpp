@@ -111,7 +111,7 @@ struct VTCPMarwenRequestPoller::Exchange
     };
 
     Request request;
-    juce::String key;
+    VBackOff::Key key;
     Phase phase = Phase::connecting;
     int handle = -1;
     juce::int64 deadline = 0;   ///< the idle bound of the phase (or the end of the busy pause)
@@ -122,6 +122,7 @@ struct VTCPMarwenRequestPoller::Exchange
     juce::int64 received = 0;
     std::unique_ptr<ReplyReader> reader;
     int replyLength = 0;        ///< > 0 once the reply came (in `reader`)
+    bool refused = false;       ///< the address refused the connect
 
     ~Exchange() { vclose(); }
 
@@ -172,9 +173,14 @@ VTCPMarwenRequestPoller::~VTCPMarwenRequestPoller()
     waitForThreadToExit (-1);
 }
 
-juce::String VTCPMarwenRequestPoller::vkey (const juce::String& ipAddress, int port)
+VBackOff::Key VTCPMarwenRequestPoller::vkey (const juce::String& ipAddress, int port, uint64_t confirmedID)
 {
-    return ipAddress + ":" + juce::String (port);
+    return { confirmedID, ipAddress, port };
+}
+
+VBackOff::Key VTCPMarwenRequestPoller::vkey (const Request& request)
+{
+    return vkey (request.ipAddress, request.port, request.confirmed ? (uint64_t) request.deviceID : 0);
 }
 
 bool VTCPMarwenRequestPoller::vonSystemClock() const noexcept
@@ -188,33 +194,12 @@ juce::int64 VTCPMarwenRequestPoller::vnow() const
 }
 
 //==============================================================================
-VTCPMarwenRequestPoller::Record& VTCPMarwenRequestPoller::vrecordFor (const juce::String& key)
+VTCPMarwenRequestPoller::Records::Record& VTCPMarwenRequestPoller::vrecordFor (const VBackOff::Key& key)
 {
-    auto found = records.find (key);
-    if (found != records.end())
-    {
-        recordUse.splice (recordUse.end(), recordUse, found->second.used);
-        return found->second;
-    }
-    if ((int) records.size() >= options.maximumAddresses)
-    {
-        // Addresses come from outside: the one used longest ago that nothing waits
-        // for gives its record up (there are always such, as the bound lies beyond
-        // the requests that can wait or run).
-        for (auto it = recordUse.begin(); it != recordUse.end(); ++it)
-        {
-            auto record = records.find (*it);
-            if (record != records.end() && ! record->second.pending)
-            {
-                records.erase (record);
-                recordUse.erase (it);
-                break;
-            }
-        }
-    }
-    auto& record = records[key];
-    record.used = recordUse.insert (recordUse.end(), key);
-    return record;
+    // Addresses come from outside: the one used longest ago that nothing waits for
+    // gives its record up (there are always such, as the bound lies beyond the
+    // requests that can wait or run).
+    return records.Vuse (key, [] (const Records::Record& record) { return ! record.extra.pending; });
 }
 
 void VTCPMarwenRequestPoller::vchangeShare (const Request& request, int inFlightChange, int waitingChange)
@@ -229,18 +214,18 @@ bool VTCPMarwenRequestPoller::vhasRoom (const Request& request) const
                                options.maximumInFlightPerSender);
 }
 
-VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::String& key, const juce::String& ipAddress,
+VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const VBackOff::Key& key, const juce::String& ipAddress,
                                                                 uint32_t sender, juce::int64 now, bool& isFresh,
                                                                 VPlaceShares::Place& place) const
 {
-    const auto found = records.find (key);
-    isFresh = found == records.end() || found->second.failures == 0;
+    const auto* found = records.Vfind (key);
+    isFresh = found == nullptr || ! found->backOff.VhasFailed();
     place = {};
     if (stopped)
         return Added::stopped;
-    if (found != records.end() && found->second.pending)
+    if (found != nullptr && found->extra.pending)
         return Added::pending;
-    if (! isFresh && now < found->second.dueAt)
+    if (found != nullptr && found->backOff.VholdsAt (now))
         return Added::backingOff;
     if ((int) (fresh.size() + retries.size()) < options.maximumWaiting)
         return Added::queued;
@@ -253,12 +238,26 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const juce::Stri
     return place.displaces ? Added::queued : Added::full;
 }
 
-VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::VwouldTake (const juce::String& ipAddress, int port, uint32_t sender) const
+VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::VwouldTake (const juce::String& ipAddress, int port, uint32_t sender,
+                                                                    uint64_t confirmedID) const
 {
     const juce::ScopedLock sl (lock);
     bool isFresh = false;
     VPlaceShares::Place place;
-    return vcheck (vkey (ipAddress, port), ipAddress, sender, vnow(), isFresh, place);
+    return vcheck (vkey (ipAddress, port, confirmedID), ipAddress, sender, vnow(), isFresh, place);
+}
+
+void VTCPMarwenRequestPoller::VresetBackOff (uint64_t deviceID, const juce::String& ipAddress)
+{
+    const juce::ScopedLock sl (lock);
+    records.VresetDevice (deviceID, ipAddress);
+}
+
+bool VTCPMarwenRequestPoller::VwasRefused (const juce::String& ipAddress, int port, uint64_t confirmedID) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto* found = records.Vfind (vkey (ipAddress, port, confirmedID));
+    return found != nullptr && found->extra.refused && ! found->extra.pending;
 }
 
 VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
@@ -267,7 +266,7 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
     bool hasDisplaced = false, startsNow = false;
     {
         const juce::ScopedLock sl (lock);
-        const auto key = vkey (request.ipAddress, request.port);
+        const auto key = vkey (request);
         bool isFresh = false;
         VPlaceShares::Place place;
         const auto verdict = vcheck (key, request.ipAddress, request.sender, vnow(), isFresh, place);
@@ -281,11 +280,10 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
             queue.erase (queue.begin() + (std::ptrdiff_t) place.index);
             hasDisplaced = true;
             vchangeShare (displaced, 0, -1);
-            const auto other = records.find (vkey (displaced.ipAddress, displaced.port));
-            if (other != records.end())
-                other->second.pending = false;
+            if (auto* other = records.Vfind (vkey (displaced)))
+                other->extra.pending = false;
         }
-        vrecordFor (key).pending = true;
+        vrecordFor (key).extra.pending = true;
         // The thread is woken only for a request it can start: one that waits for its
         // share wakes nothing (a finish looks at the waiting requests anyway).
         startsNow = vhasRoom (request);
@@ -340,7 +338,7 @@ VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCounts() const
         counts.waiting = (int) (fresh.size() + retries.size());
         counts.connecting = connectingCount;
         counts.asked = asked;
-        counts.addresses = (int) records.size();
+        counts.addresses = records.VgetCount();
     }
     counts.threads = isThreadRunning() ? 1 : 0;
     return counts;
@@ -359,8 +357,10 @@ VTCPMarwenRequestPoller::Counts VTCPMarwenRequestPoller::VgetCountsOf (const juc
 int VTCPMarwenRequestPoller::VgetAskedCount (const juce::String& ipAddress, int port) const
 {
     const juce::ScopedLock sl (lock);
-    const auto found = records.find (vkey (ipAddress, port));
-    return found != records.end() ? found->second.asked : 0;
+    int asked = 0;
+    records.VforEach ([&] (const VBackOff::Key& key, const Records::Record& record)
+                      { asked += key.address == ipAddress && key.port == port ? record.extra.asked : 0; });
+    return asked;
 }
 
 //==============================================================================
@@ -385,8 +385,8 @@ bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
                 exchange->request = std::move ((*queue)[i].request);
                 queue->erase (queue->begin() + (std::ptrdiff_t) i);
                 vchangeShare (exchange->request, 1, -1);
-                exchange->key = vkey (exchange->request.ipAddress, exchange->request.port);
-                ++vrecordFor (exchange->key).asked;
+                exchange->key = vkey (exchange->request);
+                ++vrecordFor (exchange->key).extra.asked;
                 ++asked;
                 ++inFlightCount;
                 ++connectingCount;
@@ -418,7 +418,10 @@ bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
             target.sin_addr = address;
             const int result = ::connect (exchange->handle, reinterpret_cast<const sockaddr*> (&target), sizeof (target));
             if (result != 0 && errno != EINPROGRESS && errno != EINTR)
+            {
+                exchange->refused = errno == ECONNREFUSED;
                 exchange->vclose();
+            }
         }
         if (exchange->handle < 0)
         {
@@ -444,8 +447,10 @@ void VTCPMarwenRequestPoller::vstep (Exchange& exchange, short events, juce::int
     {
         if (events == 0)
             return;
-        if (VSocketUtil::VgetPendingError (exchange.handle) != 0 || (events & (POLLERR | POLLHUP)) != 0)
+        const int error = VSocketUtil::VgetPendingError (exchange.handle);
+        if (error != 0 || (events & (POLLERR | POLLHUP)) != 0)
         {
+            exchange.refused = error == ECONNREFUSED;
             vlogNoConnection (exchange);
             exchange.phase = Phase::ended;
             exchange.replyLength = 0;
@@ -567,22 +572,17 @@ void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
     const juce::ScopedLock sl (lock);
     --inFlightCount;
     vchangeShare (exchange->request, -1, 0);
-    auto found = records.find (exchange->key);
-    if (found == records.end())
+    auto* record = records.Vfind (exchange->key);
+    if (record == nullptr)
         return;
-    auto& record = found->second;
-    record.pending = false;
-    if (answered)
-    {
-        record.failures = 0;
-        record.dueAt = 0;
-        return;
-    }
-    record.failures = std::min (record.failures + 1, 30);
-    juce::int64 backOff = options.firstBackOffMs;
-    for (int step = 1; step < record.failures && backOff < options.longestBackOffMs; ++step)
-        backOff *= 2;
-    record.dueAt = endedAt + std::min (backOff, (juce::int64) options.longestBackOffMs);
+    record->extra.pending = false;
+    record->extra.refused = ! answered && exchange->refused;
+    // A connect a confirmed device's address refused held nothing: its host is there,
+    // its port not yet (a unit booting), and its next announcement asks again.
+    if (answered || (exchange->refused && exchange->key.deviceID != 0))
+        record->backOff.Vreset();
+    else
+        record->backOff.Vfail (endedAt, steps);
 }
 
 void VTCPMarwenRequestPoller::run()

@@ -2,6 +2,7 @@
 
 #include "core/VRepeatedLogLine.h"
 #include "net/VAbortSignal.h"
+#include "net/VBackOff.h"
 #include "net/VMarwenFrameReader.h"
 #include "net/VPlaceShares.h"
 #include "net/VTCPMarwenTimings.h"
@@ -44,7 +45,7 @@
       them with one address whatever its ports and at most `maximumInFlightPerSender`
       for one sender (the address the announcement that asked came from; sender 0,
       unknown, is one sender); up to `maximumWaiting` requests wait for a place, one per
-      address and port. Requests of addresses never asked go first. When the waiting
+      address and port (and one per confirmed device there, `Request::confirmed`). Requests of addresses never asked go first. When the waiting
       places are full, the sender's share is looked at first: a request of a sender
       that has nothing running or waiting takes the place of the newest waiting request
       of the sender that holds the most (more than one). Then the address's: a request
@@ -58,7 +59,11 @@
       that starts at `firstBackOffMs` and doubles with each further failure up to
       `longestBackOffMs`; an answer ends it. The records are kept per address and port
       (at most `maximumAddresses`, the one used longest ago going first), so devices of
-      any number claiming one address cost one exchange per back-off step.
+      any number claiming one address cost one exchange per back-off step. A confirmed
+      device's record there is its own (`VBackOff`): what other IDs claiming the address
+      did is not held against it, `VresetBackOff` ends it, and a connect the address
+      refuses, which held nothing, starts none (a unit whose port does not listen yet
+      as it boots is asked again at its next announcement).
 
     Its failure lines, which a stranger can make at every request, are written as
     repeated lines (`VRepeatedLogLine`).
@@ -120,6 +125,10 @@ public:
         /** It goes ahead of every waiting request (a device's own address asked
             whether it still answers for it); shares and places hold for it as for any. */
         bool first = false;
+        /** The device is confirmed: its back-off, and the one request of it waiting or
+            running, are its own at the address and port; a stranger's are the address
+            and port's, whatever ID it names. */
+        bool confirmed = false;
     };
 
     enum class Added
@@ -180,9 +189,15 @@ public:
 
     /** Queues the request (see the class comment); only `queued` calls it back. */
     Added Vadd (Request request);
-    /** What `Vadd` would answer now for the address asked by the sender, without
-        building a request. */
-    Added VwouldTake (const juce::String& ipAddress, int port, uint32_t sender) const;
+    /** What `Vadd` would answer now for the address asked by the sender (for the
+        confirmed device `confirmedID`, 0: a stranger), without building a request. */
+    Added VwouldTake (const juce::String& ipAddress, int port, uint32_t sender, uint64_t confirmedID = 0) const;
+    /** The confirmed device's own back-off at the address (every port) ends: it was
+        silent for its offline time and is heard there again. */
+    void VresetBackOff (uint64_t deviceID, const juce::String& ipAddress);
+    /** Whether the last exchange with the confirmed device at the address and port
+        found its connect refused (and none waits or runs now). */
+    bool VwasRefused (const juce::String& ipAddress, int port, uint64_t confirmedID) const;
 
     /** Refuses new requests, forgets the waiting ones, ends the exchanges in flight
         without a callback and asks the thread to end; does not wait for it. */
@@ -203,19 +218,19 @@ public:
     /** The exchanges running and the requests waiting of one address, all its ports. */
     Counts VgetCountsOf (const juce::String& ipAddress) const;
     
-    /** Exchanges begun with the address and port while its record was kept. */
+    /** Exchanges begun with the address and port while its records were kept. */
     int VgetAskedCount (const juce::String& ipAddress, int port) const;
 
 private:
     struct Exchange;
-    struct Record
+    /** What is kept of an address and port beside its back-off. */
+    struct Asking
     {
         int asked = 0;
-        int failures = 0;           ///< failed exchanges since the last answer
-        juce::int64 dueAt = 0;      ///< no exchange before this time while `failures` > 0
         bool pending = false;       ///< a request waits or runs
-        std::list<juce::String>::iterator used;
+        bool refused = false;       ///< the last exchange's connect was refused
     };
+    using Records = VBackOff::Table<Asking>;
 
     /** A waiting request and when it came, the newest the highest. */
     struct Waiting
@@ -225,8 +240,8 @@ private:
     };
     void run() override;
     /** Record of the key, made (and the one used longest ago dropped) when missing; under `lock`. */
-    Record& vrecordFor (const juce::String& key);
-    Added vcheck (const juce::String& key, const juce::String& ipAddress, uint32_t sender, juce::int64 now, bool& fresh,
+    Records::Record& vrecordFor (const VBackOff::Key& key);
+    Added vcheck (const VBackOff::Key& key, const juce::String& ipAddress, uint32_t sender, juce::int64 now, bool& fresh,
                   VPlaceShares::Place& place) const;
     /** Under `lock`, for the request's address and sender. */
     void vchangeShare (const Request& request, int inFlightChange, int waitingChange);
@@ -242,9 +257,11 @@ private:
     juce::int64 vnow() const;
     bool vonSystemClock() const noexcept;
 
-    static juce::String vkey (const juce::String& ipAddress, int port);
+    static VBackOff::Key vkey (const juce::String& ipAddress, int port, uint64_t confirmedID);
+    static VBackOff::Key vkey (const Request& request);
 
     const Options options;
+    const VBackOff::Steps steps { options.firstBackOffMs, options.longestBackOffMs };
     /** The failure lines of an exchange, which strangers can make at every request:
         written as repeated lines, on the poller's clock. */
     struct Lines
@@ -260,8 +277,7 @@ private:
     std::deque<Waiting> fresh, retries;
     juce::int64 nextOrder = 0;
     VPlaceShares shares;   ///< by address and by sender: those that hold a place
-    std::map<juce::String, Record> records;
-    std::list<juce::String> recordUse;    ///< keys, the one used longest ago first
+    Records records { options.maximumAddresses };
     bool stopped = false;
     juce::int64 asked = 0;
     int inFlightCount = 0;

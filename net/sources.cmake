@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     net/VAbortSignal.cpp
+    net/VBackOff.cpp
     net/VBroadcastAnswerLimit.cpp
     net/VConnectionOpeners.cpp
     net/VFramedReader.cpp

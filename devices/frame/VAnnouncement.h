@@ -84,6 +84,12 @@ struct VAnnouncementVerdict
         address did answer (it is not asked while the conflict stands, and is not
         backed off for it, so that the user's choice of it is asked at once). */
     bool conflict = false;
+    /** The device's rank among its family's confirmed devices (the one confirmed first
+        the lowest; 0: not confirmed): its back-offs at an address are its own. */
+    uint64_t rank = 0;
+    /** A heartbeat of a confirmed device whose proxy went offline (it was silent for its
+        offline time): it starts with no back-off at the address it names. */
+    bool afterSilence = false;
 
     void Vcombine (const VAnnouncementVerdict& other) noexcept
     {
@@ -96,5 +102,8 @@ struct VAnnouncementVerdict
         refusedPlace = refusedPlace || other.refusedPlace;
         unitAtAnchor = unitAtAnchor || other.unitAtAnchor;
         conflict = conflict || other.conflict;
+        if (rank == 0)
+            rank = other.rank;
+        afterSilence = afterSilence || other.afterSilence;
     }
 };

@@ -364,7 +364,16 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
     // anchor answers moves nothing and asks nothing; what names the anchor while it is
     // elsewhere is asked at once.
     uint32_t deviceAt = 0;
-    VwithProxy (id, [&deviceAt] (VDeviceProxy& proxy) { deviceAt = proxy.VgetDeviceIP(); });
+    bool offline = false;
+    VwithProxy (id, [&] (VDeviceProxy& proxy)
+                {
+                    deviceAt = proxy.VgetDeviceIP();
+                    offline = ! proxy.VisProxyOnline();
+                });
+    // A confirmed device's back-offs are its own; one heard after it went offline
+    // starts with none where it is heard.
+    verdict.rank = admission.VgetRank (id).value_or (0);
+    verdict.afterSilence = verdict.rank != 0 && offline && announcement.kind == VAnnouncement::Kind::heartbeat;
     const auto anchored = admission.VcheckAnchor (announcement, deviceAt);
     vfollowAnchor (id, anchored);
     verdict.askAt = anchored.askAt;

@@ -235,6 +235,12 @@ VMarwenDiscovery::ConnectionOpenCounts VMarwenDiscovery::VgetConnectionOpenCount
     return counts;
 }
 
+bool VMarwenDiscovery::VholdsControlConnection (juce::int64 deviceID, const juce::String& ipAddress, int port) const
+{
+    const auto control = transport.vgetControlClient();
+    return control != nullptr && control->VhasConnection (deviceID, ipAddress, port);
+}
+
 int VMarwenDiscovery::VgetDeviceInfoAskedCount (const juce::String& ipAddress, int port) const
 {
     std::shared_ptr<VTCPMarwenRequestPoller> poller;
@@ -527,6 +533,10 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     heard.carried.controlPort = beat.controlPort;
     vfillHeld (heard);
     const auto verdict = vcheck (heard);
+    // Back after its offline time: nothing it failed at that address before counts.
+    if (verdict.afterSilence)
+        vresetBackOffs (id, beat.ipAddress);
+    const bool confirmed = verdict.rank != 0;
     // The device's anchor is asked now, wherever the heartbeat said it is and whether
     // or not a connection is held there: its answer brings it back. A heartbeat that
     // is itself not taken reports no status.
@@ -547,11 +557,14 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
                     if (auto control = transport.vgetControlClient())
                         control->VsendPeriodicNow (id, askAt, heard.heldPort);
             }
-            vqueueDeviceInfoRequest (atAnchor, sender, askAt, true, false);
+            vqueueDeviceInfoRequest (atAnchor, sender, askAt, true, false, confirmed);
         }
         return true;
     }
-    if (verdict.askInformation && vqueueDeviceInfoRequest (beat, sender, askAt, verdict.askAt != 0, true))
+    // A confirmed unit whose port refused its last request (it boots, its port not
+    // listening yet) is asked again at each heartbeat: a refused connect costs nothing.
+    if ((verdict.askInformation || (confirmed && vwasRefused (id, askAt, beat.controlPort)))
+        && vqueueDeviceInfoRequest (beat, sender, askAt, verdict.askAt != 0, true, confirmed))
         return true;
 
     VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
@@ -560,7 +573,7 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
 }
 
 bool VMarwenDiscovery::vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartBeat& beat, uint32_t sender, const juce::String& ipAddress,
-                                                bool evenIfConnected, bool reportStatus)
+                                                bool evenIfConnected, bool reportStatus, bool confirmed)
 {
     const auto id = beat.sender.deviceID;
     const auto control = deviceInfoEnabled.load() ? transport.vgetControlClient() : nullptr;
@@ -574,7 +587,7 @@ bool VMarwenDiscovery::vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartB
     // a flood of devices finds their addresses asked already or backing off.
     // A device whose answer made no proxy at that address waits out its back-off.
     if (control == nullptr || poller == nullptr
-        || poller->VwouldTake (ipAddress, beat.controlPort, sender) != VTCPMarwenRequestPoller::Added::queued
+        || poller->VwouldTake (ipAddress, beat.controlPort, sender, confirmed ? (uint64_t) id : 0) != VTCPMarwenRequestPoller::Added::queued
         || (! evenIfConnected
             && (noProxyAnswers.VbacksOff ((uint64_t) id, VUtility::VgetIPAddressValue (ipAddress),
                                           (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds())
@@ -592,6 +605,7 @@ bool VMarwenDiscovery::vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartB
     request.sender = sender;
     // A device's own address asked about another goes ahead of strangers' requests.
     request.first = evenIfConnected && ! reportStatus;
+    request.confirmed = confirmed;
     {
         const juce::SpinLock::ScopedLockType sl (requestLock);
         VUtility::VcopyMemoryBlock (request.message, deviceInfoRequest);
@@ -805,7 +819,8 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         // for its bound of devices already makes no further one, which stays known
         // only from its heartbeats.
         bool refusedPlace = false, unitAtAnchor = false, conflict = false;
-        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace, &unitAtAnchor, identity.VgetSerialNumber(), &conflict))
+        uint64_t rank = 0;
+        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace, &unitAtAnchor, identity.VgetSerialNumber(), &conflict, &rank))
         {
             // The device answered: from now on it is kept alive over its control
             // connection, opened as the request opened it (by a worker: a connect may
@@ -826,7 +841,7 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
             {
                 noProxyAnswers.Vforget ((uint64_t) answeredID);
                 vopenConnectionsElsewhere (answeredID, ipAddress, port, identity.VgetIPAddressText(),
-                                           (int) identity.VgetUpdatePort(), unitAtAnchor);
+                                           (int) identity.VgetUpdatePort(), unitAtAnchor, rank);
             }
         }
         else if (refusedPlace)
@@ -851,6 +866,29 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
     return answered;
 }
 
+bool VMarwenDiscovery::vwasRefused (juce::int64 deviceID, const juce::String& ipAddress, int port) const
+{
+    std::shared_ptr<VTCPMarwenRequestPoller> poller;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        poller = infoRequests.poller;
+    }
+    return poller != nullptr && poller->VwasRefused (ipAddress, port, (uint64_t) deviceID);
+}
+
+void VMarwenDiscovery::vresetBackOffs (juce::int64 deviceID, const juce::String& ipAddress)
+{
+    InfoRequests requests;
+    {
+        const juce::SpinLock::ScopedLockType sl (requestLock);
+        requests = infoRequests;
+    }
+    if (requests.poller != nullptr)
+        requests.poller->VresetBackOff ((uint64_t) deviceID, ipAddress);
+    if (requests.connectionOpeners != nullptr)
+        requests.connectionOpeners->VresetBackOff ((uint64_t) deviceID, ipAddress);
+}
+
 bool VMarwenDiscovery::vconnectionsOpening (juce::int64 deviceID) const
 {
     std::shared_ptr<VConnectionOpeners> openers;
@@ -862,7 +900,8 @@ bool VMarwenDiscovery::vconnectionsOpening (juce::int64 deviceID) const
 }
 
 void VMarwenDiscovery::vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,
-                                                  const juce::String& updateAddress, int updatePort, bool unitAtAnchor)
+                                                  const juce::String& updateAddress, int updatePort, bool unitAtAnchor,
+                                                  uint64_t rank)
 {
     std::shared_ptr<VConnectionOpeners> openers;
     {
@@ -876,6 +915,7 @@ void VMarwenDiscovery::vopenConnectionsElsewhere (juce::int64 deviceID, const ju
     job.ipAddress = ipAddress;
     job.port = controlPort;
     job.anchored = unitAtAnchor;
+    job.rank = rank;
     job.run = [this, deviceID, ipAddress, controlPort, updateAddress, updatePort]
     {
         using Outcome = VConnectionOpeners::Outcome;
@@ -953,7 +993,7 @@ bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddr
 }
 
 bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace,
-                                    bool* unitAtAnchor, const juce::String& serial, bool* conflict)
+                                    bool* unitAtAnchor, const juce::String& serial, bool* conflict, uint64_t* rank)
 {
     VAnnouncement answer;
     answer.kind = VAnnouncement::Kind::answer;
@@ -968,6 +1008,8 @@ bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& pe
         *unitAtAnchor = ! verdict.skip && verdict.unitAtAnchor;
     if (conflict != nullptr)
         *conflict = verdict.skip && verdict.conflict;
+    if (rank != nullptr)
+        *rank = verdict.rank;
     return ! verdict.skip;
 }
 

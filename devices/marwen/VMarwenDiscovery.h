@@ -114,6 +114,9 @@ public:
     DeviceInfoRequestCounts VgetDeviceInfoRequestCounts() const;
     /** How often the address and port was asked for a heartbeat's device information. */
     int VgetDeviceInfoAskedCount (const juce::String& ipAddress, int port) const;
+    /** Whether the control client holds a connection of the device at the address and
+        port (tests: a connection its device reset goes at the client's next look). */
+    bool VholdsControlConnection (juce::int64 deviceID, const juce::String& ipAddress, int port) const;
 
     /** What a first-line message read by the UDP server is about, for its waiting
         queue: a heartbeat gives a key of its sender's MAC text, anything else 0. */
@@ -239,9 +242,10 @@ private:
         `refusedPlace`, when given: whether it was refused for want of a place;
         `unitAtAnchor`: whether it is a site's own unit at its anchor; `serial`: the serial
         number the answer carried; `conflict`: whether it was refused as the other
-        address of the ID's conflict. */
+        address of the ID's conflict; `rank`: its rank among the confirmed devices (0: none). */
     bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace = nullptr,
-                      bool* unitAtAnchor = nullptr, const juce::String& serial = {}, bool* conflict = nullptr);
+                      bool* unitAtAnchor = nullptr, const juce::String& serial = {}, bool* conflict = nullptr,
+                      uint64_t* rank = nullptr);
     /** Whether the listeners let the device's connections open at the address now (`open`). */
     bool vmayOpen (juce::int64 deviceID, const juce::String& ipAddress);
     /** Whether a listener says the ID's information, just received, made no proxy. */
@@ -271,9 +275,10 @@ private:
     /** Hands the poller the information request of a heartbeat's device, to
         `ipAddress` (the address it named, or its anchor), unless a connection is held
         there (`evenIfConnected`: whether or not); `reportStatus` false for a heartbeat
-        not taken, whose status is not reported. True when queued. */
+        not taken, whose status is not reported; `confirmed`: the device is, and its
+        back-off at the address is its own. True when queued. */
     bool vqueueDeviceInfoRequest (const VMarwenReplyReader::HeartBeat& beat, uint32_t sender, const juce::String& ipAddress,
-                                  bool evenIfConnected, bool reportStatus);
+                                  bool evenIfConnected, bool reportStatus, bool confirmed);
     /** A request to `ipAddress` for the device got no answer of it (`answeredBy`: the
         ID that answered instead, 0 when none): the listeners' gate hears it. */
     void vnoteUnanswered (juce::int64 deviceID, const juce::String& ipAddress, juce::int64 answeredBy);
@@ -282,11 +287,17 @@ private:
     /** A keep-alive of the ID's control connection at the address was answered. */
     void vnoteKeepAliveAnswered (juce::int64 deviceID, const juce::String& ipAddress, int port);
     /** Opens the device's control connection, then its update connection, on a worker
-        of `InfoRequests` (`VConnectionOpeners`: `unitAtAnchor` first; a newer job of the
-        ID replaces a waiting one; what finds no place is tried again after a back-off),
-        once the worker finds the device still at the address. */
+        of `InfoRequests` (`VConnectionOpeners`: `unitAtAnchor` first, by `rank`; a newer
+        job of the ID replaces a waiting one; what finds no place is tried again after a
+        back-off), once the worker finds the device still at the address. */
     void vopenConnectionsElsewhere (juce::int64 deviceID, const juce::String& ipAddress, int controlPort,
-                                    const juce::String& updateAddress, int updatePort, bool unitAtAnchor);
+                                    const juce::String& updateAddress, int updatePort, bool unitAtAnchor, uint64_t rank);
+    /** Whether the confirmed device's last information request at the address and
+        port found its connect refused. */
+    bool vwasRefused (juce::int64 deviceID, const juce::String& ipAddress, int port) const;
+    /** The confirmed device's own back-offs at the address (the information requests'
+        and the openers') end: it comes back after its offline time. */
+    void vresetBackOffs (juce::int64 deviceID, const juce::String& ipAddress);
     /** True while the connections an answer of the device asked for wait or are being
         opened: its heartbeats meanwhile ask nothing, as they would not once they stand. */
     bool vconnectionsOpening (juce::int64 deviceID) const;

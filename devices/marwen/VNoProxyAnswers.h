@@ -1,12 +1,11 @@
 #pragma once
 
+#include "net/VBackOff.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <functional>
-#include <list>
-#include <map>
-#include <utility>
 
 /**
     The devices whose answer to a heartbeat's information request made no proxy (a
@@ -54,19 +53,17 @@ public:
     int VgetCount() const;
 
 private:
-    using Key = std::pair<uint64_t, uint32_t>;
-    struct Entry
+    /** What is kept beside the back-off: the model that had no definition. */
+    struct Undefined
     {
-        int steps = 0;
-        int64_t dueAt = 0;
-        juce::String undefinedModel;
-        std::list<Key>::iterator noted;
+        juce::String model;
     };
+    static VBackOff::Key vkey (uint64_t deviceID, uint32_t address);
 
     const Options options;
     mutable juce::SpinLock lock;    // everything below
-    std::map<Key, Entry> entries;
-    std::list<Key> order;           ///< the one noted longest ago first
+    /** The one noted longest ago first. */
+    VBackOff::Table<Undefined> entries;
 
     JUCE_DECLARE_NON_COPYABLE (VNoProxyAnswers)
 };

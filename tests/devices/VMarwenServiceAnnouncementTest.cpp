@@ -926,6 +926,7 @@ struct VStatusCounter : VMarwenDeviceServiceListener
         {
             const std::lock_guard<std::mutex> held (answeredLock);
             answeredIDs.insert (id);
+            ++keepAlivesOf[id];
         }
         if (id == device)
         {
@@ -939,6 +940,13 @@ struct VStatusCounter : VMarwenDeviceServiceListener
         const std::lock_guard<std::mutex> held (answeredLock);
         return answeredIDs.count (id) != 0;
     }
+    /** The keep-alives of the ID's connections answered so far. */
+    int answeredCount (juce::int64 id) const
+    {
+        const std::lock_guard<std::mutex> held (answeredLock);
+        const auto found = keepAlivesOf.find (id);
+        return found != keepAlivesOf.end() ? found->second : 0;
+    }
     void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
     void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
     void VDeviceUdpTestResponseReceived (juce::int64) override {}
@@ -948,6 +956,7 @@ struct VStatusCounter : VMarwenDeviceServiceListener
     std::atomic<int> count { 0 }, keepAlives { 0 }, heardStatuses { 0 };
     mutable std::mutex answeredLock;
     std::set<juce::int64> answeredIDs;
+    std::map<juce::int64, int> keepAlivesOf;
 };
 
 /** The rig's device as a unit of a built-in model that answers its keep-alives as units
@@ -1441,13 +1450,29 @@ struct AnchorScene
         if (dropConnections)
             rig.device.VresetAll();
     }
-    /** The unit is back, once a request that failed at its address has backed off. */
-    void back()
+    /** The unit is back, once a request that failed at its address has backed off
+        (`afterBackOff`). */
+    void back (bool afterBackOff = true)
     {
         rig.device.VsetResponse ("DevInfo", { Device::Action::builtin, {}, 0, 0 });
         rig.device.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
-        rig.clock->Vadvance (VMarwenDiscovery::deviceInfoFirstBackOffMs);
+        if (afterBackOff)
+            rig.clock->Vadvance (VMarwenDiscovery::deviceInfoFirstBackOffMs);
     }
+
+    /** The impostor's device acts as a second unit of its own (another MAC, name and
+        serial number), its keep-alives answered; its identity. */
+    Device::Identity secondUnit()
+    {
+        auto second = fake;
+        second.mac = "00-11-22-33-44-66";
+        second.name = "Second unit";
+        second.serial = "SIM00002";
+        impostor.VsetIdentity (second);
+        impostor.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
+        return impostor.VgetIdentity();
+    }
+    static constexpr uint64_t secondUnitID = 0x001122334466ull;
 
     static constexpr const char* impostorAddress = "127.0.0.66";
     /** The counter listens before the manager: the service calls its newest listener
@@ -1474,6 +1499,82 @@ int64_t firstLineOfflineMs()
 {
     return (10 + VSystemSettings::get().offlineTolerance + 1) * 1000;
 }
+
+/**
+    A scene on the application's one clock: each second moves the manager's (anchors,
+    conflicts) and the service's (requests, openers, keep-alives) alike. A unit counts as
+    connected when its proxy is at `address` and its device holds the control and the
+    update connection.
+*/
+struct OneClock
+{
+    explicit OneClock (AnchorScene& s) : scene (s) {}
+
+    void second()
+    {
+        scene.listening.now += 1000;
+        scene.rig.clock->Vadvance (1000);
+    }
+    void pass (int64_t ms)
+    {
+        scene.listening.now += ms;
+        scene.rig.clock->Vadvance ((int) ms);
+    }
+    int64_t now() const { return scene.listening.now; }
+    /** A heartbeat of `who`, its request ended and the connections its answer asked
+        for opened. */
+    bool heartbeat (const Device::Identity& who)
+    {
+        scene.rig.udp (Device::VheartBeatFrame (who));
+        return VwaitUntil ([this]
+                           {
+                               const auto opens = scene.rig.service->VgetConnectionOpenCounts();
+                               return scene.settled() && opens.waiting == 0 && opens.running == 0;
+                           });
+    }
+    /** Whether the ID's proxy is at `address` and its control connection is held there,
+        its first keep-alive answered (more than `answeredBefore` of the ID's were). */
+    bool connected (uint64_t id, const juce::String& address, int answeredBefore) const
+    {
+        auto* proxy = scene.listening.manager->VfindDeviceProxy (id);
+        return proxy != nullptr && proxy->VisProxyOnline() && proxy->VgetDeviceIPText() == address
+               && scene.rig.service->VholdsControlConnection ((juce::int64) id, address, scene.rig.device.VgetPort())
+               && VwaitUntil ([&] { return scene.counter.answeredCount ((juce::int64) id) > answeredBefore; });
+    }
+    /** The unit (`deviceID` at 127.0.0.2) lost its connections: the client's next
+        keep-alive finds them gone, and its next look drops them. */
+    bool lost()
+    {
+        pass (VTCPMarwenTimings().periodicIntervalMs + 1);
+        return dropped();
+    }
+    /** The client's looks, once a second, have dropped the unit's connections that
+        failed (the scene's seconds outrun them). */
+    bool dropped()
+    {
+        return VTestEnvironment::VrunMessageLoopUntil (
+            [this] { return ! scene.rig.service->VholdsControlConnection (deviceID, "127.0.0.2", scene.rig.device.VgetPort()); }, 20000);
+    }
+    /** A heartbeat of the unit each second until it is connected at 127.0.0.2 (a few
+        at most; `after` hears each one's number): when it was, -1 for never. */
+    int64_t heartbeatsUntilConnected (const std::function<void (int)>& after = {})
+    {
+        const int answered = scene.counter.answeredCount (deviceID);
+        for (int n = 0; n < 12; ++n)
+        {
+            second();
+            if (! heartbeat (scene.me))
+                return -1;
+            if (after)
+                after (n);
+            if (connected ((uint64_t) deviceID, "127.0.0.2", answered))
+                return now();
+        }
+        return -1;
+    }
+
+    AnchorScene& scene;
+};
 } // namespace
 
 // However a unit's hold was lost (it went silent for two periods, its connections
@@ -1837,6 +1938,9 @@ TEST_F (VMarwenNewcomerTest, OnlyAnEarlierRunsUnitAtItsAnchorOpensFirstAndAJobOp
             const auto unitAnswer = verdict (Kind::answer, "127.0.0.2");
             EXPECT_FALSE (unitAnswer.skip);
             EXPECT_EQ (unitAnswer.unitAtAnchor, remembered);
+            // Its rank goes with it, which orders the earlier run's units.
+            EXPECT_EQ (unitAnswer.rank, scene.listening.manager->VgetAdmission().VgetRank ((uint64_t) deviceID).value_or (0));
+            EXPECT_NE (unitAnswer.rank, 0u);
             EXPECT_TRUE (verdict (Kind::answer, impostor).skip);
         }
         // The proxies' commands still running end before their manager goes.
@@ -1902,14 +2006,8 @@ TEST_F (VMarwenNewcomerTest, TwoHeldUnitsThatSwapAddressesWhileTheApplicationRun
     ASSERT_TRUE (rig.listening && rig.started);
     AnchorScene scene (rig);
     ASSERT_TRUE (scene.impostorListening);
-    auto second = scene.fake;
-    second.mac = "00-11-22-33-44-66";
-    second.name = "Second unit";
-    second.serial = "SIM00002";
-    scene.impostor.VsetIdentity (second);
-    scene.impostor.VsetResponse ("KeepAlive", { Device::Action::builtin, {}, 0, 0 });
-    second = scene.impostor.VgetIdentity();
-    const uint64_t secondID = 0x001122334466ull;
+    auto second = scene.secondUnit();
+    const uint64_t secondID = AnchorScene::secondUnitID;
     auto* manager = scene.listening.manager;
     auto at = [&] (uint64_t id)
     {
@@ -1953,6 +2051,162 @@ TEST_F (VMarwenNewcomerTest, TwoHeldUnitsThatSwapAddressesWhileTheApplicationRun
     EXPECT_EQ (manager->VfindDeviceProxy ((uint64_t) deviceID)->VgetConflictAddress(), 0u);
     EXPECT_EQ (manager->VfindDeviceProxy (secondID)->VgetConflictAddress(), 0u);
     EXPECT_EQ (log.count ("ID conflict"), 0);
+}
+
+// Two held units restart together and swap addresses (DHCP), 10 s after their last
+// heartbeats: the first is heard at the second's old address at once, the second at
+// the first's a second later, once its port listens. The first one's anchor, asked
+// before that, refuses the connect: that failure is the first unit's own at that
+// address, and the second unit is asked there at once. Each is connected at its new
+// address within one exchange bound of its first heartbeat there.
+TEST_F (VMarwenNewcomerTest, TwoUnitsThatSwapAddressesAreEachConnectedWithinOneExchangeBound)
+{
+    VLogCapture log;
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.impostorListening);
+    const auto second = scene.secondUnit();
+    const uint64_t firstID = (uint64_t) deviceID, secondID = AnchorScene::secondUnitID;
+    ASSERT_TRUE (scene.hold());
+    ASSERT_TRUE (scene.beatUntil (second, [&] { return scene.listening.manager->VfindDeviceProxy (secondID) != nullptr; }));
+    ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.answered ((juce::int64) secondID) && scene.impostor.VgetOpenConnectionCount() >= 2; }));
+
+    // Both restart: their connections go and their ports close; each comes up at the
+    // other's address.
+    const int port = rig.device.VgetPort();
+    rig.device.VresetAll();
+    rig.device.VstopListening();
+    scene.impostor.VresetAll();
+    scene.impostor.VstopListening();
+    auto firstThere = scene.me;
+    firstThere.ip = AnchorScene::impostorAddress;
+    auto secondThere = second;
+    secondThere.ip = "127.0.0.2";
+    scene.impostor.VsetIdentity (firstThere);
+    rig.device.VsetIdentity (secondThere);
+    // Their keep-alives find the connections gone.
+    OneClock clock (scene);
+    clock.pass (10000 - 1000);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! rig.service->VholdsControlConnection ((juce::int64) firstID, "127.0.0.2", port)
+                                                            && ! rig.service->VholdsControlConnection ((juce::int64) secondID, AnchorScene::impostorAddress, port); },
+                                                     20000));
+
+    struct Unit
+    {
+        uint64_t id;
+        Device& device;
+        const Device::Identity& there;
+        int upAt;   ///< the second its port listens and it announces itself
+        int64_t firstHeard = -1, connectedAt = -1;
+        int answered = 0;
+    };
+    Unit units[] = { { firstID, scene.impostor, firstThere, 0 }, { secondID, rig.device, secondThere, 1 } };
+    for (int n = 0; n < 12 && (units[0].connectedAt < 0 || units[1].connectedAt < 0); ++n)
+    {
+        clock.second();
+        for (auto& unit : units)
+        {
+            if (n < unit.upAt)
+                continue;
+            if (n == unit.upAt)
+            {
+                ASSERT_TRUE (unit.device.Vlisten (port)) << unit.id;
+                unit.firstHeard = clock.now();
+                unit.answered = scene.counter.answeredCount ((juce::int64) unit.id);
+            }
+            ASSERT_TRUE (clock.heartbeat (unit.there)) << unit.id;
+        }
+        for (auto& unit : units)
+            if (unit.connectedAt < 0 && unit.firstHeard >= 0 && clock.connected (unit.id, juce::String (unit.there.ip), unit.answered))
+                unit.connectedAt = clock.now();
+    }
+    for (const auto& unit : units)
+    {
+        SCOPED_TRACE (unit.id);
+        ASSERT_GE (unit.connectedAt, 0) << "never connected at " << unit.there.ip;
+        EXPECT_LE (unit.connectedAt - unit.firstHeard, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs);
+    }
+    EXPECT_EQ (log.count ("ID conflict"), 0);
+}
+
+// A held unit loses its connections and comes back at its address, connected within
+// one exchange bound of its coming back, whatever failed there meanwhile:
+// - it restarts and announces itself for 20 s while it boots, its port not listening
+//   yet: each request finds its connect refused, which holds nothing, backs nothing off
+//   and is made again at its next heartbeat; it comes back as its port listens;
+// - it goes away while it still announces itself, its requests unanswered, its own
+//   back-off there growing to 40 s, then is silent for its offline time (its proxy goes
+//   offline, as its countdown's last tick takes it): it starts with no back-off, asked
+//   at its first heartbeat.
+TEST_F (VMarwenNewcomerTest, AUnitThatComesBackAtItsAddressInheritsNoBackOff)
+{
+    struct Row
+    {
+        const char* name;
+        bool boots;
+    };
+    for (const auto row : { Row { "announces 20 s before its port listens", true }, Row { "back after its offline time", false } })
+    {
+        SCOPED_TRACE (row.name);
+        {
+            VLogCapture log;
+            Rig rig;
+            ASSERT_TRUE (rig.listening && rig.started);
+            AnchorScene scene (rig);
+            ASSERT_TRUE (scene.hold());
+            const int port = rig.device.VgetPort();
+            if (row.boots)
+            {
+                rig.device.VresetAll();
+                rig.device.VstopListening();
+            }
+            else
+            {
+                scene.away (true);
+                rig.device.VsetResponse ("KeepAlive", { Device::Action::drop, {}, 0, 0 });
+            }
+            OneClock clock (scene);
+            ASSERT_TRUE (clock.lost());
+
+            // It announces itself: 20 s, or until it was asked three times (10 s, then
+            // 20 s after each failure), its back-off 40 s.
+            const int askedBefore = rig.device.VcountReceived ("DevInfo");
+            const auto announcing = [&] (int n) { return row.boots ? n < 20 : rig.device.VcountReceived ("DevInfo") - askedBefore < 3; };
+            for (int n = 0; n < 60 && announcing (n); ++n)
+            {
+                clock.second();
+                ASSERT_TRUE (clock.heartbeat (scene.me));
+            }
+            if (row.boots)
+            {
+                ASSERT_TRUE (rig.device.Vlisten (port));
+            }
+            else
+            {
+                ASSERT_EQ (rig.device.VcountReceived ("DevInfo") - askedBefore, 3);
+                clock.pass (firstLineOfflineMs());
+                ASSERT_TRUE (clock.dropped());
+                scene.proxy()->VsetDeviceOnlineStatus (false);
+                scene.back (false);
+            }
+
+            const int asked = rig.device.VcountReceived ("DevInfo");
+            const auto back = clock.now() + 1000;
+            const auto connectedAt = clock.heartbeatsUntilConnected ([&] (int n)
+                                                                     {
+                                                                         if (n == 0)
+                                                                             EXPECT_EQ (rig.device.VcountReceived ("DevInfo"), asked + 1)
+                                                                                 << "asked at its first heartbeat";
+                                                                     });
+            ASSERT_GE (connectedAt, 0) << "never connected";
+            EXPECT_LE (connectedAt - back, (int64_t) VMarwenDiscovery::deviceInfoReplyIdleMs);
+        }
+        // The next row starts with a manager of its own, as a new run does.
+        // The proxies' commands still running end before their manager goes.
+        VProxyProcessorPool::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
+    }
 }
 
 // The user gives a held unit a new address in its setup dialog: that address is its

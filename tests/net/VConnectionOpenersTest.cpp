@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -44,12 +46,14 @@ struct OpenersRig
 
     enum class Kind { stalled, held, refused, answering };
 
-    OpenerAdded add (uint64_t id, const std::string& address, Kind kind, bool anchored = false, int port = 19150)
+    OpenerAdded add (uint64_t id, const std::string& address, Kind kind, bool anchored = false, int port = 19150,
+                     uint64_t rank = 0)
     {
         VConnectionOpeners::Job job;
         job.deviceID = id;
         job.ipAddress = address;
         job.port = port;
+        job.rank = rank;
         job.anchored = anchored;
         job.run = [this, id, address, kind]
         {
@@ -62,8 +66,14 @@ struct OpenersRig
             while ((kind == Kind::stalled || kind == Kind::held) && ! isReleased (id)
                    && (kind == Kind::held || clock->VgetMilliseconds() < until))
                 juce::Thread::sleep (1);
+            const bool opened = kind == Kind::answering || (kind == Kind::held && isReleased (id));
+            if (! opened)
+            {
+                const juce::ScopedLock sl (lock);
+                failed.push_back (id);
+            }
             --running;
-            return kind == Kind::answering || (kind == Kind::held && isReleased (id)) ? OpenerOutcome::opened : OpenerOutcome::notCompleted;
+            return opened ? OpenerOutcome::opened : OpenerOutcome::notCompleted;
         };
         return openers->Vadd (std::move (job));
     }
@@ -77,6 +87,13 @@ struct OpenersRig
     {
         const juce::ScopedLock sl (lock);
         return released.load() || std::find (releasedIDs.begin(), releasedIDs.end(), id) != releasedIDs.end();
+    }
+
+    /** The IDs whose connects did not complete since the last call. */
+    std::vector<uint64_t> takeFailed()
+    {
+        const juce::ScopedLock sl (lock);
+        return std::exchange (failed, {});
     }
 
     std::vector<std::string> started() const
@@ -109,7 +126,7 @@ struct OpenersRig
     std::atomic<int> running { 0 };
     mutable juce::CriticalSection lock;
     std::vector<std::string> starts;
-    std::vector<uint64_t> releasedIDs;
+    std::vector<uint64_t> releasedIDs, failed;
 };
 
 std::string strangerAddress (int n)
@@ -174,6 +191,72 @@ TEST (VConnectionOpenersTest, ASiteUnitOpensWithinOneConnectBoundOfAFreeWorkerBe
         }
         EXPECT_EQ (rig.startedAt (2, "192.168.1.30"), -1);
         EXPECT_TRUE (rig.openers->VisKeptAside (2));
+    }
+}
+
+// Strangers remembered from an earlier run, as a first day's flood leaves them
+// confirmed at their anchors, hold every worker and waiting place with connects that
+// never complete, each from an address of its own, and try again at each of their
+// back-off steps as a flood announcing on does. The site's own unit, also of the
+// earlier run: confirmed first (rank 1), its job takes the place of the stranger
+// ranked last and is the first a freed worker takes, within one connect bound; ranked
+// after them all, it waits for their first connects, each stranger's later tries going
+// behind it, and opens within strangers x connect bound / workers (the README's bound).
+TEST (VConnectionOpenersTest, AnEarlierRunsUnitGoesByItsRankAmongRememberedStrangers)
+{
+    constexpr int workers = 8, waiting = 1024, strangers = workers + waiting;
+    struct Row
+    {
+        const char* name;
+        uint64_t unitRank;
+        juce::int64 boundMs;   ///< from the unit's job to its start, on the openers' clock
+    };
+    const Row rows[] = { { "confirmed first", 1, openerConnectBoundMs },
+                         { "confirmed after the strangers", strangers + 2, (juce::int64) strangers * openerConnectBoundMs / workers } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        OpenersRig rig (workers, waiting);
+        const auto addStranger = [&] (int n)
+        {
+            return rig.add (2000 + (uint64_t) n, strangerAddress (n), OpenersRig::Kind::stalled, true, 19150, 2 + (uint64_t) n);
+        };
+        for (int n = 0; n < workers; ++n)
+            ASSERT_EQ (addStranger (n), OpenerAdded::queued);
+        ASSERT_TRUE (rig.waitRunning (workers));
+        for (int n = workers; n < strangers; ++n)
+            ASSERT_EQ (addStranger (n), OpenerAdded::queued);
+        ASSERT_EQ (rig.openers->VgetCounts().waiting, waiting);
+
+        const auto askedAt = rig.clock->VgetMilliseconds();
+        rig.add (1, "192.168.1.20", OpenersRig::Kind::answering, true, 19150, row.unitRank);
+        // Each connect bound frees every worker: the strangers whose connects failed
+        // announce again, and the next jobs start.
+        size_t starts = workers;
+        juce::int64 unitStartedAt = -1;
+        for (int step = 0; step < 2 * strangers / workers && unitStartedAt < 0; ++step)
+        {
+            rig.clock->Vadvance (openerConnectBoundMs);
+            ASSERT_TRUE (VwaitUntil ([&] { return rig.startedAt (1, "192.168.1.20") >= 0 || rig.started().size() >= starts + workers; }))
+                << "step " << step;
+            if (rig.startedAt (1, "192.168.1.20") >= 0)
+            {
+                unitStartedAt = rig.clock->VgetMilliseconds();
+                break;
+            }
+            starts += workers;
+            ASSERT_TRUE (rig.waitRunning (workers)) << "step " << step;
+            for (const auto id : rig.takeFailed())
+                addStranger ((int) (id - 2000));
+        }
+        ASSERT_GE (unitStartedAt, 0) << "the unit never opened";
+        EXPECT_LE (unitStartedAt - askedAt, row.boundMs);
+        // Before the connect bound it opened in, each stranger tried once at most: the
+        // first of them only, or every one of them.
+        const auto all = rig.started();
+        const std::set<std::string> before (all.begin(), all.begin() + (std::ptrdiff_t) starts);
+        EXPECT_EQ (before.size(), starts);
+        EXPECT_EQ (starts, (size_t) (row.unitRank == 1 ? workers : strangers));
     }
 }
 

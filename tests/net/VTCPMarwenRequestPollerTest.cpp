@@ -42,10 +42,11 @@ struct PollerRig
 
     /** A request of the address and port, asked by the device's own heartbeat (its
         sender the address) unless another sender is given. */
-    Added ask (const juce::String& ip, int port, std::function<bool (const uint8_t*, int)> finish = {})
+    Added ask (const juce::String& ip, int port, std::function<bool (const uint8_t*, int)> finish = {}, uint64_t confirmedID = 0)
     {
         VTCPMarwenRequestPoller::Request r;
-        r.deviceID = 42;
+        r.deviceID = confirmedID != 0 ? (juce::int64) confirmedID : 42;
+        r.confirmed = confirmedID != 0;
         r.ipAddress = ip;
         r.port = port;
         r.sender = VUtility::VgetIPAddressValue (ip);
@@ -179,6 +180,54 @@ TEST_F (VTCPMarwenRequestPollerTest, AnAddressThatDoesNotAnswerBacksOffDoublingT
     EXPECT_EQ (device.VcountReceived ("DevInfo"), 1);
     EXPECT_EQ (VcountInLog ("VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :127.0.0.1:"
                             + juce::String (refused.port)), 5);
+}
+
+// One address and port keeps two kinds of back-off: the strangers', shared by every ID
+// that claims it, and each confirmed device's own. A failure of a stranger there holds
+// no confirmed device back, and one of a confirmed device no stranger and no other
+// device; a confirmed device's connect that the address refuses (a unit whose port does
+// not listen yet as it boots) starts none, while one that gets no answer starts its own,
+// which a reset ends.
+TEST_F (VTCPMarwenRequestPollerTest, AConfirmedDevicesBackOffIsItsOwnAndARefusedConnectStartsNone)
+{
+    VRefusingPort refused;
+    ASSERT_TRUE (refused.ok);
+    MarwenDevice dropping ("127.0.0.1");
+    ASSERT_TRUE (dropping.Vlisten());
+    dropping.VsetResponse ("DevInfo", { MarwenDevice::Action::drop, {}, 0, 0 });
+    PollerRig rig;
+    const auto sender = VUtility::VgetIPAddressValue ("127.0.0.1");
+    const auto takes = [&] (int port, uint64_t confirmedID) { return rig.poller->VwouldTake ("127.0.0.1", port, sender, confirmedID); };
+
+    // A stranger's failure: the strangers back off there, the confirmed devices do not.
+    ASSERT_EQ (rig.ask ("127.0.0.1", refused.port), Added::queued);
+    ASSERT_TRUE (rig.waitEnded (1));
+    EXPECT_EQ (takes (refused.port, 0), Added::backingOff);
+    EXPECT_EQ (takes (refused.port, 7), Added::queued);
+
+    // A confirmed device's refused connect: it is asked again at once.
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_EQ (rig.ask ("127.0.0.1", refused.port, {}, 7), Added::queued) << n;
+        ASSERT_TRUE (rig.waitEnded (2 + (size_t) n));
+        EXPECT_EQ (rig.get().back(), endedLine (refused.port, "none"));
+        EXPECT_TRUE (rig.poller->VwasRefused ("127.0.0.1", refused.port, 7));
+        EXPECT_EQ (takes (refused.port, 7), Added::queued);
+    }
+
+    // An exchange that gets no answer: that device's own back-off, nobody else's.
+    ASSERT_EQ (rig.ask ("127.0.0.1", dropping.VgetPort(), {}, 7), Added::queued);
+    ASSERT_TRUE (rig.waitEnded (5));
+    EXPECT_EQ (rig.get().back(), endedLine (dropping.VgetPort(), "none"));
+    EXPECT_FALSE (rig.poller->VwasRefused ("127.0.0.1", dropping.VgetPort(), 7));
+    EXPECT_EQ (takes (dropping.VgetPort(), 7), Added::backingOff);
+    EXPECT_EQ (takes (dropping.VgetPort(), 8), Added::queued);
+    EXPECT_EQ (takes (dropping.VgetPort(), 0), Added::queued);
+    EXPECT_EQ (rig.poller->VgetAskedCount ("127.0.0.1", refused.port), 4);
+
+    // Back after its offline time: the reset ends it.
+    rig.poller->VresetBackOff (7, "127.0.0.1");
+    EXPECT_EQ (takes (dropping.VgetPort(), 7), Added::queued);
 }
 
 // While one exchange holds the only place, requests wait: one per address, an address
