@@ -90,13 +90,14 @@ uint32_t VAddressAnchors::vunitAt (const Record& record, uint32_t other, const H
     if (elsewhere == Witness::same && atAnchor == Witness::other)
         return other;
     // The serial number tells nothing (a copy carries it too): the address the user
-    // gave the device holds it; else a unit followed to where it is held, its
-    // connection there answering, keeps it; else its anchor does (a unit that was away
-    // comes back there from whatever took its place meanwhile).
+    // gave the device holds it; else the address where the device is held, its
+    // connection there answering, keeps it, so that nothing moves back and forth
+    // between two answers the network cannot tell apart; else its anchor does (after a
+    // start, or where the device's connection is lost).
     if (record.userChose == record.anchor)
         return record.anchor;
     const bool held = heard.deviceAt == other && heard.answeringAt == other;
-    return held && record.followedTo == other ? other : record.anchor;
+    return held ? other : record.anchor;
 }
 
 //==============================================================================
@@ -171,7 +172,6 @@ void VAddressAnchors::vmoveTo (Record& record, uint32_t address, int64_t answere
     record.answeredAt = answeredAt;
     record.anchorSerial = record.other.serial;
     record.other = { old, now, oldSerial };
-    record.followedTo = 0;
     vsetConflict (record, old, now, verdict);
 }
 
@@ -363,10 +363,7 @@ VAddressAnchors::Verdict VAddressAnchors::vheardAnchor (Record& record, const He
         return verdict;
     }
     if (answered)
-    {
         verdict.dropAt = heard.deviceAt;
-        record.followedTo = 0;
-    }
     else if (heard.what == Heard::What::announced)
     {
         verdict.askNow = true;
@@ -455,13 +452,9 @@ VAddressAnchors::Verdict VAddressAnchors::vsilentAnchor (Record& record, const H
         record.tried = true;
     }
     // The anchor is silent: the answer moves the device, and the address it leaves
-    // loses its connections. After an ask the anchor did not answer, that is the unit
-    // followed to its new address.
+    // loses its connections.
     if (heard.what == Heard::What::answered && heard.deviceAt != 0 && heard.deviceAt != heard.named)
-    {
         verdict.dropAt = heard.deviceAt;
-        record.followedTo = record.silencedByAsk ? heard.named : 0;
-    }
     return verdict;
 }
 

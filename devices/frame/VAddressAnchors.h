@@ -61,10 +61,11 @@
     last confirmed tells which, when one answer carries it and the other another one
     (an answer with none read, or an entry without one, witnesses nothing, for or
     against). When it tells nothing (a copy of the unit's serial number), the address
-    the user gave the device holds it; else a unit followed to a new address (its
-    anchor, asked, did not answer) keeps the device where it is held, its connection
-    there answering, so that a copy at its old address takes nothing; else the anchor
-    holds it (a unit that was away comes back there from whatever took its place).
+    the user gave the device holds it; else the address where the device is held, its
+    connection there answering, keeps it (a unit followed to a new address keeps it
+    there, a copy at its old address taking nothing, and nothing moves back and forth
+    between two answers the network cannot tell apart); else the anchor holds it
+    (after a start, or where the device's connection is lost).
     The user moves the anchor: to a setup dialog's new address once the unit took it,
     or at once to the other address of a conflict the user chose (`VsetByUser`); a
     serial number read at that address is the witness from then on.
@@ -232,7 +233,6 @@ private:
         std::string anchorSerial;       ///< the serial number of the anchor's last answer (empty: none read)
         bool tried = false;             ///< the anchor was asked, or heard, in this run
         bool silencedByAsk = false;     ///< asked about another address, the anchor did not answer
-        uint32_t followedTo = 0;        ///< the address the device moved to after that, the unit followed
         int64_t askedFirstAt = 0;       ///< when another address first waited for it to be asked
         /** The anchor was last asked about any address: once an interval at most,
             however many addresses take turns naming the ID. */

@@ -281,6 +281,17 @@ TEST (VAddressAnchorsTest, ALiveAnchorWinsAnAnchorAnsweringByTimeIsAskedAndAConf
                             afterwards (refusedInConflict (hear (5000, What::announced, home, stranger, home, stranger), home), home, stranger),
                             afterwards (refusedInConflict (hear (5100, What::answered, home, stranger, 0, stranger, "REAL"), home), home, stranger) }),
           "REAL" },
+        { "a move after the anchor was silent for the offline time, so never asked, then a copy of the serial number "
+          "at the old address: the device stays where it is held and answers, which becomes its anchor, and the old "
+          "address is the conflict's",
+          false,
+          { hear (0, What::answered, home, home, 0, 0, "REAL"),
+            dropping (hear (offline + 1, What::answered, stranger, home, 0, 0, "REAL"), home),
+            hear (offline + 1000, What::announced, stranger, stranger, 0, stranger),
+            [] { auto s = hear (offline + 2000, What::announced, home, stranger, home, stranger); s.askNow = true; return s; }(),
+            afterwards (refusedInConflict (hear (offline + 2100, What::answered, home, stranger, 0, stranger, "REAL"), home), home, stranger),
+            afterwards (refusedInConflict (hear (offline + 3000, What::announced, home, stranger, home, stranger), home), home, stranger) },
+          "REAL" },
         { "an answer whose serial number was not read witnesses nothing: the anchor held live answers without one and "
           "a copy elsewhere with the unit's: the anchor keeps the device, the copy is the conflict's",
           false,

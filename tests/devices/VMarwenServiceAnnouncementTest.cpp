@@ -1251,7 +1251,6 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressAndAnImpostorNamingItIsACon
     ownAddressOtherPort.gateway = "127.0.0.99";
     auto* manager = scene.listening.manager;
     auto& now = scene.listening.now;
-    auto& keepAlives = scene.counter.keepAlives;
     ASSERT_TRUE (scene.hold());
     auto* proxy = scene.proxy;
     auto settings = [&]
@@ -1362,6 +1361,14 @@ struct AnchorScene
     }
     ~AnchorScene() { listening.manager->VsetService (nullptr); }
 
+    /** The impostor carries a serial number of its own, which tells it from the unit. */
+    void impostorOfAnotherSerialNumber()
+    {
+        fake.serial = "IMPO0001";
+        impostor.VsetIdentity (fake);
+        fake = impostor.VgetIdentity();
+    }
+
     VDeviceProxy* proxy() const { return listening.manager->VfindDeviceProxy ((uint64_t) deviceID); }
     juce::String address() const
     {
@@ -1418,6 +1425,7 @@ struct AnchorScene
         identity.VsetUpdatePort ((uint32_t) unit.updatePort);
         identity.VsetDeviceName (unit.name);
         identity.VsetModelName (unit.model);
+        identity.VsetSerialNumber (unit.serial);
         juce::MemoryOutputStream text;
         identity.VwriteXMLWithFlag (text, VDeviceProxy::confirmedAttribute);
         const auto entry = VUtility::VparseXml (text.toString());
@@ -1581,20 +1589,27 @@ struct OneClock
 // dropped, or a new run starts from its remembered entry while it is away), an impostor
 // that announces its MAC from another address and answers as a unit does takes the
 // device, as before. The unit comes back: its heartbeat naming its anchor is asked at
-// once and its answer brings the device back there; the impostor's connections there are
-// closed, the impostor is not asked again however often it announces, the device shows
-// the conflict, and one line names the ID and both addresses.
+// once and, its serial number the remembered one and the impostor's another, its answer
+// brings the device back there; the impostor's connections there are closed, the
+// impostor is not asked again however often it announces, the device shows the
+// conflict, and one line names the ID and both addresses. A copy of the unit's serial
+// number witnesses nothing: the network cannot tell the two apart, so the one that holds
+// the device keeps it, the other address is the conflict the user settles, and nothing
+// moves back and forth.
 TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnImpostor)
 {
     enum class Lost { silent, dropped, freshStart };
-    const auto run = [] (Lost lost)
+    const auto run = [] (Lost lost, bool copiesSerial)
     {
-        const auto row = lost == Lost::silent ? "silent" : lost == Lost::dropped ? "dropped" : "fresh start";
+        const auto row = std::string (lost == Lost::silent ? "silent" : lost == Lost::dropped ? "dropped" : "fresh start")
+                         + (copiesSerial ? ", the impostor copying the serial number" : "");
         VLogCapture log;
         Rig rig;
         ASSERT_TRUE (rig.listening && rig.started) << row;
         AnchorScene scene (rig);
         ASSERT_TRUE (scene.impostorListening) << row;
+        if (! copiesSerial)
+            scene.impostorOfAnotherSerialNumber();
         auto& now = scene.listening.now;
 
         if (lost == Lost::freshStart)
@@ -1619,37 +1634,59 @@ TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnIm
 
         // The impostor answers: with the anchor silent it takes the device.
         ASSERT_TRUE (scene.beatUntil (scene.fake, [&] { return scene.address() == AnchorScene::impostorAddress; })) << row;
-        EXPECT_EQ (scene.proxy()->VgetDeviceName(), "Impostor") << row;
+        // Its name is taken only where it carries the unit's serial number.
+        EXPECT_EQ (scene.proxy()->VgetDeviceName(), copiesSerial ? "Impostor" : "Real unit") << row;
         ASSERT_TRUE (VwaitUntil ([&] { return scene.impostor.VgetOpenConnectionCount() >= 2; })) << row;
 
         // The unit comes back and announces itself at its own address.
         scene.back();
-        ASSERT_TRUE (scene.beatUntil (scene.me, [&] { return scene.address() == "127.0.0.2"; })) << row;
-        EXPECT_EQ (scene.proxy()->VgetDeviceName(), "Real unit") << row;
-        const int impostorAsked = scene.impostor.VcountReceived ("DevInfo");
+        const auto unitAt = copiesSerial ? juce::String (AnchorScene::impostorAddress) : juce::String ("127.0.0.2");
+        const auto conflictAt = copiesSerial ? juce::String ("127.0.0.2") : juce::String (AnchorScene::impostorAddress);
+        if (copiesSerial)
+        {
+            // Both answer with the same serial number: the conflict shows, the holder keeps it.
+            ASSERT_TRUE (scene.beatUntil (scene.me, [&] { return scene.proxy()->VgetConflictAddress() != 0; })) << row;
+            EXPECT_EQ (scene.proxy()->VgetDeviceName(), "Impostor") << row;
+        }
+        else
+        {
+            ASSERT_TRUE (scene.beatUntil (scene.me, [&] { return scene.address() == "127.0.0.2"; })) << row;
+            EXPECT_EQ (scene.proxy()->VgetDeviceName(), "Real unit") << row;
+        }
+        auto& otherOne = copiesSerial ? rig.device : scene.impostor;
+        const int otherAsked = otherOne.VcountReceived ("DevInfo");
         for (int n = 0; n < 5; ++n)
         {
             ASSERT_TRUE (scene.beat (scene.fake)) << row;
             ASSERT_TRUE (scene.beat (scene.me)) << row;
+            EXPECT_EQ (scene.address(), unitAt) << row << ", beat " << n;
         }
-        EXPECT_EQ (scene.address(), "127.0.0.2") << row;
-        EXPECT_EQ (scene.impostor.VcountReceived ("DevInfo"), impostorAsked) << row;
-        EXPECT_EQ (scene.proxy()->VgetConflictAddress(), VUtility::VgetIPAddressValue (AnchorScene::impostorAddress)) << row;
-        EXPECT_EQ (scene.proxy()->VgetAnchorAddress(), VUtility::VgetIPAddressValue ("127.0.0.2")) << row;
-        EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::VcheckAnchor: ID conflict: device " + announcedID
-                              + " answers at its address 127.0.0.2 and at 127.0.0.66;"), 1) << row;
-        // The connections the impostor's answer opened go with the next network tick.
-        EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return scene.impostor.VgetOpenConnectionCount() == 0; }, 20000))
-            << row;
+        EXPECT_EQ (otherOne.VcountReceived ("DevInfo"), otherAsked) << row;
+        EXPECT_EQ (scene.proxy()->VgetConflictAddress(), VUtility::VgetIPAddressValue (conflictAt)) << row;
+        EXPECT_EQ (scene.proxy()->VgetAnchorAddress(), VUtility::VgetIPAddressValue (unitAt)) << row;
+        // One line, and the count of its repeats while the other address names the device.
+        const auto conflictLine = "VMarwenDeviceProxyManager::VcheckAnchor: ID conflict: device " + announcedID
+                                  + " answers at its address " + unitAt + " and at " + conflictAt + ";";
+        EXPECT_EQ (log.count (conflictLine) - log.count (conflictLine + " it stays at " + unitAt + ", and " + conflictAt
+                                                         + " is not asked while it names the device (repeated"),
+                   1)
+            << row << log.text();
+        if (! copiesSerial)
+        {
+            // The connections the impostor's answer opened go with the next network tick.
+            EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return scene.impostor.VgetOpenConnectionCount() == 0; }, 20000))
+                << row;
 
-        // The impostor goes quiet for the offline time: the conflict ends.
-        now += firstLineOfflineMs() + 1;
-        ASSERT_TRUE (scene.beat (scene.me)) << row;
-        EXPECT_EQ (scene.proxy()->VgetConflictAddress(), 0u) << row;
+            // The impostor goes quiet for the offline time: the conflict ends.
+            now += firstLineOfflineMs() + 1;
+            ASSERT_TRUE (scene.beat (scene.me)) << row;
+            EXPECT_EQ (scene.proxy()->VgetConflictAddress(), 0u) << row;
+        }
     };
-    for (const auto lost : { Lost::silent, Lost::dropped, Lost::freshStart })
+    for (const auto& [lost, copiesSerial] : { std::make_pair (Lost::silent, false), std::make_pair (Lost::dropped, false),
+                                              std::make_pair (Lost::freshStart, false), std::make_pair (Lost::silent, true) })
     {
-        run (lost);
+        run (lost, copiesSerial);
         // The next row starts with a manager of its own, as a new run does.
         // The proxies' commands still running end before their manager goes.
         VProxyProcessorPool::VdeleteInstance();
@@ -1897,12 +1934,16 @@ TEST_F (VMarwenNewcomerTest, OnlyAnEarlierRunsUnitAtItsAnchorOpensFirstAndAJobOp
             ASSERT_TRUE (rig.listening && rig.started);
             AnchorScene scene (rig);
             ASSERT_TRUE (scene.impostorListening);
+            scene.impostorOfAnotherSerialNumber();
             auto verdict = [&] (Kind kind, const char* address)
             {
                 VAnnouncement heard;
                 heard.kind = kind;
                 heard.deviceID = (uint64_t) deviceID;
                 heard.sender = VUtility::VgetIPAddressValue (address);
+                // An answer carries the serial number of whoever gave it.
+                if (kind == Kind::answer)
+                    heard.serial = juce::String (address == impostor ? scene.fake.serial : scene.me.serial);
                 return scene.listening.manager->VcheckDeviceHeartBeat (heard);
             };
             if (remembered)
