@@ -1737,17 +1737,19 @@ TEST_F (VMarwenNewcomerTest, AUnitReAddressedWhileTheApplicationRunsIsFollowedWi
     }
 }
 
-// After a real move, a host takes the unit's old address and answers for its MAC. With
-// another serial number it is told from the unit; with the unit's own serial number
-// nothing tells them apart, and the unit, held and answering at its new address, keeps
-// the device. Either way the device stays at the unit's new address, which becomes its
+// After a real move (while the unit ran, or after it was silent past the offline
+// time), a host takes the unit's old address and answers for its MAC. With another
+// serial number it is told from the unit; with the unit's own serial number nothing
+// tells them apart, and the unit, held and answering at its new address, keeps the
+// device. Either way the device stays at the unit's new address, which becomes its
 // anchor, the entry keeps its serial number and name, and the old address is the
 // conflict's.
 TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsSerialNumber)
 {
-    const auto run = [] (bool copiesSerial)
+    const auto run = [] (bool copiesSerial, int64_t silentMs)
     {
-        const auto row = copiesSerial ? "same serial number" : "another serial number";
+        const auto row = std::string (copiesSerial ? "same serial number" : "another serial number")
+                         + (silentMs > 0 ? ", the unit silent " + std::to_string (silentMs) + " ms before it moved" : "");
         VLogCapture log;
         Rig rig;
         ASSERT_TRUE (rig.listening && rig.started) << row;
@@ -1759,6 +1761,8 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         scene.away (true);
         ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; })) << row;
         const int answered = scene.counter.keepAlives.load();
+        // Silent that long on the manager's clock before it is heard at its new address.
+        scene.listening.now += silentMs;
         ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; })) << row;
         ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > answered; })) << row;
         const int acceptedThere = moved.VgetAcceptedCount();
@@ -1798,9 +1802,9 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         EXPECT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > keptAlive; })) << row;
         EXPECT_EQ (moved.VgetAcceptedCount(), acceptedThere) << row;
     };
-    for (const bool copiesSerial : { false, true })
+    for (const auto& [copiesSerial, silentMs] : std::vector<std::pair<bool, int64_t>> { { false, 0 }, { true, 0 }, { true, 30000 } })
     {
-        run (copiesSerial);
+        run (copiesSerial, silentMs);
         // The proxies' commands still running end before their manager goes.
         VProxyProcessorPool::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
