@@ -369,6 +369,15 @@ bool VTCPMarwenClient::VsendPeriodicNow (juce::int64 deviceID, const juce::Strin
     return true;
 }
 
+bool VTCPMarwenClient::VhasAskPending()
+{
+    const juce::ScopedLock sl (clientLock);
+    for (const auto& entry : connections)
+        if (entry.second->VisAskPending())
+            return true;
+    return false;
+}
+
 void VTCPMarwenClient::VinactivateConnection (juce::int64 deviceID, const juce::String& ipAddress, int port)
 {
     const auto key = VgetConnectionKey (deviceID, ipAddress, port);

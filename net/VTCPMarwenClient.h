@@ -100,6 +100,8 @@ public:
     /** The address's connection sends its periodic message now (`VTCPMarwenClientConnection::VsendPeriodicNow`);
         false when there is none, which this never opens. */
     bool VsendPeriodicNow (juce::int64 deviceID, const juce::String& ipAddress, int port);
+    /** Whether a connection has not yet carried out a `VsendPeriodicNow` asked of it. */
+    bool VhasAskPending();
     void VinactivateConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
     /** Clears the active flag of every connection of the device at the address,
         whatever its port (the next tick removes them); never creates one. */

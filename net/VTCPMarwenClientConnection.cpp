@@ -294,6 +294,7 @@ void VTCPMarwenClientConnection::run()
     while (! vshouldEnd())
     {
         bool handedOut = false;
+        const auto asksBefore = asksRequested.load();
         try
         {
             const auto now = clock.VgetMilliseconds();
@@ -362,6 +363,7 @@ void VTCPMarwenClientConnection::run()
         {
             VUtility::VlogMessage (1, "VTCPMarwenClientConnection->run: Exception detected! Skipping message...");
         }
+        asksDone = asksBefore;
 
         // A message handed out may have more behind it: the next pass looks at once.
         // Otherwise the thread sleeps until the device sends, a stop, or the moment
@@ -395,7 +397,10 @@ bool VTCPMarwenClientConnection::VisReadyForRemoval (int idleLimitMs)
 
 void VTCPMarwenClientConnection::VsendPeriodicNow()
 {
+    // The flag before the count: an ask counted before a pass begins has its flag taken
+    // by that pass at the latest.
     periodicNow = true;
+    ++asksRequested;
     wake.Vsignal();
 }
 

@@ -107,6 +107,12 @@ public:
         only on the stream the connection holds now: a stream that dropped fails it,
         and the connection with it, rather than being connected again. */
     void VsendPeriodicNow();
+    /** An active connection whose thread has not yet carried out every `VsendPeriodicNow`
+        asked of it (the message sent and its reply or its failure handled). */
+    bool VisAskPending() const noexcept
+    {
+        return active.load() && asksDone.load() < asksRequested.load();
+    }
     bool VisConnectionActive() const noexcept   { return active.load(); }
     /** Clears the active flag only; the next tick removes the connection. */
     void VclearActiveFlag() noexcept            { active = false; }
@@ -177,6 +183,8 @@ private:
     juce::CriticalSection useLock;
     std::atomic<bool> stopFlag { true };
     std::atomic<bool> periodicNow { false };
+    /** The asks made (`VsendPeriodicNow`) and those whose flag a finished pass took. */
+    std::atomic<uint64_t> asksRequested { 0 }, asksDone { 0 };
     int writeAttempts = 3;          ///< of each write (under the connection lock)
     const bool isAsync;
     const uint8_t* const periodicMessage;

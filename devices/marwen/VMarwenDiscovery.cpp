@@ -241,6 +241,12 @@ bool VMarwenDiscovery::VholdsControlConnection (juce::int64 deviceID, const juce
     return control != nullptr && control->VhasConnection (deviceID, ipAddress, port);
 }
 
+bool VMarwenDiscovery::VhasHeldAskPending() const
+{
+    const auto control = transport.vgetControlClient();
+    return control != nullptr && control->VhasAskPending();
+}
+
 int VMarwenDiscovery::VgetDeviceInfoAskedCount (const juce::String& ipAddress, int port) const
 {
     std::shared_ptr<VTCPMarwenRequestPoller> poller;

@@ -117,6 +117,9 @@ public:
     /** Whether the control client holds a connection of the device at the address and
         port (tests: a connection its device reset goes at the client's next look). */
     bool VholdsControlConnection (juce::int64 deviceID, const juce::String& ipAddress, int port) const;
+    /** Whether an anchor's ask over its held connection has not been carried out yet
+        (tests: what the ask finds is known once it has). */
+    bool VhasHeldAskPending() const;
 
     /** What a first-line message read by the UDP server is about, for its waiting
         queue: a heartbeat gives a key of its sender's MAC text, anything else 0. */

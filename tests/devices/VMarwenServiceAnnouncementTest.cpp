@@ -1375,11 +1375,15 @@ struct AnchorScene
         auto* p = proxy();
         return p != nullptr ? p->VgetDeviceIPText() : juce::String();
     }
-    /** No request of a heartbeat waits or runs. */
+    /** No request of a heartbeat waits or runs, and, once the unit has dropped its
+        connections (none made since), no ask over the one held waits to be carried out:
+        it fails at once, and a second on the manager's clock lets the service find that
+        out; an ask over a connection that stays silent ends by the service's clock alone. */
     bool settled() const
     {
         const auto counts = rig.service->VgetDeviceInfoRequestCounts();
-        return counts.inFlight == 0 && counts.waiting == 0;
+        const bool askFailsAtOnce = connectionsDropped && rig.device.VgetOpenConnectionCount() == 0;
+        return counts.inFlight == 0 && counts.waiting == 0 && ! (askFailsAtOnce && rig.service->VhasHeldAskPending());
     }
     /** A heartbeat of `who` a second later on the manager's clock, its requests ended. */
     bool beat (const Device::Identity& who)
@@ -1457,6 +1461,7 @@ struct AnchorScene
         rig.device.VsetResponse ("KeepAlive", { Device::Action::silent, {}, 0, 0 });
         if (dropConnections)
             rig.device.VresetAll();
+        connectionsDropped = dropConnections;
     }
     /** The unit is back, once a request that failed at its address has backed off
         (`afterBackOff`). */
@@ -1499,6 +1504,7 @@ struct AnchorScene
     Device::Identity me, fake;
     Device impostor { impostorAddress };
     bool impostorListening = false;
+    bool connectionsDropped = false;
 };
 
 /** The offline time of a first-line device: its countdown's base and the tolerance, and
@@ -1638,8 +1644,12 @@ TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnIm
         EXPECT_EQ (scene.proxy()->VgetDeviceName(), copiesSerial ? "Impostor" : "Real unit") << row;
         ASSERT_TRUE (VwaitUntil ([&] { return scene.impostor.VgetOpenConnectionCount() >= 2; })) << row;
 
-        // The unit comes back and announces itself at its own address.
+        // The unit comes back and announces itself at its own address. The holder's
+        // keep-alive that the clock's move made due is answered first: the hold is
+        // judged as it stands after that move, however late the service's threads run.
+        const int keptAlive = scene.counter.keepAlives.load();
         scene.back();
+        ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > keptAlive; })) << row;
         const auto unitAt = copiesSerial ? juce::String (AnchorScene::impostorAddress) : juce::String ("127.0.0.2");
         const auto conflictAt = copiesSerial ? juce::String ("127.0.0.2") : juce::String (AnchorScene::impostorAddress);
         if (copiesSerial)
@@ -1684,7 +1694,7 @@ TEST_F (VMarwenNewcomerTest, HoweverItsHoldWasLostAUnitThatComesBackOutlastsAnIm
         }
     };
     for (const auto& [lost, copiesSerial] : { std::make_pair (Lost::silent, false), std::make_pair (Lost::dropped, false),
-                                              std::make_pair (Lost::freshStart, false), std::make_pair (Lost::silent, true) })
+                                              std::make_pair (Lost::freshStart, false), std::make_pair (Lost::dropped, true) })
     {
         run (lost, copiesSerial);
         // The next row starts with a manager of its own, as a new run does.
