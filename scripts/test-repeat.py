@@ -1,49 +1,43 @@
 #!/usr/bin/env python3
 """Runs the tests a change touches again and again where threads get little time.
 
-    python3 scripts/test-repeat.py BUILD_DIR/pelora_tests [--base COMMIT] [--budget S]
-                                   [--repeat N] [--logs FOLDER] [--self-test]
+    python3 scripts/test-repeat.py BUILD_DIR/pelora_tests [--base COMMIT] [--tests A.B,C.D]
+        [--budget S] [--repeat N] [--batch-seconds S] [--factors A,B]
+        [--timeout-multiple M] [--timeout-margin S] [--unknown-ms MS]
+        [--shard-logs FOLDER] [--logs FOLDER]
 
-A test that passes on a quiet machine may still depend on how its threads are
-scheduled. After the test command, this step takes the tests of every test file the
+CI runs this step after the test command. It takes the tests of every test file the
 change touches since the last landed commit (`.ci/landed`, or `--base`, or the
-environment's PELORA_REPEAT_BASE) and runs each of them `--repeat` times (default 10),
-in a shuffled order, in two conditions:
-
-  (a) pinned to one core with nothing else of ours on it: threads run one at a time, so
-      a call that returns before another thread acted shows;
-  (b) on two cores beside two busy workers pinned to the same cores.
-
-Selection, most telling first:
-  1. tests whose own lines changed (a changed line from the test's first line up to
-     the line before the next test of its file);
-  2. the other tests of the touched test files;
-  3. tests reached only through a changed helper (a file under tests/ that holds no
-     test, such as the simulated peers or the test support), through the includes.
-Tests that need namespaces of their own (ConsoleDanteAvahi.*, ConsoleNoGateway.*) are
-left out.
-
-The step spends its budget (default 600 s in all, from its start to its last line) on
-the tests in that order, batch after batch: a batch is one process in (a) and then one
-in (b). Each test's time comes from the test command's own run just before (the shard
-logs, `<build>/test-logs/`), times the repeats, times a factor, plus the start of the
-processes. Before any run here the factor is `--safety` in each condition and a start
-`--startup`; after every batch the step plans again at the factor its runs show in each
-condition (their time here over their time in the test command's run, times
-`--measured-safety`) and the longest start measured. Each plan takes the tests left in
-that order while their estimate still fits the time left; its first batch runs next.
-A process whose estimate would pass the budget is not started, and one still running
-near its end is cut. Every test not repeated in full is named, with the reason, in a
-file beside the binary (test-repeat-left-out.txt); the output names the first few and
-the count, so that the run's closing lines stay the test command's.
-
-Every failure, crash or sanitizer report, and a run that hangs (over `--hang-seconds`,
-or a fifth of that into its run when the budget's end cuts it), fails the step, printed
-with the test, its run, and its wall and processor time. The step's last line says how
-many of the candidates ran every run in both conditions, and its time.
-
-No base found (no `.ci/landed`, a commit the clone does not hold, no git) runs nothing
-and says why; so does a change that touches no test.
+environment's PELORA_REPEAT_BASE; `--tests` names them instead): first the tests whose
+own lines changed (from a test's first line up to the line before the next test of its
+file), then the other tests of those files, then the tests reached only through a
+changed helper (a file under tests/ that holds no test, through the includes); tests
+that need namespaces of their own (ConsoleDanteAvahi.*, ConsoleNoGateway.*) are left
+out. It runs them in that order, in batches of about `--batch-seconds` (60) of
+estimated work, until its `--budget` (600 s, from its start to its last line) is
+spent. A batch is one process in each condition, one after the other, each with
+`--gtest_repeat` (`--repeat`, 10) and `--gtest_shuffle`, on a virtual display of its
+own: (a) pinned to one core with nothing else of ours on it, so threads run one at a
+time; (b) on two cores beside two busy workers pinned there too. A process's estimate
+is the test command's own time for its tests (its shard logs, `<build>/test-logs/`;
+`--unknown-ms` for a test they do not hold) times the repeats times its condition's
+factor, measured in the previous batch (`--factors`, 1.5 and 2.5 before any batch);
+its time-out is `--timeout-multiple` (3) times the estimate plus `--timeout-margin`
+(30 s). A batch starts only while the time-outs of both its processes fit before the
+deadline, so that the deadline never cuts a process; a test that does not fit is left
+out. The step fails, naming the test, on a failed run (with its run and the shuffle
+seed of that run, to replay it with `--gtest_random_seed`), a crash, a process that
+exits non-zero after its last test, a process still running at its time-out ("hung in
+<test>" or "hung after its last test"), and a test that ran in the test command's run
+but skips here; a test that skipped there too is named, not failed. After a process
+that failed nothing else starts. Its last line says what ran: "test-repeat: passed: N of M
+candidates repeated R times in both conditions (B batches, N runs passed[, N runs
+skipped: ...]); N left out; T s of 600 s", or "test-repeat: FAILED: <what failed>; ...".
+Every test left out is named with its reason in `<build>/test-repeat-left-out.txt`;
+the logs of the processes are in `<build>/test-repeat-logs/`. No base found (no
+`.ci/landed`, a commit the clone does not hold, no git), or a change that touches no
+test, runs nothing and says why. scripts/test-repeat-selftest.py is the step's own
+test.
 """
 
 import argparse
@@ -52,6 +46,7 @@ import importlib.util
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -68,9 +63,13 @@ DONE = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] (\S+?)(?:, where (?:TypeParam|G
                   r" \((\d+) ms\)(?: \[processor (\d+) ms\])?\s*$")
 ITERATION = re.compile(r"^Repeating all tests \(iteration (\d+)\)")
 SEED = re.compile(r"^Note: Randomizing tests' orders with a seed of (\d+)")
+REPORT = re.compile(r"^(==\d+==ERROR|.*: runtime error: |==\d+==WARNING|Direct leak|"
+                    r"terminate called|.*Assertion .* failed|.*Segmentation fault)")
 HUNK = re.compile(r"^@@ -\d+(?:,\d+)? \+(\d+)(?:,(\d+))? @@")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SHARD_LOG = re.compile(r"^shard-.*\.log$")
+# Seconds of the budget kept for the step's own end: a display stopped, the closing lines.
+END_MARGIN = 5.0
 
 
 def say(text=""):
@@ -283,798 +282,372 @@ def select_candidates(tests, changed, binary):
 
 
 # ---------------------------------------------------------------------------------------
-# Time
+# The test command's run, and one process of repeated runs
 
-def shard_times(logs):
-    """{test: wall ms} from the test command's shard logs."""
-    times = {}
+def suite_runs(logs):
+    """{test: (wall ms, skipped)} from the test command's shard logs: a test's longest
+    time there, and whether every process that ran it skipped it."""
+    runs = {}
     if not os.path.isdir(logs):
-        return times
+        return runs
     for name in sorted(os.listdir(logs)):
-        if not SHARD_LOG.match(name):
-            continue
-        with open(os.path.join(logs, name), errors="replace") as f:
-            for line in f:
-                m = DONE.match(line.rstrip("\n"))
-                if m:
-                    times[m.group(2)] = max(times.get(m.group(2), 0), int(m.group(3)))
-    return times
-
-
-class Plan:
-    def __init__(self):
-        self.chosen = []     # (test, priority, why, seconds estimated for every run)
-        self.left_out = []   # (test, why)
-        self.estimate = 0.0
-
-
-def plan(candidates, times, limit, repeat, safety, startup, unknown_ms, batch_seconds):
-    """Takes candidates in order while the estimate of all their runs (and of the
-    processes they need) stays within `limit` seconds."""
-    result = Plan()
-    used = startup   # the first process
-    in_batch = 0.0
-    for name, priority, why in candidates:
-        ms = times.get(name)
-        per_run = (unknown_ms if ms is None else max(ms, 1)) / 1000.0 * safety
-        cost = per_run * repeat
-        extra = 0.0
-        if in_batch > 0 and in_batch + cost > batch_seconds:
-            extra = startup   # a new process
-        if cost + startup > limit:
-            result.left_out.append((name, "its %d runs alone are estimated at %.0f s, over the plan's %.0f s"
-                                    % (repeat, cost + startup, limit)))
-            continue
-        if used + extra + cost > limit:
-            result.left_out.append((name, "no time left in the plan (%.0f s estimated for its %d runs)"
-                                    % (cost, repeat)))
-            continue
-        used += extra + cost
-        in_batch = cost if extra else in_batch + cost
-        result.chosen.append((name, priority, why, cost))
-    result.estimate = used if result.chosen else 0.0
-    return result
-
-
-def batches(chosen, per_test_seconds, batch_seconds):
-    """Groups tests (in order) into processes of at most `batch_seconds` estimated."""
-    groups, current, load = [], [], 0.0
-    for name in chosen:
-        cost = per_test_seconds[name]
-        if current and load + cost > batch_seconds:
-            groups.append(current)
-            current, load = [], 0.0
-        current.append(name)
-        load += cost
-    if current:
-        groups.append(current)
-    return groups
-
-
-# Both conditions, in the order each batch runs in them.
-CONDITIONS = ("a", "b")
-
-
-class Measured:
-    """What one process of repeated runs showed the planner."""
-
-    def __init__(self, walls, seconds, whole):
-        self.walls = walls      # {test: [wall ms of each of its runs that ended]}
-        self.seconds = seconds  # the process's own time, from its start to its end
-        self.whole = whole      # it ran to its end: neither cut by the deadline nor stopped
-
-
-class Rates:
-    """How long one condition takes for its tests, from its runs so far: the factor on
-    each test's time in the test command's run, and a process's time beside its tests'.
-
-    Until the runs here add up to `least_seconds` of the suite's time, the first
-    factor and start time hold; then the factor is the runs' time here over their time
-    in the test command's run, times `safety`, and a process's start is the longest
-    measured (its time beyond the runs it reports)."""
-
-    def __init__(self, first_factor, first_startup, safety, least_seconds=1.0):
-        self.first_factor, self.first_startup = first_factor, first_startup
-        self.safety, self.least_seconds = safety, least_seconds
-        self.here = 0.0     # seconds the runs took here
-        self.suite = 0.0    # the same runs' seconds in the test command's run
-        self.starts = []    # each whole process's time beyond its runs'
-
-    def add(self, measured, suite_seconds):
-        took = 0.0
-        for test, walls in measured.walls.items():
-            for wall in walls:
-                took += wall / 1000.0
-                self.suite += suite_seconds(test)
-        self.here += took
-        if measured.whole:
-            self.starts.append(max(measured.seconds - took, 0.0))
-
-    def timed(self):
-        return self.suite >= self.least_seconds
-
-    def factor(self):
-        if not self.timed():
-            return self.first_factor
-        return self.safety * self.here / self.suite
-
-    def startup(self):
-        return max(self.starts) if self.starts else self.first_startup
-
-
-class Spent:
-    def __init__(self):
-        self.first = None     # the plan before any run here
-        self.repeated = []    # tests that ran every run in both conditions, in their order
-        self.left_out = []    # (test, why) of every other candidate
-        self.batches = 0
-
-
-def factors(rates):
-    """{condition: factor}: a condition not timed yet is taken to be at least as slow as
-    one that is (the busy one is seldom the faster)."""
-    timed = [r.factor() for r in rates.values() if r.timed()]
-    return {label: r.factor() if r.timed() else max([r.factor()] + timed) for label, r in rates.items()}
-
-
-def plan_both(candidates, times, settings, rates, seconds):
-    """The plan for both conditions at their factors so far: a test costs its runs in
-    each, a batch one process in each."""
-    return plan(candidates, times, seconds, settings.repeat, sum(factors(rates).values()),
-                sum(r.startup() for r in rates.values()), settings.unknown_ms, 2 * settings.batch_seconds)
-
-
-def first_rates(settings):
-    return {label: Rates(settings.safety, settings.startup, settings.measured_safety) for label in CONDITIONS}
-
-
-def spend(candidates, times, settings, clock, deadline, run, tell=lambda text: None):
-    """Spends the time up to `deadline` on the candidates, in their order: plans every
-    one whose runs fit the time left at the factors measured so far, runs the plan's
-    first batch in each condition, and plans again, until nothing left fits. A process
-    whose estimate would pass the deadline is not started.
-
-    `clock()` gives the time on the deadline's scale (seconds); `run(label, tests,
-    estimate)` runs the tests `settings.repeat` times in one process of that condition
-    and returns its Measured. Returns what was Spent."""
-    rates = first_rates(settings)
-
-    def suite_seconds(test):
-        ms = times.get(test)
-        return (settings.unknown_ms if ms is None else max(ms, 1)) / 1000.0
-
-    spent = Spent()
-    pending = list(candidates)
-    whole_time = deadline - clock()
-    while pending:
-        the_plan = plan_both(pending, times, settings, rates, deadline - clock())
-        if spent.first is None:
-            spent.first = the_plan
-        if not the_plan.chosen:
-            break
-        costs = {name: cost for name, _, _, cost in the_plan.chosen}
-        group = batches([c[0] for c in the_plan.chosen], costs, 2 * settings.batch_seconds)[0]
-        taken = set(group)
-        pending = [c for c in pending if c[0] not in taken]
-        spent.batches += 1
-        whole = list(group)
-        took = []
-        for label in CONDITIONS:
-            estimate = rates[label].startup() + factors(rates)[label] * settings.repeat * sum(map(suite_seconds, group))
-            if clock() + estimate > deadline:
-                spent.left_out += [(t, "condition %s: its process would pass the step's time (%.0f s estimated,"
-                                       " %.0f s left)" % (label, estimate, deadline - clock())) for t in whole]
-                whole = []
-                break
-            measured = run(label, group, estimate)
-            rates[label].add(measured, suite_seconds)
-            took.append("%s %.0f s of %.0f s estimated" % (label, measured.seconds, estimate))
-            short = [t for t in whole if len(measured.walls.get(t, ())) < settings.repeat]
-            spent.left_out += [(t, "condition %s: %d of its %d runs ended (its process stopped or was cut)"
-                                % (label, len(measured.walls.get(t, ())), settings.repeat)) for t in short]
-            whole = [t for t in whole if t not in short]
-        spent.repeated += whole
-        tell("batch %d: %d tests; %s; factors now %s" % (
-            spent.batches, len(group), ", ".join(took) or "not run",
-            ", ".join("%s %.2f" % item for item in sorted(factors(rates).items()))))
-    # What the last plan could not take, at the factors measured by then.
-    left = max(deadline - clock(), 0.0)
-    last = factors(rates)
-    for name, _, _ in pending:
-        cost = sum(rates[label].startup() + last[label] * settings.repeat * suite_seconds(name) for label in CONDITIONS)
-        if cost > whole_time:
-            why = "its runs alone (%.0f s estimated) would take longer than the step's %.0f s" % (cost, whole_time)
-        else:
-            why = "no time left for its runs (%.0f s estimated, %.0f s left)" % (cost, left)
-        spent.left_out.append((name, why))
-    return spent
-
-
-# ---------------------------------------------------------------------------------------
-# Running
-
-def load_shards_module():
-    found = importlib.util.spec_from_file_location("test_shards", os.path.join(ROOT, "scripts", "test-shards.py"))
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
-class RunResult:
-    def __init__(self):
-        self.runs = {}         # test -> [(run number, status, wall ms, processor ms)]
-        self.failures = []     # (test, run, wall ms, processor ms, text lines)
-        self.stopped = []      # (test or None, run, reason, excerpt lines): they fail the step
-        self.cut = []          # (test or None, run, how long it ran): stopped by the deadline, not hung
-        self.seeds = []
-
-
-def run_batch(binary, tests, repeat, first_run, cpus, deadline, hang_seconds, log_path, display_factory,
-              result, load_cores=None):
-    """Runs the tests `repeat` times, shuffled, pinned to `cpus`; stops at the deadline
-    (a time.monotonic() value). Returns False when the deadline stopped it."""
-    command = ["taskset", "-c", ",".join(str(c) for c in cpus), binary, "--gtest_color=no",
-               "--gtest_filter=" + ":".join(tests), "--gtest_shuffle", "--gtest_repeat=%d" % repeat]
-    env = dict(os.environ)
-    for key in ("GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_FILTER"):
-        env.pop(key, None)
-
-    def go(env):
-        lines = []
-        state = {"current": None, "since": time.monotonic(), "run": first_run}
-        with open(log_path, "w") as log:
-            proc = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-
-            def read():
-                buffer = []
-                for raw in proc.stdout:
-                    line = raw.decode("utf-8", "replace").rstrip("\n")
-                    log.write(line + "\n")
-                    lines.append(line)
-                    m = ITERATION.match(line)
+        if SHARD_LOG.match(name):
+            with open(os.path.join(logs, name), errors="replace") as f:
+                for line in f:
+                    m = DONE.match(line.rstrip("\n"))
                     if m:
-                        state["run"] = first_run + int(m.group(1)) - 1
-                        continue
-                    m = SEED.match(line)
-                    if m:
-                        result.seeds.append(int(m.group(1)))
-                    m = RUN.match(line)
-                    if m:
-                        state["current"], state["since"], buffer = m.group(1), time.monotonic(), [line]
-                        continue
-                    if state["current"] is not None:
-                        buffer.append(line)
-                    m = DONE.match(line)
-                    if m and m.group(2) == state["current"]:
-                        wall = int(m.group(3))
-                        processor = int(m.group(4)) if m.group(4) is not None else None
-                        result.runs.setdefault(m.group(2), []).append((state["run"], m.group(1), wall, processor))
-                        if m.group(1) == "FAILED":
-                            result.failures.append((m.group(2), state["run"], wall, processor, buffer))
-                        state["current"], buffer = None, []
+                        ms, skipped = runs.get(m.group(2), (0, True))
+                        runs[m.group(2)] = (max(ms, int(m.group(3))), skipped and m.group(1) == "SKIPPED")
+    return runs
 
-            reader = threading.Thread(target=read, daemon=True)
-            reader.start()
-            reason = None
-            while proc.poll() is None:
-                now = time.monotonic()
-                if state["current"] is not None and now - state["since"] > hang_seconds:
-                    reason = "hung: one run went on for over %d s" % hang_seconds
-                elif now > deadline:
-                    reason = "deadline"
-                if reason:
-                    proc.kill()
-                    break
-                time.sleep(0.2)
-            rc = proc.wait()
-            reader.join(timeout=10)
-        if reason:
-            test = state["current"]
-            took = time.monotonic() - state["since"]
-            if reason == "deadline" and (test is None or took < hang_seconds / 5.0):
-                # Cut by the deadline, not hung: a run that went on this briefly says
-                # nothing of the test.
-                result.cut.append((test, state["run"], took))
-            elif reason == "deadline":
-                result.stopped.append((test, state["run"], "hung past the step's deadline (in its run for"
-                                       " %.0f s)" % took, lines[-60:]))
-            else:
-                result.stopped.append((test, state["run"], "%s (in it for %.0f s)" % (reason, took), lines[-60:]))
-            return False
-        if rc != 0:
-            current = state["current"]
-            failed_here = any(m and m.group(1) == "FAILED" for m in (DONE.match(l) for l in lines))
-            if current is not None:
-                result.stopped.append((current, state["run"], "ended the process (status %d)" % rc,
-                                       excerpt(lines)))
-            elif not failed_here:
-                result.stopped.append((None, state["run"], "exit status %d after the last test" % rc,
-                                       excerpt(lines)))
-        return True
 
-    if display_factory is not None:
+class Process:
+    """What one process of repeated runs in one condition did."""
+
+    def __init__(self, batch, label, tests, log):
+        self.batch, self.label, self.tests, self.log = batch, label, tests, log
+        self.runs = {}        # test -> [status of each of its runs that ended]
+        self.wall_ms = {}     # test -> its runs' wall ms here, added up
+        self.failures = []    # (test, run, seed, its lines)
+        self.seeds = {}       # run -> the shuffle seed of that run
+        self.current = None   # (test, run) while a test runs
+        self.lines = []
+        self.trouble = []     # what went wrong beside failed runs, each naming its test
+        self.command = []
+
+    def read(self, stream, log):
+        run, buffer = 1, []
+        for raw in stream:
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            log.write(line + "\n")
+            self.lines.append(line)
+            if len(self.lines) > 2000:
+                del self.lines[:1000]
+            m = ITERATION.match(line)
+            if m:
+                run = int(m.group(1))
+            m = SEED.match(line)
+            if m:
+                self.seeds[run] = int(m.group(1))
+            m = RUN.match(line)
+            if m:
+                self.current, buffer = (m.group(1), run), [line]
+                continue
+            if self.current is not None:
+                buffer.append(line)
+            m = DONE.match(line)
+            if m and self.current and m.group(2) == self.current[0]:
+                test = m.group(2)
+                self.runs.setdefault(test, []).append(m.group(1))
+                self.wall_ms[test] = self.wall_ms.get(test, 0) + int(m.group(3))
+                if m.group(1) == "FAILED":
+                    self.failures.append((test, run, self.seeds.get(run), buffer))
+                self.current, buffer = None, []
+
+
+def how(rc):
+    if rc < 0:
         try:
-            display = display_factory().__enter__()
-        except (RuntimeError, OSError) as e:
-            say("   no virtual display of its own (%s): the process runs on the display it has" % e)
-            return go(env)
-        try:
-            return go(dict(env, DISPLAY=display.name))
-        finally:
-            display.__exit__(None, None, None)
-    return go(env)
+            return "ended by %s" % signal.Signals(-rc).name
+        except ValueError:
+            return "ended by signal %d" % -rc
+    return "exit status %d" % rc
+
+
+def names(tests, shown=3):
+    more = len(tests) - shown
+    return ", ".join(tests[:shown]) + (" and %d more" % more if more > 0 else "")
 
 
 def excerpt(lines, limit=80):
-    start = re.compile(r"^(==\d+==ERROR|.*: runtime error: |==\d+==WARNING|Direct leak|"
-                       r"terminate called|.*Assertion .* failed|.*Segmentation fault)")
     for i, line in enumerate(lines):
-        if start.match(line):
+        if REPORT.match(line):
             return lines[i:i + limit]
     return lines[-limit:]
+
+
+def run_process(process, binary, cpus, repeat, timeout, env):
+    """Runs the process's tests `repeat` times, shuffled, pinned to `cpus`, and judges
+    how it ended: still running at `timeout` seconds (killed, with every process it
+    started), ended inside a test, or ended non-zero after its last test."""
+    process.command = ["taskset", "-c", ",".join(map(str, cpus)), binary, "--gtest_color=no",
+                       "--gtest_filter=" + ":".join(process.tests), "--gtest_shuffle", "--gtest_repeat=%d" % repeat]
+    with open(process.log, "w") as log:
+        proc = subprocess.Popen(process.command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                start_new_session=True)
+        reader = threading.Thread(target=process.read, args=(proc.stdout, log), daemon=True)
+        reader.start()
+        try:
+            rc, hung = proc.wait(timeout=timeout), False
+        except subprocess.TimeoutExpired:
+            rc, hung = None, True
+        # A child it left behind would hold the output open; none outlives its process.
+        with contextlib.suppress(ProcessLookupError, PermissionError):
+            os.killpg(proc.pid, signal.SIGKILL)
+        rc = proc.wait() if rc is None else rc
+        reader.join(timeout=10)
+    where = "condition %s" % process.label
+    if hung and process.current:
+        process.trouble.append("hung in %s (%s, run %d; time-out %.0f s)"
+                               % (process.current[0], where, process.current[1], timeout))
+    elif hung:
+        process.trouble.append("hung %s its last test (%s: %s; time-out %.0f s)"
+                               % ("after" if process.runs else "before", where, names(process.tests), timeout))
+    elif process.current:
+        process.trouble.append("crashed in %s (%s, run %d: %s)" % (process.current[0], where, process.current[1], how(rc)))
+    elif rc != 0 and (not process.failures or any(REPORT.match(l) for l in process.lines)):
+        process.trouble.append("%s after its last test (%s: %s)" % (how(rc), where, names(process.tests)))
+    else:
+        short = [t for t in process.tests if len(process.runs.get(t, ())) < repeat]
+        if short and not process.failures:
+            process.trouble.append("%s ran %d of its %d runs (%s)" % (short[0], len(process.runs.get(short[0], ())),
+                                                                   repeat, where))
 
 
 class BusyWorkers:
     """Busy loops pinned to the given cores, as other work of a full machine."""
 
     def __init__(self, cores):
-        self.cores = cores
-        self.procs = []
+        self.cores, self.procs = cores, []
 
     def __enter__(self):
         code = "import os\nos.sched_setaffinity(0, {%s})\nwhile True:\n    pass\n" % ", ".join(map(str, self.cores))
-        for _ in self.cores:
-            self.procs.append(subprocess.Popen([sys.executable, "-c", code]))
+        self.procs = [subprocess.Popen([sys.executable, "-c", code]) for _ in self.cores]
         return self
 
     def __exit__(self, *exc):
         for proc in self.procs:
             proc.kill()
-        for proc in self.procs:
             proc.wait()
 
 
-class ConditionRunner:
-    """Runs one process of tests in one condition for the planner and keeps every
-    condition's results: (a) pinned to one core with nothing else of ours on it, (b) on
-    two cores beside two busy workers pinned there too. No process runs past the step's
-    deadline."""
-
-    def __init__(self, binary, args, logs, display_factory, deadline):
-        cpus = sorted(os.sched_getaffinity(0))
-        self.binary, self.args, self.logs = binary, args, logs
-        self.display_factory, self.deadline = display_factory, deadline
-        self.cores = {"a": [cpus[-1]], "b": cpus[-2:] if len(cpus) >= 2 else cpus}
-        self.results = {"a": RunResult(), "b": RunResult()}
-        self.processes = {"a": 0, "b": 0}
-        self.seconds = {"a": 0.0, "b": 0.0}
-
-    def describe(self, label):
-        cores = self.cores[label]
-        return "cores %s, %s" % (",".join(map(str, cores)), "beside %d busy workers" % len(cores) if label == "b"
-                                 else "nothing else of ours")
-
-    def __call__(self, label, tests, estimate):
-        part = RunResult()
-        log_path = os.path.join(self.logs, "%s-%d.log" % (label, self.processes[label]))
-        self.processes[label] += 1
-        start = time.monotonic()
-        workers = BusyWorkers(self.cores[label]) if label == "b" else contextlib.nullcontext()
-        with workers:
-            finished = run_batch(self.binary, tests, self.args.repeat, 1, self.cores[label], self.deadline,
-                                 self.args.hang_seconds, log_path, self.display_factory, part)
-        seconds = time.monotonic() - start
-        self.seconds[label] += seconds
-        into = self.results[label]
-        for test, runs in part.runs.items():
-            into.runs.setdefault(test, []).extend(runs)
-        into.failures += part.failures
-        into.stopped += part.stopped
-        into.cut += part.cut
-        # A process's first seed, with the repeats, gives its every order again.
-        into.seeds += part.seeds[:1]
-        walls = {test: [run[2] for run in runs] for test, runs in part.runs.items()}
-        return Measured(walls, seconds, finished and not part.stopped)
-
-
-def report(label, result):
-    """Prints the failures of one condition; True when there were none."""
-    for test, run, wall, processor, text in result.failures:
-        say("\n---- FAILED in condition %s: %s, run %d, wall %d ms, processor %s" % (
-            label, test, run, wall, "?" if processor is None else "%d ms" % processor))
-        say("\n".join(text))
-    for test, run, reason, lines in result.stopped:
-        say("\n---- STOPPED in condition %s: %s, run %d: %s" % (label, test or "the process", run, reason))
-        say("\n".join(lines))
-    for test, run, took in result.cut:
-        say("   the step's deadline cut %s (run %d, %.0f s into it; not counted as hung)"
-            % (test or "a process between its tests", run, took))
-    if result.seeds:
-        say("   shuffle seeds: %s" % ", ".join(map(str, result.seeds)))
-    return not result.failures and not result.stopped
+def virtual_display():
+    """test-shards.py's own virtual display (an Xvfb per process), or None without Xvfb."""
+    import shutil
+    if not shutil.which("Xvfb"):
+        return None
+    found = importlib.util.spec_from_file_location("test_shards", os.path.join(ROOT, "scripts", "test-shards.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module.VirtualDisplay
 
 
 # ---------------------------------------------------------------------------------------
+# The loop
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("binary", nargs="?")
-    parser.add_argument("--base", default=None, help="the commit to compare with (default: .ci/landed)")
-    parser.add_argument("--budget", type=float, default=600.0, help="seconds for the whole step")
-    parser.add_argument("--repeat", type=int, default=10)
-    parser.add_argument("--safety", type=float, default=3.0,
-                        help="times a test's time in the test command's run, for its time here, until runs here"
-                             " are timed")
-    parser.add_argument("--measured-safety", type=float, default=1.5,
-                        help="times the factor measured here, for the runs still to come")
-    parser.add_argument("--startup", type=float, default=5.0,
-                        help="seconds to start one test process, until one is timed")
-    parser.add_argument("--unknown-ms", type=float, default=3000.0,
-                        help="a run's time for a test the test command's logs do not hold")
-    parser.add_argument("--batch-seconds", type=float, default=60.0,
-                        help="estimated seconds of work per test process")
-    parser.add_argument("--hang-seconds", type=float, default=150.0,
-                        help="a single run longer than this hangs")
-    parser.add_argument("--logs", default=None, help="folder for the step's logs (default <build>/test-repeat-logs)")
-    parser.add_argument("--shard-logs", default=None, help="the test command's shard logs (default <build>/test-logs)")
-    parser.add_argument("--plan-only", action="store_true", help="print the plan and run nothing")
-    parser.add_argument("--self-test", action="store_true", help="run the step's own tests")
-    args = parser.parse_args()
-    if args.self_test:
-        return self_test()
-    if not args.binary:
-        parser.error("the test binary is needed")
+CONDITIONS = ("a", "b")
 
-    started = time.monotonic()
-    count = {}
-    try:
-        return step(args, started, count)
-    finally:
-        took = "%.0f s in all (budget %.0f s)" % (time.monotonic() - started, args.budget)
-        if "candidates" in count:
-            say("\ntest-repeat: %d of %d candidates repeated (%d runs in each condition); %s"
-                % (count["repeated"], count["candidates"], args.repeat, took))
+
+def run_in(label, process, binary, args, timeout, display):
+    cpus = sorted(os.sched_getaffinity(0))
+    cores = [cpus[-1]] if label == "a" else cpus[-2:]
+    env = {k: v for k, v in os.environ.items() if k not in ("GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_FILTER")}
+    with contextlib.ExitStack() as stack:
+        if display is not None:
+            try:
+                env["DISPLAY"] = stack.enter_context(display()).name
+            except (RuntimeError, OSError) as e:
+                say("   no virtual display of its own (%s): the process runs on the display it has" % e)
+        if label == "b":
+            stack.enter_context(BusyWorkers(cores))
+        run_process(process, binary, cores, args.repeat, timeout, env)
+
+
+def spend(candidates, suite, binary, args, deadline, logs):
+    """Runs the candidates batch after batch while a batch's time-outs fit before the
+    deadline, and stops after a process that went wrong. Returns (the processes, the
+    tests never run with why)."""
+    factors = dict(zip(CONDITIONS, args.factors))
+    display = virtual_display()
+    if display is None:
+        say("no Xvfb: the processes run on the display they have")
+
+    def seconds(test):
+        ms = suite.get(test, (None,))[0]
+        return args.unknown_ms / 1000.0 if ms is None else max(ms, 1) / 1000.0
+
+    def estimates(suite_seconds):
+        est = {label: suite_seconds * args.repeat * factors[label] for label in CONDITIONS}
+        return est, {label: args.timeout_multiple * e + args.timeout_margin for label, e in est.items()}
+
+    processes, pending, number = [], list(candidates), 0
+    while pending:
+        batch, load = [], 0.0
+        for test in pending:
+            est, timeouts = estimates(load + seconds(test))
+            if batch and sum(est.values()) > args.batch_seconds:
+                break
+            if time.monotonic() + sum(timeouts.values()) <= deadline:
+                batch.append(test)
+                load += seconds(test)
+        if not batch:
+            break
+        taken = set(batch)
+        pending = [t for t in pending if t not in taken]
+        number += 1
+        est, timeouts = estimates(load)
+        told = []
+        for label in CONDITIONS:
+            process = Process(number, label, batch, os.path.join(logs, "%d%s.log" % (number, label)))
+            began = time.monotonic()
+            run_in(label, process, binary, args, timeouts[label], display)
+            processes.append(process)
+            report(process, binary)
+            told.append("%s %.0f s (estimated %.0f s, time-out %.0f s)"
+                        % (label, time.monotonic() - began, est[label], timeouts[label]))
+            if process.failures or process.trouble:
+                break   # the verdict is known; the other condition would only repeat it
+            # The condition's factor for the next batch: its runs here over their time
+            # in the test command's run, once that is long enough to tell.
+            known = sum(seconds(t) * len(process.runs.get(t, ())) for t in batch if t in suite)
+            if known >= 1.0:
+                factors[label] = sum(process.wall_ms.get(t, 0) for t in batch if t in suite) / 1000.0 / known
+        say("batch %d: %d tests; %s; factors now %s" % (number, len(batch), ", ".join(told),
+                                                          ", ".join("%s %.2f" % (l, factors[l]) for l in CONDITIONS)))
+        if processes[-1].failures or processes[-1].trouble:
+            return processes, [(t, "not run: the step stopped after the batch that failed") for t in pending]
+    left = deadline - time.monotonic()
+    never = []
+    for test in pending:
+        est, timeouts = estimates(seconds(test))
+        never.append((test, "no time left: its runs are estimated at %.0f s and %.0f s, their time-outs %.0f s,"
+                            " %.0f s were left" % (est["a"], est["b"], sum(timeouts.values()), left)))
+    return processes, never
+
+
+def report(process, binary):
+    """Prints what went wrong in one process, with the run and the seed to replay it."""
+    for test, run, seed, lines in process.failures:
+        say("\n---- FAILED in condition %s: %s, run %d (log %s)" % (process.label, test, run, process.log))
+        say("\n".join(lines))
+        if seed is not None:
+            say("replay that run: %s --gtest_filter=%s --gtest_shuffle --gtest_random_seed=%d"
+                % (binary, ":".join(process.tests), seed))
+    for what in process.trouble:
+        say("\n---- %s (log %s; the end of its output:)" % (what, process.log))
+        say("\n".join(excerpt(process.lines)))
+        if process.current and process.current[1] in process.seeds:
+            say("replay: %s --gtest_filter=%s --gtest_shuffle --gtest_random_seed=%d"
+                % (binary, ":".join(process.tests), process.seeds[process.current[1]]))
+
+
+def closing(processes, candidates, suite, repeat, left_out):
+    """(ok, the closing line's body) from what every process did."""
+    wrong, skipped, passed = [], {}, 0
+    for p in processes:
+        wrong += ["%s failed (condition %s, run %d%s)" % (t, p.label, run, "" if seed is None else ", seed %d" % seed)
+                  for t, run, seed, _ in p.failures]
+        wrong += p.trouble
+        for test, statuses in p.runs.items():
+            passed += statuses.count("OK")
+            skipped[test] = skipped.get(test, 0) + statuses.count("SKIPPED")
+    skips = []
+    for test, count in ((t, c) for t, c in skipped.items() if c):
+        if test not in suite:
+            skips.append("%s %d (the test command's logs do not hold it)" % (test, count))
+        elif suite[test][1]:
+            skips.append("%s %d (skipped in the test command's run too)" % (test, count))
         else:
-            say("\ntest-repeat: %s" % took)
+            skips.append("%s %d (it ran in the test command's run)" % (test, count))
+            wrong.append("%s skipped here but ran in the test command's run" % test)
+    whole = [t for t in candidates
+             if all(len(p.runs.get(t, ())) == repeat for p in processes if t in p.tests)
+             and sum(1 for p in processes if t in p.tests) == len(CONDITIONS)]
+    text = "%d of %d candidates repeated %d times in both conditions (%d batches, %d runs passed%s); %d left out" % (
+        len(whole), len(candidates), repeat, len({p.batch for p in processes}), passed,
+        ", %d runs skipped: %s" % (sum(skipped.values()), ", ".join(skips)) if skips else "", len(left_out))
+    if wrong:
+        return False, "FAILED: %s; %s" % ("; ".join(wrong), text)
+    return True, "passed: " + text
 
 
-# Seconds of the budget kept for the step's own end: a process cut at the deadline,
-# its reader and its display stopped, the closing lines.
-END_MARGIN = 25.0
+def print_left_out(items, path, shown=5):
+    """Names every test left out in the file at path; the output, the first few."""
+    with open(path, "w") as out:
+        for name, why in items:
+            out.write("leave %s: %s\n" % (name, why))
+    if items:
+        say("left out (%d; all named in %s):" % (len(items), path))
+        for name, why in items[:shown]:
+            say("  leave %s: %s" % (name, why))
+        if len(items) > shown:
+            say("  ... and %d more" % (len(items) - shown))
 
 
-def step(args, started, count):
+def step(args, started):
+    """(exit status, the closing line's body)."""
     binary = os.path.abspath(args.binary)
-    base, source = find_base(args.base)
-    if base is None:
-        say("test-repeat: %s: nothing to compare with; no test repeated" % source)
-        return 0
-    try:
-        base_commit = git("rev-parse", "--verify", "--quiet", base + "^{commit}").strip()
-        changed, binary_files = changed_files(base_commit)
-    except (subprocess.CalledProcessError, FileNotFoundError) as e:
-        say("test-repeat: the base %s (%s) is not in this clone or git failed (%s); no test repeated"
-            % (base, source, e))
-        return 0
-    touched_tests = sorted(p for p in changed if p.startswith("tests/"))
-    say("test-repeat: against %s (%s): %d changed files, %d under tests/%s"
-        % (base_commit[:12], source, len(changed), len(touched_tests),
-           "" if not binary_files else " (%d binary or new)" % len(binary_files)))
-    if not touched_tests:
-        say("no test file changed; no test repeated")
-        return 0
-
-    known = sorted(changed)
-    tests = [(name, relative(path, known), line) for name, path, line in list_tests(binary)]
-    candidates, excluded = select_candidates(tests, changed, binary_files)
-    count.update(candidates=len(candidates), repeated=0)
+    if args.tests:
+        named = [t for t in args.tests.split(",") if t]
+        candidates = [t for t in named if not t.startswith(OWN_NAMESPACES)]
+        excluded = [(t, "needs network namespaces of its own") for t in named if t.startswith(OWN_NAMESPACES)]
+        say("test-repeat: %d tests named by --tests" % len(named))
+    else:
+        base, source = find_base(args.base)
+        if base is None:
+            return 0, "%s: nothing to compare with; no test repeated" % source
+        try:
+            base_commit = git("rev-parse", "--verify", "--quiet", base + "^{commit}").strip()
+            changed, binary_files = changed_files(base_commit)
+        except (subprocess.CalledProcessError, FileNotFoundError) as e:
+            return 0, "the base %s (%s) is not in this clone or git failed (%s); no test repeated" % (base, source, e)
+        touched = sorted(p for p in changed if p.startswith("tests/"))
+        say("test-repeat: against %s (%s): %d changed files, %d under tests/"
+            % (base_commit[:12], source, len(changed), len(touched)))
+        if not touched:
+            return 0, "no test file changed since %s; no test repeated" % base_commit[:12]
+        known = sorted(changed)
+        tests = [(name, relative(path, known), line) for name, path, line in list_tests(binary)]
+        chosen, excluded = select_candidates(tests, changed, binary_files)
+        candidates = [name for name, _, _ in chosen]
+        say("%d tests of the change (%d by their own lines, %d of their files, %d through helpers)"
+            % tuple([len(chosen)] + [sum(1 for c in chosen if c[1] == p) for p in (1, 2, 3)]))
     build = os.path.dirname(binary)
-    times = shard_times(args.shard_logs or os.path.join(build, "test-logs"))
-    say("%d tests of the change (%d by their own lines, %d of their files, %d through helpers); "
-        "times of %d tests from the test command's logs"
-        % (len(candidates), sum(1 for c in candidates if c[1] == 1), sum(1 for c in candidates if c[1] == 2),
-           sum(1 for c in candidates if c[1] == 3), len(times)))
-
-    # Listing and planning took their time; no process runs past the deadline.
-    deadline = started + args.budget - END_MARGIN
-    first = plan_both(candidates, times, args, first_rates(args), deadline - time.monotonic())
-    say("plan before any run here: %d tests at %g times their time in the test command's run in each condition,"
-        " %.0f s estimated of %.0f s left; planned again after every batch, at the factors its runs show"
-        % (len(first.chosen), args.safety, first.estimate, deadline - time.monotonic()))
-    left_out_file = os.path.join(build, "test-repeat-left-out.txt")
-    with open(left_out_file, "w"):
-        pass
-    if args.plan_only or not first.chosen:
-        for name, priority, why, cost in first.chosen:
-            say("  take  %-90s %6.1f s  (%s)" % (name, cost, why))
-        print_left_out("left out", excluded + first.left_out, left_out_file)
-        return 0
-
+    suite = suite_runs(args.shard_logs or os.path.join(build, "test-logs"))
+    say("times of %d of them from the test command's run; %s for the others"
+        % (sum(1 for t in candidates if t in suite), "%g ms" % args.unknown_ms))
     logs = args.logs or os.path.join(build, "test-repeat-logs")
     os.makedirs(logs, exist_ok=True)
     for name in os.listdir(logs):
         if name.endswith(".log"):
             os.remove(os.path.join(logs, name))
-    shards = load_shards_module()
-    display_factory = shards.VirtualDisplay if shutil_which("Xvfb") else None
-    runner = ConditionRunner(binary, args, logs, display_factory, deadline)
-    say("conditions: a on %s; b on %s" % (runner.describe("a"), runner.describe("b")))
-    spent = spend(candidates, times, args, time.monotonic, deadline, runner, tell=lambda text: say("  " + text))
-    count["repeated"] = len(spent.repeated)
-
-    ok = True
-    for label in CONDITIONS:
-        result = runner.results[label]
-        say("\n== condition %s (%s): %d runs in %d processes, %.0f s"
-            % (label, runner.describe(label), sum(len(r) for r in result.runs.values()), runner.processes[label],
-               runner.seconds[label]))
-        ok = report(label, result) and ok
-    print_left_out("left out", excluded + spent.left_out, left_out_file)
-    if not ok:
-        say("\ntest-repeat: FAILED (logs in %s)" % logs)
-        return 1
-    say("\ntest-repeat: every run passed")
-    return 0
+    cpus = sorted(os.sched_getaffinity(0))
+    say("conditions: a on core %d, nothing else of ours; b on cores %s beside %d busy workers"
+        % (cpus[-1], ",".join(map(str, cpus[-2:])), len(cpus[-2:])))
+    processes, never = spend(candidates, suite, binary, args, started + args.budget - END_MARGIN, logs)
+    left_out = excluded + never
+    print_left_out(left_out, os.path.join(build, "test-repeat-left-out.txt"))
+    ok, text = closing(processes, candidates, suite, args.repeat, left_out)
+    return (0 if ok else 1), text
 
 
-def shutil_which(name):
-    import shutil
-    return shutil.which(name)
-
-
-def print_left_out(title, items, path, shown=5):
-    """Names every test left out in the file at path; the output, the first few."""
-    if not items:
-        return
-    with open(path, "a") as out:
-        out.write("%s (%d):\n" % (title, len(items)))
-        for name, why in items:
-            out.write("  leave %s: %s\n" % (name, why))
-    say("%s (%d; all named in %s):" % (title, len(items), path))
-    for name, why in items[:shown]:
-        say("  leave %s: %s" % (name, why))
-    if len(items) > shown:
-        say("  ... and %d more" % (len(items) - shown))
-
-
-# ---------------------------------------------------------------------------------------
-# The step's own tests
-
-def self_test():
-    import types
-    import unittest
-
-    class DiffTest(unittest.TestCase):
-        def test_hunks_binary_files_deletions_and_cuts(self):
-            text = "\n".join([
-                "diff --git a/tests/a/ATest.cpp b/tests/a/ATest.cpp",
-                "--- a/tests/a/ATest.cpp",
-                "+++ b/tests/a/ATest.cpp",
-                "@@ -10,2 +10,3 @@ TEST (A, One)",
-                "@@ -40 +41 @@",
-                "@@ -60,4 +61,0 @@",
-                "diff --git a/tests/data/pic.png b/tests/data/pic.png",
-                "Binary files a/tests/data/pic.png and b/tests/data/pic.png differ",
-                "diff --git a/tests/old/GoneTest.cpp b/tests/old/GoneTest.cpp",
-                "--- a/tests/old/GoneTest.cpp",
-                "+++ /dev/null",
-                "@@ -1,30 +0,0 @@",
-                "diff --git a/tests/data/gone.bin b/tests/data/gone.bin",
-                "Binary files a/tests/data/gone.bin and /dev/null differ",
-                "diff --git a/tests/b/NewTest.cpp b/tests/b/NewTest.cpp",
-                "--- /dev/null",
-                "+++ b/tests/b/NewTest.cpp",
-                "@@ -0,0 +1,5 @@",
-            ])
-            changed, binary = parse_diff(text)
-            self.assertEqual(changed["tests/a/ATest.cpp"], {10, 11, 12, 41, 61, 62})
-            self.assertEqual(binary, {"tests/data/pic.png"})
-            self.assertNotIn("tests/old/GoneTest.cpp", changed)
-            self.assertNotIn("tests/data/gone.bin", changed)
-            self.assertEqual(changed["tests/b/NewTest.cpp"], {1, 2, 3, 4, 5})
-
-    class SelectionTest(unittest.TestCase):
-        tests = [
-            ("A.First", "tests/a/ATest.cpp", 10),
-            ("A.Second", "tests/a/ATest.cpp", 30),
-            ("Inst/P.Case/0", "tests/a/ATest.cpp", 50),
-            ("Inst/P.Case/1", "tests/a/ATest.cpp", 50),
-            ("A.Last", "tests/a/ATest.cpp", 80),
-            ("B.Other", "tests/b/BTest.cpp", 5),
-            ("ConsoleNoGateway.Link", "tests/a/ATest.cpp", 70),
-        ]
-
-        def test_a_test_whose_lines_changed_comes_before_its_neighbours(self):
-            # Line 55 lies in the parameterised test: both its instances; line 3 lies
-            # before every test (a helper of the file): the others of the file follow.
-            candidates, excluded = select_candidates(self.tests, {"tests/a/ATest.cpp": {3, 55}}, set())
-            first = [n for n, p, _ in candidates if p == 1]
-            second = [n for n, p, _ in candidates if p == 2]
-            self.assertEqual(first, ["Inst/P.Case/0", "Inst/P.Case/1"])
-            self.assertEqual(second, ["A.First", "A.Second", "A.Last"])
-            self.assertEqual([n for n, _ in excluded], ["ConsoleNoGateway.Link"])
-            self.assertNotIn("B.Other", [n for n, _, _ in candidates])
-
-        def test_the_last_test_runs_to_the_end_of_its_file_and_a_binary_file_takes_all(self):
-            candidates, _ = select_candidates(self.tests, {"tests/a/ATest.cpp": {500}}, set())
-            self.assertIn(("A.Last", 1), [(n, p) for n, p, _ in candidates])
-            candidates, _ = select_candidates(self.tests, {"tests/b/BTest.cpp": set()}, {"tests/b/BTest.cpp"})
-            self.assertEqual([(n, p) for n, p, _ in candidates], [("B.Other", 1)])
-
-    class PlanTest(unittest.TestCase):
-        def test_the_plan_takes_in_order_what_fits_and_names_the_rest(self):
-            candidates = [("Slow.Body", 1, ""), ("Huge.Body", 1, ""), ("Quick.File", 2, ""),
-                          ("Mid.File", 2, ""), ("New.Helper", 3, "")]
-            times = {"Slow.Body": 2000, "Huge.Body": 100000, "Quick.File": 100, "Mid.File": 1500}
-            p = plan(candidates, times, limit=100.0, repeat=10, safety=3.0, startup=5.0, unknown_ms=3000.0,
-                     batch_seconds=60.0)
-            # Slow 60 s + start 5 s; Huge alone is 3000 s; Quick 3 s in a second process
-            # (5 s more: the first holds 60 s); Mid 45 s does not fit what is left; the
-            # unknown one (90 s) does not either.
-            self.assertEqual([c[0] for c in p.chosen], ["Slow.Body", "Quick.File"])
-            self.assertAlmostEqual(p.estimate, 73.0)
-            reasons = dict(p.left_out)
-            self.assertIn("alone", reasons["Huge.Body"])
-            self.assertIn("no time left", reasons["Mid.File"])
-            self.assertIn("no time left", reasons["New.Helper"])
-
-        def test_batches_stay_under_their_size(self):
-            per = {"A": 30.0, "B": 40.0, "C": 10.0, "D": 70.0}
-            self.assertEqual(batches(["A", "B", "C", "D"], per, 60.0), [["A"], ["B", "C"], ["D"]])
-
-    class PlannerTest(unittest.TestCase):
-        """The planner over a timing fixture with a clock of the test's own: each
-        simulated process takes a second to start and each run `speed` times the
-        test's time in the test command's run (twice that in condition b), and is cut
-        at the deadline as the real runner cuts it."""
-
-        budget = 600.0
-        settings = types.SimpleNamespace(repeat=10, safety=3.0, measured_safety=1.5, startup=5.0,
-                                         unknown_ms=3000.0, batch_seconds=60.0)
-
-        def fixture(self):
-            """150 candidates of mixed times (one without a time), behind one too long
-            for any plan."""
-            sizes = [40, 300, 1200, 5, 2500, 150, 700, 9000]
-            candidates = [("Huge.Body", 1, "")] + [("T.N%03d" % i, 2, "") for i in range(150)]
-            times = {"Huge.Body": 200000}
-            times.update({"T.N%03d" % i: sizes[i % len(sizes)] for i in range(150) if i != 7})
-            return candidates, times
-
-        def spend_at(self, speeds):
-            """Spends the budget with the runs of batch i at speeds[i] (the last speed
-            for every later batch); returns what was spent, the end's time, and every
-            process as (its start, its estimate)."""
-            candidates, times = self.fixture()
-            deadline = self.budget - END_MARGIN
-            now, started, batch = [0.0], [], [0]
-
-            def run(label, tests, estimate):
-                factor = speeds[min(batch[0], len(speeds) - 1)] * (2 if label == "b" else 1)
-                batch[0] += label == "b"
-                begin = now[0]
-                started.append((begin, estimate))
-                t, walls = begin + 1.0, {}
-                for _ in range(self.settings.repeat):
-                    for test in tests:
-                        took = times.get(test, self.settings.unknown_ms) * factor
-                        if t + took / 1000.0 > deadline:
-                            now[0] = deadline
-                            return Measured(walls, deadline - begin, False)
-                        t += took / 1000.0
-                        walls.setdefault(test, []).append(took)
-                now[0] = t
-                return Measured(walls, t - begin, True)
-
-            spent = spend(candidates, times, self.settings, lambda: now[0], deadline, run)
-            return spent, now[0], started
-
-        def test_faster_runs_widen_the_plan_slower_ones_narrow_it_and_none_passes_the_budget(self):
-            candidates, times = self.fixture()
-            names = [c[0] for c in candidates]
-
-            def suite_seconds(tests):
-                return sum(times.get(t, self.settings.unknown_ms) for t in tests) / 1000.0
-
-            # speeds of the batches, what the runs' width is against the first plan's
-            # (the suite's seconds of the tests it takes), whether the budget is spent
-            cases = [
-                ("a fifth of the suite's time", [0.2], "wider", True),
-                ("as long as in the suite", [1.0], "wider", True),
-                ("three times the suite's", [3.0], "narrower", True),
-                ("fast first, three times slower after", [0.2, 0.6], "wider", True),
-                ("too slow for a batch to end", [50.0], "nothing", True),
-            ]
-            widths = {}
-            for what, speeds, width, spends in cases:
-                with self.subTest(what):
-                    spent, end, started = self.spend_at(speeds)
-                    first = suite_seconds(c[0] for c in spent.first.chosen)
-                    here = suite_seconds(spent.repeated)
-                    widths[what] = here
-                    if width == "wider":
-                        self.assertGreater(here, first)
-                        self.assertGreater(len(spent.repeated), len(spent.first.chosen))
-                    elif width == "narrower":
-                        self.assertLess(here, first)
-                    else:
-                        self.assertEqual(spent.repeated, [])
-                    # Never past the budget, and no process started that would pass it.
-                    self.assertLessEqual(end, self.budget - END_MARGIN)
-                    for begin, estimate in started:
-                        self.assertLessEqual(begin + estimate, self.budget - END_MARGIN)
-                    if spends:
-                        self.assertGreater(end, 0.95 * (self.budget - END_MARGIN))
-                    # The first batch is the first candidates that fit; every other
-                    # candidate is named once, the one too long for any plan with that
-                    # reason.
-                    if width != "nothing":
-                        self.assertEqual(spent.repeated[:3], names[1:4])
-                    left = [n for n, _ in spent.left_out]
-                    self.assertEqual(sorted(left + spent.repeated), sorted(names))
-                    if width != "nothing":
-                        self.assertIn("longer than the step's", dict(spent.left_out)["Huge.Body"])
-            # Slower later runs narrow what the fast first ones planned.
-            self.assertLess(widths["fast first, three times slower after"], widths["a fifth of the suite's time"])
-
-    class TimesTest(unittest.TestCase):
-        def test_shard_logs_give_each_tests_longest_time(self):
-            with tempfile.TemporaryDirectory() as folder:
-                with open(os.path.join(folder, "shard-0.log"), "w") as f:
-                    f.write("[       OK ] A.First (120 ms) [processor 80 ms]\n"
-                            "[  FAILED  ] Inst/P.Case/1, where GetParam() = (1 ms) (70 ms)\n")
-                with open(os.path.join(folder, "shard-0.1.log"), "w") as f:
-                    f.write("[       OK ] A.First (300 ms)\n")
-                with open(os.path.join(folder, "other.txt"), "w") as f:
-                    f.write("[       OK ] B.Other (9 ms)\n")
-                self.assertEqual(shard_times(folder), {"A.First": 300, "Inst/P.Case/1": 70})
-
-    class RunnerTest(unittest.TestCase):
-        """A stand-in for the test binary (a script printing what GoogleTest prints) run
-        through the step's runner: a failure in a later run, a hang, and a run the
-        condition's deadline cuts."""
-
-        def run_fake(self, body, deadline_in, hang_seconds):
-            with tempfile.TemporaryDirectory() as folder:
-                fake = os.path.join(folder, "fake_tests")
-                with open(fake, "w") as f:
-                    f.write("#!%s\nimport sys, time\nsys.stdout.reconfigure(line_buffering=True)\n%s\n"
-                            % (sys.executable, body))
-                os.chmod(fake, 0o755)
-                result = RunResult()
-                finished = run_batch(fake, ["A.One"], 2, 1, [sorted(os.sched_getaffinity(0))[0]],
-                                     time.monotonic() + deadline_in, hang_seconds,
-                                     os.path.join(folder, "log"), None, result)
-                return finished, result
-
-        def test_the_runner_reports_each_run_and_tells_a_hang_from_a_cut(self):
-            failing = ("print(\"[ RUN      ] A.One\")\nprint(\"[       OK ] A.One (3 ms) [processor 2 ms]\")\n"
-                       "print(\"Repeating all tests (iteration 2) . . .\")\nprint(\"[ RUN      ] A.One\")\n"
-                       "print(\"x.cpp:9: Failure\")\nprint(\"[  FAILED  ] A.One (7 ms) [processor 5 ms]\")\n"
-                       "sys.exit(1)")
-            finished, result = self.run_fake(failing, 60, 60)
-            self.assertTrue(finished)
-            self.assertEqual([(t, run, wall, cpu) for t, run, wall, cpu, _ in result.failures], [("A.One", 2, 7, 5)])
-            self.assertIn("x.cpp:9: Failure", result.failures[0][4])
-            self.assertEqual(result.stopped, [])
-
-            hanging = "print(\"[ RUN      ] A.One\")\ntime.sleep(30)"
-            finished, result = self.run_fake(hanging, 60, 1)
-            self.assertFalse(finished)
-            self.assertEqual([(t, run) for t, run, _, _ in result.stopped], [("A.One", 1)])
-            self.assertIn("hung", result.stopped[0][2])
-
-            # Cut two seconds in (in its run, or before it began on a slow machine).
-            finished, result = self.run_fake(hanging, 2, 100)
-            self.assertFalse(finished)
-            self.assertEqual(result.stopped, [])
-            self.assertEqual(len(result.cut), 1)
-            self.assertIn(result.cut[0][0], ("A.One", None))
-
-    suite = unittest.TestSuite()
-    for case in (DiffTest, SelectionTest, PlanTest, PlannerTest, TimesTest, RunnerTest):
-        suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
-    return 0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("binary")
+    parser.add_argument("--base", default=None, help="the commit to compare with (default: .ci/landed)")
+    parser.add_argument("--tests", default=None, help="comma-separated tests to repeat instead of the change's")
+    parser.add_argument("--budget", type=float, default=600.0, help="seconds for the whole step")
+    parser.add_argument("--repeat", type=int, default=10)
+    parser.add_argument("--batch-seconds", type=float, default=60.0, help="estimated seconds of a batch")
+    parser.add_argument("--factors", default="1.5,2.5", help="conditions a,b: times the test command's time,"
+                        " until a batch measures them")
+    parser.add_argument("--timeout-multiple", type=float, default=3.0, help="a process's time-out: times its estimate")
+    parser.add_argument("--timeout-margin", type=float, default=30.0, help="... plus these seconds")
+    parser.add_argument("--unknown-ms", type=float, default=3000.0,
+                        help="a run's time for a test the test command's logs do not hold")
+    parser.add_argument("--shard-logs", default=None, help="the test command's logs (default <build>/test-logs)")
+    parser.add_argument("--logs", default=None, help="the step's logs (default <build>/test-repeat-logs)")
+    args = parser.parse_args()
+    args.factors = [float(f) for f in args.factors.split(",")]
+    if len(args.factors) != len(CONDITIONS):
+        parser.error("--factors takes one factor per condition: A,B")
+    started = time.monotonic()
+    status, text = 1, "FAILED: the step itself broke (above)"
+    try:
+        status, text = step(args, started)
+    finally:
+        say("\ntest-repeat: %s; %.0f s of %.0f s" % (text, time.monotonic() - started, args.budget))
+    return status
 
 
 if __name__ == "__main__":

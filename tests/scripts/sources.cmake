@@ -1,6 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/scripts/VCheckFloorsTest.cpp
     tests/scripts/VCheckNamesTest.cpp
-    tests/scripts/VTestRepeatTest.cpp
     tests/scripts/VTestShardsTest.cpp
 )
