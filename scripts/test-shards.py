@@ -30,8 +30,9 @@ With `--own-display` every process gets a virtual display of its own (an `Xvfb` 
 script starts for it and ends after it): windows of tests running at once in other
 processes then cannot take the keyboard focus or the pointer from each other.
 
-The exit status is 0 only when every test ran and passed (and none waited past the
-limit).
+The closing count names skipped tests apart from passed ones ("N of M tests passed, K
+skipped", and `--summary-file` writes "passed failed skipped"). The exit status is 0
+only when every test ran and passed or skipped (and none waited past the limit).
 """
 
 import argparse
@@ -263,7 +264,8 @@ def main():
     parser.add_argument("--load-factor", type=float, default=0.0,
                         help="busy workers per core running beside the suite (for --slow-limit)")
     parser.add_argument("--summary-file", default=None,
-                        help="write 'passed failed' there: every test that did not pass counts as failed")
+                        help="write 'passed failed skipped' there: every test that neither passed nor"
+                             " skipped counts as failed")
     parser.add_argument("--own-display", action="store_true",
                         help="give every process a virtual display of its own")
     args = parser.parse_args()
@@ -300,7 +302,8 @@ def main():
     failed = sorted(t for t, (status, _, _) in outcome.results.items() if status == "FAILED")
     crashed = [s for s in outcome.stopped]
     missing = [t for t in tests if t not in outcome.results]
-    passed = sum(1 for status, _, _ in outcome.results.values() if status in ("OK", "SKIPPED"))
+    passed = sum(1 for status, _, _ in outcome.results.values() if status == "OK")
+    skipped = sorted(t for t, (status, _, _) in outcome.results.items() if status == "SKIPPED")
 
     for test in failed:
         say("\n---- FAILED %s" % test)
@@ -316,8 +319,10 @@ def main():
         say("  %9s %9s  %s" % (seconds(ms), seconds(processor), t))
 
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    say("\n%d of %d tests passed in %.0f s (processor time %.0f s)"
-        % (passed, len(tests), time.time() - start, usage.ru_utime + usage.ru_stime))
+    say("\n%d of %d tests passed, %d skipped, in %.0f s (processor time %.0f s)"
+        % (passed, len(tests), len(skipped), time.time() - start, usage.ru_utime + usage.ru_stime))
+    for test in skipped:
+        say("SKIPPED  %s" % test)
     for test in failed:
         say("FAILED   %s" % test)
     for test, reason, _ in crashed:
@@ -342,7 +347,7 @@ def main():
             % (len(missing), ", ".join(missing[:10]), " ..." if len(missing) > 10 else ""))
     if args.summary_file:
         with open(args.summary_file, "w") as out:
-            out.write("%d %d\n" % (passed, len(tests) - passed))
+            out.write("%d %d %d\n" % (passed, len(tests) - passed - len(skipped), len(skipped)))
     return 0 if not failed and not crashed and not missing and not too_slow else 1
 
 

@@ -3,11 +3,13 @@
 
 usage: test-tally.py SUMMARY_OUT STATUS STEP...
 
-Each STEP is NAME=PATH: a test-shards summary file ("passed failed") or a GoogleTest
-JSON report. A step whose file is missing ended before it could write it and counts as
-one failed test, so that the line never reads clean for a step that did not run. The
-line "tests: N passed, N failed" is printed last and written to SUMMARY_OUT, where CI
-prints it again at the very end of its run.
+Each STEP is NAME=PATH: a test-shards summary file ("passed failed skipped") or a
+GoogleTest JSON report. A step whose file is missing ended before it could write it and
+counts as one failed test, so that the line never reads clean for a step that did not
+run. A skipped test is neither passed nor failed: it is counted apart. The line
+"tests: N passed, N failed, N skipped" is printed last and written to SUMMARY_OUT, where
+CI prints it again at the very end of its run (bumping the fourth field, the failed
+count, when its repeat step failed).
 """
 import json
 import sys
@@ -16,22 +18,24 @@ import sys
 def count_json(path):
     with open(path) as f:
         report = json.load(f)
-    passed = failed = 0
+    passed = failed = skipped = 0
     for suite in report.get("testsuites", []):
         for test in suite.get("testsuite", []):
             if test.get("status") != "RUN":
                 continue
             if test.get("failures"):
                 failed += 1
+            elif test.get("result") == "SKIPPED":
+                skipped += 1
             else:
                 passed += 1
-    return passed, failed
+    return passed, failed, skipped
 
 
 def count_summary(path):
     with open(path) as f:
-        passed, failed = f.read().split()
-    return int(passed), int(failed)
+        passed, failed, skipped = f.read().split()
+    return int(passed), int(failed), int(skipped)
 
 
 def main(argv):
@@ -39,20 +43,21 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     out, status, steps = argv[0], int(argv[1]), argv[2:]
-    passed = failed = 0
+    passed = failed = skipped = 0
     for step in steps:
         name, _, path = step.partition("=")
         try:
-            p, f = count_json(path) if path.endswith(".json") else count_summary(path)
+            p, f, s = count_json(path) if path.endswith(".json") else count_summary(path)
         except (OSError, ValueError, KeyError) as e:
             print("test-tally: %s wrote no results (%s): counted as one failed test" % (name, e))
-            p, f = 0, 1
+            p, f, s = 0, 1, 0
         passed += p
         failed += f
+        skipped += s
     if status != 0 and failed == 0:
         print("test-tally: a step failed after its tests had passed: counted as one failed test")
         failed = 1
-    line = "tests: %d passed, %d failed" % (passed, failed)
+    line = "tests: %d passed, %d failed, %d skipped" % (passed, failed, skipped)
     with open(out, "w") as f:
         f.write(line + "\n")
     print(line)

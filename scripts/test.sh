@@ -39,6 +39,9 @@ status=0
 # Each step leaves its count where the closing line below adds them up.
 tally="$(mktemp -d)"
 trap 'rm -rf "$tally"' EXIT
+# CI's repeat step (scripts/test-repeat.py) through its table of cases, on a stand-in
+# test binary: a few seconds.
+python3 scripts/test-repeat-selftest.py || status=1
 python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*:ConsoleNoGateway.*' \
     --own-display --summary-file "$tally/shards.txt" || status=$?
 # The namespace tests below: a virtual display when there is none.
