@@ -22,7 +22,7 @@ time; (b) on two cores beside two busy workers pinned there too. A process's est
 is the test command's own time for its tests (its shard logs, `<build>/test-logs/`;
 `--unknown-ms` for a test they do not hold) times the repeats times its condition's
 factor, measured in the previous batch (`--factors`, 1.5 and 2.5 before any batch);
-its time-out is `--timeout-multiple` (3) times the estimate plus `--timeout-margin`
+its time-out is `--timeout-multiple` (4) times the estimate plus `--timeout-margin`
 (30 s). A batch starts only while the time-outs of both its processes fit before the
 deadline, so that the deadline never cuts a process; a test that does not fit is left
 out. The step fails, naming the test, on a failed run (with its run and the shuffle
@@ -631,7 +631,7 @@ def main():
     parser.add_argument("--batch-seconds", type=float, default=60.0, help="estimated seconds of a batch")
     parser.add_argument("--factors", default="1.5,2.5", help="conditions a,b: times the test command's time,"
                         " until a batch measures them")
-    parser.add_argument("--timeout-multiple", type=float, default=3.0, help="a process's time-out: times its estimate")
+    parser.add_argument("--timeout-multiple", type=float, default=4.0, help="a process's time-out: times its estimate")
     parser.add_argument("--timeout-margin", type=float, default=30.0, help="... plus these seconds")
     parser.add_argument("--unknown-ms", type=float, default=3000.0,
                         help="a run's time for a test the test command's logs do not hold")

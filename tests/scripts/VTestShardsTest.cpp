@@ -78,6 +78,12 @@ TEST (VTestShardsTest, DISABLED_BurnsNothing)
 {
 }
 
+// Run by the count's test below, for GoogleTest's own report of a skipped test.
+TEST (VTestShardsTest, DISABLED_SkipsItself)
+{
+    GTEST_SKIP() << "a skip for the count";
+}
+
 TEST (VTestShardsTest, AResultLineCarriesTheProcessorTimeOfTheChildrenItsTestReaped)
 {
     const std::string burner = "VTestShardsTest.DISABLED_ReapsAChildThatBurnsProcessorTime";
@@ -108,7 +114,8 @@ protected:
         exact GTEST_FILTER. A parameterised test (a name with '/') is listed with its
         parameter after a '#', as GoogleTest lists one. A row ending in `|FAILED`
         writes a failure and GoogleTest's failed line instead, the rest following the
-        name directly (`, where ...`). */
+        name directly (`, where ...`); one ending in `|SKIPPED` writes GoogleTest's
+        skipped line. */
     juce::File makeFakeBinary (const juce::String& table)
     {
         auto folder = configRoot().getNonexistentChildFile ("shards", {}, false);
@@ -139,6 +146,8 @@ protected:
                                 "        echo \"fake_tests.cpp:7: Failure in $name\"\n"
                                 "        echo \"[  FAILED  ] Fake.$name$rest\"\n"
                                 "        failed=1\n"
+                                "    elif [ \"$status\" = SKIPPED ]; then\n"
+                                "        echo \"[  SKIPPED ] Fake.$name $rest\"\n"
                                 "    else\n"
                                 "        echo \"[       OK ] Fake.$name $rest\"\n"
                                 "    fi\n"
@@ -293,4 +302,46 @@ TEST_F (VTestShardsRuleTest, EveryProcessHasADisplayOfItsOwn)
         EXPECT_TRUE (::stat (socketPath.c_str(), &now) != 0 || (juce::int64) now.st_ino != socketInode) << line;
     }
     EXPECT_EQ (displays.size(), 2u);
+}
+
+// A skipped test proved nothing: the shards' summary and the test command's closing
+// line count it apart from the passed ones, from a shard's log and from GoogleTest's
+// own report alike, and the failed count stays the second figure.
+TEST_F (VTestShardsRuleTest, SkippedTestsAreCountedApartFromPassedOnes)
+{
+    const auto binary = makeFakeBinary ("Plain|(5 ms) [processor 1 ms]\n"
+                                        "Skips|(0 ms)|SKIPPED\n"
+                                        "Bad| (3 ms)|FAILED\n");
+    const auto summary = binary.getSiblingFile ("shards.txt");
+    const auto run = runShards (binary, { "--summary-file", summary.getFullPathName().toStdString() });
+    ASSERT_TRUE (run.started);
+    EXPECT_EQ (run.exitCode, 1) << run.output << run.errors;
+    EXPECT_NE (run.output.find ("1 of 3 tests passed, 1 skipped"), std::string::npos) << run.output;
+    EXPECT_NE (run.output.find ("\nSKIPPED  Fake.Skips\n"), std::string::npos) << run.output;
+    EXPECT_EQ (summary.loadFileAsString().trim(), "1 1 1");
+
+    // GoogleTest's report of two tests of this binary, one of them skipped.
+    const auto report = binary.getSiblingFile ("report.json");
+    const std::string tests = "VTestShardsTest.DISABLED_SkipsItself:VTestShardsTest.DISABLED_BurnsNothing";
+    VChildProcessOptions options;
+    options.bound = std::chrono::minutes (10);
+    options.environment = { "GTEST_FILTER=" + tests, "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0" };
+    const auto own = VrunChildProcess ({ thisBinary(), "--gtest_filter=" + tests, "--gtest_also_run_disabled_tests",
+                                         "--gtest_color=no", "--gtest_output=json:" + report.getFullPathName().toStdString() },
+                                       options);
+    ASSERT_TRUE (own.started);
+    ASSERT_EQ (own.exitCode, 0) << own.output << own.errors;
+
+    const auto closing = binary.getSiblingFile ("closing.txt");
+    const auto tally = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/test-tally.py");
+    VChildProcessOptions tallyOptions;
+    tallyOptions.bound = std::chrono::minutes (10);
+    const auto counted = VrunChildProcess ({ VTestEnvironment::VgetSystemPython().toStdString(), tally.getFullPathName().toStdString(),
+                                             closing.getFullPathName().toStdString(), "1",
+                                             "shards=" + summary.getFullPathName().toStdString(),
+                                             "own=" + report.getFullPathName().toStdString() },
+                                           tallyOptions);
+    ASSERT_TRUE (counted.started);
+    EXPECT_EQ (counted.exitCode, 0) << counted.output << counted.errors;
+    EXPECT_EQ (closing.loadFileAsString().trim(), "tests: 2 passed, 1 failed, 2 skipped") << counted.output;
 }
