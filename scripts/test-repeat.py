@@ -391,8 +391,9 @@ def run_process(process, binary, cpus, repeat, timeout, env):
         process.trouble.append("hung in %s (%s, run %d; time-out %.0f s)"
                                % (process.current[0], where, process.current[1], timeout))
     elif hung:
-        process.trouble.append("hung %s its last test (%s: %s; time-out %.0f s)"
-                               % ("after" if process.runs else "before", where, names(process.tests), timeout))
+        process.trouble.append("hung %s test (%s: %s; time-out %.0f s)"
+                               % ("after its last" if process.runs else "before its first", where,
+                                  names(process.tests), timeout))
     elif process.current:
         process.trouble.append("crashed in %s (%s, run %d: %s)" % (process.current[0], where, process.current[1], how(rc)))
     elif rc != 0 and (not process.failures or any(REPORT.match(l) for l in process.lines)):
