@@ -17,6 +17,7 @@ import importlib.util
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -31,6 +32,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 STANDIN = r'''
 import json, os, random, signal, sys, time
 spec = json.loads(os.environ["STANDIN_SPEC"])
+parent = os.getppid()
+def hang():
+    # For ever, as far as the step can tell; gone with the step should it die first.
+    while os.getppid() == parent:
+        time.sleep(0.2)
+    sys.exit(9)
 args = dict(a.split("=", 1) if "=" in a else (a, "") for a in sys.argv[1:])
 names = list(spec["tests"])
 if "--gtest_list_tests" in args:
@@ -63,8 +70,7 @@ for run in range(1, repeat + 1):
         if run == 2 and does == "crash":
             os.kill(os.getpid(), signal.SIGSEGV)
         if run == 2 and does == "hang":
-            while True:
-                time.sleep(3600)
+            hang()
         if run == 2 and does == "fail":
             print("StandIn.cpp:12: Failure\nExpected equality of these values")
             print("[  FAILED  ] %s (1 ms) [processor 1 ms]" % n, flush=True)
@@ -72,8 +78,7 @@ for run in range(1, repeat + 1):
             print("[       OK ] %s (1 ms) [processor 1 ms]" % n, flush=True)
     print("[==========] %d tests from 1 test suite ran. (3 ms total)" % len(order), flush=True)
 if spec["after"] == "hang":
-    while True:
-        time.sleep(3600)
+    hang()
 sys.exit(int(spec["after"].split()[1]) if spec["after"].startswith("exit ") else 0)
 '''
 
@@ -106,8 +111,8 @@ CASES = [
      [], 1, r"FAILED: A\.One skipped here but ran in the test command's run; 1 of 1 candidates repeated 3 times"
      r" in both conditions \(1 batches, 0 runs passed, 6 runs skipped: A\.One 6 \(it ran in the test command's"
      r" run\)\)"),
-    # The second test's time-outs (2 x 300 s x 3 runs x 2 conditions, plus the margins)
-    # do not fit the budget: it hangs if started.
+    # The second test's time-outs (2 x 300 s x 3 runs, plus 3 s, in each condition) do
+    # not fit the budget: it hangs if started.
     ("a batch that would end past the deadline is not started", {"A.One": "pass", "A.Long": "hang"}, "exit",
      [PASS % "A.One", "[       OK ] A.Long (300000 ms)"], ["--budget", "1000"], 0,
      r"passed: 1 of 2 candidates repeated 3 times in both conditions \(1 batches, 6 runs passed\); 1 left out"),
@@ -126,9 +131,20 @@ def run_case(step, case):
             f.write("\n".join(suite_lines) + "\n")
         env = dict(os.environ, STANDIN_SPEC=json.dumps({"tests": tests, "after": after}))
         began = time.monotonic()
-        proc = subprocess.run([sys.executable, step, binary, "--tests", ",".join(tests)] + KNOBS + extra,
-                              env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-        output = proc.stdout.decode("utf-8", "replace")
+        proc = subprocess.Popen([sys.executable, step, binary, "--tests", ",".join(tests)] + KNOBS + extra,
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        try:
+            output = proc.communicate(timeout=60)[0].decode("utf-8", "replace")
+        except subprocess.TimeoutExpired:
+            # An interrupt lets the step end its display and workers; its stand-in
+            # follows it.
+            proc.send_signal(signal.SIGINT)
+            try:
+                output = proc.communicate(timeout=10)[0].decode("utf-8", "replace")
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                output = proc.communicate()[0].decode("utf-8", "replace")
+            return what, ["the step ran past 60 s"], "(none)", output, time.monotonic() - began
         lines = [l for l in output.splitlines() if l.startswith("test-repeat: ")]
         last = lines[-1] if lines else "(no closing line)"
         problems = []

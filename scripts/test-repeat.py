@@ -30,9 +30,10 @@ seed of that run, to replay it with `--gtest_random_seed`), a crash, a process t
 exits non-zero after its last test, a process still running at its time-out ("hung in
 <test>" or "hung after its last test"), and a test that ran in the test command's run
 but skips here; a test that skipped there too is named, not failed. After a process
-that failed nothing else starts. Its last line says what ran: "test-repeat: passed: N of M
-candidates repeated R times in both conditions (B batches, N runs passed[, N runs
-skipped: ...]); N left out; T s of 600 s", or "test-repeat: FAILED: <what failed>; ...".
+that failed nothing else starts. Its last line says what ran: "test-repeat: passed: N
+of M candidates repeated R times in both conditions (B batches, N runs passed[, N runs
+skipped: <test> <runs> (<why>), ...]); N left out; T s of 600 s", or "test-repeat:
+FAILED: <what failed>; ..." and the same.
 Every test left out is named with its reason in `<build>/test-repeat-left-out.txt`;
 the logs of the processes are in `<build>/test-repeat-logs/`. No base found (no
 `.ci/landed`, a commit the clone does not hold, no git), or a change that touches no
@@ -381,9 +382,11 @@ def run_process(process, binary, cpus, repeat, timeout, env):
             rc, hung = proc.wait(timeout=timeout), False
         except subprocess.TimeoutExpired:
             rc, hung = None, True
-        # A child it left behind would hold the output open; none outlives its process.
-        with contextlib.suppress(ProcessLookupError, PermissionError):
-            os.killpg(proc.pid, signal.SIGKILL)
+        finally:
+            # A child it left behind would hold the output open: none outlives its
+            # process, nor the step when the step is interrupted.
+            with contextlib.suppress(ProcessLookupError, PermissionError):
+                os.killpg(proc.pid, signal.SIGKILL)
         rc = proc.wait() if rc is None else rc
         reader.join(timeout=10)
     where = "condition %s" % process.label
