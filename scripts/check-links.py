@@ -34,11 +34,14 @@ def tracked_files(root):
     """The tracked files, as paths with '/', or every file outside build folders and
     .git when the tree is no git checkout."""
     try:
-        out = subprocess.run(["git", "-C", root, "ls-files", "-z"], check=True,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
-        files = [f for f in out.decode("utf-8", "replace").split("\0") if f]
-        if files:
-            return files
+        top = subprocess.run(["git", "-C", root, "rev-parse", "--show-toplevel"], check=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode().strip()
+        if os.path.realpath(top) == os.path.realpath(root):
+            out = subprocess.run(["git", "-C", root, "ls-files", "-z"], check=True,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+            files = [f for f in out.decode("utf-8", "replace").split("\0") if f]
+            if files:
+                return files
     except (OSError, subprocess.CalledProcessError):
         pass
     files = []
