@@ -11,17 +11,17 @@
 
 namespace
 {
-struct Run
+struct LinksRun
 {
     int exitCode = -1;
     juce::String output;
 };
 
-Run runCheck (const juce::File& root)
+LinksRun runLinksCheck (const juce::File& root)
 {
     const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/check-links.py");
     juce::ChildProcess process;
-    Run run;
+    LinksRun run;
     if (! process.start (juce::StringArray { VTestEnvironment::VgetSystemPython(), script.getFullPathName(), "--root", root.getFullPathName() }))
         return run;
     run.output = process.readAllProcessOutput();
@@ -32,7 +32,7 @@ Run runCheck (const juce::File& root)
 
 /** A tree of files (path -> text) in a fresh folder, with one source folder `src/`
     holding `VFoo.h` and `VFoo.cpp`, and one document `docs/A.md` with two headings. */
-juce::File makeTree (const juce::File& parent, const std::map<juce::String, juce::String>& files)
+juce::File makeLinksTree (const juce::File& parent, const std::map<juce::String, juce::String>& files)
 {
     auto root = parent.getNonexistentChildFile ("tree", {}, false);
     std::map<juce::String, juce::String> all { { "src/VFoo.h", "#pragma once\n" },
@@ -49,7 +49,7 @@ juce::File makeTree (const juce::File& parent, const std::map<juce::String, juce
     return root;
 }
 
-struct TreeCase
+struct LinksCase
 {
     const char* what;
     std::map<juce::String, juce::String> files;
@@ -62,7 +62,7 @@ class VCheckLinksTest : public VTempDataFolder {};
 
 TEST_F (VCheckLinksTest, NamesEachLinkAndPathThatNamesNothingWithFileAndLine)
 {
-    const TreeCase cases[] = {
+    const LinksCase cases[] = {
         { "links to files, folders and headings, and paths of tracked files pass",
           { { "README.md", "# R\n\nSee [A](docs/A.md), [its part](docs/A.md#the-first-part),\n[the rest](docs/A.md#whats-left-the-rest),"
                            " [src](src/) and [the top](#r).\nThe class `src/VFoo.h/.cpp` and `src/*.cpp`, the folder `src/`.\n" } },
@@ -115,7 +115,7 @@ TEST_F (VCheckLinksTest, NamesEachLinkAndPathThatNamesNothingWithFileAndLine)
 
     for (const auto& c : cases)
     {
-        const auto run = runCheck (makeTree (configRoot(), c.files));
+        const auto run = runLinksCheck (makeLinksTree (configRoot(), c.files));
         EXPECT_EQ (run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         if (juce::String (c.reported).isEmpty())
             EXPECT_TRUE (run.output.startsWith ("check-links: ") && run.output.contains ("name what the tree holds"))
