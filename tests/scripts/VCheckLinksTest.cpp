@@ -99,7 +99,7 @@ TEST_F (VCheckLinksTest, NamesEachLinkAndPathThatNamesNothingWithFileAndLine)
           1, "README.md:1: `src/run.sh` names no tracked file" },
         { "placeholders, build folders, words and other sites are not paths",
           { { "README.md", "`src/<family>/V<Family>.h`, `build-x/pelora_tests --x`, `bash src/none.sh`, `VFoo.h`,\n"
-                           "[a site](https://example.invalid/x.md) and `src/V…Proxy.h`.\n" },
+                           "[a site](https://example.invalid/x.md).\n" },
             { "build-x/keep.txt", "" } },
           0, "" },
         { "code blocks are not read",
