@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times the README's test command from cold, as a 2-core CI machine sees it: a fresh
+# Times the test command (docs/TESTING.md) from cold, as a 2-core CI machine sees it: a fresh
 # build folder, no compiler cache, the sanitizer build (with the test command's
 # compiler, clang unless PELORA_TEST_CXX says otherwise) of the test binaries, the
 # application and the benchmarks with two jobs, then the whole suite two processes at

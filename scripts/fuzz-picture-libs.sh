@@ -10,8 +10,11 @@
 # folder  where the sources and the libraries go (default: build-fuzz/picture-libs);
 #         the libraries land in <folder>/lib, their headers in <folder>/include.
 #
-# The sources come with `apt-get source` through lists of its own (deb-src of the
-# Debian release the machine runs), so the machine's apt set-up is not touched. The
+# The sources come with `apt-get source` through lists of its own: the deb-src twin of
+# every repository the machine's apt configuration lists for its packages, as apt
+# itself reads that configuration (`apt-get indextargets`, so the one-line and the
+# deb822 forms alike), with the keyring each entry names. The machine's apt set-up
+# is not touched, and the sources come from whatever mirror the machine uses. The
 # versions are the machine's upstream versions. CMake picks the libraries up when
 # <folder>/lib holds both (see PELORA_FUZZ_PICTURE_LIBS in CMakeLists.txt).
 set -euo pipefail
@@ -25,15 +28,54 @@ if [ -f "$folder/lib/libpng16.a" ] && [ -f "$folder/lib/libjpeg.a" ] && [ -f "$f
 fi
 mkdir -p "$folder/apt/lists/partial" "$folder/apt/cache/archives/partial" "$folder/apt/parts" "$folder/src"
 
-. /etc/os-release
-for suite in "$VERSION_CODENAME" "$VERSION_CODENAME-updates"; do
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n' "$suite"
-done > "$folder/apt/parts/debian.sources"
-printf 'Types: deb-src\nURIs: http://deb.debian.org/debian-security\nSuites: %s-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$VERSION_CODENAME" >> "$folder/apt/parts/debian.sources"
+# The keyring an entry of the machine's configuration names: `Signed-By` of a deb822
+# stanza, `signed-by=` of a one-line entry; nothing when it names none (apt then
+# takes its trusted keys, as it does for the machine's own lists).
+signed_by()
+{
+    local file="${1%:*}" index="${1##*:}"
+    [ -f "$file" ] || return 0
+    case "$file" in
+        *.sources)
+            awk -v want="$index" '
+                BEGIN { stanza = 1; seen = 0 }
+                /^[[:space:]]*$/ { if (seen) { stanza++; seen = 0 } next }
+                /^[[:space:]]*#/ { next }
+                { seen = 1 }
+                stanza == want && tolower ($1) == "signed-by:" { print $2; exit }' "$file" ;;
+        *)
+            sed -n "${index}p" "$file" | sed -n 's/.*signed-by=\([^] ]*\).*/\1/p' ;;
+    esac
+}
+
+# One deb-src stanza per repository and suite the machine takes its packages from.
+apt-get indextargets --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT) $(SOURCESENTRY)' \
+    | awk '$1 == "deb" { print $2, $3, $4, $5 }' | sort -u > "$folder/apt/targets"
+[ -s "$folder/apt/targets" ] || { echo "fuzz-picture-libs: apt lists no repository on this machine" >&2; exit 1; }
+declare -A components entries
+repositories=()
+while read -r uri release component entry; do
+    key="$uri $release"
+    if [ -z "${components[$key]+set}" ]; then
+        repositories+=("$key")
+        components[$key]="$component"
+        entries[$key]="$entry"
+    else
+        case " ${components[$key]} " in *" $component "*) ;; *) components[$key]+=" $component" ;; esac
+    fi
+done < "$folder/apt/targets"
+for key in "${repositories[@]}"; do
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n' "${key% *}" "${key#* }" "${components[$key]}"
+    keyring="$(signed_by "${entries[$key]}")"
+    [ -z "$keyring" ] || printf 'Signed-By: %s\n' "$keyring"
+    printf '\n'
+done > "$folder/apt/parts/machine.sources"
 apt_options=(-o "Dir::Etc::SourceList=$folder/apt/none.list" -o "Dir::Etc::SourceParts=$folder/apt/parts"
              -o "Dir::State::Lists=$folder/apt/lists" -o "Dir::Cache=$folder/apt/cache")
-apt-get "${apt_options[@]}" update > /dev/null
+# A repository without sources (a vendor's binary-only one) is only warned about here:
+# a package it would have held then fails below with its name.
+apt-get "${apt_options[@]}" update > "$folder/apt/update.log" 2>&1 \
+    || echo "fuzz-picture-libs: apt-get update of the source lists failed in part (see $folder/apt/update.log)" >&2
 
 # The sources of each package whose upstream version is the installed one, newest first.
 source_versions()

@@ -19,6 +19,9 @@ bash scripts/install-deps.sh
 # A folder includes only folders on the floors below it (cmake/floors.txt): an
 # include that runs upward fails the run before anything is built.
 python3 scripts/check-floors.py
+# Every relative link and every path in backticks of the documents names what the
+# tree holds: a document that sends a newcomer nowhere fails the run too.
+python3 scripts/check-links.py
 if [ "${PELORA_TEST_SANITIZE:-1}" = "1" ]; then
     export BUILD_DIR="${BUILD_DIR:-build-asan}"
     # clang compiles this build in about half the processor time GCC takes, and with

@@ -23,15 +23,14 @@
 
     Devices known only from datagrams (a family that takes them under rules,
     `VuseRules`) hold places of a `VIdentityAdmission`, up to a cap: anyone on the
-    network can announce devices that do not exist. Past the cap a newcomer takes a
-    place only once its holder has gone quiet, one place a gap at most, a newcomer
-    from a sender address that holds fewer places first, the place taken from the
-    address holding the most; otherwise the newcomer gets no proxy. A device a
-    project device is bound to never counts and never goes. A device that answers an
-    exchange only a real device answers (`Vconfirm`) leaves the count for good and is
-    marked confirmed while it has a proxy; at the next start the unconfirmed ones
-    come back only up to the cap, in file order (`VtakeRemembered`), and the refused
-    ones are noted (`VtakeRefusedKnownDevice`).
+    network can announce devices that do not exist. Who takes a place past the cap
+    (a quiet holder's, the fairer sender first) is the rule `VIdentityAdmission`
+    states; a newcomer refused a place gets no proxy. A device a project device is
+    bound to never counts and never goes. A device that answers an exchange only a
+    real device answers (`Vconfirm`) leaves the count for good and is marked
+    confirmed while it has a proxy; at the next start the unconfirmed ones come back
+    only up to the cap, in the order the remembered list hands them back
+    (`VtakeRemembered`), and the refused ones are noted (`VtakeRefusedKnownDevice`).
 
     An answer counts only from an address that holds fewer than `answeredPerAddress`
     devices that answered from it over TCP (the connection's peer, which a datagram
@@ -64,24 +63,16 @@
     live holder's loss never passes down the ranks to the newcomer the rules let in.
     While the total is full and refuses answers, `VgetTotalState` says so.
 
-    A confirmed device has an anchor (`VAddressAnchors`, which states the rule whole):
-    the address it was confirmed or remembered at, or the one the user gave it. What
-    names the ID elsewhere while the anchor answers only by the time since it was last
-    heard is refused, and has the anchor asked (`Verdict::askAt`, and over the device's
-    connection held there, `Verdict::askHeld`: together once an interval per ID); once
-    the anchor has answered (on either) the other address is asked too, and both
-    answering make a conflict: the unit's address (by its serial number, or where it
-    was followed to and is held) keeps the device, and the other is refused while it is
-    named (a repeated line names the ID and both addresses, `VcheckAnchor`). An anchor
-    asked that does not answer (`VnoAnswerAt`, and its held connection not within the
-    bound: `VheardAnswering`) is silent, and another address's answer moves the
-    device; what names the anchor while the device is elsewhere is asked at once and
-    brings it back. Besides, a
-    confirmed device whose control connection is held at its address, its keepalives
-    answered there (the announcement's `heldAt`, `keepAliveAnsweredAt`), keeps that
-    address against another control port there, and against a third address while it
-    is held away from its anchor (`VkeepsHeldAddress`), until the connection has ended
-    or its keepalives go unanswered for two periods.
+    A confirmed device has an anchor, whose rule `VAddressAnchors` states whole: the
+    gate hands it what is heard of the ID (`VcheckAnchor`, which writes the conflict's
+    repeated line naming the ID and both addresses; an anchor asked that did not
+    answer, `VnoAnswerAt`; a keep-alive answered over the held connection,
+    `VheardAnswering`) and acts on its verdict. Besides, a confirmed device whose
+    control connection is held at its address, its keepalives answered there (the
+    announcement's `heldAt`, `keepAliveAnsweredAt`), keeps that address against another
+    control port there, and against a third address while it is held away from its
+    anchor (`VkeepsHeldAddress`), until the connection has ended or its keepalives go
+    unanswered for two periods.
 
     Every refusal a flood repeats is written once, then at most once a gap with its
     count, its text made only when it is written.

@@ -201,7 +201,7 @@ TEST (VConnectionOpenersTest, ASiteUnitOpensWithinOneConnectBoundOfAFreeWorkerBe
 // earlier run: confirmed first (rank 1), its job takes the place of the stranger
 // ranked last and is the first a freed worker takes, within one connect bound; ranked
 // after them all, it waits for their first connects, each stranger's later tries going
-// behind it, and opens within strangers x connect bound / workers (the README's bound).
+// behind it, and opens within strangers x connect bound / workers (the bound docs/BEHAVIOUR.md gives).
 TEST (VConnectionOpenersTest, AnEarlierRunsUnitGoesByItsRankAmongRememberedStrangers)
 {
     constexpr int workers = 8, waiting = 1024, strangers = workers + waiting;

@@ -21,7 +21,7 @@ inline bool VrunningUnderCI()
 /**
     Skips the current test with the reason outside CI; under CI fails it with the same
     reason. Use only for what the machine may lack (a loopback port, a display); a skip
-    that depends on the kernel stays a plain GTEST_SKIP and is named in the README.
+    that depends on the kernel stays a plain GTEST_SKIP and is named in docs/TESTING.md.
 */
 #define VSKIP_UNLESS_CI(reason)                                      \
     do                                                               \
