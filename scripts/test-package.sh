@@ -7,11 +7,11 @@
 # could install it with what its Depends name (a simulation), unpacks it into a
 # temporary root, validates the desktop entry and the metainfo found there, and starts
 # the binary the desktop entry's Exec names, resolved in that root, on a virtual display
-# of its own with a fresh home: once a window of the process is mapped (the first-run
-# region question comes first), SIGTERM must end it within the application's quit
-# bound (5 s) and a margin. Each check is one result in FILE ("passed failed"); any
-# failed check fails the script. Everything lives in one temporary folder and on a
-# display of its own, so two runs on one machine do not meet.
+# of its own with a fresh home: once the first-run region question is mapped, SIGTERM
+# must end the process, the ordinary way, within the application's quit bound (5 s)
+# and a margin. Each check is one result in FILE ("passed failed"); any failed check
+# fails the script. Everything lives in one temporary folder and on a display of its
+# own, so two runs on one machine do not meet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +21,10 @@ QUIT_BOUND_S=5
 QUIT_MARGIN_S=5
 # Only a guard against a start that hangs for ever: the check waits for the window.
 START_GUARD_S=300
+# What a fresh home shows once the start-up's first half is done and the application's
+# quit handlers are in place: the main window, then the first-run region question
+# (the main window alone may be mapped while the handlers are still to come).
+FIRST_WINDOW="Region Setup"
 
 # Run under the virtual display: start the binary, wait for its window, end it.
 if [ "${1:-}" = "--run-app" ]; then
@@ -28,21 +32,23 @@ if [ "${1:-}" = "--run-app" ]; then
     "$app" >"$log" 2>&1 &
     pid=$!
     waited=0
-    until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
+    until xdotool search --all --onlyvisible --pid "$pid" --name "^${FIRST_WINDOW}\$" >/dev/null 2>&1; do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid" && rc=0 || rc=$?
             echo "the application ended (status $rc) before it mapped a window"
             exit 1
         fi
         if [ "$waited" -ge $((START_GUARD_S * 10)) ]; then
-            echo "no window of the application after ${START_GUARD_S} s"
+            echo "no \"$FIRST_WINDOW\" window of the application after ${START_GUARD_S} s"
             kill -KILL "$pid" 2>/dev/null || true
             exit 1
         fi
         sleep 0.1
         waited=$((waited + 1))
     done
-    echo "window mapped: $(xdotool search --onlyvisible --pid "$pid" getwindowname %@ 2>/dev/null | head -n 1)"
+    names="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | while read -r w; do
+        xdotool getwindowname "$w" 2>/dev/null; done | grep . | sed 's/.*/"&"/' | paste -sd, - || true)"
+    echo "a window of the process is mapped: ${names:-(no name)}"
     start=$(date +%s%N)
     kill -TERM "$pid"
     deadline=$(( (QUIT_BOUND_S + QUIT_MARGIN_S) * 10 ))
@@ -84,8 +90,8 @@ check() {
 finish() {
     [ -z "$summary" ] || echo "$passed $failed" >"$summary"
     echo "package test: $passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
-    exit $?
+    if [ "$failed" -eq 0 ]; then exit 0; fi
+    exit 1
 }
 
 make_deb() { bash scripts/package.sh --from-build "$build" --out "$work/out" --fast; }
