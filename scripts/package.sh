@@ -18,7 +18,6 @@
 # Needs dpkg-dev (and lintian for the check); installs nothing on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo="$(pwd)"
 
 PACKAGE=pelora-divizuve
 VERSION=4.9.0.1
@@ -31,9 +30,11 @@ RECOMMENDS="avahi-daemon, xdg-utils, fonts-liberation2, fonts-noto-cjk"
 die() { echo "package.sh: $*" >&2; exit 1; }
 
 # Packages the install tree of build folder $1 as a .deb in folder $2 (created);
-# $3 is the dpkg-deb compression option. Prints the package's path.
+# $3 is "fast" for quick compression (a package only to be tested), else xz. Prints the
+# package's path.
 make_package() {
-    local build="$1" out="$2" compression="$3"
+    local build="$1" out="$2" compression=(-Zxz)
+    [ "$3" != fast ] || compression=(-Zgzip -z1)
     [ -f "$build/cmake_install.cmake" ] || die "$build is not a configured build folder"
     grep -q "^pelora-divizuve (${VERSION})" packaging/debian/changelog \
         || die "packaging/debian/changelog does not begin with version $VERSION"
@@ -42,7 +43,8 @@ make_package() {
     work="$(mktemp -d)"
     # shellcheck disable=SC2064
     trap "rm -rf '$work'" RETURN
-    local stage="$work/stage"
+    # Staged where dpkg-shlibdeps expects a package's tree.
+    local stage="$work/src/debian/$PACKAGE"
 
     DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip >"$work/install.log" \
         || { cat "$work/install.log" >&2; die "cmake --install failed"; }
@@ -59,7 +61,6 @@ make_package() {
     chmod 0755 "$stage/usr/bin/"*
 
     # dpkg-shlibdeps reads a package description; it gets a minimal one of its own.
-    mkdir -p "$work/src/debian"
     printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$PACKAGE" "$PACKAGE" >"$work/src/debian/control"
     local shlibs
     shlibs="$(cd "$work/src" && dpkg-shlibdeps -O "$stage/usr/bin/"* 2>"$work/shlibdeps.log")" \
@@ -105,7 +106,7 @@ make_package() {
     local deb="$out/${PACKAGE}_${VERSION}_${arch}.deb"
     # Time stamps from the changelog, so that the same tree makes the same package.
     SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)" \
-        dpkg-deb --root-owner-group "$compression" --build "$stage" "$deb" >/dev/null
+        dpkg-deb --root-owner-group "${compression[@]}" --build "$stage" "$deb" >/dev/null
     echo "$deb"
 }
 
@@ -121,9 +122,8 @@ done
 
 if [ -n "$from_build" ]; then
     [ -n "$out" ] || die "--from-build needs --out"
-    if [ "$fast" = 1 ]; then compression="-Zgzip -z1"; else compression="-Zxz"; fi
-    # shellcheck disable=SC2086
-    make_package "$from_build" "$out" $compression
+    if [ "$fast" = 1 ]; then compression=fast; else compression=xz; fi
+    make_package "$from_build" "$out" "$compression"
     exit 0
 fi
 
@@ -138,7 +138,7 @@ ldflags="$(dpkg-buildflags --get LDFLAGS)"
 BUILD_DIR="$build" BUILD_TYPE=Release BUILD_TARGET=MarwenConsole bash scripts/build.sh \
     -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_POSITION_INDEPENDENT_CODE=ON
-deb="$(make_package "$build" "$build" -Zxz)"
+deb="$(make_package "$build" "$build" xz)"
 echo "package: $deb"
 if command -v lintian >/dev/null; then
     lintian --fail-on error --info "$deb"

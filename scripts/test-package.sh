@@ -108,6 +108,27 @@ check "apt could install it with its Depends (simulated)" simulate
 root="$work/root"
 check "it unpacks" dpkg-deb -x "$deb" "$root"
 
+# What the package holds: the installed tree and its documentation, nothing else.
+contents() {
+    local missing=0 path size
+    local wanted=(usr/bin/MarwenConsole usr/share/applications/com.marwen.PeloraDivizuve.desktop
+        usr/share/metainfo/com.marwen.PeloraDivizuve.metainfo.xml
+        usr/share/icons/hicolor/scalable/apps/com.marwen.PeloraDivizuve.svg
+        usr/share/man/man1/MarwenConsole.1.gz
+        usr/share/doc/pelora-divizuve/copyright usr/share/doc/pelora-divizuve/changelog.gz)
+    for size in 16 24 32 48 64 128 256 512; do
+        wanted+=("usr/share/icons/hicolor/${size}x${size}/apps/com.marwen.PeloraDivizuve.png")
+    done
+    for path in "${wanted[@]}"; do
+        [ -f "$root/$path" ] || { echo "missing: /$path"; missing=1; }
+    done
+    local stray
+    stray="$(cd "$root" && find . -type f | sed 's|^\./||' | grep -Ev '^usr/(bin/[^/]+|share/(applications|metainfo)/[^/]+|share/icons/hicolor/[^/]+/apps/[^/]+|share/man/man1/[^/]+\.1\.gz|share/doc/pelora-divizuve/[^/]+)$' || true)"
+    [ -z "$stray" ] || { echo "files the package should not hold:"; echo "$stray"; missing=1; }
+    [ "$missing" -eq 0 ] && echo "$(cd "$root" && find . -type f | wc -l) files, each where it belongs"
+}
+check "it holds the binary, the desktop entry, the icons, the metainfo and its documentation" contents
+
 desktop="$(ls "$root"/usr/share/applications/*.desktop 2>/dev/null | head -n 1 || true)"
 metainfo="$(ls "$root"/usr/share/metainfo/*.xml 2>/dev/null | head -n 1 || true)"
 # desktop-file-validate prints warnings without failing: any line is a failure.
