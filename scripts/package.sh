@@ -48,6 +48,8 @@ make_package() {
 
     DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip >"$work/install.log" \
         || { cat "$work/install.log" >&2; die "cmake --install failed"; }
+    # What Debian's own packaging strips besides the symbols: the compilers' notes.
+    strip --remove-section=.comment --remove-section=.note "$stage/usr/bin/"*
 
     local doc="$stage/usr/share/doc/$PACKAGE"
     install -d "$doc"
