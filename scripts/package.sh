@@ -124,8 +124,8 @@ done
 
 if [ -n "$from_build" ]; then
     [ -n "$out" ] || die "--from-build needs --out"
-    if [ "$fast" = 1 ]; then compression=fast; else compression=xz; fi
-    make_package "$from_build" "$out" "$compression"
+    if [ "$fast" = 1 ]; then speed=fast; else speed=xz; fi
+    make_package "$from_build" "$out" "$speed"
     exit 0
 fi
 
