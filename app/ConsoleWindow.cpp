@@ -1,10 +1,29 @@
 #include "app/ConsoleWindow.h"
 
 #include "app/VWindowEventWake.h"
+#include "core/VEmbeddedResources.h"
+#include "texts/VEditionTable.h"
 
 namespace
 {
 constexpr int quitTimerMs = 50;
+
+/** The window's icon for the window system (its title bar, its task list): the mark of
+    the edition's logo, the ring centred in the square at the logo's left, cut as the
+    installed desktop icons cut it (tools/make-icons.py). Invalid when the logo is. */
+juce::Image windowIcon()
+{
+    const auto data = VUtility::VgetEmbeddedResourceData (VUtility::VgetEditionLogoName());
+    if (data.getSize() == 0)
+        return {};
+    const auto logo = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+    const int height = logo.getHeight();
+    const int side = height * 68 / 100;
+    if (! logo.isValid() || side <= 0 || logo.getWidth() < height)
+        return {};
+    const int inset = (height - side) / 2;
+    return logo.getClippedImage ({ inset, inset, side, side }).createCopy();
+}
 }
 
 ConsoleWindow::ConsoleWindow() : ConsoleWindow (Console::Options())
@@ -35,6 +54,10 @@ ConsoleWindow::ConsoleWindow (Console::Options options)
     centreWithSize (getWidth(), getHeight());
     setFullScreen (true);
     setVisible (true);
+    // After the native title bar, which makes the window system's window anew.
+    if (auto* peer = getPeer())
+        if (const auto icon = windowIcon(); icon.isValid())
+            peer->setIcon (icon);
     eventWake.startTimer (100);
 }
 

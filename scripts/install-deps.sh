@@ -31,6 +31,8 @@ PACKAGES=(
     php-cli php-cgi php-xml chromium
     # the suite under a full machine's load (scripts/test-under-load.sh)
     stress-ng
+    # the Debian package (scripts/package.sh) and its test (scripts/test-package.sh)
+    dpkg-dev lintian desktop-file-utils appstream xdotool
 )
 
 # Optional: trying the application as a user would, under Xvfb with a window manager,

@@ -12,7 +12,8 @@
 # The tests run in a few processes (scripts/test-shards.py), JOBS of them at a time
 # (default: the number of cores), under a virtual display when there is none. Then the
 # DNS-SD integration test runs against a real avahi-daemon (scripts/test-avahi.sh), and the
-# whole application on a link with no gateway (scripts/test-netns.sh).
+# whole application on a link with no gateway (scripts/test-netns.sh), and the application
+# as its Debian package installs it (scripts/test-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -66,9 +67,14 @@ on_display bash scripts/test-avahi.sh "$BUILD_DIR/pelora_tests" --gtest_filter='
 echo "No-gateway link test of the whole application (scripts/test-netns.sh, ConsoleNoGateway):"
 on_display bash scripts/test-netns.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleNoGateway.*' \
     --gtest_output="json:$tally/netns.json" || status=1
+# The installed application: its package made from this build, unpacked, validated,
+# started from its desktop entry and ended.
+echo "Package test (scripts/test-package.sh):"
+bash scripts/test-package.sh "$BUILD_DIR" --summary-file "$tally/package.txt" || status=1
 # The closing line counts every test of every step (CI prints it again at its end).
 echo
 python3 scripts/test-tally.py "$BUILD_DIR/test-summary.txt" "$status" \
     "the suite's shards=$tally/shards.txt" "the DNS-SD integration test=$tally/avahi.json" \
-    "the Dante integration test=$tally/dante.json" "the no-gateway link test=$tally/netns.json"
+    "the Dante integration test=$tally/dante.json" "the no-gateway link test=$tally/netns.json" \
+    "the package test=$tally/package.txt"
 exit "$status"

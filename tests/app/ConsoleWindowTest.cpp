@@ -1,10 +1,11 @@
-// The main window on a real (virtual) display: its size limits.
+// The main window on a real (virtual) display: its size limits and its icon.
 #include "support/VSkipUnlessCI.h"
 #include "app/ConsoleWindow.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
+#include "support/VWindowSystemInput.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <gtest/gtest.h>
@@ -80,4 +81,29 @@ TEST_F (ConsoleWindowOnScreen, SizeOutsideTheLimitsIsNotKept)
         const auto expected = std::make_pair (c.expectedWidth, c.expectedHeight);
         EXPECT_EQ (resizeTo (c.width, c.height, expected), expected) << c.width << "x" << c.height;
     }
+}
+
+TEST_F (ConsoleWindowOnScreen, TheWindowSystemHoldsTheLogosMarkAsTheWindowsIcon)
+{
+    // A window manager's title bar and task list show the icon the window gives the
+    // server, not the desktop entry's: without one they show a stranger's.
+    window = std::make_unique<ConsoleWindow>();
+    VTestEnvironment::VrunMessageLoop (50);
+    ASSERT_NE (window->getPeer(), nullptr);
+    const auto icon = VWindowSystemInput::VwindowIcon (window->getPeer()->getNativeHandle());
+    window->setVisible (false);
+    ASSERT_TRUE (icon.isValid());
+
+    // The square around the logo's ring: white at the dot in its middle and on the
+    // ring, black between them and in the corners.
+    EXPECT_EQ (icon.getWidth(), icon.getHeight());
+    const int side = icon.getWidth();
+    const auto brightness = [&] (double x, double y)
+    {
+        return icon.getPixelAt ((int) (x * side), (int) (y * side)).getBrightness();
+    };
+    EXPECT_GT (brightness (0.5, 0.5), 0.9f) << "the dot";
+    EXPECT_GT (brightness (0.5, 0.5 - 52.5 / 136), 0.9f) << "the ring";
+    EXPECT_LT (brightness (0.5, 0.5 - 31.0 / 136), 0.1f) << "between the dot and the ring";
+    EXPECT_LT (brightness (0.02, 0.02), 0.1f) << "a corner";
 }

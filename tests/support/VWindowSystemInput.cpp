@@ -3,6 +3,7 @@
 #include "support/VWindowSystemInput.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -162,4 +163,37 @@ void VWindowSystemInput::VanswerActivation (void* nativeWindow)
     event.xconfigure.override_redirect = False;
     XSendEvent (display, window, False, StructureNotifyMask, &event);
     XSync (display, False);
+}
+
+juce::Image VWindowSystemInput::VwindowIcon (void* nativeWindow)
+{
+    auto* display = inputDisplay();
+    const auto window = (::Window) (uintptr_t) nativeWindow;
+    if (display == nullptr || window == 0)
+        return {};
+    const auto atom = XInternAtom (display, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    // Width, height, then one ARGB value per pixel, each in a long; at most 1024 x 1024.
+    const long most = 2 + 1024 * 1024;
+    if (XGetWindowProperty (display, window, atom, 0, most, False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success
+        || data == nullptr)
+        return {};
+    juce::Image icon;
+    const auto* values = reinterpret_cast<const unsigned long*> (data);
+    if (format == 32 && count >= 2)
+    {
+        const auto width = values[0], height = values[1];
+        if (width > 0 && height > 0 && width <= 1024 && height <= 1024 && count >= 2 + width * height)
+        {
+            icon = juce::Image (juce::Image::ARGB, (int) width, (int) height, false);
+            for (unsigned long y = 0; y < height; ++y)
+                for (unsigned long x = 0; x < width; ++x)
+                    icon.setPixelAt ((int) x, (int) y, juce::Colour ((juce::uint32) values[2 + y * width + x]));
+        }
+    }
+    XFree (data);
+    return icon;
 }

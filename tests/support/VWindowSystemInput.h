@@ -37,4 +37,8 @@ namespace VWindowSystemInput
         size. Sent on the same connection as the pointer events, so it reaches the
         window after the events made before it. */
     void VanswerActivation (void* nativeWindow);
+
+    /** The icon the server holds for a window, as a window manager reads it (the first
+        picture of its _NET_WM_ICON); invalid when the window has none. */
+    juce::Image VwindowIcon (void* nativeWindow);
 }
