@@ -15,6 +15,7 @@ list (APPEND PELORA_SOURCES
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
+    core/VLogRunSlot.cpp
     core/VRepeatedLogLine.cpp
     core/VThreadName.cpp
     core/VLuaPatterns.cpp

@@ -13,6 +13,7 @@
 #include "core/VChecksum.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
+#include "core/VLogRunSlot.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
 #include "texts/VTextTables.h"
@@ -221,6 +222,70 @@ TEST_F (VLogTest, ALongRunKeepsAtMostTwoFilesUnderTheLimitAndTheNewestLines)
     VUtility::VlogMessageString (1, juce::String::repeatedString ("y", 3000));
     EXPECT_TRUE (VUtility::VgetLogFile().loadFileAsString().contains (juce::String::repeatedString ("y", 3000)));
     EXPECT_TRUE (VUtility::VgetPreviousLogFile().loadFileAsString().contains ("line 39 "));
+}
+
+TEST_F (VLogTest, ASecondInstanceKeepsTheFirstInstancesLines)
+{
+    // Another instance's run lock is an open file of its own: an flock on it from a
+    // second object here is what a second process holds.
+    VLogCapture log (1);
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    const auto firstFile = folder.getChildFile ("MarwenSystem.log");
+
+    // The first instance: its run has begun and logged.
+    VLogRunSlot firstInstance;
+    ASSERT_EQ (firstInstance.Vacquire (folder), 1);
+    ASSERT_TRUE (VTestFiles::VwriteText (firstFile, "first instance line"));
+
+    // This process starts as the second instance and logs beside it, rotation too.
+    VUtility::VresetLogForTests();
+    VUtility::VsetLogFileLimit (2000);
+    for (int i = 0; i < 40; ++i)
+        VUtility::VlogMessageString (1, "second " + juce::String (i).paddedLeft ('0', 2) + " " + juce::String::repeatedString ("x", 60));
+
+    EXPECT_EQ (firstFile.loadFileAsString(), "first instance line") << "the first instance's lines are kept";
+    EXPECT_EQ (VUtility::VgetLogFile(), folder.getChildFile ("MarwenSystem-2.log"));
+    EXPECT_TRUE (VUtility::VgetLogFile().loadFileAsString().contains ("second 39 "));
+    EXPECT_EQ (VUtility::VgetPreviousLogFile(), folder.getChildFile ("MarwenSystem-2.log.1"));
+    EXPECT_TRUE (VUtility::VgetPreviousLogFile().existsAsFile()) << "the second file moves aside as the first does";
+    EXPECT_FALSE (folder.getChildFile ("MarwenSystem.log.1").exists());
+
+    // The second instance's next run (the first still running) empties only its own file.
+    VUtility::VresetLogForTests();
+    VUtility::VlogMessage (1, "second, next run");
+    EXPECT_EQ (firstFile.loadFileAsString(), "first instance line");
+    const auto again = folder.getChildFile ("MarwenSystem-2.log").loadFileAsString();
+    EXPECT_FALSE (again.contains ("second 39 "));
+    EXPECT_TRUE (again.contains ("second, next run"));
+    EXPECT_FALSE (folder.getChildFile ("MarwenSystem-2.log.1").exists());
+
+    // Once the first instance has ended, a new run takes the first file again.
+    firstInstance.Vrelease();
+    VUtility::VresetLogForTests();
+    VUtility::VlogMessage (1, "after the first ended");
+    EXPECT_EQ (VUtility::VgetLogFile(), firstFile);
+    EXPECT_FALSE (firstFile.loadFileAsString().contains ("first instance line"));
+}
+
+TEST_F (VLogTest, RunSlotsAreTakenInOrderAndFreedWithTheirOwner)
+{
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    VLogRunSlot a, b, c;
+    EXPECT_EQ (a.Vacquire (folder), 1);
+    EXPECT_EQ (b.Vacquire (folder), 2);
+    EXPECT_EQ (VLogRunSlot::VlogFileName (b.VgetSlot()), "MarwenSystem-2.log");
+    a.Vrelease();
+    EXPECT_EQ (c.Vacquire (folder), 1) << "a slot whose instance ended is free again";
+
+    // Past the cap, an instance logs nothing rather than into another's file.
+    std::vector<std::unique_ptr<VLogRunSlot>> many;
+    for (int i = 0; i < VLogRunSlot::maxInstances - 2; ++i)
+    {
+        many.push_back (std::make_unique<VLogRunSlot>());
+        EXPECT_EQ (many.back()->Vacquire (folder), i + 3);
+    }
+    EXPECT_EQ (a.Vacquire (folder), 0);
 }
 
 TEST (VTextTablesTest, FallbackAndUnknown)
