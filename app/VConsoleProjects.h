@@ -73,6 +73,8 @@ private:
     void vfeedSidePanels();
     void vsetPanelSaved (bool saved);
     void vshowNew();
+    /** Message 6 with the reason of the failed write and its folder, in a box and a log line. */
+    void vtellSaveFailed (const char* operation, const juce::File& target);
 
     Console& console;
     // The panel after the project: deleted first, so it never shows a dead project.

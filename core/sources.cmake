@@ -4,6 +4,7 @@ list (APPEND PELORA_SOURCES
     core/VAttributeLookupScope.cpp
     core/VAppDataFolder.cpp
     core/VChecksum.cpp
+    core/VDataFolderCheck.cpp
     core/VDefaultBrowser.cpp
     core/VDSPDesignInfo.cpp
     core/VDSPDesignTemplate.cpp

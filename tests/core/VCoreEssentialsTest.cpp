@@ -11,6 +11,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
+#include "core/VDataFolderCheck.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VLogRunSlot.h"
@@ -19,6 +20,10 @@
 #include "texts/VTextTables.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 TEST (VChecksumTest, Crc32RegisterOfCheckString)
 {
@@ -135,6 +140,95 @@ TEST_F (VXmlEnvelopeFileTest, FailedWriteKeepsTheOldFile)
                                                    { VUtility::VwriteToStream (out, "partial"); return false; }));
     EXPECT_EQ (file.loadFileAsString(), "old");
     EXPECT_TRUE (VfindLeftoverTempFiles (file).isEmpty());
+}
+
+// A failed write says which step failed and why, and where: each row fails a
+// different step. Root may write anywhere, so none of them leans on permissions: a
+// folder that is a plain file fails the temporary file's creation, a file-size limit
+// (as a full disk would) fails the write of the bytes, a folder in the target's place
+// fails the rename. Nothing stays behind in the folder, no empty target either.
+TEST_F (VXmlEnvelopeFileTest, AFailedWriteSaysWhyAndWhere)
+{
+    struct Row
+    {
+        const char* name;
+        int error;
+    };
+    const Row rows[] = { { "folder.pjxml", ENOTDIR }, { "limited.pjxml", EFBIG }, { "taken.pjxml", EISDIR } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        VLogCapture log (1);
+        const auto folder = configRoot().getChildFile (juce::String ("in-") + row.name);
+        ASSERT_TRUE (folder.createDirectory());
+        auto target = folder.getChildFile (row.name);
+        if (row.error == ENOTDIR)
+        {
+            ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("plain"), "x"));
+            target = folder.getChildFile ("plain").getChildFile (row.name);
+        }
+        if (row.error == EISDIR)
+            ASSERT_TRUE (target.getChildFile ("inside").createDirectory());
+
+        const std::string bytes (8192, 'b');
+        rlimit before {};
+        ::getrlimit (RLIMIT_FSIZE, &before);
+        auto* const oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        if (row.error == EFBIG)
+        {
+            rlimit limited = before;
+            limited.rlim_cur = 4096;
+            ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limited), 0);
+        }
+        const bool written = VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
+                                                              { return out.write (bytes.data(), bytes.size()); });
+        ::setrlimit (RLIMIT_FSIZE, &before);
+        std::signal (SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE (written);
+        const auto& failure = VUtility::VgetLastWriteFailure();
+        EXPECT_EQ (failure.error, row.error);
+        EXPECT_EQ (failure.folder, target.getParentDirectory());
+        EXPECT_EQ (failure.VgetReason(), juce::String (std::strerror (row.error)));
+        EXPECT_TRUE (log.text().contains (target.getParentDirectory().getFullPathName())) << log.text();
+        EXPECT_TRUE (log.text().contains (std::strerror (row.error))) << log.text();
+        if (row.error != ENOTDIR)
+        {
+            const auto left = folder.findChildFiles (juce::File::findFiles, true);
+            EXPECT_TRUE (left.isEmpty()) << left[0].getFullPathName();
+        }
+    }
+}
+
+// The data folder that cannot be written is told once per run, at the first failed
+// write there; failures elsewhere are their caller's to tell.
+TEST_F (VXmlEnvelopeFileTest, AnUnwritableDataFolderIsToldOnceAtTheFirstFailedWrite)
+{
+    VLogCapture log (1);
+    const auto dataFolder = VSystemSettings::get().VgetApplicationDataFolder();
+    ASSERT_TRUE (dataFolder.isDirectory());
+    std::vector<std::pair<juce::File, int>> told;
+    VDataFolderCheck::VsetReporter ([&] (const juce::File& folder, int error) { told.emplace_back (folder, error); });
+    const auto write = [] (const juce::File& target)
+    {
+        return VUtility::VwriteFileThroughTemp (target, [] (juce::OutputStream& out) { return out.write ("x", 1); });
+    };
+
+    // A project saved elsewhere fails on its own.
+    ASSERT_TRUE (VTestFiles::VwriteText (configRoot().getChildFile ("plain"), "x"));
+    EXPECT_FALSE (write (configRoot().getChildFile ("plain").getChildFile ("Hall.pjxml")));
+    EXPECT_TRUE (told.empty());
+
+    EXPECT_EQ (VDataFolderCheck::VprobeWritable (dataFolder), 0);
+    ASSERT_TRUE (VTestFiles::VwriteText (dataFolder.getChildFile ("FirmwareCache"), "x"));
+    EXPECT_FALSE (write (dataFolder.getChildFile ("FirmwareCache").getChildFile ("a.xml")));
+    EXPECT_FALSE (write (dataFolder.getChildFile ("FirmwareCache").getChildFile ("b.xml")));
+    ASSERT_EQ (told.size(), 1u) << "told once per run";
+    EXPECT_EQ (told[0].first, dataFolder);
+    EXPECT_EQ (told[0].second, ENOTDIR);
+    EXPECT_TRUE (log.text().contains (dataFolder.getFullPathName() + " cannot be written: " + juce::String (std::strerror (ENOTDIR)))) << log.text();
+    EXPECT_TRUE (dataFolder.findChildFiles (juce::File::findFiles, false, ".write-check*").isEmpty());
+    VDataFolderCheck::VsetReporter ({});
 }
 
 class VLogTest : public VTempDataFolder {};
