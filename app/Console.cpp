@@ -463,7 +463,7 @@ bool Console::vperformCommand (int commandID)
         case cmdProjectPresets:     if (hasProject) VConsoleDialogs::VopenPresetManager (VgetProject()); break;
         case cmdThirdPartyControl:  if (hasProject) VConsoleDialogs::VopenThirdPartyControlManager (VgetProject()); break;
         case cmdPrintProject:       if (hasProject && projects->VsaveCheck()) VConsoleDialogs::VopenProjectPrint (VgetProject()); break;
-        case cmdBillOfMaterial:     if (hasProject && projects->VsaveCheck()) VConsoleDialogs::VopenBillOfMaterial (VgetProject()); break;
+        case cmdBillOfMaterial:     if (hasProject && projects->VsaveCheckForBillOfMaterial()) VConsoleDialogs::VopenBillOfMaterial (VgetProject()); break;
         case cmdSiteManagerBackup:  break;
         case cmdFirmwareManager:    VConsoleDialogs::VopenFirmwareManager(); break;
         case cmdNetworkView:        VshowNetworkView(); break;

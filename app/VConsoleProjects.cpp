@@ -525,5 +525,17 @@ bool VConsoleProjects::VsaveCheck()
         return true;
     if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (10)))
         return false;
+    // A project that has its file is saved to it: no chooser asks where again.
+    return VsaveProject();
+}
+
+bool VConsoleProjects::VsaveCheckForBillOfMaterial()
+{
+    // The workbook holds the project as it is in the window: only a project that was
+    // never saved is asked to be saved first.
+    if (project == nullptr || project->VgetProjectFile() != juce::File())
+        return true;
+    if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (10)))
+        return false;
     return VsaveProjectAs();
 }

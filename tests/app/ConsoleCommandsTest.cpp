@@ -650,6 +650,37 @@ TEST_F (ConsoleCommands, ExportCommandsOfAModifiedProjectAskToSaveFirst)
     EXPECT_EQ (dialogs.launcher.launches[0].dialogID, 10);
 }
 
+// A project saved once and changed since: the bill of material shows it as it is in
+// the window, with no question; the drawing export asks, and "Yes" saves it to its own
+// file, with no chooser (an unexpected file prompt fails the scripted service).
+TEST_F (ConsoleCommands, ASavedModifiedProjectGoesToTheBillOfMaterialAndSavesToItsOwnFileForTheDrawings)
+{
+    ASSERT_TRUE (console->VnewEmptyProject());
+    const auto file = projectFile ("walk12.pjxml");
+    prompts.service.VqueueFileAnswer (file);
+    ASSERT_TRUE (console->VsaveProjectAs());
+    ASSERT_TRUE (file.deleteFile());
+    console->VgetProject()->VsetModified (true);
+    const auto promptsBefore = prompts.service.prompts.size();
+
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2055)));
+    EXPECT_EQ (prompts.service.prompts.size(), promptsBefore) << "no message 10 for a project that has its file";
+    ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+    EXPECT_EQ (dialogs.launcher.launches[0].dialogID, 9);
+    EXPECT_TRUE (console->VgetProject()->VisModified()) << "the bill of material saves nothing";
+    EXPECT_FALSE (file.exists());
+    dialogs.launcher.VcloseDialog (1);
+
+    prompts.service.VqueueAlertAnswer (0); // Yes
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2054)));
+    ASSERT_EQ (prompts.service.prompts.size(), promptsBefore + 1) << "the question alone, no chooser";
+    EXPECT_EQ (lastPromptText(), message (10));
+    EXPECT_TRUE (file.existsAsFile()) << "saved to the project's own file";
+    EXPECT_FALSE (console->VgetProject()->VisModified());
+    ASSERT_EQ (dialogs.launcher.launches.size(), 2u);
+    EXPECT_EQ (dialogs.launcher.launches[1].dialogID, 10);
+}
+
 // A save that fails says why and where, after message 6: here into a folder that is a
 // plain file (root writes anywhere, so no permission bit could stop it), and onto a
 // file that a folder holds. The log line has both too, and the old file stays.
