@@ -2,6 +2,7 @@
 
 #include "app/VWindowEventWake.h"
 #include "texts/VTextTables.h"
+#include "ui/dialogs/VWindowOwnerHint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,6 +45,12 @@ public:
     static constexpr int ticksOnShow = 10;
 
 private:
+    void inputAttemptWhenModal() override
+    {
+        juce::AlertWindow::inputAttemptWhenModal();
+        VWindowOwnerHint::VrestackModalWindows();
+    }
+
     void visibilityChanged() override
     {
         juce::AlertWindow::visibilityChanged();
@@ -102,6 +109,7 @@ int VJucePromptService::vshowAlert (Icon icon, const juce::String& title, const 
             window.addButton (buttons[i], i + 1, first, second);
         }
 
+        VWindowOwnerHint::VsetOwnerOf (window);
         const int code = window.runModalLoop();
         answer = code - 1;
     });
@@ -124,6 +132,7 @@ bool VJucePromptService::vshowTextBox (const juce::String& title, const juce::St
         window.addButton (VUtility::VgetCaptionText (79), 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton (VUtility::VgetCaptionText (80), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+        VWindowOwnerHint::VsetOwnerOf (window);
         if (window.runModalLoop() != 0)
         {
             auto* editor = window.getTextEditor ("UserInput");
@@ -166,7 +175,13 @@ void VJucePromptService::VshowAlertAsync (Icon icon, const juce::String& title, 
 {
     auto show = [icon, title, text, buttonText]
     {
-        juce::AlertWindow::showMessageBoxAsync (toJuceIcon (icon), title, text, buttonText);
+        // As JUCE's own asynchronous message box, with the owner named: the box
+        // deletes itself when it is closed.
+        auto* window = new VFreshlyPaintedAlertWindow (title, text, toJuceIcon (icon), nullptr);
+        window->addButton (buttonText.isEmpty() ? juce::String ("OK") : buttonText, 0,
+                           juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+        VWindowOwnerHint::VsetOwnerOf (*window);
+        window->enterModalState (true, nullptr, true);
     };
 
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())

@@ -37,4 +37,8 @@ namespace VWindowSystemInput
         size. Sent on the same connection as the pointer events, so it reaches the
         window after the events made before it. */
     void VanswerActivation (void* nativeWindow);
+
+    /** Whether the window system stacks `upper`'s top window (its frame when a window
+        manager framed it) above `lower`'s; false when either is not on the screen. */
+    bool VisStackedAbove (void* upperNativeWindow, void* lowerNativeWindow);
 }
