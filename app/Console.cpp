@@ -56,7 +56,7 @@ constexpr int step2AfterStep1DelayMs = 100;
 constexpr int step2AfterDialogDelayMs = 10;
 constexpr int quitDelayMs = 50;
 /** "The application data folder below cannot be written: …", told once per run. */
-constexpr int dataFolderNotWritableMessage = 505;
+constexpr int dataFolderNotWritableMessage = 502;
 } // namespace
 
 //==============================================================================

@@ -751,7 +751,7 @@ TEST_F (ConsoleRig, AStartWithADataFolderThatCannotBeWrittenTellsItOnce)
     prompts.service.VqueueAlertAnswer (0);
     makeConsole();
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! prompts.service.prompts.empty(); }, 5000));
-    const auto expected = VUtility::VgetMessageText (505) + "\n\n" + dataFolder.getFullPathName() + "\n" + juce::String (std::strerror (ENOTDIR));
+    const auto expected = VUtility::VgetMessageText (502) + "\n\n" + dataFolder.getFullPathName() + "\n" + juce::String (std::strerror (ENOTDIR));
     EXPECT_EQ (prompts.service.prompts[0].text, expected);
 
     EXPECT_FALSE (VSystemSettings::get().VsaveSettings());

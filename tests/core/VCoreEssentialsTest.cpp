@@ -387,7 +387,7 @@ TEST (VTextTablesTest, FallbackAndUnknown)
     const VMissingTexts::Allowance beyondTheTables;
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
     EXPECT_EQ (VUtility::VgetCaptionText (1000), "*** Unknown ***");
-    EXPECT_EQ (VUtility::VgetMessageText (502), "*** Unknown Message ***");
+    EXPECT_EQ (VUtility::VgetMessageText (VUtility::numMessages), "*** Unknown Message ***");
     EXPECT_EQ (VUtility::VgetTooltipText (238), "*** Unknown Message ***");
     VUtility::VsetCaptionLanguage (3);
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
