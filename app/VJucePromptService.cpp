@@ -76,6 +76,55 @@ private:
     int ticksLeft = 0;
 };
 
+/**
+    JUCE's own file chooser box (used where the desktop offers no chooser program),
+    kept above the window it blocks as the alert boxes are.
+*/
+class VOwnedFileChooserBox final : public juce::FileChooserDialogBox
+{
+public:
+    using juce::FileChooserDialogBox::FileChooserDialogBox;
+
+private:
+    void inputAttemptWhenModal() override
+    {
+        juce::FileChooserDialogBox::inputAttemptWhenModal();
+        VWindowOwnerHint::VrestackModalWindows();
+    }
+};
+
+/** Runs a chooser with the browser's flags; true with the choice in `result`. A
+    desktop chooser program is attached to the active window by JUCE itself; JUCE's
+    own box gets its owner here. */
+bool runChooser (const juce::String& title, const juce::File& startLocation, const juce::String& patterns,
+                 int flags, juce::File& result)
+{
+    const bool folders = (flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+    if (juce::FileChooser::isPlatformDialogAvailable())
+    {
+        juce::FileChooser chooser (title, startLocation, patterns);
+        const bool chosen = folders ? chooser.browseForDirectory()
+                          : (flags & juce::FileBrowserComponent::saveMode) != 0 ? chooser.browseForFileToSave (true)
+                                                                                : chooser.browseForFileToOpen();
+        if (chosen)
+            result = chooser.getResult();
+        return chosen;
+    }
+
+    // As JUCE's FileChooser builds its own box.
+    const auto filePatterns = patterns.containsNonWhitespaceChars() ? patterns : juce::String ("*");
+    juce::WildcardFileFilter filter (folders ? juce::String() : filePatterns, folders ? "*" : juce::String(), {});
+    juce::FileBrowserComponent browser (flags, startLocation, &filter, nullptr);
+    VOwnedFileChooserBox box (title, {}, browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
+                              browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
+    box.centreWithDefaultSize (nullptr);
+    VWindowOwnerHint::VsetOwnerOf (box);
+    if (! box.show() || browser.getNumSelectedFiles() == 0)
+        return false;
+    result = browser.getSelectedFile (0);
+    return true;
+}
+
 juce::MessageBoxIconType toJuceIcon (VPromptService::Icon icon)
 {
     switch (icon)
@@ -149,10 +198,10 @@ bool VJucePromptService::vaskForFile (const juce::String& title, const juce::Fil
     bool chosen = false;
     runOnMessageThread ([&]
     {
-        juce::FileChooser chooser (title, startLocation, patterns);
-        chosen = forSaving ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen();
-        if (chosen)
-            result = chooser.getResult();
+        using Browser = juce::FileBrowserComponent;
+        const int flags = forSaving ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
+                                    : Browser::openMode | Browser::canSelectFiles;
+        chosen = runChooser (title, startLocation, patterns, flags, result);
     });
     return chosen;
 }
@@ -162,10 +211,8 @@ bool VJucePromptService::vchooseFolder (const juce::String& title, const juce::F
     bool chosen = false;
     runOnMessageThread ([&]
     {
-        juce::FileChooser chooser (title, startLocation);
-        chosen = chooser.browseForDirectory();
-        if (chosen)
-            result = chooser.getResult();
+        using Browser = juce::FileBrowserComponent;
+        chosen = runChooser (title, startLocation, {}, Browser::openMode | Browser::canSelectDirectories, result);
     });
     return chosen;
 }

@@ -112,7 +112,7 @@ public:
     BoxOverDialogWatch (juce::Component& dialogWindow) : dialog (dialogWindow) { startTimer (20); }
     ~BoxOverDialogWatch() override { stopTimer(); }
 
-    juce::AlertWindow* box = nullptr;
+    juce::Component* box = nullptr;
     unsigned long owner = 0;
     bool clicked = false;
     bool aboveAfterClick = false;
@@ -122,8 +122,9 @@ public:
 private:
     void timerCallback() override
     {
-        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-        if (alert == nullptr || ! alert->isShowing() || alert->getPeer() == nullptr)
+        auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        auto* alert = modal != nullptr && modal != &dialog ? modal->getTopLevelComponent() : nullptr;
+        if (alert == nullptr || alert == &dialog || ! alert->isShowing() || alert->getPeer() == nullptr)
             return;
         if (box == nullptr)
         {
@@ -192,6 +193,7 @@ TEST (ConsoleAlertsOnScreen, ABoxOverADialogNamesTheDialogAsItsOwnerAndStaysAbov
                                              "Successfully saved DXF files to Directory:\n\n/tmp", { "Ok" }); } },
         { "question", [&] { service.VshowAlert (VPromptService::Icon::question, "Please Select", "Proceed?", { "Yes", "No" }); } },
         { "text box", [&] { juce::String value ("page"); service.VaskForText ("Rename Page", "Please enter new page name", value); } },
+        { "folder chooser", [&] { juce::File folder; service.VchooseFolder ("Choose a directory to save files ...", {}, folder); } },
     };
     for (const auto& row : rows)
     {
