@@ -165,6 +165,17 @@ TEST (ConsoleAlertsOnScreen, ABoxOverADialogNamesTheDialogAsItsOwnerAndStaysAbov
     if (! VTestEnvironment::VopenTestDisplay())
         VSKIP_UNLESS_CI ("opens real windows: run under xvfb-run");
 
+    // A click on a blocked window rings the alert sound, a bell written to the
+    // terminal, which would run into the test's result line: this test's windows ring
+    // nothing.
+    struct SilentLookAndFeel : juce::LookAndFeel_V4
+    {
+        SilentLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (this); }
+        ~SilentLookAndFeel() override { juce::LookAndFeel::setDefaultLookAndFeel (&before); }
+        void playAlertSound() override {}
+        juce::LookAndFeel& before = juce::LookAndFeel::getDefaultLookAndFeel();
+    } const silent;
+
     juce::DocumentWindow mainWindow ("main", juce::Colours::darkgrey, 0);
     mainWindow.setBounds (0, 0, 1000, 800);
     mainWindow.setVisible (true);
