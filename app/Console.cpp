@@ -21,6 +21,7 @@
 #include "core/VLog.h"
 #include "core/VNetworkCaptureState.h"
 #include "core/VAllocator.h"
+#include "core/VDataFolderCheck.h"
 #include "core/VOpenFileLimit.h"
 #include "core/VPromptSilence.h"
 #include "core/VSystemSettings.h"
@@ -33,6 +34,7 @@
 #include "texts/VTextTables.h"
 #include "texts/VVersion.h"
 #include "ui/dialogs/VAboutDialog.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VConsoleDocumentDataDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
@@ -41,6 +43,8 @@
 #include "ui/widgets/VLookAndFeel.h"
 #include "ui/widgets/VLookAndFeels.h"
 #include "updates/VVersionChecker.h"
+
+#include <cstring>
 
 namespace
 {
@@ -51,6 +55,8 @@ constexpr int step1DelayMs = 50;
 constexpr int step2AfterStep1DelayMs = 100;
 constexpr int step2AfterDialogDelayMs = 10;
 constexpr int quitDelayMs = 50;
+/** "The application data folder below cannot be written: …", told once per run. */
+constexpr int dataFolderNotWritableMessage = 502;
 } // namespace
 
 //==============================================================================
@@ -83,6 +89,19 @@ Console::Console (Options opts)
     VDocumentDataDialogFace::VinstallMaker ([]() -> VDocumentDataDialogFace* { return VConsoleDocumentDataDialog::VgetInstance(); });
     firstRun = settings.VprepareApplicationFolders (productFolder, applicationTitle);
 
+    // A data folder that cannot be written loses what the run learns: the user is
+    // told once, now or at the first write that fails, with the folder and the reason.
+    VDataFolderCheck::VsetReporter ([self = selfReference] (const juce::File& folder, int error)
+    {
+        juce::MessageManager::callAsync ([self, folder, error]
+        {
+            if (self != nullptr)
+                VshowWarningOkCancelBox (VUtility::VgetMessageText (dataFolderNotWritableMessage) + "\n\n"
+                                         + folder.getFullPathName() + "\n" + juce::String (std::strerror (error)));
+        });
+    });
+    VDataFolderCheck::VcheckDataFolder();
+
     VUtility::VlogMessage (3, "Marwen->Marwen: Starting Marwen Razoz System");
 
     // JUCE tells every component on the desktop that its look-and-feel changed, so
@@ -112,6 +131,7 @@ Console::Console (Options opts)
 
 Console::~Console()
 {
+    VDataFolderCheck::VsetReporter ({});
     // First of all: no finished driver download reaches a Console being torn down, and
     // the driver loader's thread has ended.
     luaDriverDownloads->Vleave();
@@ -443,7 +463,7 @@ bool Console::vperformCommand (int commandID)
         case cmdProjectPresets:     if (hasProject) VConsoleDialogs::VopenPresetManager (VgetProject()); break;
         case cmdThirdPartyControl:  if (hasProject) VConsoleDialogs::VopenThirdPartyControlManager (VgetProject()); break;
         case cmdPrintProject:       if (hasProject && projects->VsaveCheck()) VConsoleDialogs::VopenProjectPrint (VgetProject()); break;
-        case cmdBillOfMaterial:     if (hasProject && projects->VsaveCheck()) VConsoleDialogs::VopenBillOfMaterial (VgetProject()); break;
+        case cmdBillOfMaterial:     if (hasProject && projects->VsaveCheckForBillOfMaterial()) VConsoleDialogs::VopenBillOfMaterial (VgetProject()); break;
         case cmdSiteManagerBackup:  break;
         case cmdFirmwareManager:    VConsoleDialogs::VopenFirmwareManager(); break;
         case cmdNetworkView:        VshowNetworkView(); break;

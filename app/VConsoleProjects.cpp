@@ -454,6 +454,23 @@ bool VConsoleProjects::VopenProjectFile (const juce::String& path)
 //==============================================================================
 // Saving
 
+void VConsoleProjects::vtellSaveFailed (const char* operation, const juce::File& target)
+{
+    // The message says that the save failed; the reason of the failing step (a full
+    // disk, no permission, the file held) and the folder say why and where.
+    const auto& failure = VUtility::VgetLastWriteFailure();
+    const auto folder = failure.folder != juce::File() ? failure.folder : target.getParentDirectory();
+    const auto reason = failure.VgetReason();
+    VUtility::VlogMessageString (1, "Console->" + juce::String (operation) + ": Cannot save project to " + target.getFullPathName()
+                                        + ": " + (reason.isNotEmpty() ? reason : juce::String ("the project was not written"))
+                                        + " (folder " + folder.getFullPathName() + ")");
+    auto text = VUtility::VgetMessageText (6) + "\n\n";
+    if (reason.isNotEmpty())
+        text << reason << "\n";
+    text << folder.getFullPathName();
+    VshowWarningOkCancelBox (text);
+}
+
 bool VConsoleProjects::VsaveProject()
 {
     if (project == nullptr)
@@ -466,7 +483,7 @@ bool VConsoleProjects::VsaveProject()
 
     if (! project->VsaveProjectXML (project->VgetProjectFile()))
     {
-        VshowWarningOkCancelBox (VUtility::VgetMessageText (6));
+        vtellSaveFailed ("VsaveProject", project->VgetProjectFile());
         return false;
     }
     project->VsetModifiedWithChildren (false);
@@ -490,7 +507,7 @@ bool VConsoleProjects::VsaveProjectAs()
     project->VgenerateProjectID();
     if (! project->VsaveProjectXML (chosen))
     {
-        VshowWarningOkCancelBox (VUtility::VgetMessageText (6));
+        vtellSaveFailed ("VsaveProjectAs", chosen);
         return false;
     }
     project->VsetProjectFile (chosen);
@@ -505,6 +522,18 @@ bool VConsoleProjects::VsaveProjectAs()
 bool VConsoleProjects::VsaveCheck()
 {
     if (project == nullptr || ! project->VisModified())
+        return true;
+    if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (10)))
+        return false;
+    // A project that has its file is saved to it: no chooser asks where again.
+    return VsaveProject();
+}
+
+bool VConsoleProjects::VsaveCheckForBillOfMaterial()
+{
+    // The workbook holds the project as it is in the window: only a project that was
+    // never saved is asked to be saved first.
+    if (project == nullptr || project->VgetProjectFile() != juce::File())
         return true;
     if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (10)))
         return false;

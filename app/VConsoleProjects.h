@@ -52,9 +52,15 @@ public:
         discarding the run-time values, and the project closes unsaved (a level-1 log
         line names a modified one). Prompts are silenced by then. */
     void VcloseForSystemQuit();
-    /** Before printing: a modified project may be saved first (message 10); false when
-        the user cancelled or the save failed. */
+    /** Before the drawing export: a modified project may be saved first (message 10),
+        to its own file when it has one, else through Save Project As; false when the
+        user cancelled or the save failed. */
     bool VsaveCheck();
+
+    /** Before the bill of material: only a project that was never saved asks message
+        10 and is saved through Save Project As; a saved project goes on as it is in
+        the window, modified or not. False when the user cancelled or the save failed. */
+    bool VsaveCheckForBillOfMaterial();
 
     /** A title-bar panel became the active one: the project panel marks it. */
     void VpanelActivated (juce::Component* activePanel);
@@ -73,6 +79,8 @@ private:
     void vfeedSidePanels();
     void vsetPanelSaved (bool saved);
     void vshowNew();
+    /** Message 6 with the reason of the failed write and its folder, in a box and a log line. */
+    void vtellSaveFailed (const char* operation, const juce::File& target);
 
     Console& console;
     // The panel after the project: deleted first, so it never shows a dead project.

@@ -2,6 +2,7 @@
 
 #include "app/VWindowEventWake.h"
 #include "texts/VTextTables.h"
+#include "ui/dialogs/VWindowOwnerHint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,6 +45,12 @@ public:
     static constexpr int ticksOnShow = 10;
 
 private:
+    void inputAttemptWhenModal() override
+    {
+        juce::AlertWindow::inputAttemptWhenModal();
+        VWindowOwnerHint::VrestackModalWindows();
+    }
+
     void visibilityChanged() override
     {
         juce::AlertWindow::visibilityChanged();
@@ -68,6 +75,55 @@ private:
 
     int ticksLeft = 0;
 };
+
+/**
+    JUCE's own file chooser box (used where the desktop offers no chooser program),
+    kept above the window it blocks as the alert boxes are.
+*/
+class VOwnedFileChooserBox final : public juce::FileChooserDialogBox
+{
+public:
+    using juce::FileChooserDialogBox::FileChooserDialogBox;
+
+private:
+    void inputAttemptWhenModal() override
+    {
+        juce::FileChooserDialogBox::inputAttemptWhenModal();
+        VWindowOwnerHint::VrestackModalWindows();
+    }
+};
+
+/** Runs a chooser with the browser's flags; true with the choice in `result`. A
+    desktop chooser program is attached to the active window by JUCE itself; JUCE's
+    own box gets its owner here. */
+bool runChooser (const juce::String& title, const juce::File& startLocation, const juce::String& patterns,
+                 int flags, juce::File& result)
+{
+    const bool folders = (flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+    if (juce::FileChooser::isPlatformDialogAvailable())
+    {
+        juce::FileChooser chooser (title, startLocation, patterns);
+        const bool chosen = folders ? chooser.browseForDirectory()
+                          : (flags & juce::FileBrowserComponent::saveMode) != 0 ? chooser.browseForFileToSave (true)
+                                                                                : chooser.browseForFileToOpen();
+        if (chosen)
+            result = chooser.getResult();
+        return chosen;
+    }
+
+    // As JUCE's FileChooser builds its own box.
+    const auto filePatterns = patterns.containsNonWhitespaceChars() ? patterns : juce::String ("*");
+    juce::WildcardFileFilter filter (folders ? juce::String() : filePatterns, folders ? "*" : juce::String(), {});
+    juce::FileBrowserComponent browser (flags, startLocation, &filter, nullptr);
+    VOwnedFileChooserBox box (title, {}, browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
+                              browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
+    box.centreWithDefaultSize (nullptr);
+    VWindowOwnerHint::VsetOwnerOf (box);
+    if (! box.show() || browser.getNumSelectedFiles() == 0)
+        return false;
+    result = browser.getSelectedFile (0);
+    return true;
+}
 
 juce::MessageBoxIconType toJuceIcon (VPromptService::Icon icon)
 {
@@ -102,6 +158,7 @@ int VJucePromptService::vshowAlert (Icon icon, const juce::String& title, const 
             window.addButton (buttons[i], i + 1, first, second);
         }
 
+        VWindowOwnerHint::VsetOwnerOf (window);
         const int code = window.runModalLoop();
         answer = code - 1;
     });
@@ -124,6 +181,7 @@ bool VJucePromptService::vshowTextBox (const juce::String& title, const juce::St
         window.addButton (VUtility::VgetCaptionText (79), 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton (VUtility::VgetCaptionText (80), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+        VWindowOwnerHint::VsetOwnerOf (window);
         if (window.runModalLoop() != 0)
         {
             auto* editor = window.getTextEditor ("UserInput");
@@ -140,10 +198,10 @@ bool VJucePromptService::vaskForFile (const juce::String& title, const juce::Fil
     bool chosen = false;
     runOnMessageThread ([&]
     {
-        juce::FileChooser chooser (title, startLocation, patterns);
-        chosen = forSaving ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen();
-        if (chosen)
-            result = chooser.getResult();
+        using Browser = juce::FileBrowserComponent;
+        const int flags = forSaving ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
+                                    : Browser::openMode | Browser::canSelectFiles;
+        chosen = runChooser (title, startLocation, patterns, flags, result);
     });
     return chosen;
 }
@@ -153,10 +211,8 @@ bool VJucePromptService::vchooseFolder (const juce::String& title, const juce::F
     bool chosen = false;
     runOnMessageThread ([&]
     {
-        juce::FileChooser chooser (title, startLocation);
-        chosen = chooser.browseForDirectory();
-        if (chosen)
-            result = chooser.getResult();
+        using Browser = juce::FileBrowserComponent;
+        chosen = runChooser (title, startLocation, {}, Browser::openMode | Browser::canSelectDirectories, result);
     });
     return chosen;
 }
@@ -166,7 +222,13 @@ void VJucePromptService::VshowAlertAsync (Icon icon, const juce::String& title, 
 {
     auto show = [icon, title, text, buttonText]
     {
-        juce::AlertWindow::showMessageBoxAsync (toJuceIcon (icon), title, text, buttonText);
+        // As JUCE's own asynchronous message box, with the owner named: the box
+        // deletes itself when it is closed.
+        auto* window = new VFreshlyPaintedAlertWindow (title, text, toJuceIcon (icon), nullptr);
+        window->addButton (buttonText.isEmpty() ? juce::String ("OK") : buttonText, 0,
+                           juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+        VWindowOwnerHint::VsetOwnerOf (*window);
+        window->enterModalState (true, nullptr, true);
     };
 
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())

@@ -1,5 +1,6 @@
 #include "core/VLog.h"
 
+#include "core/VLogRunSlot.h"
 #include "core/VSystemSettings.h"
 
 #include <cstdio>
@@ -14,6 +15,27 @@ juce::CriticalSection& logLock()
 
 bool firstLineWritten = false;
 juce::int64 logFileLimit = VUtility::maxLogFileBytes;
+
+/** This run's slot among the instances logging in the data folder (under logLock). */
+VLogRunSlot& runSlot()
+{
+    static VLogRunSlot slot;
+    return slot;
+}
+
+/** The slot's file in the folder, or the first instance's name when no slot is held
+    there yet (the name the run's first line will most likely take). */
+juce::File logFileIn (const juce::File& folder)
+{
+    const auto& slot = runSlot();
+    const int number = slot.VgetSlot() > 0 && slot.VgetFolder() == folder ? slot.VgetSlot() : 1;
+    return folder.getChildFile (VLogRunSlot::VlogFileName (number));
+}
+
+juce::File previousLogFileIn (const juce::File& folder)
+{
+    return folder.getChildFile (logFileIn (folder).getFileName() + ".1");
+}
 } // namespace
 
 namespace VUtility
@@ -35,12 +57,16 @@ juce::String VformatLogLine (const juce::Time& time, int level, const juce::Stri
 
 juce::File VgetLogFile()
 {
-    return VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("MarwenSystem.log");
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    const juce::ScopedLock sl (logLock());
+    return logFileIn (folder);
 }
 
 juce::File VgetPreviousLogFile()
 {
-    return VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("MarwenSystem.log.1");
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    const juce::ScopedLock sl (logLock());
+    return previousLogFileIn (folder);
 }
 
 void VsetLogFileLimit (juce::int64 bytes)
@@ -57,14 +83,24 @@ void VlogMessageString (int level, const juce::String& text)
         return;
 
     const auto line = VformatLogLine (juce::Time::getCurrentTime(), level, text);
+    const auto folder = settings.VgetApplicationDataFolder();
     const juce::ScopedLock sl (logLock());
-    auto file = VgetLogFile();
-    if (! firstLineWritten)
+    // The run's first line in a folder takes this instance's slot there: another
+    // instance running beside it keeps its own file, and its lines.
+    if (! firstLineWritten || runSlot().VgetFolder() != folder)
     {
+        if (! folder.isDirectory())
+            return;
         firstLineWritten = true;
-        file.deleteFile();
-        VgetPreviousLogFile().deleteFile();
+        if (runSlot().Vacquire (folder) == 0)
+            return;
+        logFileIn (folder).deleteFile();
+        previousLogFileIn (folder).deleteFile();
     }
+    if (runSlot().VgetSlot() == 0)
+        return;
+    auto file = logFileIn (folder);
+    const auto previous = previousLogFileIn (folder);
     if (! file.getParentDirectory().isDirectory())
         return;
     const auto lineBytes = (juce::int64) line.getNumBytesAsUTF8();
@@ -84,7 +120,7 @@ void VlogMessageString (int level, const juce::String& text)
     // Where the file cannot move aside (the name taken by a folder, no right to rename
     // in the folder), the older lines go instead, so that the limit still holds.
     const bool movedAside = std::rename (file.getFullPathName().toRawUTF8(),
-                                         VgetPreviousLogFile().getFullPathName().toRawUTF8()) == 0;
+                                         previous.getFullPathName().toRawUTF8()) == 0;
     juce::FileOutputStream out (file);
     if (! out.openedOk())
         return;
@@ -106,5 +142,6 @@ void VresetLogForTests()
     const juce::ScopedLock sl (logLock());
     firstLineWritten = false;
     logFileLimit = maxLogFileBytes;
+    runSlot().Vrelease();
 }
 } // namespace VUtility

@@ -12,6 +12,11 @@
     a line would take past `maxLogFileBytes` becomes "MarwenSystem.log.1" (replacing
     the one before) and the line starts a new file, so a run's log never holds more
     than twice that on disk. Safe from any thread.
+
+    Each running instance keeps a file of its own: the first line of a run takes the
+    first free run lock of the folder (`VLogRunSlot`), so the first instance writes
+    "MarwenSystem.log", a second one started while it runs "MarwenSystem-2.log" (moved
+    aside as "MarwenSystem-2.log.1"), and so on; each file follows the rules above.
 */
 namespace VUtility
 {
@@ -24,7 +29,8 @@ namespace VUtility
     /** The whole line for a message, timestamp to CR LF, as written to the file. */
     juce::String VformatLogLine (const juce::Time& time, int level, const juce::String& text);
 
-    /** The log file of this run. */
+    /** The log file of this run ("MarwenSystem.log" until the run's first line has
+        taken its slot). */
     juce::File VgetLogFile();
     /** The file the log moved to when it last reached its limit. */
     juce::File VgetPreviousLogFile();

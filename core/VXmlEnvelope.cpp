@@ -1,5 +1,6 @@
 #include "core/VXmlEnvelope.h"
 
+#include "core/VDataFolderCheck.h"
 #include "core/VLog.h"
 #include "texts/VVersion.h"
 #include "core/VXmlReader.h"
@@ -227,6 +228,9 @@ public:
 
     bool wasOk() const noexcept { return ! failed(); }
 
+    /** The error number of the write that failed (0 when none did). */
+    int VgetError() const noexcept { return writeError.load (std::memory_order_acquire); }
+
 private:
     static constexpr size_t pieceSize = 512 * 1024;
     /** Pieces written or waiting at most: enough for the writer never to wait for the
@@ -244,6 +248,7 @@ private:
     size_t used = 0;
     juce::int64 position = 0;
     std::atomic<bool> writeFailed { false };
+    std::atomic<int> writeError { 0 };
 
     // Shared with the writer thread, under `lock`.
     std::mutex lock;
@@ -289,6 +294,7 @@ private:
             }
             catch (const std::bad_alloc&)
             {
+                writeError.store (ENOMEM, std::memory_order_release);
                 writeFailed.store (true, std::memory_order_release);
                 changed.notify_all();
             }
@@ -368,7 +374,11 @@ private:
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
+            {
+                // A write that takes nothing is a full device.
+                writeError.store (count < 0 ? errno : ENOSPC, std::memory_order_release);
                 return false;
+            }
             bytes += count;
             size -= (size_t) count;
             written += count;
@@ -579,6 +589,23 @@ int VremoveLeftTempFiles (const juce::File& target)
 
 namespace
 {
+thread_local VWriteFailure lastWriteFailure;
+
+/** Records the failure and tells the data folder's check (a folder that cannot be
+    written is told to the user once per run). */
+void noteWriteFailure (int error, const juce::File& target)
+{
+    lastWriteFailure.error = error;
+    lastWriteFailure.folder = target.getParentDirectory();
+    VDataFolderCheck::VnoteWriteFailure (target, error);
+}
+
+/** ": " and the reason, or nothing when the error is unknown. */
+juce::String reasonText (int error)
+{
+    return error != 0 ? ": " + juce::String (std::strerror (error)) : juce::String();
+}
+
 /** Makes a rename in the folder durable; a folder that cannot be synced is no failure
     of the save, which is complete once the rename succeeded. */
 void syncFolder (const juce::File& folder)
@@ -592,9 +619,26 @@ void syncFolder (const juce::File& folder)
 }
 } // namespace
 
+juce::String VWriteFailure::VgetReason() const
+{
+    return error != 0 ? juce::String (std::strerror (error)) : juce::String();
+}
+
+const VWriteFailure& VgetLastWriteFailure()
+{
+    return lastWriteFailure;
+}
+
+void VsetLastWriteFailure (int error, const juce::File& folder)
+{
+    lastWriteFailure.error = error;
+    lastWriteFailure.folder = folder;
+}
+
 bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
                             VFileAccess access, const std::function<bool()>& beforeReplace)
 {
+    lastWriteFailure = {};
     // What saves of this target that were ended (power lost, process killed) left.
     VremoveLeftTempFiles (target);
 
@@ -623,7 +667,9 @@ bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (
     }
     if (fd < 0)
     {
-        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot create temp file " + tempPath + ": " + juce::String (std::strerror (errno)));
+        const int error = errno;
+        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot create temp file " + tempPath + reasonText (error));
+        noteWriteFailure (error, target);
         return false;
     }
 
@@ -644,7 +690,10 @@ bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (
         }
     } const lockRelease { lockFd };
 
+    int error = 0;
     bool ok = access != VFileAccess::ownerOnly || ::fchmod (fd, 0600) == 0;
+    if (! ok)
+        error = errno;
     if (ok)
     {
         DescriptorOutputStream out (fd);
@@ -658,25 +707,40 @@ bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (
         }
         out.flush();
         ok = ok && out.wasOk();
+        if (! out.wasOk())
+            error = out.VgetError();
     }
 
     // The bytes reach the disk before the name does, so a crash after the rename
     // cannot leave an empty or partial file under the target's name.
-    ok = ok && ::fsync (fd) == 0;
-    ok = (::close (fd) == 0) && ok;
+    if (ok && ::fsync (fd) != 0)
+    {
+        ok = false;
+        error = errno;
+    }
+    if (::close (fd) != 0 && ok)
+    {
+        ok = false;
+        error = errno;
+    }
     if (! ok)
     {
         ::unlink (tempPath.toRawUTF8());
-        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot write file " + target.getFullPathName());
+        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot write file " + target.getFullPathName() + reasonText (error));
+        noteWriteFailure (error, target);
         return false;
     }
 
     // Only a complete new file may shift older versions: a refused write must leave
     // the target and its history as they were.
+    errno = 0;
     if (beforeReplace && ! beforeReplace())
     {
+        const int rotateError = errno;
         ::unlink (tempPath.toRawUTF8());
-        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot keep the older versions of " + target.getFullPathName());
+        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot keep the older versions of " + target.getFullPathName()
+                                  + reasonText (rotateError));
+        noteWriteFailure (rotateError, target);
         return false;
     }
 
@@ -684,9 +748,10 @@ bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (
     // old file or the new one.
     if (::rename (tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
-        const juce::String error (std::strerror (errno));
+        const int renameError = errno;
         ::unlink (tempPath.toRawUTF8());
-        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot replace file " + target.getFullPathName() + ": " + error);
+        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot replace file " + target.getFullPathName() + reasonText (renameError));
+        noteWriteFailure (renameError, target);
         return false;
     }
 

@@ -114,6 +114,25 @@ namespace VUtility
                                 VFileAccess access = VFileAccess::shared,
                                 const std::function<bool()>& beforeReplace = {});
 
+    /** Why the last `VwriteFileThroughTemp` of the calling thread failed: the error
+        number of the failing step (0 when the writer itself refused, or nothing
+        failed) and the folder it wrote in. Cleared at the start of every write. */
+    struct VWriteFailure
+    {
+        int error = 0;
+        juce::File folder;
+
+        /** The system's text for the error ("No space left on device"); empty for 0. */
+        juce::String VgetReason() const;
+    };
+
+    /** The calling thread's last failure (see `VWriteFailure`). */
+    const VWriteFailure& VgetLastWriteFailure();
+
+    /** Records a failure of a write that does not go through `VwriteFileThroughTemp`
+        (a check before it) for `VgetLastWriteFailure`. */
+    void VsetLastWriteFailure (int error, const juce::File& folder);
+
     /** Removes the temporary files that saves of the target left behind when they
         did not end (power lost, the process killed): the plain files of this user
         named "temp_" + the target's name + "." + a process ID + "-" + 16 hexadecimal

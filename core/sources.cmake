@@ -4,6 +4,7 @@ list (APPEND PELORA_SOURCES
     core/VAttributeLookupScope.cpp
     core/VAppDataFolder.cpp
     core/VChecksum.cpp
+    core/VDataFolderCheck.cpp
     core/VDefaultBrowser.cpp
     core/VDSPDesignInfo.cpp
     core/VDSPDesignTemplate.cpp
@@ -15,6 +16,7 @@ list (APPEND PELORA_SOURCES
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
+    core/VLogRunSlot.cpp
     core/VRepeatedLogLine.cpp
     core/VThreadName.cpp
     core/VLuaPatterns.cpp

@@ -29,6 +29,7 @@
 #include "protocols/VDSPGenericParameterID.h"
 #include "texts/VTextTables.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <system_error>
 
@@ -641,8 +642,10 @@ bool VProjectContainer::vwriteProjectFile (juce::OutputStream& stream)
 
 bool VProjectContainer::VsaveProjectXML (const juce::File& target)
 {
+    VUtility::VsetLastWriteFailure (0, target.getParentDirectory());
     if (target.getFullPathName().isEmpty() || target.isDirectory())
     {
+        VUtility::VsetLastWriteFailure (target.isDirectory() ? EISDIR : ENOENT, target.getParentDirectory());
         logProjectContainerError ("VProjectContainer::VsaveProjectXML: Error creating temp file");
         return false;
     }

@@ -13,7 +13,7 @@ namespace VUtility
 {
     inline constexpr int numLanguages = 7;
     inline constexpr int numCaptions = 1000;
-    inline constexpr int numMessages = 502;
+    inline constexpr int numMessages = 503;
     inline constexpr int numTooltips = 238;
 
     juce::String VgetCaptionText (int number);

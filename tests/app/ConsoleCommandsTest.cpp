@@ -19,6 +19,10 @@
 #include "project/VProjectContainer.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
+#include "support/VLogCapture.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -646,6 +650,69 @@ TEST_F (ConsoleCommands, ExportCommandsOfAModifiedProjectAskToSaveFirst)
     EXPECT_EQ (dialogs.launcher.launches[0].dialogID, 10);
 }
 
+// A project saved once and changed since: the bill of material shows it as it is in
+// the window, with no question; the drawing export asks, and "Yes" saves it to its own
+// file, with no chooser (an unexpected file prompt fails the scripted service).
+TEST_F (ConsoleCommands, ASavedModifiedProjectGoesToTheBillOfMaterialAndSavesToItsOwnFileForTheDrawings)
+{
+    ASSERT_TRUE (console->VnewEmptyProject());
+    const auto file = projectFile ("walk12.pjxml");
+    prompts.service.VqueueFileAnswer (file);
+    ASSERT_TRUE (console->VsaveProjectAs());
+    ASSERT_TRUE (file.deleteFile());
+    console->VgetProject()->VsetModified (true);
+    const auto promptsBefore = prompts.service.prompts.size();
+
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2055)));
+    EXPECT_EQ (prompts.service.prompts.size(), promptsBefore) << "no message 10 for a project that has its file";
+    ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+    EXPECT_EQ (dialogs.launcher.launches[0].dialogID, 9);
+    EXPECT_TRUE (console->VgetProject()->VisModified()) << "the bill of material saves nothing";
+    EXPECT_FALSE (file.exists());
+    dialogs.launcher.VcloseDialog (1);
+
+    prompts.service.VqueueAlertAnswer (0); // Yes
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2054)));
+    ASSERT_EQ (prompts.service.prompts.size(), promptsBefore + 1) << "the question alone, no chooser";
+    EXPECT_EQ (lastPromptText(), message (10));
+    EXPECT_TRUE (file.existsAsFile()) << "saved to the project's own file";
+    EXPECT_FALSE (console->VgetProject()->VisModified());
+    ASSERT_EQ (dialogs.launcher.launches.size(), 2u);
+    EXPECT_EQ (dialogs.launcher.launches[1].dialogID, 10);
+}
+
+// A save that fails says why and where, after message 6: here into a folder that is a
+// plain file (root writes anywhere, so no permission bit could stop it), and onto a
+// file that a folder holds. The log line has both too, and the old file stays.
+TEST_F (ConsoleCommands, AFailedSaveSaysTheReasonAndTheFolder)
+{
+    VLogCapture log (1);
+    ASSERT_TRUE (console->VnewEmptyProject());
+    const auto outside = VTestEnvironment::VgetConfigRoot().getChildFile ("site");
+    ASSERT_TRUE (VTestFiles::VwriteText (outside, "a plain file"));
+    const auto intoAFile = outside.getChildFile ("Hall.pjxml");
+
+    prompts.service.VqueueFileAnswer (intoAFile);
+    prompts.service.VqueueAlertAnswer (0);
+    EXPECT_FALSE (console->VsaveProjectAs());
+    EXPECT_EQ (lastPromptText(), message (6) + "\n\n" + juce::String (std::strerror (ENOTDIR)) + "\n" + outside.getFullPathName());
+    EXPECT_TRUE (log.text().contains ("Cannot save project to " + intoAFile.getFullPathName() + ": " + juce::String (std::strerror (ENOTDIR))
+                                      + " (folder " + outside.getFullPathName() + ")")) << log.text();
+    EXPECT_EQ (outside.loadFileAsString(), "a plain file");
+
+    // Saved once, then the file's name taken by a folder: Save Project says so.
+    const auto file = projectFile ("Hall.pjxml");
+    prompts.service.VqueueFileAnswer (file);
+    ASSERT_TRUE (console->VsaveProjectAs());
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.getChildFile ("inside").createDirectory());
+    console->VgetProject()->VsetModified (true);
+    prompts.service.VqueueAlertAnswer (0);
+    EXPECT_FALSE (console->VsaveProject());
+    EXPECT_EQ (lastPromptText(), message (6) + "\n\n" + juce::String (std::strerror (EISDIR)) + "\n" + file.getParentDirectory().getFullPathName());
+    EXPECT_TRUE (console->VgetProject()->VisModified());
+}
+
 TEST_F (ConsoleCommands, ExportCommandsOfASavedProjectOpenTheirDialogsAtOnce)
 {
     ASSERT_TRUE (console->VnewEmptyProject());
@@ -671,4 +738,28 @@ TEST_F (ConsoleCommands, ExportCommandsOfASavedProjectOpenTheirDialogsAtOnce)
     }
     EXPECT_EQ (dialogs.launcher.launches.size(), 2u);
     EXPECT_EQ (prompts.service.prompts.size(), promptsBefore) << "no question for a saved project";
+}
+
+// A start whose data folder cannot be written (its name held by a plain file: root
+// writes anywhere else) tells the user once, naming the folder and the reason; the
+// settings' save that fails after it tells nothing more.
+TEST_F (ConsoleRig, AStartWithADataFolderThatCannotBeWrittenTellsItOnce)
+{
+    const auto dataFolder = VAppDataFolder::VgetDataFolder();
+    ASSERT_TRUE (dataFolder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (VTestFiles::VwriteText (dataFolder, "not a folder"));
+    prompts.service.VqueueAlertAnswer (0);
+    makeConsole();
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! prompts.service.prompts.empty(); }, 5000));
+    const auto expected = VUtility::VgetMessageText (502) + "\n\n" + dataFolder.getFullPathName() + "\n" + juce::String (std::strerror (ENOTDIR));
+    EXPECT_EQ (prompts.service.prompts[0].text, expected);
+
+    EXPECT_FALSE (VSystemSettings::get().VsaveSettings());
+    // A box it posted would come before this call.
+    bool passed = false;
+    juce::MessageManager::callAsync ([&passed] { passed = true; });
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return passed; }, 5000));
+    EXPECT_EQ (prompts.service.prompts.size(), 1u) << "told once per run";
+    console.reset();
+    EXPECT_EQ (dataFolder.loadFileAsString(), "not a folder");
 }

@@ -11,13 +11,19 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
+#include "core/VDataFolderCheck.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
+#include "core/VLogRunSlot.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
 #include "texts/VTextTables.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 TEST (VChecksumTest, Crc32RegisterOfCheckString)
 {
@@ -136,6 +142,95 @@ TEST_F (VXmlEnvelopeFileTest, FailedWriteKeepsTheOldFile)
     EXPECT_TRUE (VfindLeftoverTempFiles (file).isEmpty());
 }
 
+// A failed write says which step failed and why, and where: each row fails a
+// different step. Root may write anywhere, so none of them leans on permissions: a
+// folder that is a plain file fails the temporary file's creation, a file-size limit
+// (as a full disk would) fails the write of the bytes, a folder in the target's place
+// fails the rename. Nothing stays behind in the folder, no empty target either.
+TEST_F (VXmlEnvelopeFileTest, AFailedWriteSaysWhyAndWhere)
+{
+    struct Row
+    {
+        const char* name;
+        int error;
+    };
+    const Row rows[] = { { "folder.pjxml", ENOTDIR }, { "limited.pjxml", EFBIG }, { "taken.pjxml", EISDIR } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        VLogCapture log (1);
+        const auto folder = configRoot().getChildFile (juce::String ("in-") + row.name);
+        ASSERT_TRUE (folder.createDirectory());
+        auto target = folder.getChildFile (row.name);
+        if (row.error == ENOTDIR)
+        {
+            ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("plain"), "x"));
+            target = folder.getChildFile ("plain").getChildFile (row.name);
+        }
+        if (row.error == EISDIR)
+            ASSERT_TRUE (target.getChildFile ("inside").createDirectory());
+
+        const std::string bytes (8192, 'b');
+        rlimit before {};
+        ::getrlimit (RLIMIT_FSIZE, &before);
+        auto* const oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        if (row.error == EFBIG)
+        {
+            rlimit limited = before;
+            limited.rlim_cur = 4096;
+            ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limited), 0);
+        }
+        const bool written = VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
+                                                              { return out.write (bytes.data(), bytes.size()); });
+        ::setrlimit (RLIMIT_FSIZE, &before);
+        std::signal (SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE (written);
+        const auto& failure = VUtility::VgetLastWriteFailure();
+        EXPECT_EQ (failure.error, row.error);
+        EXPECT_EQ (failure.folder, target.getParentDirectory());
+        EXPECT_EQ (failure.VgetReason(), juce::String (std::strerror (row.error)));
+        EXPECT_TRUE (log.text().contains (target.getParentDirectory().getFullPathName())) << log.text();
+        EXPECT_TRUE (log.text().contains (std::strerror (row.error))) << log.text();
+        if (row.error != ENOTDIR)
+        {
+            const auto left = folder.findChildFiles (juce::File::findFiles, true);
+            EXPECT_TRUE (left.isEmpty()) << left[0].getFullPathName();
+        }
+    }
+}
+
+// The data folder that cannot be written is told once per run, at the first failed
+// write there; failures elsewhere are their caller's to tell.
+TEST_F (VXmlEnvelopeFileTest, AnUnwritableDataFolderIsToldOnceAtTheFirstFailedWrite)
+{
+    VLogCapture log (1);
+    const auto dataFolder = VSystemSettings::get().VgetApplicationDataFolder();
+    ASSERT_TRUE (dataFolder.isDirectory());
+    std::vector<std::pair<juce::File, int>> told;
+    VDataFolderCheck::VsetReporter ([&] (const juce::File& folder, int error) { told.emplace_back (folder, error); });
+    const auto write = [] (const juce::File& target)
+    {
+        return VUtility::VwriteFileThroughTemp (target, [] (juce::OutputStream& out) { return out.write ("x", 1); });
+    };
+
+    // A project saved elsewhere fails on its own.
+    ASSERT_TRUE (VTestFiles::VwriteText (configRoot().getChildFile ("plain"), "x"));
+    EXPECT_FALSE (write (configRoot().getChildFile ("plain").getChildFile ("Hall.pjxml")));
+    EXPECT_TRUE (told.empty());
+
+    EXPECT_EQ (VDataFolderCheck::VprobeWritable (dataFolder), 0);
+    ASSERT_TRUE (VTestFiles::VwriteText (dataFolder.getChildFile ("FirmwareCache"), "x"));
+    EXPECT_FALSE (write (dataFolder.getChildFile ("FirmwareCache").getChildFile ("a.xml")));
+    EXPECT_FALSE (write (dataFolder.getChildFile ("FirmwareCache").getChildFile ("b.xml")));
+    ASSERT_EQ (told.size(), 1u) << "told once per run";
+    EXPECT_EQ (told[0].first, dataFolder);
+    EXPECT_EQ (told[0].second, ENOTDIR);
+    EXPECT_TRUE (log.text().contains (dataFolder.getFullPathName() + " cannot be written: " + juce::String (std::strerror (ENOTDIR)))) << log.text();
+    EXPECT_TRUE (dataFolder.findChildFiles (juce::File::findFiles, false, ".write-check*").isEmpty());
+    VDataFolderCheck::VsetReporter ({});
+}
+
 class VLogTest : public VTempDataFolder {};
 
 TEST_F (VLogTest, LineFormatAndLevels)
@@ -223,12 +318,76 @@ TEST_F (VLogTest, ALongRunKeepsAtMostTwoFilesUnderTheLimitAndTheNewestLines)
     EXPECT_TRUE (VUtility::VgetPreviousLogFile().loadFileAsString().contains ("line 39 "));
 }
 
+TEST_F (VLogTest, ASecondInstanceKeepsTheFirstInstancesLines)
+{
+    // Another instance's run lock is an open file of its own: an flock on it from a
+    // second object here is what a second process holds.
+    VLogCapture log (1);
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    const auto firstFile = folder.getChildFile ("MarwenSystem.log");
+
+    // The first instance: its run has begun and logged.
+    VLogRunSlot firstInstance;
+    ASSERT_EQ (firstInstance.Vacquire (folder), 1);
+    ASSERT_TRUE (VTestFiles::VwriteText (firstFile, "first instance line"));
+
+    // This process starts as the second instance and logs beside it, rotation too.
+    VUtility::VresetLogForTests();
+    VUtility::VsetLogFileLimit (2000);
+    for (int i = 0; i < 40; ++i)
+        VUtility::VlogMessageString (1, "second " + juce::String (i).paddedLeft ('0', 2) + " " + juce::String::repeatedString ("x", 60));
+
+    EXPECT_EQ (firstFile.loadFileAsString(), "first instance line") << "the first instance's lines are kept";
+    EXPECT_EQ (VUtility::VgetLogFile(), folder.getChildFile ("MarwenSystem-2.log"));
+    EXPECT_TRUE (VUtility::VgetLogFile().loadFileAsString().contains ("second 39 "));
+    EXPECT_EQ (VUtility::VgetPreviousLogFile(), folder.getChildFile ("MarwenSystem-2.log.1"));
+    EXPECT_TRUE (VUtility::VgetPreviousLogFile().existsAsFile()) << "the second file moves aside as the first does";
+    EXPECT_FALSE (folder.getChildFile ("MarwenSystem.log.1").exists());
+
+    // The second instance's next run (the first still running) empties only its own file.
+    VUtility::VresetLogForTests();
+    VUtility::VlogMessage (1, "second, next run");
+    EXPECT_EQ (firstFile.loadFileAsString(), "first instance line");
+    const auto again = folder.getChildFile ("MarwenSystem-2.log").loadFileAsString();
+    EXPECT_FALSE (again.contains ("second 39 "));
+    EXPECT_TRUE (again.contains ("second, next run"));
+    EXPECT_FALSE (folder.getChildFile ("MarwenSystem-2.log.1").exists());
+
+    // Once the first instance has ended, a new run takes the first file again.
+    firstInstance.Vrelease();
+    VUtility::VresetLogForTests();
+    VUtility::VlogMessage (1, "after the first ended");
+    EXPECT_EQ (VUtility::VgetLogFile(), firstFile);
+    EXPECT_FALSE (firstFile.loadFileAsString().contains ("first instance line"));
+}
+
+TEST_F (VLogTest, RunSlotsAreTakenInOrderAndFreedWithTheirOwner)
+{
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    VLogRunSlot a, b, c;
+    EXPECT_EQ (a.Vacquire (folder), 1);
+    EXPECT_EQ (b.Vacquire (folder), 2);
+    EXPECT_EQ (VLogRunSlot::VlogFileName (b.VgetSlot()), "MarwenSystem-2.log");
+    a.Vrelease();
+    EXPECT_EQ (c.Vacquire (folder), 1) << "a slot whose instance ended is free again";
+
+    // Past the cap, an instance logs nothing rather than into another's file.
+    std::vector<std::unique_ptr<VLogRunSlot>> many;
+    for (int i = 0; i < VLogRunSlot::maxInstances - 2; ++i)
+    {
+        many.push_back (std::make_unique<VLogRunSlot>());
+        EXPECT_EQ (many.back()->Vacquire (folder), i + 3);
+    }
+    EXPECT_EQ (a.Vacquire (folder), 0);
+}
+
 TEST (VTextTablesTest, FallbackAndUnknown)
 {
     const VMissingTexts::Allowance beyondTheTables;
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
     EXPECT_EQ (VUtility::VgetCaptionText (1000), "*** Unknown ***");
-    EXPECT_EQ (VUtility::VgetMessageText (502), "*** Unknown Message ***");
+    EXPECT_EQ (VUtility::VgetMessageText (VUtility::numMessages), "*** Unknown Message ***");
     EXPECT_EQ (VUtility::VgetTooltipText (238), "*** Unknown Message ***");
     VUtility::VsetCaptionLanguage (3);
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");

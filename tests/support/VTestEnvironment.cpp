@@ -1,6 +1,7 @@
 #include "support/VTestEnvironment.h"
 #include "support/VWaitBound.h"
 
+#include "core/VDataFolderCheck.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "devices/frame/VProxyProcessorPool.h"
@@ -61,6 +62,7 @@ void VresetProcessState()
     VSystemSettings::VresetForTests();
     VSystemDevice::VreleaseSystemDevice();
     VUtility::VresetLogForTests();
+    VDataFolderCheck::VresetForTests();
     VUtility::VsetTextLanguage (0);
 }
 

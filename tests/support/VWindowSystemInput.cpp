@@ -196,4 +196,51 @@ juce::Image VWindowSystemInput::VwindowIcon (void* nativeWindow)
     }
     XFree (data);
     return icon;
+
+namespace
+{
+/** The child of the root that holds the window (the window itself without a frame). */
+::Window topOfStack (::Display* display, ::Window window)
+{
+    for (;;)
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == 0 || parent == root)
+            return window;
+        window = parent;
+    }
+}
+} // namespace
+
+bool VWindowSystemInput::VisStackedAbove (void* upperNativeWindow, void* lowerNativeWindow)
+{
+    auto* display = inputDisplay();
+    if (display == nullptr || upperNativeWindow == nullptr || lowerNativeWindow == nullptr)
+        return false;
+    XSync (display, False);
+    const auto upper = topOfStack (display, (::Window) (std::uintptr_t) upperNativeWindow);
+    const auto lower = topOfStack (display, (::Window) (std::uintptr_t) lowerNativeWindow);
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (upper == 0 || lower == 0 || XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return false;
+    // Bottom first.
+    int upperIndex = -1, lowerIndex = -1;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        if (children[i] == upper)
+            upperIndex = (int) i;
+        if (children[i] == lower)
+            lowerIndex = (int) i;
+    }
+    if (children != nullptr)
+        XFree (children);
+    return upperIndex >= 0 && lowerIndex >= 0 && upperIndex > lowerIndex;
 }

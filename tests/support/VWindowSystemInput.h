@@ -41,4 +41,8 @@ namespace VWindowSystemInput
     /** The icon the server holds for a window, as a window manager reads it (the first
         picture of its _NET_WM_ICON); invalid when the window has none. */
     juce::Image VwindowIcon (void* nativeWindow);
+
+    /** Whether the window system stacks `upper`'s top window (its frame when a window
+        manager framed it) above `lower`'s; false when either is not on the screen. */
+    bool VisStackedAbove (void* upperNativeWindow, void* lowerNativeWindow);
 }

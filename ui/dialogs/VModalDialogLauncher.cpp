@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VPromptSilence.h"
 #include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VWindowOwnerHint.h"
 
 #include <vector>
 
@@ -41,6 +42,12 @@ public:
     void closeButtonPressed() override
     {
         exitModalState (VModalDialogLauncher::VcloseButtonResultOf (getContentComponent()));
+    }
+
+    void inputAttemptWhenModal() override
+    {
+        juce::DialogWindow::inputAttemptWhenModal();
+        VWindowOwnerHint::VrestackModalWindows();
     }
 
     bool escapeKeyPressed() override
@@ -126,6 +133,9 @@ void VJuceModalDialogLauncher::VlaunchDialog (const Launch& launch)
             VbroadcastModalDialogResult (dialogID, result);
         });
     }
+    // Kept above the window it blocks (another dialog, or the main window) when a
+    // click there would let the window manager raise that one over it.
+    VWindowOwnerHint::VsetOwnerOf (*window);
     window->enterModalState (true, callback, true);
 
     launch.content->grabKeyboardFocus();

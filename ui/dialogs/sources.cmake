@@ -40,5 +40,6 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsoleWanDeviceDialog.cpp
     ui/dialogs/VConsoleLuaDriverBuilderDialog.cpp
     ui/dialogs/VModalDialogLauncher.cpp
+    ui/dialogs/VWindowOwnerHint.cpp
     ui/dialogs/VAlertBoxes.cpp
 )
