@@ -196,6 +196,7 @@ juce::Image VWindowSystemInput::VwindowIcon (void* nativeWindow)
     }
     XFree (data);
     return icon;
+}
 
 namespace
 {
