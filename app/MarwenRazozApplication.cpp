@@ -22,6 +22,24 @@ void MarwenRazozApplication::initialise (const juce::String&)
     VregisterAllKinds();
     VPromptService::Vinstall (std::make_unique<VJucePromptService>());
     VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>());
+
+    // A session's end, a service manager or a terminal asks with a signal: it becomes
+    // the system's quit request, after what would be lost is written. Whatever the
+    // message thread or the shut-down then waits for (a long task, a device's thread,
+    // a lost peer), the process ends within the bound from the signal itself. Installed
+    // before the main window exists, so that a signal as soon as the window shows (its
+    // first-run dialog up) is a quit like any other, never the signal's default end.
+    VQuitSignals::Vinstall ([this] (int)
+    {
+        if (mainWindow != nullptr)
+            if (auto* console = mainWindow->VgetConsole())
+            {
+                console->VquitSignalReceived();
+                return;
+            }
+        systemRequestedQuit();
+    },
+    VQuitSignals::endBoundMs);
     // Dante devices are found through avahi-daemon; nothing connects to it before the
     // library's first DNS-SD operation.
     if (dnsService == nullptr)
@@ -49,22 +67,6 @@ void MarwenRazozApplication::initialise (const juce::String&)
             if (auto* console = mainWindow->VgetConsole())
                 console->VstopForDisplayLoss();
     });
-
-    // A session's end, a service manager or a terminal asks with a signal: it becomes
-    // the system's quit request, after what would be lost is written. Whatever the
-    // message thread or the shut-down then waits for (a long task, a device's thread,
-    // a lost peer), the process ends within the bound from the signal itself.
-    VQuitSignals::Vinstall ([this] (int)
-    {
-        if (mainWindow != nullptr)
-            if (auto* console = mainWindow->VgetConsole())
-            {
-                console->VquitSignalReceived();
-                return;
-            }
-        systemRequestedQuit();
-    },
-    VQuitSignals::endBoundMs);
 }
 
 void MarwenRazozApplication::shutdown()

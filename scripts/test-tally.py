@@ -33,9 +33,14 @@ def count_json(path):
 
 
 def count_summary(path):
+    """A step's own summary: "passed failed skipped", or "passed failed" for a step that
+    skips nothing."""
     with open(path) as f:
-        passed, failed, skipped = f.read().split()
-    return int(passed), int(failed), int(skipped)
+        fields = [int(field) for field in f.read().split()]
+    if len(fields) == 2:
+        fields.append(0)
+    passed, failed, skipped = fields
+    return passed, failed, skipped
 
 
 def main(argv):
