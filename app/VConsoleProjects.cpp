@@ -431,12 +431,20 @@ bool VConsoleProjects::VopenProjectFile (const juce::String& path)
         }
     }
 
-    bool markModified = changedWhileLoading;
+    // A project only opened is not the user's change, and never asks to be saved: the
+    // name the file holds gives way to the file's own name in the window (and in the
+    // file at the next save), said once in the log. A driver the post-load check moved
+    // a device to does change the design, and marks it.
+    const bool markModified = changedWhileLoading;
+    if (changedWhileLoading)
+        VUtility::VlogMessageString (1, "Console->VopenProjectFile: Lua device drivers of " + path
+                                            + " were updated while loading; the project is marked modified");
     const auto fileName = file.getFileNameWithoutExtension();
     if (project->VgetName() != fileName)
     {
+        VUtility::VlogMessageString (1, "Console->VopenProjectFile: the project name \"" + project->VgetName()
+                                            + "\" is replaced by its file's name \"" + fileName + "\"");
         project->VsetName (fileName);
-        markModified = true;
     }
     project->VsetProjectFile (file);
 

@@ -557,7 +557,8 @@ std::vector<int> gifRowOrder (int height, bool interlaced)
     and only as far as the first image: an animation shows its first frame. The
     screen and the frame are bounded before anything is allocated for them, the
     frame's codes must be able to hold its pixels, and the frame must cover enough
-    of a large screen (`VPictureDecodeLimits::gifScreenFloorPixels`). The picture
+    of a large screen, which the file's bytes must also be able to fill
+    (`VPictureDecodeLimits::gifScreenFloorPixels`). The picture
     is the screen's size, transparent where the frame leaves it uncovered, where
     the frame's transparent colour stands and where a pixel names no colour of the
     table. */
@@ -637,6 +638,19 @@ juce::Image decodeGIFPicture (const void* data, size_t size, const VUtility::VPi
                                    + juce::String ((juce::int64) ((screenPixels + perFramePixel - 1) / perFramePixel))
                                    + " of them, its frame of " + juce::String (frame.Width) + " x "
                                    + juce::String (frame.Height) + " is on " + juce::String ((juce::int64) covered));
+        return refuse (VPictureRefusal::compressedDataTooShort);
+    }
+    // Nor may the screen have more pixels than the file's bytes could give, were they
+    // all codes at LZW's best.
+    const int64_t perByte = std::max<int64_t> (1, limits.gifScreenPixelsPerByte);
+    const int64_t byteCeiling = (int64_t) std::min<size_t> (size, (size_t) (INT64_MAX / perByte)) * perByte;
+    if (screenPixels > limits.gifScreenFloorPixels && screenPixels > byteCeiling)
+    {
+        report.compressedDataTooShort = true;
+        logCompressedDataTooShort ("a GIF screen of " + juce::String (gif->SWidth) + " x " + juce::String (gif->SHeight)
+                                   + " pixels needs at least "
+                                   + juce::String ((juce::int64) ((screenPixels + perByte - 1) / perByte))
+                                   + " bytes, the file has " + juce::String ((juce::int64) size));
         return refuse (VPictureRefusal::compressedDataTooShort);
     }
     const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;

@@ -49,6 +49,13 @@ namespace VUtility
             one pixel on a screen of 8192 x 8192, 35 bytes, takes 256 MiB. */
         int64_t gifScreenFloorPixels = (int64_t) 1024 * 1024;
         int64_t gifScreenPixelsPerFramePixel = 16;
+        /** Above the same floor, a screen may also have at most this many pixels per
+            byte of the whole file: the most one byte of LZW codes can give (a
+            twelve-bit code for a string of 4,096 pixels). A frame of one colour on a
+            sixteenth of an 8192 x 8192 screen fits in 4 KB; without this bound those
+            bytes take 256 MiB, while an ordinary picture, whose bytes hold its screen's
+            pixels, is well within it. */
+        int64_t gifScreenPixelsPerByte = 2731;
     };
 
     /** Why a picture was not decoded. */
@@ -101,7 +108,8 @@ namespace VUtility
             bits each for a sequential picture, one for a progressive one), or none;
             a GIF frame with fewer bytes of codes than its pixels take at the
             longest string a code can stand for, or a GIF screen larger than its
-            first frame may fill (`VPictureDecodeLimits::gifScreenFloorPixels`). */
+            first frame may fill or its bytes could hold
+            (`VPictureDecodeLimits::gifScreenFloorPixels`). */
         bool compressedDataTooShort = false;
         /** The size of a GIF's first frame, once its descriptor was read. */
         int frameWidth = 0, frameHeight = 0;

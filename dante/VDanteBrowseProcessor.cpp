@@ -393,11 +393,14 @@ aud_error VDanteBrowseProcessor::VprocessSocketStep (aud_runtime* stepRuntime, a
 
     // The runtime's proposal is replaced: a turn never waits longer than 50 ms. The
     // wait is a `poll`, so that a socket is watched whatever its descriptor's number.
+    // A failed wait returns at once, so it counts as no wait: the caller pauses before
+    // the next turn rather than spinning. A descriptor that is no longer open does not
+    // fail it; the runtime drops it and serves the rest.
     const int ready = aud_fdsets_wait (&sets, turnWaitMs);
-    if (waited != nullptr)
-        *waited = true;
     if (ready < 0)
         return aud_error_from_system (errno);
+    if (waited != nullptr)
+        *waited = true;
     return aud_runtime_process_fdsets (stepRuntime, &sets);
 }
 

@@ -168,9 +168,9 @@ public:
 
     /** One socket step: the runtime's sockets into `sets`, a wait of at most 50 ms
         (`poll`: sockets of any number; a hang-up or an error is ready, a descriptor
-        that is not open fails the turn as `select` would) and the processing of what
-        is ready. Without sockets (or when the runtime fails) nothing is waited on and
-        `waited` stays false; the caller pauses. The library error of the step (an
+        that is not open is logged and its handlers removed while the others are
+        served) and the processing of what is ready. Without sockets, when the runtime
+        fails or when the wait itself fails, `waited` stays false; the caller pauses. The library error of the step (an
         empty set maps the system's last error). */
     static aud_error VprocessSocketStep (aud_runtime* runtime, aud_fdsets& sets, bool* waited = nullptr);
 

@@ -189,15 +189,34 @@ bool VProjectContainer::VloadXML (const juce::XmlElement& element)
         // Older files keep their presets directly below the project.
         if (! hasList)
         {
+            // The same bound as for a list: counted before any is built.
+            int count = 0;
+            for (auto* old : element.getChildWithTagNameIterator ("PROJECT_PRESET"))
+            {
+                juce::ignoreUnused (old);
+                ++count;
+            }
+            if (count > VBaseContainer::maxChildren - presets->VgetChildCount())
+            {
+                VUtility::VlogMessageString (1, "VProjectContainer->VloadXML: " + juce::String (count)
+                                                    + " PROJECT_PRESET elements pass the " + juce::String (VBaseContainer::maxChildren)
+                                                    + " component IDs of one container: the file is refused");
+                return false;
+            }
+            presets->VbeginPresetLoad();
             for (auto* old : element.getChildWithTagNameIterator ("PROJECT_PRESET"))
             {
                 std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VProjectPreset::objectTypeID, presets.get(), nullptr));
                 auto* preset = dynamic_cast<VProjectPreset*> (object.get());
                 if (preset == nullptr || ! preset->VloadXML (*old))
+                {
+                    presets->VendPresetLoad();
                     return false;
+                }
                 object.release();
                 presets->VaddChild (preset);
             }
+            presets->VendPresetLoad();
             presets->VrebuildPresetChoices();
         }
     }

@@ -97,9 +97,15 @@ VBaseContainer::~VBaseContainer()
 
 void VBaseContainer::vdeleteAllChildren()
 {
-    // Child-list order, without telling listeners.
-    while (children.size() > 0)
-        children.remove (0, true);
+    // Child-list order, without telling listeners. The list is emptied first and the
+    // children deleted after, as the toolkit's own range removal does: removing them
+    // one at a time from the front moved every later child down each time, which for
+    // tens of thousands of children took longer than a quit may.
+    juce::Array<VBaseObject*> doomed;
+    doomed.addArray (children.begin(), children.size());
+    children.clear (false);
+    for (auto* child : doomed)
+        delete child;
     childByID.clear();
 }
 
@@ -141,13 +147,19 @@ void VBaseContainer::VaddChild (VBaseObject* child)
         // No allocator hands this ID out; a file that carries it gets a free one.
         id = componentIDs.VgetNextID (child);
         child->VsetObjectID (id);
-        logError ("VBaseContainer::VaddChild: child compID out of range :" + juce::String (outOfRangeID)
-                  + " replaced by :" + juce::String (id));
+        if (! loadingChildren || idFaultsInLoad == 0)
+            logError ("VBaseContainer::VaddChild: child compID out of range :" + juce::String (outOfRangeID)
+                      + " replaced by :" + juce::String (id));
+        if (loadingChildren)
+            ++idFaultsInLoad;
     }
     else if (id != 0)
     {
         if (componentIDs.VisIDUsed (id) && componentIDs.VgetObject (id) != child)
-            logError ("VBaseContainer::VaddChild: duplicate child compID. Cannot add to ID list :" + juce::String (id));
+        {
+            if (! loadingChildren || idFaultsInLoad == 0)
+                logError ("VBaseContainer::VaddChild: duplicate child compID. Cannot add to ID list :" + juce::String (id));
+        }
         else
             componentIDs.VaddID (id, child);
     }
@@ -158,9 +170,16 @@ void VBaseContainer::VaddChild (VBaseObject* child)
     }
 
     if (childByID.find (id) != childByID.end())
-        logError ("VBaseContainer::VaddChild: duplicate child compID :" + juce::String (id));
+    {
+        if (! loadingChildren || idFaultsInLoad == 0)
+            logError ("VBaseContainer::VaddChild: duplicate child compID :" + juce::String (id));
+        if (loadingChildren)
+            ++idFaultsInLoad;
+    }
     else
+    {
         childByID[id] = child;
+    }
 
     children.add (child);
 
@@ -408,6 +427,15 @@ bool VBaseContainer::VloadContainerSizeAttributes (const juce::XmlElement& eleme
 }
 
 //==============================================================================
+int VBaseContainer::VcountChildElements (const juce::XmlElement& element) const
+{
+    int count = 0;
+    for (auto* e : element.getChildIterator())
+        if (acceptedChildNames.contains (e->getTagName()) && e->hasAttribute ("DEF_ID"))
+            ++count;
+    return count;
+}
+
 bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
 {
     auto* object = vgetContainerObject();
@@ -416,6 +444,43 @@ bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
         VUtility::VlogMessage (3, "VBaseContainer->VloadContainerXML: Non Base Object passed in. Invalid object!");
         return false;
     }
+
+    // Past its 16-bit ID space a container could number no further child: each would
+    // search the whole space for an ID in vain. The count is taken before anything is
+    // built for them.
+    const int elements = VcountChildElements (element);
+    if (elements > maxChildren - children.size())
+    {
+        logError ("VBaseContainer->VloadContainerXML: " + juce::String (elements) + " " + element.getTagName()
+                  + " children, with " + juce::String (children.size()) + " already held, pass the "
+                  + juce::String (maxChildren) + " component IDs of one container: the file is refused");
+        return false;
+    }
+
+    struct LoadScope
+    {
+        explicit LoadScope (VBaseContainer& c) : container (c)
+        {
+            outermost = ! container.loadingChildren;
+            if (outermost)
+            {
+                container.loadingChildren = true;
+                container.idFaultsInLoad = 0;
+            }
+        }
+        ~LoadScope()
+        {
+            if (! outermost)
+                return;
+            container.loadingChildren = false;
+            if (container.idFaultsInLoad > 1)
+                logError ("VBaseContainer->VloadContainerXML: " + juce::String (container.idFaultsInLoad - 1)
+                          + " more children with a duplicate or out-of-range compID (the first is logged above)");
+            container.idFaultsInLoad = 0;
+        }
+        VBaseContainer& container;
+        bool outermost = false;
+    } scope (*this);
 
     for (auto* e : element.getChildIterator())
     {

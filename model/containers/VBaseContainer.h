@@ -52,7 +52,11 @@ public:
 
     /** Builds the children from the element's accepted child elements, then the
         editing attributes, then re-connects the links. An unknown child type stops
-        the load with false; children built before it stay. */
+        the load with false; children built before it stay. An element whose children
+        would take the container past `maxChildren` is refused (false, one log line
+        with the count) before any child is built. Of the children that carry an ID
+        another child has (or 0xFFFF), the first is logged and the rest in one line at
+        the end. */
     virtual bool VloadContainerXML (const juce::XmlElement& element);
 
     /** Writes every child, then the editing attributes; false at the first failure. */
@@ -239,6 +243,15 @@ public:
     /** Object-type ID of the container editing attributes. */
     static constexpr int32_t editingAttributesTypeID = 231001;
 
+    /** The most children one container holds: one for each 16-bit component ID but 0
+        and 0xFFFF. `VloadContainerXML` refuses an element whose children would take
+        the container past it, before it builds any of them. */
+    static constexpr int maxChildren = 65534;
+
+    /** How many accepted child elements (with a `DEF_ID`) the element holds: what
+        `VloadContainerXML` would build from it. */
+    int VcountChildElements (const juce::XmlElement& element) const;
+
 protected:
     /** The container's object part (the children's parent), or nullptr. */
     VBaseObject* vgetContainerObject();
@@ -289,6 +302,12 @@ private:
     std::unique_ptr<VBaseObject> editingAttributes;
     int bulkChanges = 0;
     VUtility::VXmlPieces* childPieces = nullptr;
+    // While a load builds children: a file can hold thousands of children under one
+    // ID (or one no allocator hands out), and a line for each would rotate the whole
+    // log away. The first is logged, the rest are counted and told in one line when
+    // the load ends.
+    bool loadingChildren = false;
+    int idFaultsInLoad = 0;
 
     JUCE_DECLARE_NON_COPYABLE (VBaseContainer)
 };

@@ -10,6 +10,7 @@ namespace
 constexpr int presetLastPowerOffCaption = 696;
 constexpr int presetInvalidCaption = 652;
 constexpr uint16_t presetUnnumbered = 200;
+constexpr const char* invalidPresetLine = "VProjectPresetContainer::VaddChild: Invalid preset ID or name";
 
 void logPresetContainerError (const juce::String& text)
 {
@@ -96,7 +97,24 @@ void VProjectPresetContainer::VaddChild (VBaseObject* child)
     VNamedContainer::VaddChild (child);
     auto* preset = dynamic_cast<VProjectPreset*> (child);
     if (preset != nullptr && (preset->VgetPresetNumber() >= presetCount || preset->VgetPresetName().isEmpty()))
-        logPresetContainerError ("VProjectPresetContainer::VaddChild: Invalid preset ID or name");
+    {
+        if (presetLoads > 0)
+            ++invalidInLoad;
+        else
+            logPresetContainerError (invalidPresetLine);
+    }
+}
+
+void VProjectPresetContainer::VendPresetLoad()
+{
+    if (presetLoads == 0 || --presetLoads > 0)
+        return;
+    if (invalidInLoad == 1)
+        logPresetContainerError (invalidPresetLine);
+    else if (invalidInLoad > 1)
+        logPresetContainerError (juce::String (invalidPresetLine) + " (" + juce::String (invalidInLoad)
+                                 + " presets, kept without a number and written back)");
+    invalidInLoad = 0;
 }
 
 void VProjectPresetContainer::VremoveChild (VBaseObject* child)
@@ -114,7 +132,10 @@ void VProjectPresetContainer::VremoveChild (VBaseObject* child)
 
 bool VProjectPresetContainer::VloadXML (const juce::XmlElement& element)
 {
-    if (! VNamedContainer::VloadXML (element))
+    VbeginPresetLoad();
+    const bool loaded = VNamedContainer::VloadXML (element);
+    VendPresetLoad();
+    if (! loaded)
         return false;
     VrebuildPresetChoices();
     return true;

@@ -81,8 +81,16 @@ public:
         named container does. */
     void VremoveChild (VBaseObject* child) override;
 
-    /** The attributes and children, then the choices are rebuilt. */
+    /** The attributes and children, then the choices are rebuilt. The invalid
+        presets of the element are told in one line (`VbeginPresetLoad`). */
     bool VloadXML (const juce::XmlElement& element) override;
+
+    /** From here to `VendPresetLoad`, the presets a file brings: an invalid one is
+        kept and counted, and `VendPresetLoad` logs the line of `VaddChild` once for
+        all of them, with their count when there are more than one. A file may hold
+        thousands; a line each would rotate the log away. Calls may nest. */
+    void VbeginPresetLoad() noexcept                            { ++presetLoads; }
+    void VendPresetLoad();
     /** The named component's, then `LAST_ONLINE` and `LAST_OFFLINE` (200 when absent). */
     bool VloadXMLAttribute (const juce::XmlElement& element) override;
     bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;
@@ -119,6 +127,8 @@ public:
     bool VisPresetDefined (int number) const;
 
 private:
+    int presetLoads = 0;
+    int invalidInLoad = 0;
     uint16_t lastOnline = noPreset;
     uint16_t lastOffline = noPreset;
     juce::StringArray choiceNames;

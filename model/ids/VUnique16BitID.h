@@ -31,6 +31,8 @@ public:
     bool VisIDUsed (uint16_t id) const              { return registry.VisUsed (id); }
     void* VgetObject (uint16_t id) const            { return registry.VgetHolder (id); }
     uint16_t VgetLargestID() const noexcept         { return registry.VgetLargest(); }
+    /** The IDs looked at by the searches so far (`VUniqueIDRegistry`). */
+    size_t VgetExaminedCount() const noexcept       { return registry.VgetExaminedCount(); }
 
     /** Forgets every ID; the next ID is 1 again. */
     void Vclear()                                   { registry.Vclear(); }

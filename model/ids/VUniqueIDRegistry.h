@@ -16,8 +16,8 @@
     ID 0 is never handed out (it is the failure value) and neither is the all-ones
     value of the width, which ends the upward search. Once the search reaches the
     top, the lowest ID not in use is handed out, so a single large ID (from a file)
-    does not use the range up; 0 comes back only when every ID is held. The
-    registry never owns the
+    does not use the range up; 0 comes back only when every ID is held, and then at
+    once: no call walks the whole range. The registry never owns the
     objects it maps. It has no lock of its own: an owner reached from several
     threads serialises its calls.
 */
@@ -31,6 +31,10 @@ public:
         largest, else the lowest free one; 0 when none is left. */
     IdType VallocateID (HolderType holder)
     {
+        // Every ID held: answered at once, without a walk over the range.
+        if (heldInRange >= rangeSize)
+            return 0;
+
         // Released IDs first, the lowest first; 0 may sit among them but is never
         // handed out, and one registered again since it was released is passed over.
         while (! freeIDs.empty())
@@ -41,33 +45,40 @@ public:
             sweptSize = std::min (sweptSize, freeIDs.size());
             if (id == 0 || used.find (id) != used.end())
                 continue;
-            used[id] = holder;
+            vhold (id, holder);
             if (id > largest)
                 largest = id;
             return id;
         }
 
+        // Nothing above the largest-ID mark is held, so this meets the mark at most.
         for (IdType id = largest; id != allOnes; ++id)
         {
+            ++examined;
             if (used.find (id) == used.end())
             {
-                used[id] = holder;
+                vhold (id, holder);
                 largest = id;
                 return id;
             }
         }
 
         // The count has reached the top (an ID near it was registered, say from a
-        // file): the lowest ID nobody holds. The walk meets at most one held ID per
-        // entry of the used map before it finds a gap.
-        for (IdType id = 1; id != allOnes; ++id)
+        // file): the lowest ID nobody holds. Below the cursor every ID was held when
+        // the cursor passed it, and one given back since is among the released IDs,
+        // which are used up above: so the lowest free ID lies at the cursor or past
+        // it, and the cursor only moves up, once over the range in all.
+        for (IdType id = lowestUnchecked; id != allOnes; ++id)
         {
+            ++examined;
             if (used.find (id) == used.end())
             {
-                used[id] = holder;
+                vhold (id, holder);
+                lowestUnchecked = (IdType) (id + 1);
                 return id;
             }
         }
+        lowestUnchecked = allOnes;
         return 0;
     }
 
@@ -75,7 +86,8 @@ public:
         out again once, even when it was never handed out. */
     void VreleaseID (IdType id)
     {
-        used.erase (id);
+        if (used.erase (id) != 0 && vinRange (id))
+            --heldInRange;
         freeIDs.push_back (id);
         std::push_heap (freeIDs.begin(), freeIDs.end(), std::greater<IdType>());
         // An ID released again, or registered and released again, sits in the heap
@@ -95,7 +107,7 @@ public:
 
         // A released ID registered again stays among the released ones: handing out
         // passes it over (no search of them here).
-        used[id] = holder;
+        vhold (id, holder);
         if (id > largest)
             largest = id;
         return true;
@@ -108,6 +120,9 @@ public:
         return found != used.end() ? found->second : HolderType {};
     }
     IdType VgetLargest() const noexcept     { return largest; }
+    /** How many IDs the searches for a free one have looked at so far: the work of
+        handing out, which tests bound. */
+    size_t VgetExaminedCount() const noexcept { return examined; }
     size_t VgetUsedCount() const noexcept   { return used.size(); }
 
     /** Forgets every ID; the next ID handed out is the first ID again (1 unless
@@ -117,6 +132,8 @@ public:
         used.clear();
         freeIDs = {};
         sweptSize = 0;
+        heldInRange = 0;
+        lowestUnchecked = 1;
         largest = firstID;
     }
 
@@ -130,6 +147,19 @@ public:
     }
 
 private:
+    /** The IDs that can be handed out: all but 0 and the all-ones value. */
+    static constexpr size_t rangeSize = (size_t) allOnes - 1;
+
+    static bool vinRange (IdType id) noexcept   { return id != 0 && id != allOnes; }
+
+    /** Enters an ID that nobody holds. */
+    void vhold (IdType id, HolderType holder)
+    {
+        used[id] = holder;
+        if (vinRange (id))
+            ++heldInRange;
+    }
+
     /** Leaves each released ID once, and none that is held again. */
     void vsweepFreeIDs()
     {
@@ -150,6 +180,11 @@ private:
     // of those pages back.
     std::vector<IdType> freeIDs;
     size_t sweptSize = 0;
+    // How many IDs that can be handed out are held, and where the search for the
+    // lowest free one goes on from.
+    size_t heldInRange = 0;
+    size_t examined = 0;
+    IdType lowestUnchecked = 1;
     IdType largest = 1;
     IdType firstID = 1;
 };

@@ -2,6 +2,7 @@
 // and the shut-down request: the model is real, prompts and file choosers scripted.
 #include "app/VConsoleTestRig.h"
 #include "support/VTestFiles.h"
+#include "support/VLogCapture.h"
 #include "app/panels/VProjectEditorPanel.h"
 #include "ui/widgets/VProjectTitleBar.h"
 #include "app/panels/VNetworkViewDisplay.h"
@@ -400,7 +401,7 @@ TEST_F (ConsoleCommands, PasswordProtectedProjectOpensOnlyWithItsPassword)
     EXPECT_NE (console->VgetProject(), nullptr);
 }
 
-TEST_F (ConsoleCommands, RenamedFileRenamesTheProjectAndMarksItModified)
+TEST_F (ConsoleCommands, RenamedFileRenamesTheProjectWithoutMarkingIt)
 {
     const auto file = projectFile ("First.pjxml");
     writeProjectFile (file);
@@ -412,7 +413,7 @@ TEST_F (ConsoleCommands, RenamedFileRenamesTheProjectAndMarksItModified)
 
     ASSERT_TRUE (console->VopenProjectFile (renamed.getFullPathName()));
     EXPECT_EQ (console->VgetProject()->VgetName(), "Second");
-    EXPECT_TRUE (console->VgetProject()->VisModified());
+    EXPECT_FALSE (console->VgetProject()->VisModified()) << "only opened: nothing for the user to save";
 
     // Save goes to the opened path without a chooser.
     EXPECT_TRUE (console->VsaveProject());
@@ -762,4 +763,49 @@ TEST_F (ConsoleRig, AStartWithADataFolderThatCannotBeWrittenTellsItOnce)
     EXPECT_EQ (prompts.service.prompts.size(), 1u) << "told once per run";
     console.reset();
     EXPECT_EQ (dataFolder.loadFileAsString(), "not a folder");
+}
+
+// A project only opened asks nothing when it is closed, and its file stays as it was:
+// the corpus project whose name (with markup) is not its file's name was taken for
+// changed, and "Yes" rewrote it. What the load put right is said once in the log.
+TEST_F (ConsoleCommands, AProjectOnlyOpenedIsNotModified)
+{
+    const auto plain = projectFile ("Plain.pjxml");
+    writeProjectFile (plain);
+    const auto corpus = juce::File (PELORA_SOURCE_DIR)
+                            .getChildFile ("tests/fuzz/corpus/project_file/04_device_with_markup_in_comment_cdata_and_values.pjxml");
+    const auto markup = projectFile (corpus.getFileName());
+    ASSERT_TRUE (corpus.copyFileTo (markup));
+    struct Row
+    {
+        const char* what;
+        juce::File file;
+        juce::String name, repairLine;
+    };
+    const Row rows[] = {
+        { "a plain project", plain, "Plain", {} },
+        { "a project whose name is not its file's", markup, markup.getFileNameWithoutExtension(),
+          "Console->VopenProjectFile: the project name \"Hall & \"Foyer\" <A>\" is replaced by its file's name" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        juce::MemoryBlock before;
+        ASSERT_TRUE (row.file.loadFileAsData (before));
+        VLogCapture log;
+        prompts.service.prompts.clear();
+        ASSERT_TRUE (console->VopenProjectFile (row.file.getFullPathName()));
+        EXPECT_EQ (console->VgetProject()->VgetName(), row.name);
+        EXPECT_FALSE (console->VgetProject()->VisModified());
+        EXPECT_EQ (log.count ("Console->VopenProjectFile:"), row.repairLine.isEmpty() ? 0 : 1) << log.text();
+        if (row.repairLine.isNotEmpty())
+            EXPECT_TRUE (log.contains (row.repairLine)) << log.text();
+
+        // Closed with no question (the scripted prompts fail on any), the file untouched.
+        EXPECT_TRUE (console->VcloseProject());
+        EXPECT_TRUE (prompts.service.prompts.empty()) << lastPromptText();
+        juce::MemoryBlock after;
+        ASSERT_TRUE (row.file.loadFileAsData (after));
+        EXPECT_TRUE (after == before);
+    }
 }

@@ -558,6 +558,27 @@ Bytes gifFrameOnScreen (int screenWidth, int screenHeight, int left, int top, in
     return VTestGIF::encode (picture);
 }
 
+/** The same with a frame of noise over 256 colours, whose codes hold about a byte a
+    pixel: its bytes can fill any screen, so only the frame's cover bounds it. */
+Bytes gifNoiseFrameOnScreen (int screenWidth, int screenHeight, int left, int top, int width, int height)
+{
+    auto picture = VTestGIF::solid (width, height, 0x3366cc);
+    picture.width = screenWidth;
+    picture.height = screenHeight;
+    picture.colours.clear();
+    for (uint32_t i = 0; i < 256; ++i)
+        picture.colours.push_back (i * 0x010101u);
+    picture.frames[0].left = left;
+    picture.frames[0].top = top;
+    uint32_t state = 12345;
+    for (auto& index : picture.frames[0].indices)
+    {
+        state = state * 1103515245u + 12345u;
+        index = (uint8_t) (state >> 24);
+    }
+    return VTestGIF::encode (picture);
+}
+
 Bytes cut (const Bytes& bytes, size_t keep)
 {
     return Bytes (bytes.begin(), bytes.begin() + (std::ptrdiff_t) std::min (keep, bytes.size()));
@@ -577,7 +598,8 @@ TEST (VPictureDecoderTest, APictureWhoseDataCannotHoldItsRowsIsRefusedBeforeItsM
     // allocated whole and filled with grey. A picture whose compressed data cannot
     // hold the rows it claims is refused first; one whose data can, loads as before.
     // A GIF's picture is its screen, filled only where its first frame lies: a screen
-    // above a megapixel may have at most 16 times the pixels the frame covers on it.
+    // above a megapixel may have at most 16 times the pixels the frame covers on it,
+    // and no more than the file's bytes could give.
     juce::MemoryBlock zeros (16 * 1024, true);
     juce::MemoryOutputStream packed;
     {
@@ -634,10 +656,15 @@ TEST (VPictureDecoderTest, APictureWhoseDataCannotHoldItsRowsIsRefusedBeforeItsM
         { "a small frame at an offset on a screen of 640 x 480", gifFrameOnScreen (640, 480, 300, 200, 16, 12), true, false, (size_t) 640 * 480 * 4 },
         { "a 1 x 1 frame on a screen of a megapixel", gifFrameOnScreen (1024, 1024, 5, 5, 1, 1), true, false, (size_t) 1024 * 1024 * 4 },
         { "the same on a screen of a row more", gifFrameOnScreen (1024, 1025, 5, 5, 1, 1), false, true, none },
-        { "a frame on a sixteenth of a 2048 x 2048 screen", gifFrameOnScreen (2048, 2048, 100, 100, 512, 512), true, false, (size_t) 2048 * 2048 * 4 },
-        { "the same a row smaller", gifFrameOnScreen (2048, 2048, 100, 100, 512, 511), false, true, none },
+        { "a frame of noise on a sixteenth of a 2048 x 2048 screen", gifNoiseFrameOnScreen (2048, 2048, 100, 100, 512, 512), true, false, (size_t) 2048 * 2048 * 4 },
+        { "the same a row smaller", gifNoiseFrameOnScreen (2048, 2048, 100, 100, 512, 511), false, true, none },
         // 600 x 600 would be enough; 348 x 348 of it lie on the screen.
-        { "a frame mostly past the screen's corner", gifFrameOnScreen (2048, 2048, 1700, 1700, 600, 600), false, true, none },
+        { "a frame mostly past the screen's corner", gifNoiseFrameOnScreen (2048, 2048, 1700, 1700, 600, 600), false, true, none },
+        // Above a megapixel the screen is also bounded by the file's bytes, at LZW's
+        // best: one colour on a sixteenth of 8192 x 8192 fits in 4 KB and took 256 MiB.
+        { "one colour on a sixteenth of an 8192 x 8192 screen", gifFrameOnScreen (8192, 8192, 0, 0, 2048, 2048), false, true, none },
+        { "one colour on a sixteenth of a 2048 x 2048 screen", gifFrameOnScreen (2048, 2048, 100, 100, 512, 512), false, true, none },
+        { "one colour over a screen of 1920 x 1080", gifFrameOnScreen (1920, 1080, 0, 0, 1920, 1080), true, false, (size_t) 1920 * 1080 * 4 },
     };
     for (const auto& c : cases)
     {

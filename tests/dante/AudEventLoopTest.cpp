@@ -104,7 +104,10 @@ TEST (AudSocketSetTest, InstallReplaceAndRemoveByMode)
     EXPECT_FALSE (aud_fd_list_contains (&watched, 5));
     EXPECT_TRUE (aud_fd_list_contains (&watched, 7));
 
-    EXPECT_EQ (aud_socket_set_handler (l.loop, -1, 0, handlerCallback, &a, 0), AUD_ERR_INVALIDPARAMETER);
+    // No negative descriptor is taken: the lists refuse it, so its handler would never run.
+    for (const aud_socket negative : { -1, -2, -1000 })
+        EXPECT_EQ (aud_socket_set_handler (l.loop, negative, 0, handlerCallback, &a, 0), AUD_ERR_INVALIDPARAMETER) << negative;
+    EXPECT_EQ (aud_socket_set_find (l.loop->sockets, -2, 0), nullptr);
     EXPECT_EQ (aud_socket_set_handler (l.loop, 3, 3, handlerCallback, &a, 0), AUD_ERR_INVALIDPARAMETER);
     EXPECT_EQ (aud_socket_set_handler (nullptr, 3, 0, handlerCallback, &a, 0), AUD_ERR_INVALIDPARAMETER);
 }
@@ -208,10 +211,29 @@ TEST (AudSocketSetTest, AListWatchesItsCapacityOfSocketsWhateverTheirNumbers)
     EXPECT_EQ (high.calls, 1);
     EXPECT_EQ (ready.count, 0u);
 
-    // Once a place comes free, a newly added socket takes it.
+    // Once a place comes free, the handler left out takes it, before any newcomer.
     EXPECT_EQ (aud_socket_set_handler (l.loop, first, 0, nullptr, nullptr, 0), AUD_SUCCESS);
+    EXPECT_TRUE (aud_fd_list_contains (&l.loop->sockets->watched[0], 1500));
+    EXPECT_EQ (l.loop->sockets->watched[0].count, AUD_SOCKET_SET_CAPACITY);
+    aud_fd_list nowReady = readySet ({ 1500 });
+    const int before = h.calls;
+    EXPECT_EQ (aud_socket_set_dispatch (l.loop, 0, &nowReady, nullptr), AUD_SUCCESS);
+    EXPECT_EQ (h.calls, before + 1) << "the handler that waited for room runs";
+
+    // A place freed during a dispatch is taken at its cleanup.
+    testing::internal::CaptureStderr();
     EXPECT_EQ (aud_socket_set_handler (l.loop, 1501, 0, handlerCallback, &h, 0), AUD_SUCCESS);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE (aud_fd_list_contains (&l.loop->sockets->watched[0], 1501));
+    Handler leaving;
+    leaving.action = [&] (aud_socket s) { aud_socket_set_handler (l.loop, s, 0, nullptr, nullptr, 0); };
+    EXPECT_EQ (aud_socket_set_handler (l.loop, first + 1, 0, handlerCallback, &leaving, 0), AUD_SUCCESS);
+    aud_fd_list leavingReady = readySet ({ first + 1 });
+    EXPECT_EQ (aud_socket_set_dispatch (l.loop, 0, &leavingReady, nullptr), AUD_SUCCESS);
+    EXPECT_FALSE (aud_fd_list_contains (&l.loop->sockets->watched[0], 1501));
+    EXPECT_EQ (aud_socket_set_cleanup (l.loop), AUD_SUCCESS);
     EXPECT_TRUE (aud_fd_list_contains (&l.loop->sockets->watched[0], 1501));
+    EXPECT_FALSE (aud_fd_list_contains (&l.loop->sockets->watched[0], first + 1));
 }
 
 TEST (AudSocketSetTest, ChangeNotificationsAndTheirGuard)

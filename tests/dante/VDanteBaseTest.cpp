@@ -10,6 +10,7 @@
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/VDanteRouteProcessor.h"
 #include "dante/library/aud/aud_address.h"
+#include "dante/library/aud/aud_event_loop.h"
 #include "dante/library/aud/aud_runtime.h"
 #include "dante/library/cmm/cmm_client.h"
 #include "dante/library/conmon/conmon_client.h"
@@ -43,6 +44,8 @@
 #include "ui/dante/VDanteDeviceSetupNetworkScreen.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -722,6 +725,33 @@ TEST_F (VDanteLoopTest, ATurnWithoutSocketsPausesOnTheClockAndSaysSoOnce)
     EXPECT_EQ (VDanteBase::VprocessDanteSocket (nullptr, &sets), -1);
     EXPECT_EQ (VDanteBase::VprocessDanteSocket (loop.VgetRuntime(), nullptr), -1);
     EXPECT_EQ (log.count ("VDanteBase::VprocessDanteSocket: Cannot start Processing."), 2);
+}
+
+// A wait that fails returns at once; the loop pauses on its clock before the next turn
+// rather than spinning, and says so once. The wait is made to fail by watching more
+// sockets than the open-file limit allows (poll: EINVAL).
+TEST_F (VDanteLoopTest, AFailedWaitPausesOnTheClockBeforeTheNextTurn)
+{
+    aud_event_loop* events = aud_env_get_event_loop (dapi_env_get_aud_env (env));
+    constexpr int watched = 300;
+    for (int s = 0; s < watched; ++s)
+        ASSERT_EQ (aud_socket_set_handler (events, 40000 + s, AUD_SOCKET_LIST_READ, [] (int, aud_socket, unsigned, void*) {
+            ADD_FAILURE() << "no socket is ready";
+        }, nullptr, AUD_HANDLER_SET), AUD_SUCCESS);
+
+    rlimit saved {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = watched - 40;
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &lowered), 0);
+    VLogCapture log;
+    for (int turn = 0; turn < 3; ++turn)
+        loop.VrunTurn();
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_EQ (clock->VgetSleptMs(), 3 * VDanteBrowseProcessor::turnWaitMs) << "every failed wait pauses";
+    EXPECT_EQ (log.count ("VDanteBase::VprocessDanteSocket: socket read error or interrupted"), 1);
+    aud_socket_set_clear (aud_event_loop_get_socket_set (events));
 }
 
 TEST_F (VDanteLoopTest, ADelayedActionWaitsItsHundredMillisecondsThenGoesFirst)

@@ -5,6 +5,7 @@
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "project/VProjectContainer.h"
+#include "support/VAllocationCount.h"
 #include "support/VLogCapture.h"
 #include "support/VScriptedPromptService.h"
 
@@ -524,4 +525,118 @@ TEST_F (VProjectContainerTest, TitleBlockOfAProjectWithoutCompanyShowsTheProject
     const auto path = folder.getChildFile ("control.dxf");
     ASSERT_TRUE (VProjectContainer::VsaveDXF ({ project->VgetControlSchematic() }, path.getFullPathName()));
     EXPECT_TRUE (path.loadFileAsString().contains (encoded));
+}
+
+// A container numbers its children with 16-bit IDs. A preset list thousands of times
+// what a project holds (200) froze the window for minutes: every preset past the
+// 65,534th searched the whole ID space in vain and logged two lines. Such a file is
+// refused before anything is built for its children (one line with the count); up to
+// the bound the presets load, the invalid ones kept and written back with one line
+// for all of them.
+TEST_F (VProjectContainerTest, APresetListPastTheIDSpaceIsRefusedBeforeItsPresetsAreBuilt)
+{
+    // Children are put in front, last first: appending walks the whole list each time.
+    const auto addPresets = [] (juce::XmlElement& parent, int count, bool valid)
+    {
+        for (int n = count - 1; n >= 0; --n)
+        {
+            auto* preset = new juce::XmlElement ("PROJECT_PRESET");
+            preset->setAttribute ("DEF_ID", 78101);
+            if (valid)
+            {
+                preset->setAttribute ("ID", n);
+                preset->setAttribute ("NAME", "P" + juce::String (n));
+            }
+            parent.prependChildElement (preset);
+        }
+    };
+    const auto presetList = [&] (int count, bool valid)
+    {
+        auto list = std::make_unique<juce::XmlElement> ("PROJECT_PRESET_LIST");
+        list->setAttribute ("DEF_ID", 78100);
+        addPresets (*list, count, valid);
+        return list;
+    };
+    const auto projectOf = [] (std::vector<std::unique_ptr<juce::XmlElement>> parts)
+    {
+        auto element = std::make_unique<juce::XmlElement> ("PROJECT");
+        element->setAttribute ("DEF_ID", 130001);
+        for (auto& part : parts)
+            element->addChildElement (part.release());
+        return element;
+    };
+    const auto oldForm = [&] (int count)
+    {
+        auto element = projectOf ({});
+        addPresets (*element, count, false);
+        return element;
+    };
+    const auto parts = [&] (std::initializer_list<int> counts)
+    {
+        std::vector<std::unique_ptr<juce::XmlElement>> lists;
+        for (const int count : counts)
+            lists.push_back (presetList (count, false));
+        return projectOf (std::move (lists));
+    };
+    const auto oneList = [&] (int count, bool valid)
+    {
+        std::vector<std::unique_ptr<juce::XmlElement>> lists;
+        lists.push_back (presetList (count, valid));
+        return projectOf (std::move (lists));
+    };
+
+    const juce::String invalid = "VProjectPresetContainer::VaddChild: Invalid preset ID or name";
+    const juce::String refused = "component IDs of one container: the file is refused";
+    struct Row
+    {
+        const char* what;
+        std::unique_ptr<juce::XmlElement> element;
+        bool loads;
+        int kept;
+        int refusedLines, invalidLines;
+        const char* count;   // the count the refusal or the collapsed line names
+    };
+    Row rows[] = {
+        { "the 200 presets a project holds", oneList (200, true), true, 200, 0, 0, "" },
+        { "2,600 times as many", oneList (520000, false), false, 0, 1, 0, "520000" },
+        { "one past the ID space", oneList (65535, false), false, 0, 1, 0, "65535" },
+        { "the whole ID space of invalid presets", oneList (65534, false), true, 65534, 0, 1, "65534 presets" },
+        { "one invalid preset", oneList (1, false), true, 1, 0, 1, "" },
+        { "one past the ID space in the old form", oldForm (65535), false, 0, 1, 0, "65535" },
+        { "two lists that pass the space together", parts ({ 40000, 40000 }), false, 40000, 1, 1, "40000" },
+    };
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        auto fresh = newProject();
+        VLogCapture capture;
+        bool loaded = false;
+        size_t allocated = 0;
+        {
+            VAllocationCount count;
+            loaded = fresh->VloadXML (*row.element);
+            allocated = count.VgetTotalBytes();
+        }
+        EXPECT_EQ (loaded, row.loads);
+        EXPECT_EQ (fresh->VgetPresetContainer()->VgetChildCount(), row.kept);
+        EXPECT_EQ (capture.count (refused), row.refusedLines) << capture.text().substring (0, 2000);
+        EXPECT_EQ (capture.count (invalid), row.invalidLines) << capture.text().substring (0, 2000);
+        EXPECT_LE (capture.lines().size(), 3) << "a bounded number of lines: " << capture.text().substring (0, 2000);
+        if (juce::String (row.count).isNotEmpty())
+            EXPECT_TRUE (capture.contains (row.count)) << capture.text().substring (0, 2000);
+        // The work of a refusal: nothing is built for the children it refuses.
+        if (! row.loads && row.kept == 0 && VAllocationCount::VisCounting())
+            EXPECT_LT (allocated, (size_t) 1024 * 1024);
+        if (! row.loads)
+            continue;
+
+        // What loaded is written back whole, invalid presets included.
+        juce::MemoryOutputStream written;
+        ASSERT_TRUE (fresh->VgetPresetContainer()->VsaveXML (written, 0, nullptr, nullptr));
+        const std::string text (static_cast<const char*> (written.getData()), written.getDataSize());
+        int presets = 0;
+        for (auto at = text.find ("\n<PROJECT_PRESET "); at != std::string::npos; at = text.find ("\n<PROJECT_PRESET ", at + 1))
+            ++presets;
+        EXPECT_EQ (presets, row.kept);
+    }
 }

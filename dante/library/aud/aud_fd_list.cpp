@@ -60,6 +60,12 @@ bool aud_fd_list_remove (aud_fd_list* list, aud_socket socket)
 
 int aud_fd_lists_poll (aud_fd_list* read, aud_fd_list* write, aud_fd_list* except, int timeout_ms)
 {
+    return aud_fd_lists_poll_dropping (read, write, except, timeout_ms, nullptr);
+}
+
+int aud_fd_lists_poll_dropping (aud_fd_list* read, aud_fd_list* write, aud_fd_list* except, int timeout_ms,
+                                aud_fd_list* invalid)
+{
     aud_fd_list* const lists[listCount] = { read, write, except };
 
     // One entry per socket and list, in list order: a socket in two lists is asked
@@ -76,11 +82,16 @@ int aud_fd_lists_poll (aud_fd_list* read, aud_fd_list* write, aud_fd_list* excep
         return -1;
     for (nfds_t e = 0; e < used; ++e)
     {
-        if ((entries[e].revents & POLLNVAL) != 0)
+        if ((entries[e].revents & POLLNVAL) == 0)
+            continue;
+        if (invalid == nullptr)
         {
             errno = EBADF;   // what `select` answers for a descriptor that is not open
             return -1;
         }
+        // `poll` names the bad entry: the others' answers stand, and it is not ready.
+        aud_fd_list_add (invalid, entries[e].fd);
+        entries[e].revents = 0;
     }
 
     int ready = 0;

@@ -44,3 +44,10 @@ bool aud_fd_list_remove (aud_fd_list* list, aud_socket socket);
     all, 0 when the time ran out. -1 with `errno` set when the wait failed (EINTR) or a
     socket is not an open descriptor (EBADF); the lists are then left as they were. */
 int aud_fd_lists_poll (aud_fd_list* read, aud_fd_list* write, aud_fd_list* except, int timeout_ms);
+
+/** As `aud_fd_lists_poll`, except that a socket that is not an open descriptor fails
+    nothing: it is added to `invalid` (at most once, up to its capacity) and left out of
+    the ready lists, and the other sockets' answers stand. With a null `invalid` it is
+    `aud_fd_lists_poll`. */
+int aud_fd_lists_poll_dropping (aud_fd_list* read, aud_fd_list* write, aud_fd_list* except, int timeout_ms,
+                                aud_fd_list* invalid);

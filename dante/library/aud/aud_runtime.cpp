@@ -81,6 +81,9 @@ aud_error aud_runtime_process_fdsets (aud_runtime* runtime, aud_fdsets* sets)
     aud_event_loop* loop = runtime->loop;
     if (sets != nullptr)
     {
+        for (uint32_t i = 0; i < sets->invalid.count && i < AUD_FD_LIST_CAPACITY; ++i)
+            aud_socket_set_drop_socket (loop, sets->invalid.sockets[i]);
+        aud_fd_list_clear (&sets->invalid);
         aud_socket_set_dispatch (loop, AUD_SOCKET_LIST_READ, &sets->read, nullptr);
         aud_socket_set_dispatch (loop, AUD_SOCKET_LIST_WRITE, &sets->write, nullptr);
         aud_socket_set_cleanup (loop);
@@ -111,6 +114,7 @@ void aud_fdsets_clear (aud_fdsets* sets)
     sets->count = 0;
     aud_fd_list_clear (&sets->read);
     aud_fd_list_clear (&sets->write);
+    aud_fd_list_clear (&sets->invalid);
 }
 
 int aud_fdsets_wait (aud_fdsets* sets, int timeout_ms)
@@ -120,5 +124,6 @@ int aud_fdsets_wait (aud_fdsets* sets, int timeout_ms)
         errno = EINVAL;
         return -1;
     }
-    return aud_fd_lists_poll (&sets->read, &sets->write, nullptr, timeout_ms);
+    aud_fd_list_clear (&sets->invalid);
+    return aud_fd_lists_poll_dropping (&sets->read, &sets->write, nullptr, timeout_ms, &sets->invalid);
 }

@@ -13,12 +13,14 @@
 #include <cstdint>
 
 /** The socket sets of one wait: lists of descriptors, whatever their numbers. `count`
-    is one more than the highest descriptor in either set (0: no socket). */
+    is one more than the highest descriptor in either set (0: no socket). `invalid`
+    holds what the wait found not to be an open descriptor. */
 struct aud_fdsets
 {
     uint32_t count;
     aud_fd_list read;
     aud_fd_list write;
+    aud_fd_list invalid;
 };
 
 /** Sets that `aud_fdsets_add` fills: at most this many sockets. */
@@ -43,7 +45,9 @@ void aud_runtime_delete (aud_runtime* runtime);
     when one is due or a deferred call waits. */
 aud_error aud_runtime_get_fdsets (aud_runtime* runtime, aud_fdsets* sets, aud_time* timeout);
 /** Runs the handlers of the sockets the wait reported ready (none when `sets` is null),
-    then the due timers, then the deferred calls; answers the first timer error.
+    then the due timers, then the deferred calls; answers the first timer error. A
+    socket the wait found not open is logged and its handlers removed first: a stale
+    descriptor would otherwise come back in every wait.
     INVALIDSTATE when entered from a callback or without an event loop. */
 aud_error aud_runtime_process_fdsets (aud_runtime* runtime, aud_fdsets* sets);
 /** Adds a socket to the read set unless it is there already; one beyond a full set
@@ -53,6 +57,7 @@ aud_error aud_fdsets_add (aud_fdsets* sets, int socket);
 void aud_fdsets_clear (aud_fdsets* sets);
 /** Waits with `poll` at most `timeout_ms` for a socket of the sets to be ready and
     leaves only the ready ones in them, as `select` would (`aud_fd_lists_poll`): the
-    number ready, 0 when the time ran out, -1 with `errno` set (EBADF for a socket that
-    is not an open descriptor). */
+    number ready, 0 when the time ran out, -1 with `errno` set when the wait failed. A
+    socket that is not an open descriptor fails nothing: it goes to `invalid`, for
+    `aud_runtime_process_fdsets` to drop, and the others are served. */
 int aud_fdsets_wait (aud_fdsets* sets, int timeout_ms);

@@ -14,11 +14,32 @@ namespace
                           (unsigned) AUD_SOCKET_SET_CAPACITY, socket);
     }
 
+    /** After a place in a full list came free: the first handler of the list left
+        unwatched for want of room takes it. */
+    void watchFirstUnwatched (aud_socket_set* set, unsigned index)
+    {
+        aud_fd_list& watched = set->watched[index];
+        for (aud_list_node* node = set->handlers[index].head; node != nullptr; node = node->next)
+        {
+            auto* handler = static_cast<aud_socket_handler*> (node->owner);
+            if (handler->state != AUD_HANDLER_REMOVED && ! aud_fd_list_contains (&watched, handler->socket))
+            {
+                aud_fd_list_add (&watched, handler->socket);
+                set->changed |= 1u << index;
+                return;
+            }
+        }
+    }
+
     void freeHandler (aud_socket_set* set, aud_socket_handler* handler)
     {
+        const unsigned index = handler->list_index;
+        const bool wasFull = set->watched[index].count >= AUD_SOCKET_SET_CAPACITY;
         aud_list_remove (&handler->node);
-        aud_fd_list_remove (&set->watched[handler->list_index], handler->socket);
+        const bool wasWatched = aud_fd_list_remove (&set->watched[index], handler->socket);
         std::free (handler);
+        if (wasFull && wasWatched)
+            watchFirstUnwatched (set, index);
     }
 
     /** Removes a handler now, or marks it for cleanup while the set dispatches. */
@@ -76,6 +97,8 @@ aud_error aud_socket_set_delete (aud_socket_set* set)
         return AUD_ERR_INVALIDPARAMETER;
     if (set->dispatching)
         return AUD_ERR_INVALIDSTATE;
+    for (auto& watched : set->watched)
+        aud_fd_list_clear (&watched);   // nothing left to take in as handlers go
     for (auto& list : set->handlers)
         while (list.head != nullptr)
             freeHandler (set, static_cast<aud_socket_handler*> (list.head->owner));
@@ -99,7 +122,7 @@ aud_socket_handler* aud_socket_set_find (aud_socket_set* set, aud_socket socket,
 aud_error aud_socket_set_handler (aud_event_loop* loop, aud_socket socket, unsigned list_index,
                                   aud_socket_callback callback, void* context, int mode)
 {
-    if (loop == nullptr || loop->sockets == nullptr || list_index >= AUD_SOCKET_LIST_COUNT || socket == AUD_SOCKET_INVALID)
+    if (loop == nullptr || loop->sockets == nullptr || list_index >= AUD_SOCKET_LIST_COUNT || socket < 0)
         return AUD_ERR_INVALIDPARAMETER;
     if (loop->in_change_callback)
         return AUD_ERR_INVALIDSTATE;
@@ -235,6 +258,26 @@ aud_error aud_socket_set_cleanup (aud_event_loop* loop)
             cleanupList (set, i);
     set->pending_cleanup = 0;
     return AUD_SUCCESS;
+}
+
+aud_error aud_socket_set_drop_socket (aud_event_loop* loop, aud_socket socket)
+{
+    if (loop == nullptr || loop->sockets == nullptr)
+        return AUD_ERR_INVALIDPARAMETER;
+    aud_socket_set* set = loop->sockets;
+    bool found = false;
+    for (unsigned i = 0; i < AUD_SOCKET_LIST_COUNT; ++i)
+    {
+        aud_socket_handler* handler = aud_socket_set_find (set, socket, i);
+        if (handler == nullptr || handler->state == AUD_HANDLER_REMOVED)
+            continue;
+        if (! found)
+            aud_diag_log (AUD_DIAG_ERROR, "aud_socket_set: socket %d is not an open descriptor, its handlers are removed\n", socket);
+        found = true;
+        removeHandler (set, handler);
+        set->changed |= 1u << i;
+    }
+    return found ? AUD_SUCCESS : AUD_ERR_NOTFOUND;
 }
 
 aud_error aud_socket_set_clear (aud_socket_set* set)

@@ -6,7 +6,8 @@
 //
 // A socket is watched whatever its descriptor's number. A list watches at most
 // AUD_SOCKET_SET_CAPACITY sockets; a handler beyond that is kept but not watched (a
-// diagnostic line says so).
+// diagnostic line says so) until a watched one goes: the first unwatched handler of the
+// list then takes the place.
 //
 // Handlers may add, replace or remove handlers, their own included, while they run:
 // such changes take effect at `aud_socket_set_cleanup`, and a removed handler is not
@@ -71,7 +72,7 @@ aud_error aud_socket_set_delete (aud_socket_set* set);
 
 /** Installs, replaces or removes the handler of one socket in one list of the loop's
     set (modes above). INVALIDPARAMETER for a null loop, a list index of 3 or more or
-    socket -1; INVALIDSTATE while the loop's change callback runs. Every change marks the
+    a negative socket (which no wait could watch); INVALIDSTATE while the loop's change callback runs. Every change marks the
     list changed and notifies the loop (bit 2). */
 aud_error aud_socket_set_handler (aud_event_loop* loop, aud_socket socket, unsigned list_index,
                                   aud_socket_callback callback, void* context, int mode);
@@ -88,6 +89,11 @@ aud_error aud_socket_set_dispatch (aud_event_loop* loop, unsigned list_index, au
 
 /** Completes the removals and additions made while dispatching. */
 aud_error aud_socket_set_cleanup (aud_event_loop* loop);
+
+/** Drops a socket that is not an open descriptor: one diagnostic line, then its
+    handlers in every list are removed (deferred to cleanup while dispatching), so that
+    the next wait serves the others. NOTFOUND when it had no handler. */
+aud_error aud_socket_set_drop_socket (aud_event_loop* loop, aud_socket socket);
 
 /** Removes every handler (deferred to cleanup while dispatching). */
 aud_error aud_socket_set_clear (aud_socket_set* set);

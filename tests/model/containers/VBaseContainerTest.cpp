@@ -481,3 +481,29 @@ TEST_F (VBaseContainerTest, BaseOperationsThatOnlySubclassesProvide)
                         "VBaseContainer->VcreateObjectEditorForChild: No Editor defined for object!" })
         EXPECT_EQ (log.count (text), 1) << text;
 }
+
+// A container's destruction deletes its children in child-list order, each once (the
+// list is emptied first rather than moved down for each child: a large project took
+// longer to close than a quit may).
+TEST_F (VBaseContainerTest, DestructionDeletesTheChildrenInTheirOrder)
+{
+    struct Recorded : VTestChild
+    {
+        std::vector<int>* order = nullptr;
+        ~Recorded() override { order->push_back (value); }
+    };
+    std::vector<int> order;
+    {
+        VTestNamedContainer c;
+        for (int n = 1; n <= 4; ++n)
+        {
+            auto* child = new Recorded();
+            child->order = &order;
+            child->value = n;
+            child->VsetName ("C" + juce::String (n));
+            c.VaddChild (child);
+        }
+    }
+    EXPECT_EQ (order, (std::vector<int> { 1, 2, 3, 4 }));
+    EXPECT_EQ (VTestChild::alive(), 0);
+}

@@ -119,6 +119,44 @@ TEST (VUnique16BitIDTest, AnIDAtTheTopDoesNotUseUpTheRange)
     EXPECT_EQ (full.VgetNextID (&b), 0u);
 }
 
+// A file of hundreds of thousands of children asked a full container for an ID for
+// each: every call walked the whole space before it answered 0, and once the count
+// had reached the top every ID handed out walked up from 1. The work of handing out
+// stays within a pass over the space in all, in the same order as before.
+TEST (VUnique16BitIDTest, HandingOutNeverWalksTheSpaceForEachID)
+{
+    struct Row
+    {
+        const char* what;
+        uint16_t registeredFirst;   // 0: none
+        int released;               // IDs given back once the space is full
+    };
+    const Row rows[] = {
+        { "counting up from 1", 0, 0 },
+        { "from the lowest once an ID at the top is held", 0xFFFE, 0 },
+        { "from the lowest, with IDs given back", 0xFFFE, 100 },
+    };
+    constexpr size_t space = 0xFFFE;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        VUnique16BitID reg;
+        if (row.registeredFirst != 0)
+            ASSERT_TRUE (reg.VaddID (row.registeredFirst, &a));
+        const uint16_t last = row.registeredFirst != 0 ? (uint16_t) (row.registeredFirst - 1) : (uint16_t) space;
+        for (uint32_t id = 1; id <= last; ++id)
+            ASSERT_EQ (reg.VgetNextID (&b), (uint16_t) id);
+        for (int n = 0; n < 100000; ++n)
+            ASSERT_EQ (reg.VgetNextID (&c), 0u);
+        for (int n = 0; n < row.released; ++n)
+            reg.VremoveID ((uint16_t) (1 + 600 * n));
+        for (int n = 0; n < row.released; ++n)
+            ASSERT_EQ (reg.VgetNextID (&d), (uint16_t) (1 + 600 * n)) << "released IDs come back lowest first";
+        EXPECT_EQ (reg.VgetNextID (&d), 0u);
+        EXPECT_LE (reg.VgetExaminedCount(), 2 * space) << "one pass over the space in all";
+    }
+}
+
 class VUnique16BitIDLogTest : public VTempDataFolder {};
 
 TEST_F (VUnique16BitIDLogTest, AddIDRaisesTheMarkAndRejectsAnotherHolder)
