@@ -43,6 +43,13 @@ bool VRepeatedLogLine::Vlog (const juce::String& text)
     return true;
 }
 
+void VRepeatedLogLine::Vforget()
+{
+    const juce::ScopedLock sl (lock);
+    anyWritten = false;
+    unwritten = 0;
+}
+
 bool VRepeatedLogLine::Voccur (juce::int64 now, juce::int64& repeats)
 {
     repeats = 0;
@@ -102,6 +109,14 @@ VRepeatedLogLine& VRepeatedLogLineKinds::vkindOf (const juce::String& text)
     if ((int) kinds.size() >= maximumKinds)
         return others;
     return *kinds.emplace (text, std::make_unique<VRepeatedLogLine> (level, clock)).first->second;
+}
+
+void VRepeatedLogLineKinds::VforgetAll()
+{
+    const juce::ScopedLock sl (lock);
+    for (auto& kind : kinds)
+        kind.second->Vforget();
+    others.Vforget();
 }
 
 bool VRepeatedLogLineKinds::Vlog (const juce::String& text)

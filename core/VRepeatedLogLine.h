@@ -54,6 +54,9 @@ public:
 
     /** Replaces the clock (tests; empty: the system clock). */
     void VsetClock (Clock clock);
+    /** Forgets what was written and counted, so that the next occurrence is written
+        plain (tests of a process-wide line, between tests). */
+    void Vforget();
 
     /** Occurrences counted since the last written line (tests). */
     juce::int64 VgetUnwrittenCount() const;
@@ -97,6 +100,8 @@ public:
 
     /** One occurrence of the text's kind: written or counted; true when written. */
     bool Vlog (const juce::String& text);
+    /** Every kind forgets what it wrote and counted (`VRepeatedLogLine::Vforget`). */
+    void VforgetAll();
 
 private:
     VRepeatedLogLine& vkindOf (const juce::String& text);

@@ -1,12 +1,29 @@
 #include "net/VMarwenMessage.h"
 
 #include "core/VLog.h"
+#include "core/VRepeatedLogLine.h"
 #include "core/VUTF8.h"
 
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+namespace
+{
+// What a datagram from anyone can get wrong, as one line of each kind: a flood of
+// malformed datagrams writes a few lines instead of rotating the log away.
+VRepeatedLogLineKinds& decodeErrorLines()
+{
+    static VRepeatedLogLineKinds lines (1);
+    return lines;
+}
+
+void logDecodeError (const char* text)
+{
+    decodeErrorLines().Vlog (text);
+}
+} // namespace
 
 namespace
 {
@@ -189,6 +206,11 @@ juce::uint64 VMarwenMessage::VgetTargetKey (const juce::String& path)
     return key;
 }
 
+void VMarwenMessage::VforgetLoggedDecodeErrors()
+{
+    decodeErrorLines().VforgetAll();
+}
+
 int VMarwenMessage::VdetermineTargetID (const uint8_t* path, int length)
 {
     juce::uint64 key = 0;
@@ -201,7 +223,7 @@ int VMarwenMessage::VdetermineTargetID (const uint8_t* path, int length, juce::u
     const auto& shared = tables();
     if (path == nullptr || length <= 0 || length > 200)
     {
-        VUtility::VlogMessage (1, "VMarwenMessage::VdetermineTargetID: Invalid Target Parsing");
+        logDecodeError ("VMarwenMessage::VdetermineTargetID: Invalid Target Parsing");
         return shared.targets.size();
     }
 
@@ -217,7 +239,7 @@ int VMarwenMessage::VdetermineTargetID (const uint8_t* path, int length, juce::u
         juce::String target;
         if (! VUtility::VdecodeUTF8 (path, (size_t) length, target))
         {
-            VUtility::VlogMessage (1, "VMarwenMessage::VdetermineTargetID: Target is not valid UTF-8");
+            logDecodeError ("VMarwenMessage::VdetermineTargetID: Target is not valid UTF-8");
             return shared.targets.size();
         }
         asciiKey = VgetTargetKey (target);
@@ -260,7 +282,7 @@ bool VMarwenMessage::vvalidateForKind (int commandNumber, Kind kind, const char*
     if (commandNumber <= commandNone || commandNumber >= numCommands)
     {
         if (commandNumber == commandNone)
-            VUtility::VlogMessage (1, invalidText);
+            logDecodeError (invalidText);
         return false;
     }
     const auto commandKind = commandTable[commandNumber].kind;
@@ -452,7 +474,7 @@ bool VMarwenMessage::VinterpretMessageBuffer (const void* bytes, int size)
         if (received[p] == '/')
             break;
     }
-    VUtility::VlogMessage (1, "VMarwenMessage::VinterpretMessageBuffer: cannot find message ID termination char");
+    logDecodeError ("VMarwenMessage::VinterpretMessageBuffer: cannot find message ID termination char");
     received = nullptr;
     receivedSize = 0;
     return false;
@@ -491,7 +513,7 @@ bool VMarwenMessage::VinterpretNextSegment (const uint8_t*& path, int& pathLengt
     {
         value = nullptr;
         valueLength = 0;
-        VUtility::VlogMessage (1, "VMarwenMessage::VinterpretNextSegment: Found target, but cannot find data");
+        logDecodeError ("VMarwenMessage::VinterpretNextSegment: Found target, but cannot find data");
         return false;
     }
 

@@ -112,6 +112,11 @@ public:
     static Kind VgetCommandKind (int command);
 
     /** The 64-bit key of a path text: h = h x 101 + code point. */
+    /** The malformed-bytes lines a flood of datagrams repeats are written once a kind
+        and counted (" (repeated N times)"); this forgets them, so the next is written
+        at once (tests, between tests). */
+    static void VforgetLoggedDecodeErrors();
+
     static juce::uint64 VgetTargetKey (const juce::String& path);
 
 protected:

@@ -13,6 +13,7 @@
 #include "devices/values/VDSPProxyManager.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "net/VMarwenMessage.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VMissingTexts.h"
 #include "support/VProcessorTimePrinter.h"
@@ -34,6 +35,8 @@ class VEndProcessServices : public testing::EmptyTestEventListener
     void OnTestEnd (const testing::TestInfo&) override
     {
         VNetworkTimerManager::VresetForTests();
+        // A malformed-bytes line one test wrote must not hold back the next test's.
+        VMarwenMessage::VforgetLoggedDecodeErrors();
         // Copies of a test's objects must not meet the next test's definitions.
         VEditorClipboard::VgetInstance().Vclear();
         // A Dante processing thread left running would drive a library whose objects

@@ -20,6 +20,7 @@
 #include "net/VUDPMarwenServer.h"
 #include "texts/VTextTables.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -521,11 +522,50 @@ bool VMarwenDiscovery::visAddressedToThisPC (const juce::String& text) const
     return VMarwenReplyReader::VisAddressedTo (text, transport.vgetPCMacText());
 }
 
+bool VMarwenDiscovery::VmayNameUnitAddress (uint32_t sender, uint32_t named, const std::vector<uint32_t>& directedBroadcasts)
+{
+    const auto isLoopback = [] (uint32_t address) { return (address >> 24) == 127; };
+    if (named == 0 || named == 0xffffffffu || (named >> 28) == 0xe)
+        return false;
+    if (isLoopback (named))
+        return isLoopback (sender);
+    return std::find (directedBroadcasts.begin(), directedBroadcasts.end(), named) == directedBroadcasts.end();
+}
+
+std::vector<uint32_t> VMarwenDiscovery::vgetDirectedBroadcasts()
+{
+    const auto now = (int64_t) transport.vgetOptions().timings.VgetClock().VgetMilliseconds();
+    {
+        const juce::SpinLock::ScopedLockType sl (broadcastListLock);
+        if (broadcastListRead && now >= broadcastListReadAt && now - broadcastListReadAt < broadcastListRefreshMs)
+            return directedBroadcasts;
+    }
+    std::vector<uint32_t> fresh;
+    for (const auto& each : VSocketUtil::VlistBroadcastInterfaces())
+        if (each.broadcast != 0)
+            fresh.push_back (each.broadcast);
+    const juce::SpinLock::ScopedLockType sl (broadcastListLock);
+    directedBroadcasts = fresh;
+    broadcastListReadAt = now;
+    broadcastListRead = true;
+    return fresh;
+}
+
 bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_t sender)
 {
     const auto beat = VMarwenReplyReader::VreadHeartBeat (message, transport.vgetPCMacText());
     if (! beat.VisComplete())
         return true;
+
+    const auto named = VUtility::VgetIPAddressValue (beat.ipAddress);
+    if (! VmayNameUnitAddress (sender, named, vgetDirectedBroadcasts()))
+    {
+        // Nothing is asked, listed or kept for it: not an error of the datagram.
+        noUnitAddressLines.Vlog ("VMarwenService::vhandleHeartBeatMessage: a heartbeat from "
+                                 + VUtility::VgetIPAddressString (sender) + " names " + beat.ipAddress
+                                 + ", where no unit can be; ignored");
+        return true;
+    }
 
     const auto id = beat.sender.deviceID;
     VAnnouncement heard;

@@ -74,6 +74,15 @@ public:
     /** The port the UDP server is bound to (0 without server). */
     int VgetUDPServerPort() const;
 
+    /** Whether a heartbeat from `sender` (IPv4, first octet in the high byte; 0 when
+        unknown) may name `named` as its unit's address, `directedBroadcasts` being the
+        PC's interfaces' broadcast addresses. No unit can be at 0.0.0.0 (which reaches
+        the PC itself), at a multicast address, at the limited broadcast or at an
+        interface's directed broadcast; a loopback address names a unit only in a
+        datagram from a loopback sender (the PC's own simulated units), since from the
+        LAN it would make the application connect to the PC's own local services. */
+    static bool VmayNameUnitAddress (uint32_t sender, uint32_t named, const std::vector<uint32_t>& directedBroadcasts);
+
     /** The device information heartbeats ask for: exchanges at once, requests waiting
         for a place, the reply bound (without a received byte, the connect within the
         first), the back-off of an address and port that did not answer (doubling from
@@ -333,6 +342,19 @@ private:
     VRepeatedLogLine heartBeatFailedLine { 1, transport.vlogClock() };
     VRepeatedLogLine invalidDatagramLine { 1, transport.vlogClock() };
     VRepeatedLogLine unexpectedDatagramLine { 1, transport.vlogClock() };
+    /** A heartbeat naming an address where no unit can be: one line a sender (the
+        senders told apart are bounded). */
+    VRepeatedLogLineKinds noUnitAddressLines { 1, transport.vlogClock() };
+
+    /** The interfaces' directed broadcast addresses, read again at most every
+        `broadcastListRefreshMs` of the service's clock (a flood reads no interface list
+        per datagram). */
+    static constexpr int64_t broadcastListRefreshMs = 10000;
+    std::vector<uint32_t> vgetDirectedBroadcasts();
+    mutable juce::SpinLock broadcastListLock;
+    std::vector<uint32_t> directedBroadcasts;
+    int64_t broadcastListReadAt = 0;
+    bool broadcastListRead = false;
 
     mutable juce::SpinLock requestLock;        // the device information request, for a copy
     juce::MemoryBlock deviceInfoRequest;

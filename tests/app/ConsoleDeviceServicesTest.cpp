@@ -277,7 +277,7 @@ TEST_F (ConsoleRig, AFloodOfSilentDevicesKeepsItsThreadsBoundedAndTheShutDownEnd
                             + VSimulatedMarwenDevice::Vtext ("/Dev/Model", "MDSP-816"));
                     juce::MemoryBlock block (bytes.data(), bytes.size());
                     uint8_t result = 0;
-                    marwenService.VudpMessageHandler (block, (int) bytes.size(), result, 0);
+                    marwenService.VudpMessageHandler (block, (int) bytes.size(), result, 0x7f000001);
                     ++sent;
                 }
         });
@@ -342,7 +342,7 @@ TEST_F (ConsoleRig, TheSixtyFifthUnitOfOneAddressShowsItsTileAndTakesNewNetworkS
         const auto bytes = VSimulatedMarwenDevice::VheartBeatFrame (units[(size_t) n]->VgetIdentity());
         juce::MemoryBlock block (bytes.data(), bytes.size());
         uint8_t result = 0;
-        marwenService.VudpMessageHandler (block, (int) bytes.size(), result, 0);
+        marwenService.VudpMessageHandler (block, (int) bytes.size(), result, 0x7f000001);
     };
     const uint64_t extraID = 0x00AD00000000ull + bound;
     const auto value = VUtility::VgetIPAddressValue (address);
@@ -432,7 +432,7 @@ TEST_F (ConsoleRig, TheSixtyFifthUnitOfOneAddressShowsItsTileAndTakesNewNetworkS
     {
         juce::MemoryBlock block (movedBeat.data(), movedBeat.size());
         uint8_t result = 0;
-        marwenService.VudpMessageHandler (block, (int) movedBeat.size(), result, 0);
+        marwenService.VudpMessageHandler (block, (int) movedBeat.size(), result, 0x7f000001);
         return prompts.service.prompts.size() > promptsBefore;
     }));
     EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (54));

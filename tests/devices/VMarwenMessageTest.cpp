@@ -265,7 +265,8 @@ TEST_F (VMarwenMessageTest, MalformedBinaryValuesAreRefused)
         EXPECT_TRUE (parsed);
     }
     EXPECT_EQ (VcountInLog ("VMarwenBinaryMessage::vdecodeBuffer: Got unexpected encoded message! message chopped"), 4);
-    EXPECT_EQ (VcountInLog ("VMarwenMessage::VinterpretNextSegment: Found target, but cannot find data"), 2);
+    // Two malformed values in a row: one line, the second only counted.
+    EXPECT_EQ (VcountInLog ("VMarwenMessage::VinterpretNextSegment: Found target, but cannot find data"), 1);
 }
 
 TEST_F (VMarwenMessageTest, CommandOfReceivedBytes)

@@ -262,8 +262,8 @@ struct Rig
     }
 
     /** Hands bytes to the UDP handler as the server's processor would, as a datagram
-        from `sender` (0: unknown). */
-    void udp (const std::string& bytes, uint32_t sender = 0)
+        from `sender` (by default the loopback address its simulated units use). */
+    void udp (const std::string& bytes, uint32_t sender = 0x7f000001)
     {
         juce::MemoryBlock block (bytes.data(), bytes.size());
         uint8_t result = 0;

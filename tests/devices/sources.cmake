@@ -30,6 +30,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VDanteDeviceProxyManagerTest.cpp
     tests/devices/VDanteDeviceProxyTest.cpp
     tests/devices/VMarwenMessageTest.cpp
+    tests/devices/VMarwenHeartbeatAddressTest.cpp
     tests/devices/VMarwenServiceAnnouncementTest.cpp
     tests/devices/VMarwenServiceRequestTest.cpp
     tests/devices/VDeviceFamiliesTest.cpp

@@ -113,7 +113,8 @@ VFUZZ_TARGET (marwen_reply) (const uint8_t* data, size_t size)
     VMarwenService service (options);
     juce::MemoryBlock block (input.data(), input.size());
     uint8_t result = 0;
-    service.VudpMessageHandler (block, (int) input.size(), result, 0);
+    // From a loopback sender, which may name loopback addresses as the corpus does.
+    service.VudpMessageHandler (block, (int) input.size(), result, 0x7f000001);
     service.VmarwenMessageHandler (0x001122334455LL, "127.0.0.2", options.deviceControlPort, block, (int) input.size());
     service.VmarwenMessageHandler (0x001122334455LL, "127.0.0.2", 1, block, (int) input.size());
     return 0;
