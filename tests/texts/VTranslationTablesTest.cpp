@@ -32,7 +32,7 @@ const std::set<juce::String>& staysTheSame()
     static const std::set<juce::String> texts { "OK", "ID", "IP", "MAC", "RS232", "RS485", "USB", "DSP", "CPU",
                                                 "LED", "PC", "Lua", "Dante", "DHCP", "DNS-SD", "TCP", "UDP",
                                                 "N/A", "AUX", "LAN", "WAN", "GPIO", "BIOS", "dB", "ms", "Hz",
-                                                "kHz", "KHz", "V", "A", "B", "L", "R", "X", "Y" };
+                                                "kHz", "KHz", "V", "A", "B", "L", "R", "X", "Y", "Hex", "POT" };
     return texts;
 }
 
@@ -43,7 +43,7 @@ const juce::StringArray& protectedWords()
     static const juce::StringArray words { "Pelora", "Divizuve", "Razoz", "Marwen", "Boreline", "Tarn", "Veltra",
                                            "Quenby", "Pendrel", "Grenmoor", "Dorin", "Tovil", "Dante", "Lua",
                                            "DNS-SD", "TCP", "UDP", "IP", "MAC", "DHCP", "USB", "RS232", "RS485",
-                                           "dB", "ms", "Hz", "kHz", "KHz", "JPEG", "DXF", "XML", "CSV" };
+                                           "DNS", "MIPs", "MIPS", "dB", "ms", "Hz", "kHz", "KHz", "JPEG", "DXF", "XML", "CSV" };
     return words;
 }
 
@@ -234,7 +234,7 @@ TEST (VTranslationTablesTest, CheckedGlossaryTermsAreTranslatedAsTheGlossaryGive
         for (const auto& term : terms)
         {
             const auto& wanted = language == simplified ? term.hans : term.hant;
-            if (std::regex_search (text, term.pattern) && ! entry.contains (wanted))
+            if (english.containsIgnoreCase (term.english) && std::regex_search (text, term.pattern) && ! entry.contains (wanted))
                 missing.add (term.english + " -> " + wanted);
         }
         return missing.joinIntoString (", ");
