@@ -4,6 +4,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <unistd.h>
@@ -37,7 +38,7 @@ struct LinkFolder
     }
 
     juce::File folder;
-    juce::StringArray linked;
+    std::vector<juce::String> linked; // the files linked, in order
     int batches = 0;
 };
 
@@ -56,6 +57,12 @@ std::mutex& layerLock()
 bool toolkitReadsItself (const juce::File& file)
 {
     return file.hasFileExtension ("ttf;pfb;pcf;otf");
+}
+
+/** A collection of faces, which the toolkit's scan skips for its name alone. */
+bool isCollection (const juce::File& file)
+{
+    return file.hasFileExtension ("ttc;otc");
 }
 
 juce::String patternString (FcPattern* pattern, const char* object)
@@ -133,13 +140,14 @@ int VaddFontFiles (const juce::StringArray& files, bool evenReadable)
     juce::File batch;
     for (const auto& path : files)
     {
-        if (links.linked.size() >= maxLinkedFiles)
+        if ((int) links.linked.size() >= maxLinkedFiles)
         {
             VUtility::VlogMessage (2, "VFontLayer::VaddFontFiles: More font files than the layer follows; the rest is left out");
             break;
         }
         const juce::File file (path);
-        if (links.linked.contains (path) || ! file.existsAsFile() || (! evenReadable && toolkitReadsItself (file)))
+        if (std::find (links.linked.begin(), links.linked.end(), path) != links.linked.end() || ! file.existsAsFile()
+            || (toolkitReadsItself (file) ? ! evenReadable : ! isCollection (file)))
             continue;
         if (batch == juce::File())
         {
@@ -150,10 +158,10 @@ int VaddFontFiles (const juce::StringArray& files, bool evenReadable)
             }
             batch = links.folder.getChildFile (juce::String (links.batches++));
         }
-        const auto link = batch.getChildFile (juce::String (links.linked.size()) + ".ttf");
+        const auto link = batch.getChildFile (juce::String ((int) links.linked.size()) + ".ttf");
         if (symlink (path.toRawUTF8(), link.getFullPathName().toRawUTF8()) != 0)
             continue;
-        links.linked.add (path);
+        links.linked.push_back (path);
         ++added;
     }
     if (added > 0)

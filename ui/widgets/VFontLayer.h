@@ -8,7 +8,7 @@
     The toolkit's own scan reads only files named .ttf, .otf, .pfb and .pcf, while many
     installed fonts (the common Chinese ones among them) come as collections (.ttc,
     .otc). The layer asks fontconfig for the file of every installed face, links each
-    file the toolkit would skip into a folder of this process's own under a .ttf name,
+    collection into a folder of this process's own under a .ttf name,
     and lets the toolkit scan that folder: the toolkit registers every face of a file
     it reads, so a family asked for by name loads its own face of a collection, not
     the file's first one, and `juce::Font::findAllTypefaceNames` lists it.
@@ -24,9 +24,9 @@ namespace VFontLayer
     /** Makes the installed fonts loadable (once; later calls do nothing). */
     void VprepareInstalledFonts();
 
-    /** Links the given font files into the private folder and lets the toolkit scan
-        them; files the toolkit reads itself are linked too when `evenReadable`. The
-        number of files linked. */
+    /** Links the given collections (.ttc, .otc) into the private folder and lets the
+        toolkit scan them; files the toolkit reads itself are linked too when
+        `evenReadable`, any other kind never. The number of files linked. */
     int VaddFontFiles (const juce::StringArray& files, bool evenReadable);
 
     /** The private folder of links; empty until a file was linked. */
