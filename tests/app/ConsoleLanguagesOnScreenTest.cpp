@@ -11,6 +11,7 @@
 #include "support/VSkipUnlessCI.h"
 #include "support/VTestFiles.h"
 #include "texts/VTextTables.h"
+#include "ui/dialogs/VConsoleLanguageSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/widgets/VFontLayer.h"
 #include "ui/widgets/VLookAndFeel.h"
@@ -175,4 +176,37 @@ TEST_F (ConsoleLanguagesOnScreen, InEnglishAChineseNameHasItsGlyphsInTilesAndThe
         EXPECT_EQ (missingIn (juce::Font (height), name), "") << height;
     // The menus stay English.
     EXPECT_EQ (window->VgetConsole()->getMenuBarNames()[0], VUtility::VgetEnglishCaptionText (2));
+}
+
+// The first start asks the language before the window's first use: the menu bar, built
+// in English, shows the language chosen at once, as the start-up dialog after it does.
+TEST_F (ConsoleLanguagesOnScreen, TheLanguageChosenAtTheFirstStartRenamesTheMenusAtOnce)
+{
+    window = std::make_unique<ConsoleWindow> (options());
+    window->setVisible (true);
+    auto* menuBar = window->getMenuBarComponent();
+    ASSERT_NE (menuBar, nullptr);
+    const auto shownNames = [&]
+    {
+        juce::StringArray names;
+        // Each item of the bar tells its name to the accessibility clients.
+        for (auto* item : menuBar->getChildren())
+            if (auto* handler = item->getAccessibilityHandler())
+                names.add (handler->getTitle());
+        return names;
+    };
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (shownNames().contains (VUtility::VgetEnglishCaptionText (2))) << shownNames().joinIntoString ("|");
+
+    ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+    dialogs.launcher.VcloseDialog (0); // the region
+    auto* languageDialog = VConsoleLanguageSetupDialog::VgetExistingInstance();
+    ASSERT_NE (languageDialog, nullptr);
+    languageDialog->VselectChoice (1);
+    languageDialog->VgetOkButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // the click and the menu bar's update are asynchronous
+
+    ASSERT_EQ (VSystemSettings::get().language, 1);
+    EXPECT_EQ (shownNames()[0], VUtility::VgetCaptionTextDirect (2, 1));
+    EXPECT_FALSE (shownNames().contains (VUtility::VgetEnglishCaptionText (2)));
 }
