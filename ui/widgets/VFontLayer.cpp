@@ -5,7 +5,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -174,9 +177,30 @@ void VprepareInstalledFonts()
     static std::once_flag once;
     std::call_once (once, []
     {
+        VremoveStaleLinkFolders();
         const int added = VaddFontFiles (installedFontFiles(), false);
         VUtility::VlogMessageString (3, "VFontLayer::VprepareInstalledFonts: Font collections made loadable: " + juce::String (added));
     });
+}
+
+void VremoveStaleLinkFolders()
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    int looked = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (temp, false, "pelora-fonts-*", juce::File::findDirectories))
+    {
+        if (++looked > 100)
+            break;
+        const auto folder = entry.getFile();
+        const auto pid = folder.getFileName().fromFirstOccurrenceOf ("pelora-fonts-", false, false)
+                             .upToFirstOccurrenceOf ("-", false, false);
+        struct stat info {};
+        if (! pid.containsOnly ("0123456789") || pid.isEmpty() || pid.getIntValue() == (int) getpid()
+            || lstat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != getuid()
+            || kill ((pid_t) pid.getIntValue(), 0) == 0 || errno != ESRCH)
+            continue;
+        folder.deleteRecursively (false);
+    }
 }
 
 juce::File VgetLinkFolder()

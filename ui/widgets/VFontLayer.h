@@ -21,13 +21,19 @@ namespace VFontLayer
         style when it has one); false when fontconfig knows no such family. */
     bool VfindFamilyFile (const juce::String& family, juce::String& file, int& faceIndex);
 
-    /** Makes the installed fonts loadable (once; later calls do nothing). */
+    /** Makes the installed fonts loadable (once; later calls do nothing). The folders
+        of links that ended processes of this user left behind go first. */
     void VprepareInstalledFonts();
 
     /** Links the given collections (.ttc, .otc) into the private folder and lets the
         toolkit scan them; files the toolkit reads itself are linked too when
         `evenReadable`, any other kind never. The number of files linked. */
     int VaddFontFiles (const juce::StringArray& files, bool evenReadable);
+
+    /** Removes the folders of links that this user's processes left behind when they
+        ended without removing their own (a crash, a kill): those named with the ID of
+        a process that no longer runs. */
+    void VremoveStaleLinkFolders();
 
     /** The private folder of links; empty until a file was linked. */
     juce::File VgetLinkFolder();

@@ -3,6 +3,7 @@
 // the collection's first one, and the installed Chinese families become loadable.
 #include "support/VGlyphCoverage.h"
 #include "ui/widgets/VFontLayer.h"
+#include "ui/widgets/VLookAndFeel.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -64,8 +65,8 @@ TEST (VFontLayerTest, TheFamilyAskedForOfACollectionIsTheFaceLoaded)
     EXPECT_EQ (links.size(), 1);
 }
 
-// With the Chinese fonts of the set-up installed, both Chinese families are loadable
-// by name, and each draws Latin letters, digits and its own script.
+// With the Chinese fonts of the set-up installed, both Chinese families are listed and
+// loadable by name, and each draws Latin letters, digits and its own script.
 TEST (VFontLayerTest, TheInstalledChineseFamiliesLoadAndDrawLatinDigitsAndTheirScript)
 {
     juce::String file;
@@ -76,8 +77,8 @@ TEST (VFontLayerTest, TheInstalledChineseFamiliesLoadAndDrawLatinDigitsAndTheirS
             FAIL() << "no Chinese font installed (scripts/install-deps.sh installs fonts-noto-cjk)";
         GTEST_SKIP() << "no Chinese font installed";
     }
-    VFontLayer::VprepareInstalledFonts();
-    const auto names = juce::Font::findAllTypefaceNames();
+    // The look-and-feel's list, which the Look and Feel tab offers, holds them.
+    const auto names = VInstalledFonts::VgetNames();
     const struct
     {
         const char* family;
@@ -96,4 +97,29 @@ TEST (VFontLayerTest, TheInstalledChineseFamiliesLoadAndDrawLatinDigitsAndTheirS
         EXPECT_EQ (typeface->getName(), testCase.family);
         EXPECT_EQ (VGlyphCoverage::VmissingCharacters (*typeface, juce::String::fromUTF8 (testCase.text)), "");
     }
+}
+
+// A process that was killed leaves its folder of links behind; the next start removes
+// it, and leaves alone the folder of a process still running and what the links name.
+TEST (VFontLayerTest, FoldersOfEndedProcessesAreRemovedAndTheirTargetsKept)
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    // A process ID that no process holds: the highest the kernel gives is far below.
+    const auto stale = temp.getChildFile ("pelora-fonts-2147480000-test");
+    const auto running = temp.getChildFile ("pelora-fonts-1-test"); // init runs as long as the machine
+    const auto target = temp.getChildFile ("pelora-fonts-target-" + juce::String ((int) getpid()) + ".ttc");
+    ASSERT_TRUE (target.replaceWithText ("collection"));
+    for (const auto& folder : { stale, running })
+    {
+        ASSERT_TRUE (folder.getChildFile ("0").createDirectory());
+        ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(), folder.getChildFile ("0/0.ttf").getFullPathName().toRawUTF8()), 0);
+    }
+
+    VFontLayer::VremoveStaleLinkFolders();
+
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (running.getChildFile ("0/0.ttf").existsAsFile());
+    EXPECT_EQ (target.loadFileAsString(), "collection");
+    running.deleteRecursively (false);
+    target.deleteFile();
 }
