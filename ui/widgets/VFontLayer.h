@@ -3,15 +3,17 @@
 #include <juce_graphics/juce_graphics.h>
 
 /**
-    Makes every font face that fontconfig knows loadable by its family name.
+    Makes every installed font face loadable by its family name, those of font
+    collections included.
 
     The toolkit's own scan reads only files named .ttf, .otf, .pfb and .pcf, while many
     installed fonts (the common Chinese ones among them) come as collections (.ttc,
     .otc). The layer asks fontconfig for the file of every installed face, links each
-    collection into a folder of this process's own under a .ttf name,
-    and lets the toolkit scan that folder: the toolkit registers every face of a file
-    it reads, so a family asked for by name loads its own face of a collection, not
-    the file's first one, and `juce::Font::findAllTypefaceNames` lists it.
+    collection into a folder of this process's own under a .ttf name, and lets the
+    toolkit scan that folder: the toolkit registers every face of a file it reads, so
+    a family asked for by name loads its own face of a collection, not the file's
+    first one, and `juce::Font::findAllTypefaceNames` lists it. The folder (in the
+    temporary folder, pelora-fonts-<process ID>-<random>) goes when the process ends.
 
     Runs once per process, on the message thread, before the first font list is read.
 */
