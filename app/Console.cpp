@@ -234,6 +234,8 @@ void Console::VmodalDialogResultCallback (int dialogID, int result)
             break;
         case languageSetupDialogID:
             startUp->VlanguageChosen();
+            // The menu bar was built in the language of the first start.
+            menuItemsChanged();
             viewMode = networkViewMode;
             VschedulePendingStep (step1, step1DelayMs);
             break;

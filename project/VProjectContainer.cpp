@@ -303,7 +303,7 @@ bool VProjectContainer::VupdateObjectProperty (int propertyNumber, const juce::v
 
     const auto text = value.toString();
     int number = VProjectPresetContainer::noPreset;
-    if (text != VUtility::VgetCaptionText (projectLastPowerOffCaption))
+    if (! VUtility::VisCaptionText (text, projectLastPowerOffCaption))
         for (auto* preset : presets->VgetPresets())
             if (preset->VgetPresetName() == text)
             {

@@ -26,6 +26,11 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # whole-window tests: a display of their own, pointer and keys made in the server
     xvfb xauth fonts-dejavu-core libxtst-dev
+    # the window's fonts: Latin families in the Windows families' roles, and faces
+    # with Latin and Chinese glyphs for the Chinese languages (and Chinese names)
+    fonts-liberation2 fonts-noto-cjk
+    # the font layer's test fixture is made with fontTools
+    python3-fonttools
     python3 python3-ezdxf python3-openpyxl libreoffice-calc-nogui
     # the web panel tests: the server scripts through PHP, the pages in a browser
     php-cli php-cgi php-xml chromium

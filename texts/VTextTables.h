@@ -20,6 +20,26 @@ namespace VUtility
     juce::String VgetMessageText (int number);
     juce::String VgetTooltipText (int number);
 
+    /** The English entry, whatever the language: for every use that is not read by a
+        person (a name written into a file or sent to a unit, a text compared with a
+        file's, a key). */
+    juce::String VgetEnglishCaptionText (int number);
+    juce::String VgetEnglishMessageText (int number);
+    juce::String VgetEnglishTooltipText (int number);
+
+    /** True when `text` is the caption in the current language or in English: a choice
+        shown to the user comes back in the language it was shown in, one from a file
+        or a script in English. */
+    bool VisCaptionText (const juce::String& text, int number);
+
+    /** Stands in for stored entries of the languages other than English: `overlay`
+        gives the text of a table ("caption", "message" or "tooltip"), number and
+        language, or an empty string to keep what is stored. English is never
+        overlaid. Null (the default) removes it. Lets a test run in a language
+        whatever the tables hold yet. */
+    using TextOverlay = juce::String (*) (const char* table, int number, int language);
+    void VsetTextOverlay (TextOverlay overlay);
+
     /** The entry of one language exactly as stored, without the English fallback;
         empty when the number or language is out of range. */
     juce::String VgetCaptionTextDirect (int number, int language);

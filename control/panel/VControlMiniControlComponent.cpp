@@ -251,7 +251,7 @@ bool VControlMiniButtonComponent::VupdateObjectProperty (int propertyNumber, con
 
         case miniModeRow:
         {
-            const bool action = value.toString() == VUtility::VgetCaptionText (actionModeCaption);
+            const bool action = VUtility::VisCaptionText (value.toString(), actionModeCaption);
             if (action == asAction)
                 return false;
             asAction = action;

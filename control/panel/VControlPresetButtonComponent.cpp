@@ -69,7 +69,7 @@ void VControlPresetButtonComponent::VcomponentDestroyed (VComponent* component)
 void VControlPresetButtonComponent::VprojectPresetChanged (VProjectPresetContainer* container)
 {
     if (container != nullptr && container == presetContainer)
-        presetName = container->VgetPresetName (presetID);
+        presetName = container->VgetStoredPresetName (presetID);
     else
         presetName.clear();
     sendChangeMessage();

@@ -254,9 +254,26 @@ juce::String VProjectPresetContainer::VgetPresetName (int number) const
     return VUtility::VgetCaptionText (presetInvalidCaption);
 }
 
+juce::String VProjectPresetContainer::VgetStoredPresetName (int number) const
+{
+    if (number == presetUnnumbered || number == noPreset)
+        return VUtility::VgetEnglishCaptionText (presetLastPowerOffCaption);
+    if (auto* preset = VgetProjectPreset (number))
+        return preset->VgetPresetName();
+    return VUtility::VgetEnglishCaptionText (presetInvalidCaption);
+}
+
+juce::String VProjectPresetContainer::VgetShownPresetName (const juce::String& storedName)
+{
+    for (int caption : { presetLastPowerOffCaption, presetInvalidCaption })
+        if (storedName == VUtility::VgetEnglishCaptionText (caption))
+            return VUtility::VgetCaptionText (caption);
+    return storedName;
+}
+
 int VProjectPresetContainer::VgetPresetNumberFromName (const juce::String& name) const
 {
-    if (name == VUtility::VgetCaptionText (presetLastPowerOffCaption))
+    if (VUtility::VisCaptionText (name, presetLastPowerOffCaption))
         return noPreset;
     for (auto* preset : VgetPresets())
         if (preset->VgetPresetName() == name)

@@ -105,6 +105,12 @@ public:
     VProjectPreset* VgetProjectPreset (int number) const;
     /** Caption 696 for 200 and 1000; the preset's name; caption 652 for an unknown number. */
     juce::String VgetPresetName (int number) const;
+    /** The same, with the two captions in English: the name a panel's preset button
+        stores in the project and in the unit's web files. */
+    juce::String VgetStoredPresetName (int number) const;
+    /** The text shown for a stored name: a stored caption in the current language,
+        any other name as it stands. */
+    static juce::String VgetShownPresetName (const juce::String& storedName);
     /** 1000 for the first choice's text or an unknown name. */
     int VgetPresetNumberFromName (const juce::String& name) const;
     void VrebuildPresetChoices();

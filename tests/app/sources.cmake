@@ -30,5 +30,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/VDanteMatrixRoadTest.cpp
     tests/app/VProjectFromDevicesTest.cpp
     tests/app/ConsoleAlertsOnScreenTest.cpp
+    tests/app/ConsoleLanguagesOnScreenTest.cpp
     tests/app/ConsoleQuitQuestionOnScreenTest.cpp
 )

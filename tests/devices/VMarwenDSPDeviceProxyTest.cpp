@@ -25,6 +25,7 @@
 #include "project/VProjectContainer.h"
 
 #include "support/VLogCapture.h"
+#include "support/VScriptedLanguage.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VWaitBound.h"
 
@@ -255,6 +256,47 @@ TEST_F (VMarwenDSPDeviceProxyTest, FullLoadSendsTheDesignAndLeavesCachesLikeTheD
     EXPECT_FALSE (proxy->VisLoading());
     EXPECT_EQ (proxy->VgetStatusFlags() & 0x40u, 0u);
     EXPECT_EQ (VMarwenDSPDeviceProxy::VgetRunningDesignLoads(), 0);
+}
+
+// What a unit is sent is for the unit, not for people: with every text of the tables in
+// Simplified Chinese, a design load sends a first-line unit the very bytes an English
+// run sends, while the progress the window shows is in Chinese.
+TEST_F (VMarwenDSPDeviceProxyTest, InChineseADesignLoadSendsTheBytesOfAnEnglishRun)
+{
+    const auto load = [&] (int language)
+    {
+        VScriptedLanguage texts (language);
+        ProgressRelay relay;
+        relay.proxy = proxy.get();
+        rig->service->VaddDeviceServiceListener (&relay);
+        Design design ("<SCHEMATIC A/>", { 0, 7 });
+        EXPECT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+        rig->service->VremoveDeviceServiceListener (&relay);
+        std::vector<std::string> bytes;
+        for (const auto& message : rig->device.VgetReceived())
+            if (Device::VgetWord (message.bytes) != "KeepAlive")
+                bytes.push_back (message.bytes);
+        // The next run starts from an empty unit, a new proxy and no cache files.
+        proxy.reset();
+        VProxyProcessorPool::VdeleteInstance();
+        VDSPProxyManager::VdeleteInstance();
+        for (const auto& suffix : { "_Netlist.dat", "_Schematic.xml", "_3rdParty.dat", "_Preset.dat" })
+            cacheFile (suffix).deleteFile();
+        for (const auto& entry : juce::RangedDirectoryIterator (VSystemSettings::get().VgetApplicationDataFolder(), false,
+                                                                juce::String ((uint64_t) deviceID) + "*"))
+            entry.getFile().deleteFile();
+        rig = std::make_unique<Rig>();
+        EXPECT_TRUE (rig->listening);
+        rig->device.VsetBlock ("/Dev/CurrentValue", gainPath.toStdString() + ":5;");
+        proxy = makeProxy();
+        return std::make_pair (bytes, relay.begun);
+    };
+    const auto english = load (0);
+    const auto chinese = load (1);
+    ASSERT_GT (english.first.size(), 10u);
+    EXPECT_EQ (chinese.first, english.first);
+    ASSERT_FALSE (chinese.second.isEmpty());
+    EXPECT_TRUE (chinese.second[0].startsWith (juce::String::fromUTF8 ("\xe7\xae\x80\xe4\xbd\x93"))) << chinese.second[0];
 }
 
 // An unchanged design under command 13 leaves netlist, schematic and presets alone

@@ -3,6 +3,7 @@
 // list read off the message thread, and the largest entry an identity writes.
 #include "VProxyTestSupport.h"
 #include "support/VLogCapture.h"
+#include "support/VScriptedLanguage.h"
 #include "support/VTestFiles.h"
 
 #include "core/VXmlEnvelope.h"
@@ -158,6 +159,33 @@ TEST_F (RememberedDeviceList, TheListKeepsWhatTheUserActedOnAndWhenEachWasHeard)
     manager->VunregisterFromProxyManagers();
     VPhysicalDeviceManager::VdeleteInstance();
     EXPECT_TRUE (deviceListFile().loadFileAsString().contains ("NAME=\"Last\""));
+}
+
+// The list is the program's file, not a text for people: with every text of the tables
+// in Simplified Chinese, reading a list, hearing units and writing it gives the bytes
+// of an English run.
+TEST_F (RememberedDeviceList, InChineseTheListIsWrittenByteForByteAsInEnglish)
+{
+    constexpr uint64_t mappedID = 0x00AC00000011ull, heardID = 0x00AC00000012ull;
+    const auto run = [&] (int language)
+    {
+        VScriptedLanguage texts (language);
+        EXPECT_TRUE (VTestFiles::VwriteText (deviceListFile(), listWithEntries ("\n<DEVICE_MARWEN ID=\"" + juce::String ((juce::int64) mappedID)
+                                                                                + "\" NAME=\"Mapped\" MODEL_NAME=\"MDSP-816\"></DEVICE_MARWEN>")));
+        auto* manager = VPhysicalDeviceManager::VgetInstance();
+        manager->VgetRememberedDevices().VsetWallClock ([] { return (int64_t) 1700000000000LL; });
+        manager->VregisterWithProxyManagers();
+        VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) heardID, *firstLineIdentity (heardID, "Heard"), true, false);
+        const auto written = deviceList();
+        manager->VunregisterFromProxyManagers();
+        VPhysicalDeviceManager::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
+        return written;
+    };
+    const auto english = run (0);
+    const auto chinese = run (1);
+    ASSERT_TRUE (english.contains ("NAME=\"Heard\""));
+    EXPECT_EQ (chinese, english);
 }
 
 // 100,000 unmarked entries, as an older build wrote them, are read on the file thread:

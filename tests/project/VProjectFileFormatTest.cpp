@@ -10,6 +10,7 @@
 #include "core/VXmlReader.h"
 #include "project/VProjectContainer.h"
 #include "support/VLogCapture.h"
+#include "support/VScriptedLanguage.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestFiles.h"
 #include "support/VTestEnvironment.h"
@@ -299,4 +300,22 @@ TEST_F (VProjectFileFormatTest, ADeviceAtATimeLoadGivesWhatTheWholeLoadGives)
     const auto defaults = formatLoad (padded, {});
     EXPECT_TRUE (defaults.loaded);
     EXPECT_EQ (defaults.saved, formatLoad (formatDataFile ("format-loaded.pjxml"), whole).saved);
+}
+
+// A project file is read by the program, not by people: with every text of the tables
+// in Simplified Chinese, a project built and a file loaded save the bytes an English
+// run saves.
+TEST_F (VProjectFileFormatTest, InChineseAProjectSavesTheBytesOfAnEnglishRun)
+{
+    VScriptedLanguage chinese (1);
+    ASSERT_NE (VUtility::VgetCaptionText (696), VUtility::VgetEnglishCaptionText (696)) << "the language is in effect";
+
+    auto project = formatBuildProject();
+    ASSERT_NE (project, nullptr);
+    const auto fresh = folder.getChildFile ("fresh-zh.pjxml");
+    ASSERT_TRUE (project->VsaveProjectXML (fresh));
+    EXPECT_EQ (withoutAppVersion (fresh), withoutAppVersion (formatDataFile ("format-fresh.pjxml")));
+
+    const auto again = loadAndSave (formatDataFile ("format-loaded.pjxml"), "again-zh.pjxml");
+    EXPECT_EQ (withoutAppVersion (again), withoutAppVersion (formatDataFile ("format-loaded.pjxml")));
 }

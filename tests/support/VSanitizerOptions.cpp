@@ -20,6 +20,8 @@ extern "C"
 
     const char* __lsan_default_suppressions()
     {
-        return "";
+        // fontconfig keeps its loaded patterns for the whole run and reaches them
+        // through offsets from its own blocks, which the leak checker cannot follow.
+        return "leak:libfontconfig.so\n";
     }
 }

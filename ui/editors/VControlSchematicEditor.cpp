@@ -90,7 +90,8 @@ void VControlSchematicEditor::itemDropped (const SourceDetails& details)
     if (kind == VDragAndDropData::viewListKind)
     {
         created = makeModuleOfDraggedControl (data->VgetID());
-        name = VUtility::VgetCaptionText (deviceElementCaption);
+        // Stored in the project as every palette name is: in English.
+        name = VUtility::VgetEnglishCaptionText (deviceElementCaption);
     }
     else if (auto* definition = reinterpret_cast<VObjectDefinition*> (data->VgetID()))
     {

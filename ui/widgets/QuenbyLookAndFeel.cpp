@@ -8,13 +8,14 @@
 namespace
 {
 constexpr const char* quenbyPreferredFonts[VLookAndFeel::numLanguages][VLookAndFeel::numPreferredFonts] = {
-    { "Avenir", "Arial Unicode MS", "Arial" },                  // English
-    { "Arial Unicode MS", "Microsoft YaHei", "KaiTi" },         // Simplified Chinese
-    { "Arial Unicode MS", "Microsoft YaHei", "KaiTi" },         // Traditional Chinese
-    { "Arial", "Courier New", "Times New Roman" },              // German
-    { "Arial", "Times New Roman", "Courier" },                  // Italian
-    { "Arial", "Times New Roman", "Courier" },                  // French
-    { "Arial", "Times New Roman", "Courier" },                  // Spanish
+    // The Windows families, then their Linux stand-ins in the same roles (Avenir has none).
+    { "Avenir", "Arial Unicode MS", "Arial", "", "Noto Sans CJK SC", "Liberation Sans" },                     // English
+    { "Arial Unicode MS", "Microsoft YaHei", "KaiTi", "Noto Sans CJK SC", "WenQuanYi Micro Hei", "AR PL UKai CN" }, // Simplified Chinese
+    { "Arial Unicode MS", "Microsoft YaHei", "KaiTi", "Noto Sans CJK TC", "WenQuanYi Micro Hei", "AR PL UKai TW" }, // Traditional Chinese
+    { "Arial", "Courier New", "Times New Roman", "Liberation Sans", "Liberation Mono", "Liberation Serif" },     // German
+    { "Arial", "Times New Roman", "Courier", "Liberation Sans", "Liberation Serif", "Liberation Mono" },         // Italian
+    { "Arial", "Times New Roman", "Courier", "Liberation Sans", "Liberation Serif", "Liberation Mono" },         // French
+    { "Arial", "Times New Roman", "Courier", "Liberation Sans", "Liberation Serif", "Liberation Mono" },         // Spanish
 };
 
 const juce::Colour navy (0xff001141);

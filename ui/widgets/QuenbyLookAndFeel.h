@@ -25,7 +25,8 @@ public:
     /** The chosen typeface name; empty when none of the preferred fonts is installed. */
     juce::String VgetFontName() const { return fontName; }
 
-    /** Entry `index` (0 to 2) of a language's preferred fonts; empty when out of range. */
+    /** Entry `index` (0 to 5: three Windows families, then their Linux stand-ins) of a
+        language's preferred fonts; empty when out of range. */
     static juce::String VgetPreferredFontName (int language, int index);
 
     //==============================================================================

@@ -2,7 +2,11 @@
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "ui/widgets/VFontLayer.h"
 #include "ui/widgets/VPopupMenuPlacement.h"
+
+#include <atomic>
+#include <iostream>
 
 //==============================================================================
 float gUIFontScale = 1.0f;
@@ -24,20 +28,39 @@ struct PreferredFont
     int sizeLevel;
 };
 
+// Three Windows families per language, then the Linux families in the same roles, in
+// the same order. "Arial Unicode MS" draws Latin and Chinese alike: its stand-in is a
+// family with both, of the language's script (Simplified for English, whose names may
+// be typed in Chinese). The CJK families' line is taller than their letters (their
+// height holds room for the ideographs), so they take a larger size level to draw
+// Latin letters at the size the other families do.
 constexpr PreferredFont preferredFonts[VLookAndFeel::numLanguages][VLookAndFeel::numPreferredFonts] = {
-    { { "Arial Unicode MS", 2 }, { "Arial", 2 },           { "Times New Roman", 2 } }, // English
-    { { "Arial Unicode MS", 2 }, { "Microsoft YaHei", 2 }, { "KaiTi", 2 } },           // Simplified Chinese
-    { { "Arial Unicode MS", 2 }, { "Microsoft YaHei", 2 }, { "KaiTi", 2 } },           // Traditional Chinese
-    { { "Arial", 2 },            { "Courier New", 2 },     { "Times New Roman", 2 } }, // German
-    { { "Arial", 2 },            { "Times New Roman", 2 }, { "Courier", 2 } },         // Italian
-    { { "Arial", 2 },            { "Times New Roman", 2 }, { "Courier", 2 } },         // French
-    { { "Arial", 2 },            { "Times New Roman", 2 }, { "Courier", 2 } },         // Spanish
+    { { "Arial Unicode MS", 2 }, { "Arial", 2 },           { "Times New Roman", 2 },   // English
+      { "Noto Sans CJK SC", 4 }, { "Liberation Sans", 2 }, { "Liberation Serif", 2 } },
+    { { "Arial Unicode MS", 2 }, { "Microsoft YaHei", 2 }, { "KaiTi", 2 },             // Simplified Chinese
+      { "Noto Sans CJK SC", 4 }, { "WenQuanYi Micro Hei", 4 }, { "AR PL UKai CN", 4 } },
+    { { "Arial Unicode MS", 2 }, { "Microsoft YaHei", 2 }, { "KaiTi", 2 },             // Traditional Chinese
+      { "Noto Sans CJK TC", 4 }, { "WenQuanYi Micro Hei", 4 }, { "AR PL UKai TW", 4 } },
+    { { "Arial", 2 },            { "Courier New", 2 },     { "Times New Roman", 2 },   // German
+      { "Liberation Sans", 2 },  { "Liberation Mono", 2 }, { "Liberation Serif", 2 } },
+    { { "Arial", 2 },            { "Times New Roman", 2 }, { "Courier", 2 },           // Italian
+      { "Liberation Sans", 2 },  { "Liberation Serif", 2 }, { "Liberation Mono", 2 } },
+    { { "Arial", 2 },            { "Times New Roman", 2 }, { "Courier", 2 },           // French
+      { "Liberation Sans", 2 },  { "Liberation Serif", 2 }, { "Liberation Mono", 2 } },
+    { { "Arial", 2 },            { "Times New Roman", 2 }, { "Courier", 2 },           // Spanish
+      { "Liberation Sans", 2 },  { "Liberation Serif", 2 }, { "Liberation Mono", 2 } },
 };
 
 std::function<juce::StringArray()>& installedFontsSource()
 {
     static std::function<juce::StringArray()> source;
     return source;
+}
+
+std::atomic<bool>& missingFaceTold()
+{
+    static std::atomic<bool> told { false };
+    return told;
 }
 
 // Whole part of a product of an integer and a float scale. The scales are not exact
@@ -53,6 +76,7 @@ juce::StringArray VInstalledFonts::VgetNames()
 {
     if (auto& source = installedFontsSource())
         return source();
+    VFontLayer::VprepareInstalledFonts();
     return juce::Font::findAllTypefaceNames();
 }
 
@@ -68,7 +92,29 @@ VLookAndFeel::VLookAndFeel()
     // The shared heights follow the level this look-and-feel starts with.
     VsetFontSizeLevel (1);
     if (! vpickPerferredFonts())
+    {
         VUtility::VlogMessage (2, "VLookAndFeel::VLookAndFeel: Preferred font not found. Use system default font");
+        vreportMissingChineseFace (VSystemSettings::get().language);
+    }
+}
+
+void VLookAndFeel::VforgetMissingFaceReport()
+{
+    missingFaceTold() = false;
+}
+
+void VLookAndFeel::vreportMissingChineseFace (int language)
+{
+    if (language != 1 && language != 2)
+        return;
+    // Once per run, however many look-and-feels are made.
+    if (missingFaceTold().exchange (true))
+        return;
+    const juce::String text = juce::String ("No font face for ") + (language == 1 ? "Simplified" : "Traditional")
+                              + " Chinese was found: the texts show in the default face. The package "
+                              + VFontLayer::chineseFontPackage + " brings one.";
+    std::cerr << text << std::endl;
+    VUtility::VlogMessageString (2, "VLookAndFeel::VLookAndFeel: " + text);
 }
 
 VLookAndFeel::~VLookAndFeel() = default;

@@ -36,7 +36,8 @@ namespace VInstalledFonts
 //==============================================================================
 /**
     The application's look-and-feel, made the desktop's default by the main
-    component. It picks the default typeface from three preferred fonts per language
+    component. It picks the default typeface from six preferred fonts per language (three
+    Windows families and their Linux stand-ins)
     and scales the fonts of buttons, menus and combo boxes by the shared font scale.
 
     The settings keep one instance for the whole run (see `VLookAndFeels`). The
@@ -48,7 +49,7 @@ class VLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
     static constexpr int numLanguages = 7;
-    static constexpr int numPreferredFonts = 3;
+    static constexpr int numPreferredFonts = 6;
     static constexpr int numFontSizeLevels = 6;
 
     /** Reads the installed fonts, starts at size level 1 and picks a preferred font;
@@ -56,10 +57,16 @@ public:
     VLookAndFeel();
     ~VLookAndFeel() override;
 
-    /** Tries the current language's three preferred fonts in order; the first one
+    /** Tries the current language's preferred fonts in order; the first one
         installed becomes the default typeface and its size level is applied. False,
         changing nothing, when none is installed. */
     bool vpickPerferredFonts();
+
+    /** Says once per run, on standard error and in the log, that a Chinese language
+        found no face of its own and which package brings one. */
+    static void vreportMissingChineseFace (int language);
+    /** Lets the next missing face be told again (a test's fresh run). */
+    static void VforgetMissingFaceReport();
 
     /** Makes an installed typeface the default one; false, changing nothing, when
         the name is not installed. The size level stays. */
@@ -79,7 +86,7 @@ public:
     /** The scale of a size level, or a negative value for an unknown level. */
     static float VgetFontScaleForSizeLevel (int level);
 
-    /** Entry `index` (0 to 2) of a language's preferred fonts; empty when out of range. */
+    /** Entry `index` (0 to 5: three Windows families, then their Linux stand-ins) of a language's preferred fonts; empty when out of range. */
     static juce::String VgetPreferredFontName (int language, int index);
 
     //==============================================================================

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    ui/widgets/VFontLayer.cpp
     ui/widgets/VLookAndFeel.cpp
     ui/widgets/QuenbyLookAndFeel.cpp
     ui/widgets/VLookAndFeels.cpp

@@ -275,7 +275,7 @@ bool VMarwenDSPDevice::VupdateObjectProperty (int propertyNumber, const juce::va
 bool VMarwenDSPDevice::vswitchOption (int kind, const juce::var& value)
 {
     const bool scheduler = kind == VDeviceProject::schedulerOption;
-    const bool on = value.toString() == VUtility::VgetCaptionText (enableCaption);
+    const bool on = VUtility::VisCaptionText (value.toString(), enableCaption);
     if (on == (scheduler ? scheduleOption : controllerOption))
         return false;
     auto* project = vgetProject<VDeviceProject>();

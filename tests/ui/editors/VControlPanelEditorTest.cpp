@@ -7,6 +7,7 @@
 #include "control/panel/VControlComponentListener.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VControlPresetButtonComponent.h"
+#include "support/VScriptedLanguage.h"
 #include "control/panel/VDrawingPageButtonComponent.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VControlDefinition.h"
@@ -458,6 +459,38 @@ TEST_F (ControlPanelEditorTest, APresetBecomesAPresetButtonOnAnyPageAndStaysOneI
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (again->VgetPresetName(), "Evening");
     EXPECT_EQ (again->VgetPresetID(), 7);
+}
+
+// A preset button whose preset went stores the caption it then shows, in English
+// whatever the language: the project file is the program's, and the button shows the
+// caption in the language of the window.
+TEST_F (ControlPanelEditorTest, APresetButtonWhosePresetWentStoresItsCaptionInEnglish)
+{
+    VScriptedLanguage chinese (1);
+    auto* presets = project->VgetPresetContainer();
+    ASSERT_TRUE (presets->VaddProjectPresetData (7, "Evening", false));
+    auto* panel = VnewDevice<VMarwenControlDevice> (VTestDSPDevices::touchPanel, project.get());
+    ASSERT_NE (panel, nullptr);
+    auto* touchPage = dynamic_cast<VControlPanelContainer*> (panel->VgetChild (0));
+    ASSERT_NE (touchPage, nullptr);
+    editorOf (touchPage)->itemDropped (drag (VDragAndDropData::projectPresetKind, presets->VgetProjectPreset (7), { 44, 66 }));
+    const auto added = childrenOf (*touchPage);
+    ASSERT_EQ (added.size(), 1);
+    auto* button = dynamic_cast<VControlPresetButtonComponent*> (added[0]);
+    ASSERT_NE (button, nullptr);
+
+    ASSERT_TRUE (presets->VremoveProjectPresetData (7));
+    presets->VnotifyPresetListeners();
+    const auto english = VUtility::VgetEnglishCaptionText (652);
+    EXPECT_EQ (button->VgetPresetName(), english);
+    EXPECT_EQ (VProjectPresetContainer::VgetShownPresetName (button->VgetPresetName()), VUtility::VgetCaptionText (652));
+    EXPECT_NE (VUtility::VgetCaptionText (652), english);
+
+    const auto file = configRoot().getChildFile ("panel-preset-gone.pjxml");
+    ASSERT_TRUE (project->VsaveProjectXML (file));
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("PRESET_NAME=\"" + english + "\"")) << text.fromFirstOccurrenceOf ("PRESET_NAME", true, false).substring (0, 80);
+    EXPECT_FALSE (text.contains (juce::String::fromUTF8 ("\xe7\xae\x80\xe4\xbd\x93")));
 }
 
 TEST_F (ControlPanelEditorTest, ThirdPartyGenericAndLuaControlsGetTheirOneParameter)

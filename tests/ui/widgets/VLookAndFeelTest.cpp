@@ -44,7 +44,7 @@ TEST_F (LookAndFeelTest, WithoutPreferredFontsWarnsOnceAndKeepsTheNormalSize)
     }
     log.clear();
 
-    VScriptedFonts fonts ({ "DejaVu Sans", "Liberation Serif" });
+    VScriptedFonts fonts ({ "DejaVu Sans", "Nimbus Roman" });
     VLookAndFeel lookAndFeel;
 
     EXPECT_EQ (log.count ("VLookAndFeel::VLookAndFeel: Preferred font not found. Use system default font"), 1);
@@ -55,6 +55,44 @@ TEST_F (LookAndFeelTest, WithoutPreferredFontsWarnsOnceAndKeepsTheNormalSize)
     EXPECT_EQ (sharedHeights(), normalHeights);
 }
 
+// A machine without any Chinese face still starts in Chinese, in the default face, and
+// says once, on standard error and in the log, which package brings one; English and
+// a Chinese language with a face of its own say nothing.
+TEST_F (LookAndFeelTest, AChineseLanguageWithoutAFaceSaysOnceWhichPackageBringsOne)
+{
+    const juce::String line ("No font face for Simplified Chinese was found: the texts show in the default face. "
+                             "The package fonts-noto-cjk brings one.");
+    struct Case
+    {
+        int language;
+        juce::StringArray installed;
+        bool told;
+    };
+    const Case cases[] = {
+        { 1, { "DejaVu Sans", "Liberation Sans" }, true },
+        { 1, { "DejaVu Sans", "Noto Sans CJK SC" }, false },
+        { 0, { "DejaVu Sans" }, false },
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.language);
+        VLookAndFeel::VforgetMissingFaceReport();
+        VSystemSettings::get().language = testCase.language;
+        VScriptedFonts fonts (testCase.installed);
+        VLogCapture log (3);
+        testing::internal::CaptureStderr();
+        {
+            VLookAndFeel first;
+            VLookAndFeel second;
+        }
+        const auto errors = juce::String (testing::internal::GetCapturedStderr());
+        EXPECT_EQ (errors.contains (line), testCase.told) << errors;
+        EXPECT_EQ (errors.indexOf (line), errors.lastIndexOf (line)) << "said once";
+        EXPECT_EQ (log.count ("VLookAndFeel::VLookAndFeel: " + line), testCase.told ? 1 : 0);
+    }
+    VSystemSettings::get().language = 0;
+}
+
 TEST_F (LookAndFeelTest, PreferredFontIsTheFirstInstalledOfTheLanguagesListAndSetsLevel2)
 {
     struct Case
@@ -62,6 +100,7 @@ TEST_F (LookAndFeelTest, PreferredFontIsTheFirstInstalledOfTheLanguagesListAndSe
         int language;
         juce::StringArray installed;
         juce::String expected;
+        int level = 2;
     };
     const Case cases[] = {
         { 0, { "Times New Roman", "Arial", "Arial Unicode MS" }, "Arial Unicode MS" },
@@ -69,6 +108,14 @@ TEST_F (LookAndFeelTest, PreferredFontIsTheFirstInstalledOfTheLanguagesListAndSe
         { 1, { "KaiTi", "Microsoft YaHei" }, "Microsoft YaHei" },
         { 3, { "Courier New", "Courier" }, "Courier New" },
         { 6, { "Courier" }, "Courier" },
+        // The Linux stand-ins come after every Windows family, in the same roles.
+        { 0, { "Liberation Serif", "Liberation Sans", "Noto Sans CJK SC" }, "Noto Sans CJK SC", 4 },
+        { 0, { "Liberation Serif", "Liberation Sans", "Arial" }, "Arial" },
+        { 0, { "Liberation Serif", "Liberation Sans" }, "Liberation Sans" },
+        { 1, { "Noto Sans CJK TC", "Noto Sans CJK SC", "WenQuanYi Micro Hei" }, "Noto Sans CJK SC", 4 },
+        { 2, { "Noto Sans CJK TC", "Noto Sans CJK SC", "WenQuanYi Micro Hei" }, "Noto Sans CJK TC", 4 },
+        { 2, { "Noto Sans CJK SC", "WenQuanYi Micro Hei" }, "WenQuanYi Micro Hei", 4 },
+        { 4, { "Liberation Mono", "Liberation Serif" }, "Liberation Serif" },
     };
 
     for (const auto& testCase : cases)
@@ -80,9 +127,8 @@ TEST_F (LookAndFeelTest, PreferredFontIsTheFirstInstalledOfTheLanguagesListAndSe
         VLookAndFeel lookAndFeel;
 
         EXPECT_EQ (lookAndFeel.VgetDefaultFontName(), testCase.expected);
-        EXPECT_EQ (lookAndFeel.VgetFontSizeLevel(), 2);
-        EXPECT_FLOAT_EQ (gUIFontHeight15, 13.5f);
-        EXPECT_FLOAT_EQ (gUIFontHeight30, 27.0f);
+        EXPECT_EQ (lookAndFeel.VgetFontSizeLevel(), testCase.level);
+        EXPECT_FLOAT_EQ (gUIFontHeight15, 15.0f * VLookAndFeel::VgetFontScaleForSizeLevel (testCase.level));
         EXPECT_TRUE (log.contains ("VLookAndFeel::vpickPerferredFonts: Pick preferred font for language :"
                                    + juce::String (testCase.language) + " Font name :" + testCase.expected));
         EXPECT_FALSE (log.contains ("Preferred font not found"));

@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/ui/widgets/VFontLayerTest.cpp
     tests/ui/widgets/VLookAndFeelTest.cpp
     tests/ui/widgets/VTitleBarTest.cpp
     tests/ui/widgets/VScrollWindowTest.cpp

@@ -1,6 +1,7 @@
 #include "ui/views/controls/VGUIControlPresetButtonComponent.h"
 
 #include "control/panel/VControlPresetButtonComponent.h"
+#include "model/containers/VProjectPresetContainer.h"
 
 VBaseObject* VcreateGUIControlPresetButtonComponentObject (void* context)
 {
@@ -48,7 +49,7 @@ void VGUIControlPresetButtonComponent::paint (juce::Graphics& g)
 
     g.setColour (VgetTextColour());
     g.setFont ((float) button->VgetFontSize());
-    g.drawText (button->VgetPresetName(), juce::Rectangle<int> (12, 0, w - 12, h), juce::Justification::centred, true);
+    g.drawText (VProjectPresetContainer::VgetShownPresetName (button->VgetPresetName()), juce::Rectangle<int> (12, 0, w - 12, h), juce::Justification::centred, true);
 
     if (button->VgetCurrentValue() == (int32_t) button->VgetPresetID())
     {
