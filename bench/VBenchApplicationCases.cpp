@@ -1778,8 +1778,8 @@ bool benchWriteAnsweringSite (const juce::File& root, int answering, int silent,
 /** A remembered site of which a fifth answers: "Devices.xml" of 5,000 confirmed
     first-line units, the first 1,000 of them the "answering" devices (started once the
     application's service runs), the rest silent. The time from the start to every
-    tile shown and to the 1,000 held, then the processor share over the next 60 s
-    (PELORA_BENCH_APP_SECONDS) and the resident memory at its end, the message thread's
+    tile shown and to the 1,000 held, then 120 s (PELORA_BENCH_APP_SECONDS) with the
+    processor share over their last 60 s and the resident memory at their end, the message thread's
     watchdog lines, and the quit. PELORA_BENCH_APP_DEVICES sets the answering units
     (the silent ones stay four times as many). */
 void BM_ApplicationRememberedAnswering (benchmark::State& state)
@@ -1787,7 +1787,7 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
     if (std::getenv ("DISPLAY") == nullptr)
         return state.SkipWithError ("no display (run under xvfb-run)");
     const int answering = benchFromEnvironment ("PELORA_BENCH_APP_DEVICES", 1000), silent = 4 * answering;
-    const int windowSeconds = benchFromEnvironment ("PELORA_BENCH_APP_SECONDS", 60);
+    const int runSeconds = benchFromEnvironment ("PELORA_BENCH_APP_SECONDS", 120);
     const int quitWait = benchFromEnvironment ("PELORA_BENCH_APP_QUIT_WAIT", 30);
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     const auto say = [] (const std::string& text) { std::printf ("application remembered answering: %s\n", text.c_str()); std::fflush (stdout); };
@@ -1866,7 +1866,7 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
         if (! waitUntil ([&] { return servicePort > 0; }, waitSeconds)
             || ! benchStartAndWait (peers, { self, VBenchApplication::peersArgument, "answering", std::to_string (servicePort),
                                              std::to_string (answering), std::to_string (controlPort), std::to_string (updatePort),
-                                             std::to_string (windowSeconds + quitWait + 3 * (int) waitSeconds) },
+                                             std::to_string (runSeconds + quitWait + 3 * (int) waitSeconds) },
                                     root.getChildFile ("peers-stderr.txt"), VBenchApplication::peersReadyWord))
         {
             state.SkipWithError ("the application's service or the answering units did not start");
@@ -1875,8 +1875,11 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
         const bool shown = waitUntil ([&] { return completeMs > 0; }, waitSeconds);
         const bool held = waitUntil ([&] { return heldMs > 0; }, waitSeconds);
         const double shownS = shown ? (completeMs - startMs) / 1000.0 : -1, heldS = held ? (heldMs - startMs) / 1000.0 : -1;
-        const double windowFrom = (VmonotonicMs() - startMs) / 1000.0;
-        waitUntil ([&] { return (VmonotonicMs() - startMs) / 1000.0 >= windowFrom + windowSeconds + 0.5; }, windowSeconds + 2);
+        // The figures of the last 60 s (of the whole run after the hold when shorter).
+        const double heldFrom = (VmonotonicMs() - startMs) / 1000.0;
+        waitUntil ([&] { return (VmonotonicMs() - startMs) / 1000.0 >= heldFrom + runSeconds + 0.5; }, runSeconds + 2);
+        const double windowFrom = std::max (heldFrom, (VmonotonicMs() - startMs) / 1000.0 - 60.5);
+        const double windowSeconds = (VmonotonicMs() - startMs) / 1000.0 - windowFrom;
         double percent = -1, resident = -1;
         benchShareSince (samples, windowFrom, percent, resident);
         const auto term = BenchClock::now();
@@ -1900,7 +1903,8 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
         state.counters["watchdog_restarts"] = watchdogRestarts;
         say (std::to_string (listed) + " tiles listed; every tile " + juce::String (shownS, 1).toStdString() + " s after the start, the "
              + std::to_string (answering) + " answering units held " + juce::String (heldS, 1).toStdString() + " s after it; "
-             + juce::String (percent, 1).toStdString() + " % of a core over the next " + std::to_string (windowSeconds) + " s, "
+             + juce::String (percent, 1).toStdString() + " % of a core over the last " + std::to_string (std::lround (windowSeconds)) + " s of "
+             + std::to_string (runSeconds) + " s after the hold, "
              + juce::String (resident, 1).toStdString() + " MB; " + std::to_string (watchdogRestarts) + " watchdog lines; quit "
              + (quitMs >= 0 ? std::to_string (std::lround (quitMs)) + " ms after SIGTERM" : "failed, killed"));
         if (! shown)
@@ -1991,7 +1995,8 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
         }
         if (VmonotonicMs() >= nextSampleMs)
         {
-            nextSampleMs = VmonotonicMs() + 200;
+            // Finely while the road runs (it takes a fraction of a second), then 5 a second.
+            nextSampleMs = VmonotonicMs() + (loadedMs > 0 || ! run.failure.empty() ? 200 : 20);
             VBenchSample sample;
             sample.seconds = (VmonotonicMs() - startMs) / 1000.0;
             if (benchSampleProcess (application.pid, sample))
