@@ -1953,6 +1953,7 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
         return run;
     }
     int servicePort = 0;
+    bool quitting = false;
     double askedMs = 0, dialogMs = 0, passedMs = 0, loadedMs = 0, nextSampleMs = 0;
     std::vector<VBenchSample> samples;
     const auto readReports = [&]
@@ -1969,6 +1970,9 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
                 servicePort = words[2].getIntValue();
                 continue;
             }
+            // What the quit does (the project closed) is not the road's.
+            if (quitting)
+                continue;
             if (words[2] == "state")
             {
                 run.synced = (int) benchAppWordValue (words, "synced");
@@ -2052,6 +2056,8 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
         waitUntil ([&] { return (VmonotonicMs() - startMs) / 1000.0 >= fromS + afterSeconds + 0.3; }, afterSeconds + 2);
         benchShareSince (samples, fromS, run.afterCpuPercent, run.afterResidentMB);
     }
+    readReports();
+    quitting = true;
     const auto term = BenchClock::now();
     application.Vsignal (SIGTERM);
     run.quitMs = application.VwaitForEnd (quitWait) ? benchSecondsSince (term) * 1000.0 : -1;

@@ -221,6 +221,9 @@ private:
         {
             siteLoaded = true;
             siteSay ("loaded " + siteMs());
+            // From here on only the message thread's silences are watched: the quit
+            // closes the project, which is no failure of the road.
+            siteDone = true;
         }
     }
 
