@@ -1923,6 +1923,7 @@ struct VBenchSiteRun
     double compileS = -1;      ///< from the online button to the go-online dialog (the compile)
     double loadS = -1;         ///< from the dialog passed to every unit in step
     double silenceS = -1;      ///< the message thread's longest silence from the button on
+    double silenceEndS = -1;   ///< ... its end, from the button
     double cpuPercent = -1, residentMB = -1;            ///< during the road
     double afterCpuPercent = -1, afterResidentMB = -1;  ///< over the `afterSeconds` after it
     int watchdogRestarts = 0, synced = 0, unitLoads = -1;
@@ -1977,6 +1978,7 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
             {
                 run.synced = (int) benchAppWordValue (words, "synced");
                 run.silenceS = benchAppWordValue (words, "silence") / 1000.0;
+                run.silenceEndS = benchAppWordValue (words, "silenceend") / 1000.0;
                 continue;
             }
             std::printf ("%s\n", line.c_str());
@@ -2091,7 +2093,8 @@ void BM_ApplicationSiteOnline (benchmark::State& state)
                + " s, the load " + juce::String (r.loadS, 2).toStdString() + " s), " + std::to_string (r.synced) + " units in step, "
                + juce::String (r.cpuPercent, 1).toStdString() + " % of a core and " + juce::String (r.residentMB, 1).toStdString()
                + " MB during it, " + juce::String (r.afterCpuPercent, 1).toStdString() + " % and " + juce::String (r.afterResidentMB, 1).toStdString()
-               + " MB after it; the message thread's longest silence " + juce::String (r.silenceS, 2).toStdString() + " s, "
+               + " MB after it; the message thread's longest silence " + juce::String (r.silenceS, 2).toStdString() + " s (ending "
+               + juce::String (r.silenceEndS, 2).toStdString() + " s after the button, the load " + juce::String (r.goOnlineS, 2).toStdString() + " s), "
                + std::to_string (r.watchdogRestarts) + " watchdog lines; quit "
                + (r.quitMs >= 0 ? std::to_string (std::lround (r.quitMs)) + " ms" : "failed") + "; units that took a netlist "
                + std::to_string (r.unitLoads) + (r.failure.empty() ? "" : "; FAILED: " + r.failure);

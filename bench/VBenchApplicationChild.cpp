@@ -128,8 +128,11 @@ private:
     {
         const int units = benchOptions.siteUnits;
         const double nowMs = VBenchApplication::VmonotonicMs();
-        if (siteAskedMs > 0)
-            siteSilenceMs = std::max (siteSilenceMs, nowMs - siteLastTickMs);
+        if (siteAskedMs > 0 && nowMs - siteLastTickMs > siteSilenceMs)
+        {
+            siteSilenceMs = nowMs - siteLastTickMs;
+            siteSilenceEndMs = nowMs;
+        }
         siteLastTickMs = nowMs;
         auto* console = findConsole();
         auto* devices = VPhysicalDeviceManager::VfindInstance();
@@ -232,12 +235,13 @@ private:
         // The first-line service's port, as the other cases' report line begins.
         std::printf ("%s port %d\n", VBenchApplication::reportPrefix, services->marwenService.VgetUDPServerPort());
         siteSay ("state synced " + std::to_string (siteSynced) + " online " + std::to_string ((int) siteOnline) + " cover "
-                 + std::to_string ((int) siteCover) + " silence " + msText (siteSilenceMs));
+                 + std::to_string ((int) siteCover) + " silence " + msText (siteSilenceMs) + " silenceend "
+                 + msText (siteSilenceEndMs > 0 ? siteSilenceEndMs - siteAskedMs : -1));
     }
 
     int sitePhase = 0, siteSynced = 0;
     bool siteDone = false, siteLoaded = false, siteOnline = false, siteCover = false;
-    double siteAskedMs = 0, siteLastTickMs = 0, siteSilenceMs = 0;
+    double siteAskedMs = 0, siteLastTickMs = 0, siteSilenceMs = 0, siteSilenceEndMs = 0;
     double heldSinceMs = 0;
 
     /** "remove": "Remove All Offline Devices", answered "Yes", as the view's button asks it. */
