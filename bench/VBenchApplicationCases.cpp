@@ -1902,7 +1902,7 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
         state.counters["quit_ms"] = quitMs;
         state.counters["watchdog_restarts"] = watchdogRestarts;
         say (std::to_string (listed) + " tiles listed; every tile " + juce::String (shownS, 1).toStdString() + " s after the start, the "
-             + std::to_string (answering) + " answering units held " + juce::String (heldS, 1).toStdString() + " s after it; "
+             + std::to_string (answering) + " answering units held " + juce::String (heldS, 1).toStdString() + " s after the start; "
              + juce::String (percent, 1).toStdString() + " % of a core over the last " + std::to_string (std::lround (windowSeconds)) + " s of "
              + std::to_string (runSeconds) + " s after the hold, "
              + juce::String (resident, 1).toStdString() + " MB; " + std::to_string (watchdogRestarts) + " watchdog lines; quit "

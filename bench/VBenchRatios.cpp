@@ -798,7 +798,7 @@ void VBenchRatios::printLargeSite() const
         if (! (quit >= 0 && quit <= quitTargetMs))
             missed.add ("quit");
         std::printf ("ratio application, %d remembered confirmed first-line units of which %d answer: every tile %.1f s after the start"
-                     " (target <= %.0f s); the answering units held %.1f s after it; %.1f %% of a core over the last %.0f s (target <= %.0f %%);"
+                     " (target <= %.0f s); the answering units held %.1f s after the start; %.1f %% of a core over the last %.0f s (target <= %.0f %%);"
                      " resident memory %.1f MB (target < %.0f MB); %d watchdog lines; quit %.0f ms (target <= %.0f ms)%s\n",
                      (int) value ("devices"), (int) value ("answering"), shown, rememberedShownTargetSeconds, value ("held_s"), cpu,
                      value ("window_s"), rememberedAnsweringCpuTargetPercent, resident, rememberedResidentTargetMB,
