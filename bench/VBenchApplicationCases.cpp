@@ -1882,6 +1882,12 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
         const double windowSeconds = (VmonotonicMs() - startMs) / 1000.0 - windowFrom;
         double percent = -1, resident = -1;
         benchShareSince (samples, windowFrom, percent, resident);
+        // An application that ended by itself: how, and the end of what it wrote.
+        const bool endedEarly = application.VhasEnded();
+        if (endedEarly)
+            say ("the application ended by itself (" + application.VdescribeEnd() + ") "
+                 + juce::String ((VmonotonicMs() - startMs) / 1000.0, 1).toStdString() + " s after the start; its last errors:\n"
+                 + root.getChildFile ("application-stderr.txt").loadFileAsString().getLastCharacters (3000).toStdString());
         const auto term = BenchClock::now();
         application.Vsignal (SIGTERM);
         const double quitMs = application.VwaitForEnd (quitWait) ? benchSecondsSince (term) * 1000.0 : -1;
@@ -1907,7 +1913,9 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
              + std::to_string (runSeconds) + " s after the hold, "
              + juce::String (resident, 1).toStdString() + " MB; " + std::to_string (watchdogRestarts) + " watchdog lines; quit "
              + (quitMs >= 0 ? std::to_string (std::lround (quitMs)) + " ms after SIGTERM" : "failed, killed"));
-        if (! shown)
+        if (endedEarly)
+            state.SkipWithError (("the application ended by itself: " + application.VdescribeEnd()).c_str());
+        else if (! shown)
             state.SkipWithError ("not every tile showed");
         else if (! held)
             state.SkipWithError ("not every answering unit was held");
@@ -2059,6 +2067,14 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
         benchShareSince (samples, fromS, run.afterCpuPercent, run.afterResidentMB);
     }
     readReports();
+    if (application.VhasEnded())
+    {
+        if (run.failure.empty() || run.loaded)
+            run.failure = "the application ended by itself (" + application.VdescribeEnd() + ")";
+        run.loaded = false;
+        std::printf ("application site: the application ended by itself (%s); its last errors:\n%s\n", application.VdescribeEnd().c_str(),
+                     root.getChildFile ("application-stderr.txt").loadFileAsString().getLastCharacters (3000).toRawUTF8());
+    }
     quitting = true;
     const auto term = BenchClock::now();
     application.Vsignal (SIGTERM);
