@@ -28,6 +28,8 @@ int main (int argc, char** argv)
     if ((argc == 7 || argc == 8) && juce::String (argv[1]) == VBenchApplication::unitArgument)
         return VBenchApplication::VrunUnit (argv[2], argv[3], std::strtoull (argv[4], nullptr, 16), atoi (argv[5]),
                                             atoi (argv[6]), argc == 8 ? argv[7] : "Real unit");
+    if (argc == 6 && juce::String (argv[1]) == VBenchApplication::siteArgument)
+        return VBenchApplication::VrunSiteUnits (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]), atoi (argv[5]));
     if (argc == 5 && juce::String (argv[1]) == VBenchNetwork::peersArgument)
         return VBenchNetwork::VrunHeartbeatPeers (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]));
     if (argc == 4 && juce::String (argv[1]) == VBenchNetwork::uploadPeerArgument)

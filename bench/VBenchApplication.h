@@ -104,6 +104,43 @@ namespace VBenchApplication
     int VrunUnit (const std::string& family, const std::string& address, uint64_t deviceID, int controlPort,
                   int lifetimeSeconds, const std::string& name);
 
+    /** The first-line DSP units of a site going online, in a process of their own:
+        `pelora_bench --bench-application-site <units> <first-line service port> <control
+        port> <lifetime s>`: unit `i` (`siteUnitID`, `siteUnitAddress`) listens on the
+        control port of its own address, announces once a second and answers the design
+        load's requests as the tests' simulated unit does. It prints a line with
+        `peersReadyWord` once every unit listens, and "site units: loads <units that
+        took a netlist> commands <messages received>" at its end (SIGTERM or its lifetime).
+
+        An application started with "site=<units>" waits until it holds every one of
+        them, then makes a project of as many first-line DSP units (each with a small
+        design, `siteModulesEach` modules wired), maps unit `i` to the `i`-th, saves it,
+        opens it again as a file and takes it online from its panel, the go-online
+        dialog passed by its result. It reports on lines "<reportPrefix> site <event>
+        <monotonic ms> ...": "held" (every unit online), "project" (the project open
+        again), "asked" (the online button pressed) with "dialog <ms>" (the dialog
+        shown, after the compile), "loaded" (the cover gone and every unit in step)
+        or "failed <why>", and once a second "state synced <units in step> online <the
+        panel online> cover <shown> silence <the message thread's longest silence, ms,
+        since the button>". */
+    /** The device ID of the `index`-th "answering" device (its MAC, 02-00-... and the index). */
+    inline uint64_t answeringUnitID (int index) { return 0x020000000000ULL + (uint64_t) index; }
+    /** Its address: 250 devices on each of 127.0.10.x, 127.0.11.x, ... */
+    inline std::string answeringUnitAddress (int index)
+    {
+        return "127.0." + std::to_string (10 + index / 250) + "." + std::to_string (2 + index % 250);
+    }
+
+    constexpr const char* siteArgument = "--bench-application-site";
+    constexpr int siteModulesEach = 6;
+    inline uint64_t siteUnitID (int index) { return 0x025E00000000ULL + (uint64_t) index; }
+    inline std::string siteUnitAddress (int index)
+    {
+        return "127.0." + std::to_string (30 + index / 250) + "." + std::to_string (2 + index % 250);
+    }
+    constexpr int mostSiteUnits = 1000;
+    int VrunSiteUnits (int units, int servicePort, int controlPort, int lifetimeSeconds);
+
     /** Where the application sends what a real unit is to hear, and the device watched
         for its tile; `name=value` arguments after the control port. */
     struct ApplicationOptions
@@ -115,6 +152,11 @@ namespace VBenchApplication
         int adapterPort = 0;           ///< ... to this port (0: the bench's sink, as before)
         uint64_t watchedDevice = 0;    ///< "watch": the device whose tile is reported
         int expectedTiles = 0;         ///< "expect": the tile count whose first showing is reported
+        /** "held": the count of tiles whose devices are online whose first reaching is
+            reported ("held <ms>" at the end of the report line); counted until then. */
+        int heldTiles = 0;
+        /** "site": the site road (see `siteArgument`) over this many site units. */
+        int siteUnits = 0;
 
         std::vector<std::string> VtoArguments() const;
         static ApplicationOptions VfromArguments (int argc, char** argv, int first);
@@ -136,6 +178,12 @@ namespace VBenchApplication
     constexpr double quitGrowthTarget = 1.5;      ///< the quit at 2,000 answering units against 1,000
     constexpr double rememberedResidentTargetMB = 200;  ///< 5,000 remembered devices, none online
     constexpr double rememberedShownTargetSeconds = 5;  ///< from the start to the view listing them all
+    /** 5,000 remembered units of which 1,000 answer: over the last 60 s, once held. */
+    constexpr double rememberedAnsweringCpuTargetPercent = 10;
+    /** A site going online: the message thread's longest silence (the compile runs on it). */
+    constexpr double siteSilenceTargetSeconds = 1;
+    /** ... and the most the site's load may take above twice one unit's and the compile. */
+    constexpr double siteSlackSeconds = 0.2;
     constexpr double removedResidentTarget = 1.5;       ///< after their removal, against an empty list's start
     constexpr double askedTargetSeconds = 10;     ///< from the real unit's first announcement
     /** Among one host's heartbeats each naming a new address that drips its reply. */

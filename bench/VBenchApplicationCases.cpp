@@ -1709,6 +1709,442 @@ void BM_ApplicationRemembered (benchmark::State& state)
     }
 }
 
+/** Starts a child of this binary and waits for a line with `word`; the lines read go
+    to the bench's output. False when it did not start or never said it. */
+bool benchStartAndWait (VBenchChild& child, const std::vector<std::string>& arguments, const juce::File& errors, const char* word,
+                        double seconds = 120)
+{
+    if (! child.Vstart (arguments, errors))
+        return false;
+    for (const auto from = BenchClock::now(); ! child.VhasEnded() && benchSecondsSince (from) < seconds;)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        for (const auto& line : child.VreadLines())
+        {
+            std::printf ("%s\n", line.c_str());
+            if (line.find (word) != std::string::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+/** The processor share (% of one core) and the resident memory of the last sample over
+    the samples from `fromSeconds` on; -1 each when there are fewer than two. */
+void benchShareSince (const std::vector<VBenchSample>& samples, double fromSeconds, double& percent, double& residentMB)
+{
+    percent = residentMB = -1;
+    const auto from = std::find_if (samples.begin(), samples.end(), [fromSeconds] (const VBenchSample& s) { return s.seconds >= fromSeconds; });
+    if (from == samples.end() || samples.back().seconds <= from->seconds)
+        return;
+    percent = (samples.back().cpuSeconds - from->cpuSeconds) / (samples.back().seconds - from->seconds) * 100.0;
+    residentMB = samples.back().residentMB;
+}
+
+/** "Devices.xml" of a remembered site: `answering` confirmed first-line units as the
+    "answering" devices announce themselves (their IDs, addresses and ports), then
+    `silent` confirmed first-line units elsewhere, as the remembered case writes them. */
+bool benchWriteAnsweringSite (const juce::File& root, int answering, int silent, int controlPort, int updatePort)
+{
+    const auto folder = root.getChildFile ("Marwen (Razoz)");
+    if (! folder.createDirectory())
+        return false;
+    juce::MemoryOutputStream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"MarwenConsole\""
+        << " XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"0\">\n</PELORA_HEADER>\n<DEVICES>";
+    for (int n = 0; n < answering; ++n)
+    {
+        const auto id = VBenchApplication::answeringUnitID (n);
+        char mac[24];
+        std::snprintf (mac, sizeof (mac), "%02X:%02X:%02X:%02X:%02X:%02X", (unsigned) (id >> 40) & 255, (unsigned) (id >> 32) & 255,
+                       (unsigned) (id >> 24) & 255, (unsigned) (id >> 16) & 255, (unsigned) (id >> 8) & 255, (unsigned) id & 255);
+        xml << "\n<DEVICE_MARWEN ID=\"" << (juce::int64) id << "\" NAME=\"Unit " << (n + 1) << "\" MODEL_NAME=\"MDSP-816\" MAC=\"" << mac
+            << "\" IP=\"" << juce::String (VBenchApplication::answeringUnitAddress (n)) << "\" CONTROL_PORT=\"" << controlPort << "\" UPDATE_PORT=\""
+            << updatePort << "\" CONFIRMED=\"TRUE\"></DEVICE_MARWEN>";
+    }
+    for (int n = 0; n < silent; ++n)
+    {
+        char mac[24], ip[24];
+        std::snprintf (mac, sizeof (mac), "00:50:C2:%02X:%02X:%02X", (n >> 16) & 255, (n >> 8) & 255, n & 255);
+        std::snprintf (ip, sizeof (ip), "127.0.%d.%d", 40 + (n / 250) % 200, 2 + n % 250);
+        xml << "\n<DEVICE_MARWEN ID=\"" << (juce::int64) (0x0050C2B00000LL + n) << "\" NAME=\"Silent unit " << n
+            << "\" MODEL_NAME=\"MDSP-816\" MAC=\"" << mac << "\" IP=\"" << ip << "\" CONTROL_PORT=\"19150\" UPDATE_PORT=\"19151\""
+            << " CONFIRMED=\"TRUE\"></DEVICE_MARWEN>";
+    }
+    xml << "\n</DEVICES>\n</PELORA>\n";
+    return VTestFiles::Vwrite (folder.getChildFile ("Devices.xml"), xml.getData(), xml.getDataSize());
+}
+
+/** A remembered site of which a fifth answers: "Devices.xml" of 5,000 confirmed
+    first-line units, the first 1,000 of them the "answering" devices (started once the
+    application's service runs), the rest silent. The time from the start to every
+    tile shown and to the 1,000 held, then 120 s (PELORA_BENCH_APP_SECONDS) with the
+    processor share over their last 60 s and the resident memory at their end, the message thread's
+    watchdog lines, and the quit. PELORA_BENCH_APP_DEVICES sets the answering units
+    (the silent ones stay four times as many). */
+void BM_ApplicationRememberedAnswering (benchmark::State& state)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return state.SkipWithError ("no display (run under xvfb-run)");
+    const int answering = benchFromEnvironment ("PELORA_BENCH_APP_DEVICES", 1000), silent = 4 * answering;
+    const int runSeconds = benchFromEnvironment ("PELORA_BENCH_APP_SECONDS", 120);
+    const int quitWait = benchFromEnvironment ("PELORA_BENCH_APP_QUIT_WAIT", 30);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto say = [] (const std::string& text) { std::printf ("application remembered answering: %s\n", text.c_str()); std::fflush (stdout); };
+    using VBenchApplication::VmonotonicMs;
+    constexpr double waitSeconds = 120;
+
+    for (auto _ : state)
+    {
+        const VBenchScratchFolder scratch;
+        const auto& root = scratch.folder;
+        const int controlPort = benchFreeTcpPort();
+        int updatePort = benchFreeTcpPort();
+        while (updatePort == controlPort)
+            updatePort = benchFreeTcpPort();
+        if (! benchWriteAnsweringSite (root, answering, silent, controlPort, updatePort))
+        {
+            state.SkipWithError ("\"Devices.xml\" could not be written");
+            break;
+        }
+        VBenchApplication::ApplicationOptions options;
+        options.expectedTiles = answering + silent;
+        options.heldTiles = answering;
+        std::vector<std::string> arguments { self, VBenchApplication::applicationArgument, root.getFullPathName().toStdString(),
+                                             std::to_string (controlPort) };
+        for (const auto& option : options.VtoArguments())
+            arguments.push_back (option);
+        VBenchChild application;
+        const double startMs = VmonotonicMs();
+        if (! application.Vstart (arguments, root.getChildFile ("application-stderr.txt")))
+        {
+            state.SkipWithError ("the application did not start");
+            break;
+        }
+        int listed = -1, servicePort = 0, watchdogRestarts = 0;
+        double completeMs = 0, heldMs = 0;
+        std::vector<VBenchSample> samples;
+        double nextSampleMs = 0;
+        VBenchChild peers;
+        const auto readReports = [&]
+        {
+            for (const auto& line : application.VreadLines())
+            {
+                if (line.find ("***** Detected failed timer, need to restart timer") != std::string::npos)
+                    ++watchdogRestarts;
+                const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+                if (words.size() < 7 || words[0] != VBenchApplication::reportPrefix)
+                    continue;
+                servicePort = words[2].getIntValue();
+                listed = words[4].getIntValue();
+                if (const auto at = benchAppWordValue (words, "complete"); at > 0 && completeMs == 0)
+                    completeMs = at;
+                if (const auto at = benchAppWordValue (words, "held"); at > 0 && heldMs == 0)
+                    heldMs = at;
+            }
+            for (const auto& line : peers.VreadLines())
+                std::printf ("%s\n", line.c_str());
+            if (VmonotonicMs() >= nextSampleMs)
+            {
+                nextSampleMs = VmonotonicMs() + 1000;
+                VBenchSample sample;
+                sample.seconds = (VmonotonicMs() - startMs) / 1000.0;
+                if (benchSampleProcess (application.pid, sample))
+                    samples.push_back (sample);
+            }
+        };
+        const auto waitUntil = [&] (const std::function<bool()>& done, double seconds)
+        {
+            for (const auto from = BenchClock::now(); ! done() && ! application.VhasEnded() && benchSecondsSince (from) < seconds;)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                readReports();
+            }
+            return done();
+        };
+        // The answering units once the first-line service runs.
+        if (! waitUntil ([&] { return servicePort > 0; }, waitSeconds)
+            || ! benchStartAndWait (peers, { self, VBenchApplication::peersArgument, "answering", std::to_string (servicePort),
+                                             std::to_string (answering), std::to_string (controlPort), std::to_string (updatePort),
+                                             std::to_string (runSeconds + quitWait + 3 * (int) waitSeconds) },
+                                    root.getChildFile ("peers-stderr.txt"), VBenchApplication::peersReadyWord))
+        {
+            state.SkipWithError ("the application's service or the answering units did not start");
+            break;
+        }
+        const bool shown = waitUntil ([&] { return completeMs > 0; }, waitSeconds);
+        const bool held = waitUntil ([&] { return heldMs > 0; }, waitSeconds);
+        const double shownS = shown ? (completeMs - startMs) / 1000.0 : -1, heldS = held ? (heldMs - startMs) / 1000.0 : -1;
+        // The figures of the last 60 s (of the whole run after the hold when shorter).
+        const double heldFrom = (VmonotonicMs() - startMs) / 1000.0;
+        waitUntil ([&] { return (VmonotonicMs() - startMs) / 1000.0 >= heldFrom + runSeconds + 0.5; }, runSeconds + 2);
+        const double windowFrom = std::max (heldFrom, (VmonotonicMs() - startMs) / 1000.0 - 60.5);
+        const double windowSeconds = (VmonotonicMs() - startMs) / 1000.0 - windowFrom;
+        double percent = -1, resident = -1;
+        benchShareSince (samples, windowFrom, percent, resident);
+        // An application that ended by itself: how, and the end of what it wrote.
+        const bool endedEarly = application.VhasEnded();
+        if (endedEarly)
+            say ("the application ended by itself (" + application.VdescribeEnd() + ") "
+                 + juce::String ((VmonotonicMs() - startMs) / 1000.0, 1).toStdString() + " s after the start; its last errors:\n"
+                 + root.getChildFile ("application-stderr.txt").loadFileAsString().getLastCharacters (3000).toStdString());
+        const auto term = BenchClock::now();
+        application.Vsignal (SIGTERM);
+        const double quitMs = application.VwaitForEnd (quitWait) ? benchSecondsSince (term) * 1000.0 : -1;
+        application.Vkill();
+        peers.Vsignal (SIGTERM);
+        peers.VwaitForEnd (10);
+        for (const auto& line : peers.VreadLines())
+            std::printf ("%s\n", line.c_str());
+        peers.Vkill();
+
+        state.counters["devices"] = answering + silent;
+        state.counters["answering"] = answering;
+        state.counters["shown_s"] = shownS;
+        state.counters["held_s"] = heldS;
+        state.counters["window_s"] = windowSeconds;
+        state.counters["cpu_percent"] = percent;
+        state.counters["rss_mb"] = resident;
+        state.counters["quit_ms"] = quitMs;
+        state.counters["watchdog_restarts"] = watchdogRestarts;
+        say (std::to_string (listed) + " tiles listed; every tile " + juce::String (shownS, 1).toStdString() + " s after the start, the "
+             + std::to_string (answering) + " answering units held " + juce::String (heldS, 1).toStdString() + " s after the start; "
+             + juce::String (percent, 1).toStdString() + " % of a core over the last " + std::to_string (std::lround (windowSeconds)) + " s of "
+             + std::to_string (runSeconds) + " s after the hold, "
+             + juce::String (resident, 1).toStdString() + " MB; " + std::to_string (watchdogRestarts) + " watchdog lines; quit "
+             + (quitMs >= 0 ? std::to_string (std::lround (quitMs)) + " ms after SIGTERM" : "failed, killed"));
+        if (endedEarly)
+            state.SkipWithError (("the application ended by itself: " + application.VdescribeEnd()).c_str());
+        else if (! shown)
+            state.SkipWithError ("not every tile showed");
+        else if (! held)
+            state.SkipWithError ("not every answering unit was held");
+    }
+}
+
+/** What one run of the site road measured. */
+struct VBenchSiteRun
+{
+    bool loaded = false;
+    std::string failure;
+    double goOnlineS = -1;     ///< from the online button to every unit in step with its values read
+    double compileS = -1;      ///< from the online button to the go-online dialog (the compile)
+    double loadS = -1;         ///< from the dialog passed to every unit in step
+    double silenceS = -1;      ///< the message thread's longest silence from the button on
+    double silenceEndS = -1;   ///< ... its end, from the button
+    double cpuPercent = -1, residentMB = -1;            ///< during the road
+    double afterCpuPercent = -1, afterResidentMB = -1;  ///< over the `afterSeconds` after it
+    int watchdogRestarts = 0, synced = 0, unitLoads = -1;
+    double quitMs = -1;
+};
+
+/** The application over `units` site units: held, the project made and taken online,
+    watched until every unit is in step, then `afterSeconds` more, then the quit. */
+VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds, int quitWait)
+{
+    using VBenchApplication::VmonotonicMs;
+    VBenchSiteRun run;
+    constexpr double waitSeconds = 180;
+    const VBenchScratchFolder scratch;
+    const auto& root = scratch.folder;
+    const int controlPort = benchFreeTcpPort();
+    VBenchApplication::ApplicationOptions options;
+    options.siteUnits = units;
+    std::vector<std::string> arguments { self, VBenchApplication::applicationArgument, root.getFullPathName().toStdString(),
+                                         std::to_string (controlPort) };
+    for (const auto& option : options.VtoArguments())
+        arguments.push_back (option);
+    VBenchChild application, site;
+    const double startMs = VmonotonicMs();
+    if (! application.Vstart (arguments, root.getChildFile ("application-stderr.txt")))
+    {
+        run.failure = "the application did not start";
+        return run;
+    }
+    int servicePort = 0;
+    bool quitting = false;
+    double askedMs = 0, dialogMs = 0, passedMs = 0, loadedMs = 0, nextSampleMs = 0;
+    std::vector<VBenchSample> samples;
+    const auto readReports = [&]
+    {
+        for (const auto& line : application.VreadLines())
+        {
+            if (line.find ("***** Detected failed timer, need to restart timer") != std::string::npos)
+                ++run.watchdogRestarts;
+            const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
+            if (words.size() < 3 || words[0] != VBenchApplication::reportPrefix)
+                continue;
+            if (words[1] != "site")
+            {
+                servicePort = words[2].getIntValue();
+                continue;
+            }
+            // What the quit does (the project closed) is not the road's.
+            if (quitting)
+                continue;
+            if (words[2] == "state")
+            {
+                run.synced = (int) benchAppWordValue (words, "synced");
+                run.silenceS = benchAppWordValue (words, "silence") / 1000.0;
+                run.silenceEndS = benchAppWordValue (words, "silenceend") / 1000.0;
+                continue;
+            }
+            std::printf ("%s\n", line.c_str());
+            if (words[2] == "asked")
+            {
+                askedMs = words[3].getDoubleValue();
+                dialogMs = benchAppWordValue (words, "dialog");
+                passedMs = benchAppWordValue (words, "passed");
+            }
+            else if (words[2] == "loaded")
+                loadedMs = words[3].getDoubleValue();
+            else if (words[2] == "failed" && run.failure.empty())
+                run.failure = line.substr (line.find ("failed"));
+        }
+        for (const auto& line : site.VreadLines())
+        {
+            std::printf ("%s\n", line.c_str());
+            if (line.rfind ("site units: loads ", 0) == 0)
+                run.unitLoads = std::atoi (line.c_str() + 18);
+        }
+        if (VmonotonicMs() >= nextSampleMs)
+        {
+            // Finely while the road runs (it takes a fraction of a second), then 5 a second.
+            nextSampleMs = VmonotonicMs() + (loadedMs > 0 || ! run.failure.empty() ? 200 : 20);
+            VBenchSample sample;
+            sample.seconds = (VmonotonicMs() - startMs) / 1000.0;
+            if (benchSampleProcess (application.pid, sample))
+                samples.push_back (sample);
+        }
+    };
+    const auto waitUntil = [&] (const std::function<bool()>& done, double seconds)
+    {
+        for (const auto from = BenchClock::now(); ! done() && ! application.VhasEnded() && benchSecondsSince (from) < seconds;)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            readReports();
+        }
+        return done();
+    };
+    if (! waitUntil ([&] { return servicePort > 0; }, waitSeconds)
+        || ! benchStartAndWait (site, { self, VBenchApplication::siteArgument, std::to_string (units), std::to_string (servicePort),
+                                        std::to_string (controlPort), std::to_string (afterSeconds + quitWait + 3 * (int) waitSeconds) },
+                                root.getChildFile ("site-stderr.txt"), VBenchApplication::peersReadyWord))
+    {
+        run.failure = "the application's service or the site units did not start";
+        return run;
+    }
+    waitUntil ([&] { return loadedMs > 0 || ! run.failure.empty(); }, 2 * waitSeconds);
+    run.loaded = loadedMs > 0 && run.failure.empty();
+    if (! run.loaded && run.failure.empty())
+        run.failure = askedMs > 0 ? "not every unit came online in step (" + std::to_string (run.synced) + " of " + std::to_string (units) + ")"
+                                  : "the project never went online";
+    if (askedMs > 0)
+    {
+        run.compileS = (dialogMs - askedMs) / 1000.0;
+        if (run.loaded)
+        {
+            run.goOnlineS = (loadedMs - askedMs) / 1000.0;
+            run.loadS = (loadedMs - passedMs) / 1000.0;
+        }
+        // During the road: from the sample before the button to the first after the end.
+        std::vector<VBenchSample> during;
+        const double askedS = (askedMs - startMs) / 1000.0, endS = ((loadedMs > 0 ? loadedMs : VmonotonicMs()) - startMs) / 1000.0;
+        for (size_t i = 0; i < samples.size(); ++i)
+            if ((i + 1 < samples.size() && samples[i + 1].seconds >= askedS) && (i == 0 || samples[i - 1].seconds <= endS))
+                during.push_back (samples[i]);
+        if (during.size() >= 2)
+        {
+            run.cpuPercent = (during.back().cpuSeconds - during.front().cpuSeconds) / (during.back().seconds - during.front().seconds) * 100.0;
+            for (const auto& sample : during)
+                run.residentMB = std::max (run.residentMB, sample.residentMB);
+        }
+    }
+    if (run.loaded)
+    {
+        const double fromS = (VmonotonicMs() - startMs) / 1000.0;
+        waitUntil ([&] { return (VmonotonicMs() - startMs) / 1000.0 >= fromS + afterSeconds + 0.3; }, afterSeconds + 2);
+        benchShareSince (samples, fromS, run.afterCpuPercent, run.afterResidentMB);
+    }
+    readReports();
+    if (application.VhasEnded())
+    {
+        if (run.failure.empty() || run.loaded)
+            run.failure = "the application ended by itself (" + application.VdescribeEnd() + ")";
+        run.loaded = false;
+        std::printf ("application site: the application ended by itself (%s); its last errors:\n%s\n", application.VdescribeEnd().c_str(),
+                     root.getChildFile ("application-stderr.txt").loadFileAsString().getLastCharacters (3000).toRawUTF8());
+    }
+    quitting = true;
+    const auto term = BenchClock::now();
+    application.Vsignal (SIGTERM);
+    run.quitMs = application.VwaitForEnd (quitWait) ? benchSecondsSince (term) * 1000.0 : -1;
+    application.Vkill();
+    site.Vsignal (SIGTERM);
+    site.VwaitForEnd (10);
+    readReports();
+    site.Vkill();
+    return run;
+}
+
+/** A site goes online: the application holding `units` first-line DSP units (one run
+    with one unit first), a project of as many processors of a small design each mapped
+    to them, taken online from its panel. The time from the online button to every
+    unit in step with its values read, against one unit alone; the processor share and
+    resident memory during it and over the 60 s after (PELORA_BENCH_APP_SECONDS); the
+    message thread's longest silence and watchdog lines; the quit. */
+void BM_ApplicationSiteOnline (benchmark::State& state)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return state.SkipWithError ("no display (run under xvfb-run)");
+    const int units = (int) state.range (0);
+    const int afterSeconds = benchFromEnvironment ("PELORA_BENCH_APP_SECONDS", 60);
+    const int quitWait = benchFromEnvironment ("PELORA_BENCH_APP_QUIT_WAIT", 30);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto say = [units] (const std::string& text)
+    { std::printf ("application site of %d units: %s\n", units, text.c_str()); std::fflush (stdout); };
+    const auto describe = [] (const VBenchSiteRun& r)
+    {
+        return "online " + juce::String (r.goOnlineS, 2).toStdString() + " s after the button (the compile " + juce::String (r.compileS, 2).toStdString()
+               + " s, the load " + juce::String (r.loadS, 2).toStdString() + " s), " + std::to_string (r.synced) + " units in step, "
+               + juce::String (r.cpuPercent, 1).toStdString() + " % of a core and " + juce::String (r.residentMB, 1).toStdString()
+               + " MB during it, " + juce::String (r.afterCpuPercent, 1).toStdString() + " % and " + juce::String (r.afterResidentMB, 1).toStdString()
+               + " MB after it; the message thread's longest silence " + juce::String (r.silenceS, 2).toStdString() + " s (ending "
+               + juce::String (r.silenceEndS, 2).toStdString() + " s after the button, the load " + juce::String (r.goOnlineS, 2).toStdString() + " s), "
+               + std::to_string (r.watchdogRestarts) + " watchdog lines; quit "
+               + (r.quitMs >= 0 ? std::to_string (std::lround (r.quitMs)) + " ms" : "failed") + "; units that took a netlist "
+               + std::to_string (r.unitLoads) + (r.failure.empty() ? "" : "; FAILED: " + r.failure);
+    };
+
+    for (auto _ : state)
+    {
+        // One unit alone first (a short wait after it: its figure is the road's time).
+        const auto one = benchRunSite (self, 1, 5, quitWait);
+        say ("one unit alone: " + describe (one));
+        const auto site = benchRunSite (self, units, afterSeconds, quitWait);
+        say (describe (site));
+        state.counters["units"] = units;
+        state.counters["one_s"] = one.goOnlineS;
+        state.counters["one_load_s"] = one.loadS;
+        state.counters["online_s"] = site.goOnlineS;
+        state.counters["compile_s"] = site.compileS;
+        state.counters["load_s"] = site.loadS;
+        state.counters["synced"] = site.synced;
+        state.counters["cpu_percent"] = site.cpuPercent;
+        state.counters["rss_mb"] = site.residentMB;
+        state.counters["after_cpu_percent"] = site.afterCpuPercent;
+        state.counters["after_rss_mb"] = site.afterResidentMB;
+        state.counters["after_s"] = afterSeconds;
+        state.counters["silence_s"] = std::max (site.silenceS, one.silenceS);
+        state.counters["watchdog_restarts"] = site.watchdogRestarts + one.watchdogRestarts;
+        state.counters["quit_ms"] = site.quitMs;
+        if (! one.loaded)
+            state.SkipWithError (("one unit alone did not come online: " + one.failure).c_str());
+        else if (! site.loaded)
+            state.SkipWithError (("not every unit came online: " + site.failure).c_str());
+    }
+}
+
 BENCHMARK (BM_ApplicationSilent)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHostile)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationAnswering)->Arg (1000)->Arg (2000)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
@@ -1724,5 +2160,7 @@ BENCHMARK (BM_ApplicationRealUnitAnsweringHosts)->Unit (benchmark::kSecond)->Use
 BENCHMARK (BM_ApplicationRealUnitOpeners)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationAnsweringSecondLine)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationRemembered)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationRememberedAnswering)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_ApplicationSiteOnline)->Arg (16)->Arg (64)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ApplicationHeldUnitBurst)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace

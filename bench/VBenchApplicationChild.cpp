@@ -8,12 +8,19 @@
 #include "app/panels/VNVDeviceGUIComponent.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "bench/VBenchConsoleParts.h"
+#include "bench/VBenchDesigns.h"
+#include "app/panels/VProjectEditorPanel.h"
+#include "compiler/VSchematicContainer.h"
+#include "model/devices/marwen/VMarwenDSPDevice.h"
+#include "project/VProjectContainer.h"
 #include "core/VAddressUtil.h"
 #include "devices/frame/VDeviceProxy.h"
 #include "devices/physical/VPhysicalDevice.h"
 #include "devices/physical/VPhysicalDeviceManager.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +63,8 @@ public:
         dialogs = std::make_unique<VScriptedDialogLauncher::Guard>();
         prompts = std::make_unique<VScriptedPromptService::Guard>();
         // Without a watched device or an awaited tile count, the report once a second is all.
-        checksPerReport = benchOptions.watchedDevice != 0 || benchOptions.expectedTiles > 0 ? 1000 / checkMs : 1;
+        checksPerReport = benchOptions.siteUnits > 0 ? 1000 / siteCheckMs
+                          : benchOptions.watchedDevice != 0 || benchOptions.expectedTiles > 0 || benchOptions.heldTiles > 0 ? 1000 / checkMs : 1;
         // The bench's commands come on the standard input, read without waiting.
         ::fcntl (0, F_SETFL, ::fcntl (0, F_GETFL) | O_NONBLOCK);
         startTimer (1000 / checksPerReport);
@@ -93,6 +101,148 @@ private:
         came is known within a quarter of a second; the report goes once a second, and
         at once when the tile first shows. */
     static constexpr int checkMs = 250;
+    /** On the site road the timer also times the message thread's silences. */
+    static constexpr int siteCheckMs = 50;
+
+    void siteSay (const std::string& text)
+    {
+        std::printf ("%s site %s\n", VBenchApplication::reportPrefix, text.c_str());
+        std::fflush (stdout);
+    }
+
+    static std::string msText (double ms) { return std::to_string (std::llround (ms)); }
+    static std::string siteMs() { return msText (VBenchApplication::VmonotonicMs()); }
+
+    Console* findConsole() const
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = dynamic_cast<ConsoleWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (auto* console = window->VgetConsole())
+                    return console;
+        return nullptr;
+    }
+
+    /** The site road, one step a tick: every unit held, the project made and opened,
+        the online button, then the units watched until each is in step. */
+    void siteStep()
+    {
+        const int units = benchOptions.siteUnits;
+        const double nowMs = VBenchApplication::VmonotonicMs();
+        if (siteAskedMs > 0 && nowMs - siteLastTickMs > siteSilenceMs)
+        {
+            siteSilenceMs = nowMs - siteLastTickMs;
+            siteSilenceEndMs = nowMs;
+        }
+        siteLastTickMs = nowMs;
+        auto* console = findConsole();
+        auto* devices = VPhysicalDeviceManager::VfindInstance();
+        if (console == nullptr || devices == nullptr || siteDone)
+            return;
+        if (sitePhase == 0)
+        {
+            for (int i = 0; i < units; ++i)
+            {
+                auto* device = devices->VgetPhysicalDevice (VBenchApplication::siteUnitID (i));
+                if (device == nullptr || ! device->VisProxyOnline())
+                    return;
+            }
+            siteSay ("held " + siteMs());
+            sitePhase = 1;
+            return;
+        }
+        if (sitePhase == 1)
+        {
+            // The project as an installer leaves it: saved, and opened again as a file.
+            const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Site.pjxml");
+            bool made = console->VnewEmptyProject() && console->VgetProject() != nullptr;
+            for (int i = 0; made && i < units; ++i)
+            {
+                auto* dsp = VBenchDesigns::VaddDSPDevice (*console->VgetProject(), "Site DSP " + juce::String (i + 1));
+                made = dsp != nullptr && dsp->VgetSchematic() != nullptr
+                       && VBenchDesigns::VfillSchematic (*dsp->VgetSchematic(), VBenchApplication::siteModulesEach)
+                       && dsp->VattachPhysicalDevice (VBenchApplication::siteUnitID (i));
+            }
+            if (made)
+            {
+                prompts->service.VqueueFileAnswer (file);
+                made = console->VsaveProjectAs() && console->VcloseProject() && console->VopenProjectFile (file.getFullPathName());
+            }
+            if (! made || console->VgetProjectPanel() == nullptr)
+            {
+                siteSay ("failed the project could not be made, saved and opened");
+                siteDone = true;
+                return;
+            }
+            siteSay ("project " + siteMs());
+            sitePhase = 2;
+            return;
+        }
+        auto* panel = console->VgetProjectPanel();
+        if (panel == nullptr)
+        {
+            siteSay ("failed the project closed");
+            siteDone = true;
+            return;
+        }
+        if (sitePhase == 2)
+        {
+            // As the online button does; the panel's own timer would run the compile at
+            // its next tick: it runs now, as the tests run it.
+            const auto promptsBefore = prompts->service.prompts.size();
+            siteAskedMs = VBenchApplication::VmonotonicMs();
+            panel->VtitleButtonActionHandler (VTitleBar::onlineButtonID);
+            if (panel->isTimerRunning())
+                panel->timerCallback();
+            const double dialogMs = VBenchApplication::VmonotonicMs();
+            for (size_t i = promptsBefore; i < prompts->service.prompts.size(); ++i)
+                siteSay ("asked-question " + prompts->service.prompts[i].text.replaceCharacter ('\n', ' ').toStdString());
+            if (dialogs->launcher.VgetOpenDialogs().size() != 1 || ! dialogs->launcher.VcloseDialog (0))
+            {
+                siteSay ("failed no go-online dialog");
+                siteDone = true;
+                return;
+            }
+            siteSay ("asked " + msText (siteAskedMs) + " dialog " + msText (dialogMs)
+                     + " passed " + siteMs());
+            sitePhase = 3;
+            return;
+        }
+        int synced = 0;
+        for (int i = 0; i < units; ++i)
+            if (auto* device = devices->VgetPhysicalDevice (VBenchApplication::siteUnitID (i)))
+                if (auto* proxy = device->VgetDeviceProxy(); proxy != nullptr && proxy->VgetSyncState() == 1)
+                    ++synced;
+        siteSynced = synced;
+        siteOnline = panel->VisOnline();
+        siteCover = panel->VisCoverShown();
+        if (! siteOnline)
+        {
+            siteSay ("failed offline synced " + std::to_string (synced) + " at " + siteMs());
+            siteDone = true;
+        }
+        else if (! siteCover && synced == units && ! siteLoaded)
+        {
+            siteLoaded = true;
+            siteSay ("loaded " + siteMs());
+            // From here on only the message thread's silences are watched: the quit
+            // closes the project, which is no failure of the road.
+            siteDone = true;
+        }
+    }
+
+    void siteReport()
+    {
+        // The first-line service's port, as the other cases' report line begins.
+        std::printf ("%s port %d\n", VBenchApplication::reportPrefix, services->marwenService.VgetUDPServerPort());
+        siteSay ("state synced " + std::to_string (siteSynced) + " online " + std::to_string ((int) siteOnline) + " cover "
+                 + std::to_string ((int) siteCover) + " silence " + msText (siteSilenceMs) + " silenceend "
+                 + msText (siteSilenceEndMs > 0 ? siteSilenceEndMs - siteAskedMs : -1));
+    }
+
+    int sitePhase = 0, siteSynced = 0;
+    bool siteDone = false, siteLoaded = false, siteOnline = false, siteCover = false;
+    double siteAskedMs = 0, siteLastTickMs = 0, siteSilenceMs = 0, siteSilenceEndMs = 0;
+    double heldSinceMs = 0;
 
     /** "remove": "Remove All Offline Devices", answered "Yes", as the view's button asks it. */
     void readCommands (VNetworkViewDisplay* display)
@@ -132,6 +282,17 @@ private:
 
     void timerCallback() override
     {
+        if (benchOptions.siteUnits > 0)
+        {
+            readCommands (nullptr);
+            siteStep();
+            if (++checks >= checksPerReport)
+            {
+                checks = 0;
+                siteReport();
+            }
+            return;
+        }
         int tiles = 0;
         bool online = false, watchedShown = false, removing = false;
         juce::String watchedAddress ("-"), watchedName ("-"), watchedConflict ("-");
@@ -143,6 +304,18 @@ private:
                     {
                         shownDisplay = display;
                         tiles = display->VgetTileCount();
+                        // Counted only until the count is first reached: the share of
+                        // the processor measured after it is the application's own.
+                        if (benchOptions.heldTiles > 0 && heldSinceMs == 0)
+                        {
+                            int held = 0;
+                            if (auto* manager = VPhysicalDeviceManager::VfindInstance())
+                                for (int n = 0; n < benchOptions.heldTiles; ++n)
+                                    if (auto* physical = manager->VgetPhysicalDevice (VBenchApplication::answeringUnitID (n)))
+                                        held += physical->VisProxyOnline() ? 1 : 0;
+                            if (held >= benchOptions.heldTiles)
+                                heldSinceMs = VBenchApplication::VmonotonicMs();
+                        }
                         removing = display->VisRemovingOfflineDevices();
                         if (benchOptions.watchedDevice != 0)
                             if (auto* tile = display->VfindTile (benchOptions.watchedDevice))
@@ -188,11 +361,11 @@ private:
             for (const auto& p : prompts->service.prompts)
                 alerts += p.kind == "alert" ? 1 : 0;
         std::printf ("%s port %d devices %d alerts %d boreline %d adapters %d watched %.0f online %d complete %.0f removing %d"
-                     " address %s name %s conflict %s changed %.0f\n",
+                     " address %s name %s conflict %s changed %.0f held %.0f\n",
                      VBenchApplication::reportPrefix, services->marwenService.VgetUDPServerPort(), tiles, alerts,
                      services->borelineService.VgetServerPort (0), ip232Service->VgetUDPServerPort(), watchedSinceMs,
                      online ? 1 : 0, completeSinceMs, removing ? 1 : 0, watchedAddress.toRawUTF8(), watchedName.toRawUTF8(),
-                     watchedConflict.toRawUTF8(), watchedChangedMs);
+                     watchedConflict.toRawUTF8(), watchedChangedMs, heldSinceMs);
         std::fflush (stdout);
     }
 
@@ -249,6 +422,10 @@ std::vector<std::string> VBenchApplication::ApplicationOptions::VtoArguments() c
         arguments.push_back ("adapters-to=" + adapterAddress + ":" + std::to_string (adapterPort));
     if (expectedTiles > 0)
         arguments.push_back ("expect=" + std::to_string (expectedTiles));
+    if (heldTiles > 0)
+        arguments.push_back ("held=" + std::to_string (heldTiles));
+    if (siteUnits > 0)
+        arguments.push_back ("site=" + std::to_string (siteUnits));
     if (watchedDevice != 0)
     {
         char text[32];
@@ -285,6 +462,10 @@ VBenchApplication::ApplicationOptions VBenchApplication::ApplicationOptions::Vfr
             endpoint (value, options.adapterAddress, options.adapterPort);
         else if (name == "expect")
             options.expectedTiles = std::atoi (value.c_str());
+        else if (name == "held")
+            options.heldTiles = std::atoi (value.c_str());
+        else if (name == "site")
+            options.siteUnits = std::min (std::atoi (value.c_str()), VBenchApplication::mostSiteUnits);
         else if (name == "watch")
             options.watchedDevice = std::strtoull (value.c_str(), nullptr, 16);
     }

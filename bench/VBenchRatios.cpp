@@ -415,7 +415,7 @@ void VBenchRatios::printApplication() const
         std::printf ("ratio application, quit at 2000 answering units/quit at 1000: not measured (target <= %.1f)\n", quitGrowthTarget);
 
     // Remembered devices that never answer: cheap to hold, quick to show, given back.
-    if (const auto* r = Vfind ("BM_ApplicationRemembered"))
+    if (const auto* r = Vfind ("BM_ApplicationRemembered/"))
     {
         const auto value = [r] (const std::string& name) { return r->counters.count (name) ? r->counters.at (name) : -1.0; };
         const auto empty = value ("empty_rss_mb");
@@ -764,6 +764,84 @@ void VBenchRatios::printApplication() const
     }
     else
         notMeasured ("a held first-line unit beside a burst of heartbeats");
+    printLargeSite();
+}
+
+void VBenchRatios::printLargeSite() const
+{
+    using namespace VBenchApplication;
+    // A case that failed (a unit not online, a tile not shown) has no result: its reason.
+    const auto failed = [this] (const std::string& name) -> std::string
+    {
+        for (const auto& [key, message] : errors)
+            if (key.rfind (name, 0) == 0)
+                return message;
+        return {};
+    };
+    const auto missedText = [] (const juce::StringArray& missed)
+    { return missed.isEmpty() ? std::string() : (" [MISSED: " + missed.joinIntoString (", ") + "]").toStdString(); };
+
+    // A remembered site of which a fifth answers.
+    if (const auto* r = Vfind ("BM_ApplicationRememberedAnswering/"))
+    {
+        const auto value = [r] (const std::string& name) { return r->counters.count (name) ? r->counters.at (name) : -1.0; };
+        const auto shown = value ("shown_s"), cpu = value ("cpu_percent"), resident = value ("rss_mb"), quit = value ("quit_ms");
+        juce::StringArray missed;
+        if (! (shown >= 0 && shown <= rememberedShownTargetSeconds))
+            missed.add ("shown");
+        if (! (value ("held_s") >= 0))
+            missed.add ("held");
+        if (! (cpu >= 0 && cpu <= rememberedAnsweringCpuTargetPercent))
+            missed.add ("processor");
+        if (! (resident >= 0 && resident < rememberedResidentTargetMB))
+            missed.add ("memory");
+        if (! (quit >= 0 && quit <= quitTargetMs))
+            missed.add ("quit");
+        std::printf ("ratio application, %d remembered confirmed first-line units of which %d answer: every tile %.1f s after the start"
+                     " (target <= %.0f s); the answering units held %.1f s after the start; %.1f %% of a core over the last %.0f s (target <= %.0f %%);"
+                     " resident memory %.1f MB (target < %.0f MB); %d watchdog lines; quit %.0f ms (target <= %.0f ms)%s\n",
+                     (int) value ("devices"), (int) value ("answering"), shown, rememberedShownTargetSeconds, value ("held_s"), cpu,
+                     value ("window_s"), rememberedAnsweringCpuTargetPercent, resident, rememberedResidentTargetMB,
+                     (int) value ("watchdog_restarts"), quit, quitTargetMs, missedText (missed).c_str());
+    }
+    else if (const auto why = failed ("BM_ApplicationRememberedAnswering/"); ! why.empty())
+        std::printf ("ratio application, a remembered site of which a fifth answers: FAILED (%s)\n", why.c_str());
+    else
+        std::printf ("ratio application, a remembered site of which a fifth answers: not measured (see above)\n");
+
+    // A site going online: every unit in step, the message thread never held long, and
+    // the load's overlap (at most 50 loads at once, each in its slot after 20 ms).
+    for (const int units : { 16, 64 })
+    {
+        const auto name = "BM_ApplicationSiteOnline/" + std::to_string (units) + "/";
+        if (const auto* r = Vfind (name))
+        {
+            const auto value = [r] (const std::string& key) { return r->counters.count (key) ? r->counters.at (key) : -1.0; };
+            const auto online = value ("online_s"), one = value ("one_s"), oneLoad = value ("one_load_s"), compile = value ("compile_s"),
+                       silence = value ("silence_s");
+            const double bound = 2 * oneLoad + siteSlackSeconds + compile;
+            juce::StringArray missed;
+            if ((int) value ("synced") != units)
+                missed.add ("units online");
+            if (! (silence >= 0 && silence <= siteSilenceTargetSeconds) || value ("watchdog_restarts") != 0)
+                missed.add ("message thread");
+            if (! (online >= 0 && oneLoad >= 0 && compile >= 0 && online <= bound))
+                missed.add ("time");
+            std::printf ("ratio application, a project of %d first-line DSP units going online over as many units: every unit in step %.2f s"
+                         " after the online button (target <= %.2f s: twice one unit's load %.2f s + %.1f s + the compile %.2f s); one unit"
+                         " alone %.2f s; %.2f times one unit's time, %.3f a unit (1: no overlap, %.3f: all at once); %.1f %% of a core and"
+                         " %.1f MB during it, %.1f %% and %.1f MB over the %.0f s after; the message thread's longest silence %.2f s"
+                         " (target <= %.0f s), %d watchdog lines; quit %.0f ms%s\n",
+                         units, online, bound, oneLoad, siteSlackSeconds, compile, one, one > 0 ? online / one : -1.0,
+                         one > 0 ? online / one / units : -1.0, 1.0 / units, value ("cpu_percent"), value ("rss_mb"),
+                         value ("after_cpu_percent"), value ("after_rss_mb"), value ("after_s"), silence, siteSilenceTargetSeconds,
+                         (int) value ("watchdog_restarts"), value ("quit_ms"), missedText (missed).c_str());
+        }
+        else if (const auto why = failed (name); ! why.empty())
+            std::printf ("ratio application, a project of %d first-line DSP units going online: FAILED (%s)\n", units, why.c_str());
+        else
+            std::printf ("ratio application, a project of %d first-line DSP units going online: not measured (see above)\n", units);
+    }
 }
 
 void VBenchRatios::VprintRatios() const

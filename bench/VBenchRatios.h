@@ -32,6 +32,8 @@ private:
     void printMemory() const;
     /** One line for each case of the whole application under announcing devices. */
     void printApplication() const;
+    /** The cases of a large site: a remembered site that answers, and a site going online. */
+    void printLargeSite() const;
     /** `shortReason` follows the largest time when that is under 100 ms. */
     void printGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
                       const char* exponentTarget, const char* shortReason) const;

@@ -5,6 +5,7 @@ list (APPEND PELORA_BENCH_SOURCES
     bench/VBenchApplicationCases.cpp
     bench/VBenchApplicationChild.cpp
     bench/VBenchApplicationPeers.cpp
+    bench/VBenchApplicationSite.cpp
     bench/VBenchApplicationUnit.cpp
     bench/VBenchDesigns.cpp
     bench/VBenchLocalServices.cpp
