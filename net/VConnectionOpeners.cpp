@@ -85,7 +85,7 @@ bool VConnectionOpeners::vonSystemClock() const noexcept
 VBackOff::Key VConnectionOpeners::vkey (const Job& job)
 {
     // A confirmed device's own: what other IDs claiming its address did is not its.
-    return { job.rank != 0 ? job.deviceID : 0, job.ipAddress, job.port };
+    return { job.rank != 0 && job.ownBackOff ? job.deviceID : 0, job.ipAddress, job.port };
 }
 
 uint32_t VConnectionOpeners::vsenderOf (const Job& job)

@@ -55,8 +55,9 @@
       `longestBackOffMs` at each further refusal); so is a job for an address and port
       whose last connect did not complete, until that one's back-off (the same steps,
       from each connect that did not complete) has run. A confirmed device's back-off
-      is its own at the address and port (another ID's failures there do not hold it
-      back; `VresetBackOff` ends it), a stranger's the address and port's. What is
+      is its own at the address and port where it belongs (`Job::ownBackOff`: another
+      ID's failures there do not hold it back; `VresetBackOff` ends it), a stranger's,
+      and a confirmed device's elsewhere, the address and port's. What is
       kept aside is bounded (`maximumRecords`; past it the one due last goes), and so are
       the back-offs, given out as `VBackOff::Table` admits keys from outside, the
       address counting as the sender: past the bound a job whose address and port has
@@ -107,6 +108,9 @@ public:
         /** A device confirmed in an earlier run, answering at its anchor: served first,
             by its rank (one without a rank after every ranked one). */
         bool anchored = false;
+        /** A confirmed device's back-off at the address is its own (where it belongs);
+            false: the address's, shared with every stranger there. */
+        bool ownBackOff = true;
         std::function<Outcome()> run;
     };
 
