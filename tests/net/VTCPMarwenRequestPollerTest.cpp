@@ -618,7 +618,8 @@ TEST_F (VTCPMarwenRequestPollerTest, AnchorsAskedAheadForOneSenderNeverHoldBackA
 // records' bound, twice that a first step, and what can wait or run. A new unit
 // announcing from an address of its own meanwhile, among a few senders' keys, is
 // asked at once and answers; among lone senders nothing tells it from them, and only
-// the bound is checked.
+// the bound is checked. A confirmed unit back at an address and port where a stranger
+// failed meanwhile is asked at once there: its record is its own.
 TEST_F (VTCPMarwenRequestPollerTest, AFloodOfKeysCostsWhatTheRecordsHoldAndANewUnitIsStillAsked)
 {
     struct Row
@@ -636,20 +637,23 @@ TEST_F (VTCPMarwenRequestPollerTest, AFloodOfKeysCostsWhatTheRecordsHoldAndANewU
         ASSERT_TRUE (unit.Vlisten());
         unit.VsetResponse ("DevInfo", { MarwenDevice::Action::reply, pollerOkReply, 0, 0 });
         PollerRig rig;
-        const auto request = [&] (juce::int64 id, const juce::String& ip, int port, uint32_t sender, bool record)
+        const auto request = [&] (juce::int64 id, const juce::String& ip, int port, uint32_t sender, bool record,
+                                  bool confirmed = false, bool answers = true)
         {
             VTCPMarwenRequestPoller::Request r;
             r.deviceID = id;
+            r.confirmed = confirmed;
             r.ipAddress = ip;
             r.port = port;
             r.sender = sender;
             r.message = VbytesOf (pollerRequest);
             const auto name = (ip + ":" + juce::String (port)).toStdString();
-            r.finish = [&rig, name, record] (const uint8_t* reply, int length)
+            r.finish = [&rig, name, record, answers] (const uint8_t* reply, int length)
             {
                 if (record)
                     rig.add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"));
-                return reply != nullptr;
+                // A stranger is not the unit that answers there.
+                return answers && reply != nullptr;
             };
             for (;;)
             {
@@ -695,6 +699,19 @@ TEST_F (VTCPMarwenRequestPollerTest, AFloodOfKeysCostsWhatTheRecordsHoldAndANewU
             rig.clock->Vadvance (roundMs);
         }
 
+        if (row.unit)
+        {
+            // A stranger named at the unit's address is answered by the unit, which is
+            // not it: the address and port back off for strangers.
+            const auto ended = rig.get().size();
+            ASSERT_EQ (request (9, "127.0.0.1", unit.VgetPort(), 0x0a630064, true, false, false), Added::queued);
+            ASSERT_TRUE (rig.waitEnded (ended + 1));
+            EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", unit.VgetPort(), unitSender), Added::backingOff);
+            ASSERT_EQ (request (7, "127.0.0.1", unit.VgetPort(), unitSender, true, true), Added::queued);
+            ASSERT_TRUE (rig.waitEnded (ended + 2));
+            EXPECT_EQ (juce::String (rig.get().back()), unitLine);
+        }
+
         const auto asked = rig.poller->VgetCounts().asked;
         const juce::int64 stretchMs = (juce::int64) rounds * roundMs;
         const juce::int64 bound = defaults.maximumAddresses + 2 * (juce::int64) defaults.maximumAddresses * stretchMs / defaults.firstBackOffMs
@@ -707,7 +724,7 @@ TEST_F (VTCPMarwenRequestPollerTest, AFloodOfKeysCostsWhatTheRecordsHoldAndANewU
             EXPECT_GE (unitAnsweredAt, 0) << "the unit was never asked";
             if (unitAnsweredAt >= 0)
                 EXPECT_LE (unitAnsweredAt - unitAskedAt, 60000);
-            EXPECT_EQ (unit.VcountReceived ("DevInfo"), 1);
+            EXPECT_EQ (unit.VcountReceived ("DevInfo"), 3);
         }
     }
 }
