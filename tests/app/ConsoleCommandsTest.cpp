@@ -775,7 +775,9 @@ TEST_F (ConsoleCommands, AProjectOnlyOpenedIsNotModified)
     const auto corpus = juce::File (PELORA_SOURCE_DIR)
                             .getChildFile ("tests/fuzz/corpus/project_file/04_device_with_markup_in_comment_cdata_and_values.pjxml");
     const auto markup = projectFile (corpus.getFileName());
-    ASSERT_TRUE (corpus.copyFileTo (markup));
+    juce::MemoryBlock corpusBytes;
+    ASSERT_TRUE (corpus.loadFileAsData (corpusBytes));
+    ASSERT_TRUE (VTestFiles::Vwrite (markup, corpusBytes.getData(), corpusBytes.getSize()));
     struct Row
     {
         const char* what;
