@@ -2,6 +2,7 @@
 // found through fontconfig and loaded by its family name, the face asked for and not
 // the collection's first one, and the installed Chinese families become loadable.
 #include "support/VGlyphCoverage.h"
+#include "support/VTestFiles.h"
 #include "ui/widgets/VFontLayer.h"
 #include "ui/widgets/VLookAndFeel.h"
 
@@ -108,7 +109,7 @@ TEST (VFontLayerTest, FoldersOfEndedProcessesAreRemovedAndTheirTargetsKept)
     const auto stale = temp.getChildFile ("pelora-fonts-2147480000-test");
     const auto running = temp.getChildFile ("pelora-fonts-1-test"); // init runs as long as the machine
     const auto target = temp.getChildFile ("pelora-fonts-target-" + juce::String ((int) getpid()) + ".ttc");
-    ASSERT_TRUE (target.replaceWithText ("collection"));
+    ASSERT_TRUE (VTestFiles::VwriteText (target, "collection"));
     for (const auto& folder : { stale, running })
     {
         ASSERT_TRUE (folder.getChildFile ("0").createDirectory());

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -251,10 +253,20 @@ TEST_F (PointKinds, PhysicalPointsAreOutlinedGreenRectanglesWithTheirLetterAndTo
         EXPECT_EQ (shown.VgetLetter(), row.letter);
 
         auto image = VViewRenderHarness::Vrender (shown);
-        // The fill at the left end (no letter there), the black outline on the edge,
-        // nothing below the 8-pixel-high rectangle, the letter in light grey.
-        EXPECT_EQ (VViewRenderHarness::Vargb (image, 1, 4), stored (VViewMath::VwithAlpha (green, 0.4f)));
-        EXPECT_NE (VViewRenderHarness::Vargb (image, 0, 4), VViewRenderHarness::Vargb (image, 1, 4));
+        // The fill (the commonest colour inside: the letter's width follows the installed
+        // face), the black outline on the edge, nothing below the 8-pixel-high
+        // rectangle, the letter in light grey.
+        const auto fillOf = [] (const juce::Image& drawn)
+        {
+            std::map<uint32_t, int> counts;
+            for (int y = 1; y < 7; ++y)
+                for (int x = 2; x < 13; ++x)
+                    ++counts[drawn.getPixelAt (x, y).getARGB()];
+            return std::max_element (counts.begin(), counts.end(),
+                                     [] (const auto& a, const auto& b) { return a.second < b.second; })->first;
+        };
+        EXPECT_EQ (fillOf (image), stored (VViewMath::VwithAlpha (green, 0.4f)));
+        EXPECT_NE (VViewRenderHarness::Vargb (image, 0, 4), fillOf (image));
         EXPECT_EQ (image.getPixelAt (7, 9).getAlpha(), 0);
         // Only the grey letter brings red into the green and black point.
         int letterPixels = 0;
@@ -265,7 +277,7 @@ TEST_F (PointKinds, PhysicalPointsAreOutlinedGreenRectanglesWithTheirLetterAndTo
         EXPECT_GT (letterPixels, 0);
 
         connect (model);
-        EXPECT_EQ (VViewRenderHarness::Vargb (VViewRenderHarness::Vrender (shown), 1, 4), green.getARGB());
+        EXPECT_EQ (fillOf (VViewRenderHarness::Vrender (shown)), green.getARGB());
     }
 
     auto& modelless = view (maker<VGUIDSPPhysicalLogicIO>(), nullptr);
