@@ -166,7 +166,11 @@ start_and_quit() {
     app="$(resolve_exec)" || return 1
     echo "Exec resolves to ${app#"$root"}"
     mkdir -p "$work/home/.config"
+    # A sanitizer build of the program reports fontconfig's own cache as a leak at exit,
+    # as the test binary would but for its compiled-in suppression: the same one here.
+    printf 'leak:libfontconfig.so\n' >"$work/lsan.supp"
     HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+        LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
         xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/test-package.sh --run-app "$app" "$work/app.log" \
         || { echo "the application's output:"; tail -n 20 "$work/app.log"; return 1; }
 }
