@@ -452,9 +452,12 @@ VAddressAnchors::Verdict VAddressAnchors::vsilentAnchor (Record& record, const H
         record.tried = true;
     }
     // The anchor is silent: the answer moves the device, and the address it leaves
-    // loses its connections.
+    // loses its connections. The user's choice held it only while it was there.
     if (heard.what == Heard::What::answered && heard.deviceAt != 0 && heard.deviceAt != heard.named)
+    {
         verdict.dropAt = heard.deviceAt;
+        record.userChose = 0;
+    }
     return verdict;
 }
 

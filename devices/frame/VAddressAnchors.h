@@ -61,7 +61,8 @@
     last confirmed tells which, when one answer carries it and the other another one
     (an answer with none read, or an entry without one, witnesses nothing, for or
     against). When it tells nothing (a copy of the unit's serial number), the address
-    the user gave the device holds it; else the address where the device is held, its
+    the user gave the device holds it, while the device has not been followed from it
+    to another address (a copy at the user's address then takes nothing); else the address where the device is held, its
     connection there answering, keeps it (a unit followed to a new address keeps it
     there, a copy at its old address taking nothing, and nothing moves back and forth
     between two answers the network cannot tell apart); else the anchor holds it
