@@ -1054,7 +1054,7 @@ TEST_F (VDeviceProxyManagerTest, EachAnnouncementKindAgainstEachProxyAndAnchorSt
         { Kind::request, Proxy::online, Anchor::away, third, "skip ranked", home, 0,
           "no request to a third address while the device is held and answering" },
         { Kind::answer, Proxy::online, Anchor::away, third, "skip ranked", home, 0,
-          "a third address's answer while the device is held and answering: not taken (changes with the late or third answer: today the anchors drop the held address first)" },
+          "a third address's answer while the device is held and answering: not taken (that its connections stay is the anchors' own row)" },
         { Kind::unanswered, Proxy::online, Anchor::away, third, "skip", home, 0,
           "an unanswered request at a third address changes nothing" },
         { Kind::open, Proxy::online, Anchor::away, third, "skip", home, 0,
