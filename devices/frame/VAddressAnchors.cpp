@@ -258,17 +258,23 @@ void VAddressAnchors::vnote (Record& record, const Heard& heard, Verdict& verdic
         // number read at the address the user gave the device is its witness: the
         // user may have moved it to another unit.
         vanchorHeard (record, now);
-        record.anchorSerial = heard.serial;
-        if (record.userChose == record.anchor && ! heard.serial.empty())
+        if (! heard.serial.empty())
+            record.anchorSerial = heard.serial;
+        if ((record.userChose == record.anchor || record.serialFromAnchor) && ! heard.serial.empty())
+        {
             record.serial = heard.serial;
+            record.serialFromAnchor = false;
+        }
         if (record.state == State::asking)
             record.ask.replied = true;
     }
     else if (answered && heard.named != 0)
     {
+        // Where the device is (held there, or not yet), an answer whose serial number
+        // was not read keeps the one that address gave.
+        if (heard.named == record.held.at || heard.named == heard.deviceAt)
+            record.held = { heard.named, now, heard.serial.empty() && heard.named == record.held.at ? record.held.serial : heard.serial };
         record.other = { heard.named, now, heard.serial };
-        if (heard.named == record.held.at)
-            record.held = record.other;
     }
     // Where the device is held away from its anchor, answering: a third address's
     // answer is never weighed in its place.
@@ -328,21 +334,13 @@ void VAddressAnchors::vcountAbsence (Record& record, const Heard& heard, Verdict
     }
     if (heard.now - record.away.since < rules.longAbsenceMs)
         return;
-    // The serial number the new anchor's answers carry is the witness from now on.
-    std::string carried;
-    for (const auto* answer : { &record.held, &record.other })
-        if (answer->at == answering && ! answer->serial.empty())
-        {
-            carried = answer->serial;
-            break;
-        }
-    const auto serial = carried.empty() ? record.serial : carried;
+    // The serial number the new anchor's next answer carries is the witness from now
+    // on (until then none witnesses anything).
     record = {};
     record.anchor = answering;
     record.answeredAt = heard.now;
     record.tried = true;
-    record.serial = serial;
-    record.anchorSerial = carried;
+    record.serialFromAnchor = true;
     verdict.anchorMoved = verdict.changed = true;
 }
 

@@ -52,7 +52,7 @@
     - away: the device answers at another address, its keep-alives answered there,
       while the anchor is silent. The anchor moves there once that has lasted
       `longAbsenceMs`, counted from the anchor's last answer, and the serial number
-      its answers carry is the remembered one from then on.
+      its next answer carries is the remembered one from then on.
 
     In every state, what names the anchor while the device is elsewhere is asked at
     once (`Verdict::askNow`), and an answer from the anchor brings the device back
@@ -75,6 +75,22 @@
     The user moves the anchor: to a setup dialog's new address once the unit took it,
     or at once to the other address of a conflict the user chose (`VsetByUser`); a
     serial number read at that address is the witness from then on.
+
+    What holds whatever is heard, in any order (the project's fuzz target of the anchors
+    checks it after every step of a world of units that move or reboot, copies with
+    and without serial numbers, user choices, late answers and clock steps):
+    - a device held where its connection answers is never moved, nor its connections
+      there dropped, by a copy elsewhere, unless that address's answers carry another
+      serial number than the one remembered, or the copy's serial number differs from
+      the held address's, or the user chose the copy's address;
+    - without a user choice the anchor does not move twice within the offline time,
+      unless the second move is to where the device is held and answers (or where the
+      unit is), or between two addresses whose serial numbers differ; after a move for
+      the long absence, only an address with the serial number the new anchor answered
+      with next takes it back within that time;
+    - each ID's anchor is asked about another address at most once an `askIntervalMs`
+      (a user's choice starts afresh);
+    - one record per anchored ID at most.
 
     Owns only one record per anchored ID (its owner forgets an ID whose device went).
     Not locked: its owner serialises the calls. Times are the owner's monotonic clock
@@ -236,7 +252,7 @@ private:
         uint32_t anchor = 0;
         State state = State::settled;
         int64_t answeredAt = 0;         ///< the anchor was last heard answering (0: not in this run)
-        std::string anchorSerial;       ///< the serial number of the anchor's last answer (empty: none read)
+        std::string anchorSerial;       ///< the serial number the anchor last answered with (empty: none read yet)
         bool tried = false;             ///< the anchor was asked, or heard, in this run
         bool silencedByAsk = false;     ///< asked about another address, the anchor did not answer
         int64_t askedFirstAt = 0;       ///< when another address first waited for it to be asked
@@ -253,6 +269,7 @@ private:
         Away away;
         std::string serial;             ///< remembered when last confirmed (empty: witnesses nothing)
         uint32_t userChose = 0;         ///< the address the user gave the device
+        bool serialFromAnchor = false;  ///< moved for the long absence: the anchor's next serial number is remembered
     };
 
     /** What a serial number says of an answer: it carries the remembered one, another,
