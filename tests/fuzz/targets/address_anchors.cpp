@@ -7,8 +7,9 @@
 // another address while the device's connection answers, and hears the held
 // connections' keep-alives. Each input byte pair is one step. After every step:
 // - a device held where its connection answers is never moved, nor its connection
-//   dropped, by a copy elsewhere (unless the held address's answers carry another
-//   serial number than the unit was confirmed with, or the user chose that address);
+//   dropped, by a copy elsewhere whose serial number the held address's answers
+//   share, or carry none (unless the held address's carry another than the one
+//   remembered, or the user chose the copy's address);
 // - without a user choice, the anchor does not move twice within the offline time
 //   (unless the second move is to where the unit is, or between two addresses that
 //   answered with different serial numbers);
@@ -154,12 +155,15 @@ struct World
         const auto& device = devices[(size_t) id];
         // The user's address may take the device, and so may anything while the held
         // address's answers carry another serial number than the one remembered (its
-        // witness says it is not the unit), or an answer whose serial number differs
+        // witness says it is not the unit), or an address whose serial number differs
         // from the held address's.
         const auto& heldSerial = device.serials[(size_t) (before.at - addressOf (0))];
         if (named == device.userChose || (! heldSerial.empty() && heldSerial != device.remembered))
             return;
+        const auto& namedSerial = device.serials[(size_t) (named - addressOf (0))];
         if (what == What::answered && ! serial.empty() && ! heldSerial.empty() && serial != heldSerial)
+            return;
+        if (! namedSerial.empty() && ! heldSerial.empty() && namedSerial != heldSerial)
             return;
         VFUZZ_CHECK (device.at == before.at);
         VFUZZ_CHECK (device.heldAt == before.at);
