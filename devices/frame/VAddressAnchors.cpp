@@ -80,11 +80,20 @@ VAddressAnchors::Witness VAddressAnchors::vwitness (const Record& record, const 
     return serial == record.serial ? Witness::same : Witness::other;
 }
 
-uint32_t VAddressAnchors::vunitAt (const Record& record, uint32_t other, const Heard& heard) const noexcept
+const VAddressAnchors::Answer* VAddressAnchors::vanswerFrom (const Record& record, uint32_t address, int64_t now) const noexcept
+{
+    for (const auto* answer : { &record.held, &record.other })
+        if (address != 0 && answer->at == address && answer->when != 0 && now - answer->when <= rules.offlineMs)
+            return answer;
+    return nullptr;
+}
+
+uint32_t VAddressAnchors::vunitAt (const Record& record, const Answer& answer, const Heard& heard) const noexcept
 {
     // Only one answer carries the remembered serial number and the other another one:
     // the first is the unit's.
-    const auto atAnchor = vwitness (record, record.anchorSerial), elsewhere = vwitness (record, record.other.serial);
+    const auto other = answer.at;
+    const auto atAnchor = vwitness (record, record.anchorSerial), elsewhere = vwitness (record, answer.serial);
     if (atAnchor == Witness::same && elsewhere == Witness::other)
         return record.anchor;
     if (elsewhere == Witness::same && atAnchor == Witness::other)
@@ -164,23 +173,24 @@ void VAddressAnchors::vendConflict (Record& record) noexcept
         record.state = State::settled;
 }
 
-void VAddressAnchors::vmoveTo (Record& record, uint32_t address, int64_t answeredAt, int64_t now, Verdict& verdict) const
+void VAddressAnchors::vmoveTo (Record& record, Answer unit, int64_t now, Verdict& verdict) const
 {
     const auto old = record.anchor;
     const auto oldSerial = record.anchorSerial;
-    record.anchor = address;
-    record.answeredAt = answeredAt;
-    record.anchorSerial = record.other.serial;
+    record.anchor = unit.at;
+    record.answeredAt = unit.when;
+    record.anchorSerial = unit.serial;
     record.other = { old, now, oldSerial };
+    record.held = {};
     vsetConflict (record, old, now, verdict);
 }
 
 void VAddressAnchors::vresolve (Record& record, uint32_t other, const Heard& heard, Verdict& verdict) const
 {
     // The unit keeps the device; the other address is the conflict's.
-    if (vunitAt (record, other, heard) == other)
+    if (vunitAt (record, record.other, heard) == other)
     {
-        vmoveTo (record, other, record.other.when, heard.now, verdict);
+        vmoveTo (record, record.other, heard.now, verdict);
         verdict.refused = true;
         return;
     }
@@ -248,15 +258,32 @@ void VAddressAnchors::vnote (Record& record, const Heard& heard, Verdict& verdic
         // number read at the address the user gave the device is its witness: the
         // user may have moved it to another unit.
         vanchorHeard (record, now);
-        record.anchorSerial = heard.serial;
-        if (record.userChose == record.anchor && ! heard.serial.empty())
+        if (! heard.serial.empty())
+            record.anchorSerial = heard.serial;
+        if ((record.userChose == record.anchor || record.serialFromAnchor) && ! heard.serial.empty())
+        {
             record.serial = heard.serial;
+            record.serialFromAnchor = false;
+        }
         if (record.state == State::asking)
             record.ask.replied = true;
     }
     else if (answered && heard.named != 0)
     {
+        // Where the device is (held there, or not yet), an answer whose serial number
+        // was not read keeps the one that address gave.
+        if (heard.named == record.held.at || heard.named == heard.deviceAt)
+            record.held = { heard.named, now, heard.serial.empty() && heard.named == record.held.at ? record.held.serial : heard.serial };
         record.other = { heard.named, now, heard.serial };
+    }
+    // Where the device is held away from its anchor, answering: a third address's
+    // answer is never weighed in its place.
+    if (heard.answeringAt != 0 && heard.answeringAt != record.anchor && heard.answeringAt == heard.deviceAt)
+    {
+        if (record.held.at != heard.answeringAt)
+            record.held = { heard.answeringAt, now, record.other.at == heard.answeringAt ? record.other.serial : std::string() };
+        else
+            record.held.when = now;
     }
     const bool liveAtAnchor = heard.answeringAt != 0 && heard.answeringAt == record.anchor;
     const bool anchorsDatagram = heard.what == What::announced && heard.named == record.anchor && heard.sender == record.anchor;
@@ -307,12 +334,13 @@ void VAddressAnchors::vcountAbsence (Record& record, const Heard& heard, Verdict
     }
     if (heard.now - record.away.since < rules.longAbsenceMs)
         return;
-    const auto serial = record.serial;
+    // The serial number the new anchor's next answer carries is the witness from now
+    // on (until then none witnesses anything).
     record = {};
     record.anchor = answering;
     record.answeredAt = heard.now;
     record.tried = true;
-    record.serial = serial;
+    record.serialFromAnchor = true;
     verdict.anchorMoved = verdict.changed = true;
 }
 
@@ -343,25 +371,28 @@ VAddressAnchors::Verdict VAddressAnchors::Vheard (const Heard& heard)
 VAddressAnchors::Verdict VAddressAnchors::vheardAnchor (Record& record, const Heard& heard, Verdict verdict) const
 {
     const bool answered = heard.what == Heard::What::answered;
+    const bool elsewhere = heard.deviceAt != 0 && heard.deviceAt != record.anchor;
+    // The device elsewhere comes back: what names its anchor is asked, the anchor's
+    // answer takes it there, and the address it leaves keeps nothing of it. Unless the
+    // unit answers where the device is (its serial number says so, or says nothing
+    // while the device is held there): then the unit keeps the device and its address
+    // is the anchor, the old one the conflict's, whatever a third address answered.
+    if (answered && elsewhere)
+        if (const auto* there = vanswerFrom (record, heard.deviceAt, heard.now))
+            if (vunitAt (record, *there, heard) == heard.deviceAt)
+            {
+                vmoveTo (record, *there, heard.now, verdict);
+                verdict.refused = true;
+                return verdict;
+            }
     // The anchor replied to the ask, and the other address has answered too.
     if (answered && record.state == State::asking && record.ask.replied && vanswersElsewhere (record, record.ask.about, heard.now))
     {
         vresolve (record, record.ask.about, heard, verdict);
         return verdict;
     }
-    if (heard.deviceAt == 0 || heard.deviceAt == record.anchor)
+    if (! elsewhere)
         return verdict;
-    // The device comes back: what names its anchor is asked, the anchor's answer takes
-    // it there, and the address it leaves keeps nothing of it. Unless the unit answers
-    // where the device is (its serial number says so, or says nothing while the device
-    // is held there): then the unit keeps the device and its address is the anchor,
-    // the old one the conflict's.
-    if (answered && vanswersElsewhere (record, heard.deviceAt, heard.now) && vunitAt (record, heard.deviceAt, heard) == heard.deviceAt)
-    {
-        vmoveTo (record, heard.deviceAt, record.other.when, heard.now, verdict);
-        verdict.refused = true;
-        return verdict;
-    }
     if (answered)
         verdict.dropAt = heard.deviceAt;
     else if (heard.what == Heard::What::announced)
@@ -411,9 +442,9 @@ VAddressAnchors::Verdict VAddressAnchors::vask (Record& record, const Heard& hea
         verdict.contest = true;
         return verdict;
     }
-    if (vunitAt (record, heard.named, heard) == heard.named)
+    if (vunitAt (record, record.other, heard) == heard.named)
     {
-        vmoveTo (record, heard.named, now, now, verdict);
+        vmoveTo (record, { heard.named, now, record.other.serial }, now, verdict);
         // Its answer is taken (an announcement asks it): the device goes there.
         if (heard.deviceAt != 0 && heard.deviceAt != heard.named && answered)
             verdict.dropAt = heard.deviceAt;
@@ -451,10 +482,26 @@ VAddressAnchors::Verdict VAddressAnchors::vsilentAnchor (Record& record, const H
         }
         record.tried = true;
     }
+    if (heard.what != Heard::What::answered || heard.deviceAt == 0 || heard.deviceAt == heard.named)
+        return verdict;
+    // The device is held where its connection answers: an answer from any other
+    // address, late or not, moves nothing, unless only that answer carries the
+    // remembered serial number.
+    if (heard.answeringAt == heard.deviceAt)
+    {
+        const auto* there = vanswerFrom (record, heard.deviceAt, heard.now);
+        const bool witnessed = vwitness (record, heard.serial) == Witness::same && there != nullptr
+                               && vwitness (record, there->serial) == Witness::other;
+        if (! witnessed)
+        {
+            verdict.refused = true;
+            return verdict;
+        }
+    }
     // The anchor is silent: the answer moves the device, and the address it leaves
-    // loses its connections.
-    if (heard.what == Heard::What::answered && heard.deviceAt != 0 && heard.deviceAt != heard.named)
-        verdict.dropAt = heard.deviceAt;
+    // loses its connections. The user's choice held it only while it was there.
+    verdict.dropAt = heard.deviceAt;
+    record.userChose = 0;
     return verdict;
 }
 

@@ -22,7 +22,10 @@
       device there, the address it leaves losing the device's connections
       (`Verdict::dropAt`), except that a device remembered from an earlier run
       (`asksAnchorFirst`) has its anchor asked first, once (`VnoAnswer` says that it
-      was; the other address waits the offline time at most).
+      was; the other address waits the offline time at most), and that a device held
+      where its connection answers is moved by no answer from another address, late
+      or not, unless only that answer carries the remembered serial number (it is
+      refused).
     - asking: another address named the ID while the anchor answered only by time.
       The anchor is asked about it (`Verdict::askAt`) and, where the device's
       connection is held there with its keep-alives answered, over that connection too
@@ -48,7 +51,8 @@
       anchor) once the anchor has been silent for the offline time.
     - away: the device answers at another address, its keep-alives answered there,
       while the anchor is silent. The anchor moves there once that has lasted
-      `longAbsenceMs`, counted from the anchor's last answer.
+      `longAbsenceMs`, counted from the anchor's last answer, and the serial number
+      its next answer carries is the remembered one from then on.
 
     In every state, what names the anchor while the device is elsewhere is asked at
     once (`Verdict::askNow`), and an answer from the anchor brings the device back
@@ -61,14 +65,32 @@
     last confirmed tells which, when one answer carries it and the other another one
     (an answer with none read, or an entry without one, witnesses nothing, for or
     against). When it tells nothing (a copy of the unit's serial number), the address
-    the user gave the device holds it; else the address where the device is held, its
+    the user gave the device holds it, while the device has not been followed from it
+    to another address (a copy at the user's address then takes nothing); else the address where the device is held, its
     connection there answering, keeps it (a unit followed to a new address keeps it
     there, a copy at its old address taking nothing, and nothing moves back and forth
-    between two answers the network cannot tell apart); else the anchor holds it
+    between two answers the network cannot tell apart; the answer weighed is that
+    address's own, never a third address's that came since); else the anchor holds it
     (after a start, or where the device's connection is lost).
     The user moves the anchor: to a setup dialog's new address once the unit took it,
     or at once to the other address of a conflict the user chose (`VsetByUser`); a
     serial number read at that address is the witness from then on.
+
+    What holds whatever is heard, in any order (the project's fuzz target of the anchors
+    checks it after every step of a world of units that move or reboot, copies with
+    and without serial numbers, user choices, late answers and clock steps):
+    - a device held where its connection answers is never moved, nor its connections
+      there dropped, by a copy elsewhere, unless that address's answers carry another
+      serial number than the one remembered, or the copy's serial number differs from
+      the held address's, or the user chose the copy's address;
+    - without a user choice the anchor does not move twice within the offline time,
+      unless the second move is to where the device is held and answers (or where the
+      unit is), or between two addresses whose serial numbers differ; after a move for
+      the long absence, only an address with the serial number the new anchor answered
+      with next takes it back within that time;
+    - each ID's anchor is asked about another address at most once an `askIntervalMs`
+      (a user's choice starts afresh);
+    - one record per anchored ID at most.
 
     Owns only one record per anchored ID (its owner forgets an ID whose device went).
     Not locked: its owner serialises the calls. Times are the owner's monotonic clock
@@ -230,7 +252,7 @@ private:
         uint32_t anchor = 0;
         State state = State::settled;
         int64_t answeredAt = 0;         ///< the anchor was last heard answering (0: not in this run)
-        std::string anchorSerial;       ///< the serial number of the anchor's last answer (empty: none read)
+        std::string anchorSerial;       ///< the serial number the anchor last answered with (empty: none read yet)
         bool tried = false;             ///< the anchor was asked, or heard, in this run
         bool silencedByAsk = false;     ///< asked about another address, the anchor did not answer
         int64_t askedFirstAt = 0;       ///< when another address first waited for it to be asked
@@ -238,19 +260,28 @@ private:
             however many addresses take turns naming the ID. */
         int64_t lastAskedAt = 0;
         Answer other;                   ///< the last answer from another address
+        /** Where the device is held away from its anchor, its keep-alives answered there,
+            with the serial number of that address's last answer: kept apart from
+            `other`, which a third address's answer overwrites. */
+        Answer held;
         Ask ask;
         Conflict conflict;
         Away away;
         std::string serial;             ///< remembered when last confirmed (empty: witnesses nothing)
         uint32_t userChose = 0;         ///< the address the user gave the device
+        bool serialFromAnchor = false;  ///< moved for the long absence: the anchor's next serial number is remembered
     };
 
     /** What a serial number says of an answer: it carries the remembered one, another,
         or nothing (none read, or none remembered). */
     enum class Witness { none, same, other };
     static Witness vwitness (const Record& record, const std::string& serial) noexcept;
-    /** Of the anchor's answer and `other`'s, both within the offline time: where the unit is. */
-    uint32_t vunitAt (const Record& record, uint32_t other, const Heard& heard) const noexcept;
+    /** Of the anchor's answer and `other`'s (an answer from another address), both
+        within the offline time: where the unit is. */
+    uint32_t vunitAt (const Record& record, const Answer& other, const Heard& heard) const noexcept;
+    /** The answer `address` gave within the offline time, where the device is held
+        or from the last other address that answered; null when none. */
+    const Answer* vanswerFrom (const Record& record, uint32_t address, int64_t now) const noexcept;
     bool vanswers (const Record& record, int64_t now) const noexcept
     {
         return record.answeredAt != 0 && now - record.answeredAt <= rules.offlineMs;
@@ -295,9 +326,9 @@ private:
     static void vendAsk (Record& record) noexcept;
     void vsetConflict (Record& record, uint32_t address, int64_t now, Verdict& verdict) const;
     static void vendConflict (Record& record) noexcept;
-    /** The unit answered at `address` (at `answeredAt`) and the anchor's answer was
-        not it: `address` is the anchor, the old one the conflict's. */
-    void vmoveTo (Record& record, uint32_t address, int64_t answeredAt, int64_t now, Verdict& verdict) const;
+    /** The unit gave `unit` and the anchor's answer was not it: its address is the
+        anchor, the old one the conflict's. */
+    void vmoveTo (Record& record, Answer unit, int64_t now, Verdict& verdict) const;
     /** Both answered, the anchor's reply completing the ask about `other`. */
     void vresolve (Record& record, uint32_t other, const Heard& heard, Verdict& verdict) const;
 

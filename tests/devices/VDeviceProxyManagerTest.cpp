@@ -911,3 +911,365 @@ TEST_F (VDeviceProxyManagerTest, ASecondLineUnitReAddressedWhileItRunsIsFollowed
         VBorelineDeviceProxyManager::VdeleteInstance();
     }
 }
+
+namespace
+{
+/** What one announcement's step decided, field by field, in one line. */
+std::string describeVerdict (const VAnnouncementVerdict& v)
+{
+    std::string text;
+    const auto add = [&text] (bool set, const std::string& word)
+    {
+        if (set)
+            text += (text.empty() ? "" : " ") + word;
+    };
+    add (v.skip, "skip");
+    add (v.makeHeardOnly, "heardOnly");
+    add (v.askInformation, "ask");
+    add (v.askAt != 0, "askAt=" + VUtility::VgetIPAddressString (v.askAt).toStdString());
+    add (v.askHeld, "askHeld");
+    add (v.refusedPlace, "refusedPlace");
+    add (v.unitAtAnchor, "unitAtAnchor");
+    add (v.conflict, "conflict");
+    add (v.rank != 0, "ranked");
+    add (v.afterSilence, "afterSilence");
+    return text.empty() ? "-" : text;
+}
+} // namespace
+
+// The whole decision of one announcement: its kind, against the device's proxy (none,
+// online, offline) and its anchor's state (settled: answering by time; asking: the
+// anchor asked about another address; conflict: both answered; away: the anchor silent,
+// the device held and answering at another address; user: the user gave the device
+// another address, where it answered). Each row names the address the announcement
+// names (or comes from, for an answer, an unanswered request and an opening), the
+// whole verdict, the anchor and the conflict it leaves, and the rule it pins.
+TEST_F (VDeviceProxyManagerTest, EachAnnouncementKindAgainstEachProxyAndAnchorStateGivesOneWholeVerdict)
+{
+    using Kind = VAnnouncement::Kind;
+    enum class Proxy { none, online, offline };
+    enum class Anchor { none, settled, asking, conflict, away, user };
+    constexpr uint64_t id = 0x00A1B2C3D4E5ull;
+    const auto home = VUtility::VgetIPAddressValue ("10.0.0.2"), other = VUtility::VgetIPAddressValue ("10.0.0.66"),
+               third = VUtility::VgetIPAddressValue ("10.0.0.67");
+    struct Row
+    {
+        Kind kind;
+        Proxy proxy;
+        Anchor anchor;
+        uint32_t at;
+        std::string verdict;
+        uint32_t anchorAfter, conflictAfter;
+        std::string rule;
+    };
+    const std::vector<Row> rows = {
+        { Kind::heartbeat, Proxy::none, Anchor::none, other, "heardOnly ask", 0, 0,
+          "an unknown device's heartbeat is asked and makes a proxy known only from it" },
+        { Kind::record, Proxy::none, Anchor::none, other, "heardOnly", 0, 0,
+          "an unknown device's record makes a proxy known only from it" },
+        { Kind::request, Proxy::none, Anchor::none, other, "-", 0, 0,
+          "a request for an unknown device goes" },
+        { Kind::answer, Proxy::none, Anchor::none, other, "-", 0, 0,
+          "an unknown device's answer is taken" },
+        { Kind::unanswered, Proxy::none, Anchor::none, other, "skip", 0, 0,
+          "an unanswered request is noted, nothing more" },
+        { Kind::open, Proxy::none, Anchor::none, other, "skip", 0, 0,
+          "no proxy, nothing opens" },
+        { Kind::heartbeat, Proxy::online, Anchor::settled, home, "ask ranked", home, 0,
+          "the anchor's own heartbeat is asked as a known device's is" },
+        { Kind::record, Proxy::online, Anchor::settled, home, "heardOnly ranked", home, 0,
+          "the anchor's record refreshes its proxy" },
+        { Kind::request, Proxy::online, Anchor::settled, home, "ranked", home, 0,
+          "a request to the anchor goes" },
+        { Kind::answer, Proxy::online, Anchor::settled, home, "ranked", home, 0,
+          "the anchor's answer is taken" },
+        { Kind::unanswered, Proxy::online, Anchor::settled, home, "skip", home, 0,
+          "an unanswered request at the anchor is noted" },
+        { Kind::open, Proxy::online, Anchor::settled, home, "-", home, 0,
+          "the connections open where the device is" },
+        { Kind::heartbeat, Proxy::online, Anchor::settled, other, "skip askAt=10.0.0.2 ranked", home, 0,
+          "another address names the ID while the anchor answers by time: refused, the anchor asked" },
+        { Kind::record, Proxy::online, Anchor::settled, other, "skip askAt=10.0.0.2 ranked", home, 0,
+          "another address's record while the anchor answers by time: refused, the anchor asked" },
+        { Kind::request, Proxy::online, Anchor::settled, other, "skip ranked", home, 0,
+          "no request goes to another address while the anchor answers" },
+        { Kind::answer, Proxy::online, Anchor::settled, other, "skip ranked", home, 0,
+          "another address's answer is not taken while the anchor answers" },
+        { Kind::unanswered, Proxy::online, Anchor::settled, other, "skip", home, 0,
+          "an unanswered request elsewhere says nothing of the anchor" },
+        { Kind::open, Proxy::online, Anchor::settled, other, "skip", home, 0,
+          "connections open only where the device is" },
+        { Kind::heartbeat, Proxy::online, Anchor::asking, home, "ask ranked", home, 0,
+          "the anchor's own heartbeat is asked as a known device's is" },
+        { Kind::record, Proxy::online, Anchor::asking, home, "heardOnly ranked", home, 0,
+          "the anchor's record refreshes its proxy" },
+        { Kind::request, Proxy::online, Anchor::asking, home, "ranked", home, 0,
+          "a request to the anchor goes" },
+        { Kind::answer, Proxy::online, Anchor::asking, home, "ranked", home, 0,
+          "the anchor's answer replies to the ask: taken, no conflict while the other address has not answered" },
+        { Kind::unanswered, Proxy::online, Anchor::asking, home, "skip", home, 0,
+          "the anchor asked does not answer: silent from now on, the other address waits no longer" },
+        { Kind::open, Proxy::online, Anchor::asking, home, "-", home, 0,
+          "the connections open where the device is" },
+        { Kind::heartbeat, Proxy::online, Anchor::asking, other, "skip ranked", home, 0,
+          "the anchor is asked once an interval: the other address waits, the anchor not asked again" },
+        { Kind::record, Proxy::online, Anchor::asking, other, "skip ranked", home, 0,
+          "the anchor is asked once an interval: the other address's record waits" },
+        { Kind::request, Proxy::online, Anchor::asking, other, "skip ranked", home, 0,
+          "the other address waits for the anchor's reply: no request" },
+        { Kind::answer, Proxy::online, Anchor::asking, other, "skip ranked", home, 0,
+          "the other address's answer waits for the anchor's reply: not taken" },
+        { Kind::unanswered, Proxy::online, Anchor::asking, other, "skip", home, 0,
+          "an unanswered request elsewhere says nothing of the anchor" },
+        { Kind::open, Proxy::online, Anchor::asking, other, "skip", home, 0,
+          "connections open only where the device is" },
+        { Kind::heartbeat, Proxy::online, Anchor::conflict, other, "skip ranked", home, other,
+          "the conflict's address is refused while the anchor answers" },
+        { Kind::record, Proxy::online, Anchor::conflict, other, "skip ranked", home, other,
+          "the conflict's address is refused while the anchor answers" },
+        { Kind::request, Proxy::online, Anchor::conflict, other, "skip ranked", home, other,
+          "the conflict's address is not asked" },
+        { Kind::answer, Proxy::online, Anchor::conflict, other, "skip conflict ranked", home, other,
+          "the conflict's answer is refused as the conflict's" },
+        { Kind::unanswered, Proxy::online, Anchor::conflict, other, "skip", home, other,
+          "an unanswered request at the conflict's address changes nothing" },
+        { Kind::open, Proxy::online, Anchor::conflict, other, "skip", home, other,
+          "nothing opens at the conflict's address" },
+        { Kind::heartbeat, Proxy::online, Anchor::away, home, "ask askAt=10.0.0.2 ranked", home, 0,
+          "the anchor named while the device is elsewhere is asked at once, there" },
+        { Kind::record, Proxy::online, Anchor::away, home, "heardOnly ask ranked", home, 0,
+          "the anchor's record while the device is elsewhere: the anchor asked" },
+        { Kind::request, Proxy::online, Anchor::away, home, "ranked", home, 0,
+          "a request to the anchor goes while the device is elsewhere" },
+        { Kind::answer, Proxy::online, Anchor::away, home, "skip conflict ranked", other, home,
+          "a copy at the old address while the device is held and answering at the new one: the new one is the anchor, the old one the conflict's" },
+        { Kind::unanswered, Proxy::online, Anchor::away, home, "skip", home, 0,
+          "the silent anchor unanswered: nothing changes" },
+        { Kind::open, Proxy::online, Anchor::away, home, "skip", home, 0,
+          "nothing opens away from where the device is" },
+        { Kind::heartbeat, Proxy::online, Anchor::away, third, "skip ranked", home, 0,
+          "a third address while the device is held and answering: ignored, the held address kept" },
+        { Kind::record, Proxy::online, Anchor::away, third, "skip ranked", home, 0,
+          "a third address's record while the device is held and answering: ignored" },
+        { Kind::request, Proxy::online, Anchor::away, third, "skip ranked", home, 0,
+          "no request to a third address while the device is held and answering" },
+        { Kind::answer, Proxy::online, Anchor::away, third, "skip ranked", home, 0,
+          "a third address's answer while the device is held and answering: not taken (that its connections stay is the anchors' own row)" },
+        { Kind::unanswered, Proxy::online, Anchor::away, third, "skip", home, 0,
+          "an unanswered request at a third address changes nothing" },
+        { Kind::open, Proxy::online, Anchor::away, third, "skip", home, 0,
+          "nothing opens at a third address" },
+        { Kind::heartbeat, Proxy::online, Anchor::user, home, "skip askAt=10.0.0.66 ranked", other, 0,
+          "the old address named after the user's choice, the chosen one answering: refused, the chosen one asked" },
+        { Kind::record, Proxy::online, Anchor::user, home, "skip askAt=10.0.0.66 ranked", other, 0,
+          "the old address's record after the user's choice: refused, the chosen one asked" },
+        { Kind::request, Proxy::online, Anchor::user, home, "skip ranked", other, 0,
+          "no request to the old address after the user's choice" },
+        { Kind::answer, Proxy::online, Anchor::user, home, "skip ranked", other, 0,
+          "the old address's answer is not taken after the user's choice" },
+        { Kind::unanswered, Proxy::online, Anchor::user, home, "skip", other, 0,
+          "an unanswered request at the old address changes nothing" },
+        { Kind::open, Proxy::online, Anchor::user, home, "skip", other, 0,
+          "nothing opens at the old address" },
+        { Kind::heartbeat, Proxy::offline, Anchor::settled, home, "ask ranked afterSilence", home, 0,
+          "the anchor's own heartbeat is asked as a known device's is" },
+        { Kind::record, Proxy::offline, Anchor::settled, home, "heardOnly ranked", home, 0,
+          "the anchor's record refreshes its proxy" },
+        { Kind::request, Proxy::offline, Anchor::settled, home, "ranked", home, 0,
+          "a request to the anchor goes" },
+        { Kind::answer, Proxy::offline, Anchor::settled, home, "ranked", home, 0,
+          "the anchor's answer is taken" },
+        { Kind::unanswered, Proxy::offline, Anchor::settled, home, "skip", home, 0,
+          "an unanswered request at the anchor is noted" },
+        { Kind::open, Proxy::offline, Anchor::settled, home, "-", home, 0,
+          "the connections open where the device is" },
+        { Kind::heartbeat, Proxy::offline, Anchor::settled, other, "skip askAt=10.0.0.2 ranked afterSilence", home, 0,
+          "another address names the ID while the anchor answers by time: refused, the anchor asked" },
+        { Kind::record, Proxy::offline, Anchor::settled, other, "skip askAt=10.0.0.2 ranked", home, 0,
+          "another address's record while the anchor answers by time: refused, the anchor asked" },
+        { Kind::request, Proxy::offline, Anchor::settled, other, "skip ranked", home, 0,
+          "no request goes to another address while the anchor answers" },
+        { Kind::answer, Proxy::offline, Anchor::settled, other, "skip ranked", home, 0,
+          "another address's answer is not taken while the anchor answers" },
+        { Kind::unanswered, Proxy::offline, Anchor::settled, other, "skip", home, 0,
+          "an unanswered request elsewhere says nothing of the anchor" },
+        { Kind::open, Proxy::offline, Anchor::settled, other, "skip", home, 0,
+          "connections open only where the device is" },
+        { Kind::heartbeat, Proxy::offline, Anchor::asking, home, "ask ranked afterSilence", home, 0,
+          "the anchor's own heartbeat is asked as a known device's is" },
+        { Kind::record, Proxy::offline, Anchor::asking, home, "heardOnly ranked", home, 0,
+          "the anchor's record refreshes its proxy" },
+        { Kind::request, Proxy::offline, Anchor::asking, home, "ranked", home, 0,
+          "a request to the anchor goes" },
+        { Kind::answer, Proxy::offline, Anchor::asking, home, "ranked", home, 0,
+          "the anchor's answer replies to the ask: taken, no conflict while the other address has not answered" },
+        { Kind::unanswered, Proxy::offline, Anchor::asking, home, "skip", home, 0,
+          "the anchor asked does not answer: silent from now on, the other address waits no longer" },
+        { Kind::open, Proxy::offline, Anchor::asking, home, "-", home, 0,
+          "the connections open where the device is" },
+        { Kind::heartbeat, Proxy::offline, Anchor::asking, other, "skip ranked afterSilence", home, 0,
+          "the anchor is asked once an interval: the other address waits, the anchor not asked again" },
+        { Kind::record, Proxy::offline, Anchor::asking, other, "skip ranked", home, 0,
+          "the anchor is asked once an interval: the other address's record waits" },
+        { Kind::request, Proxy::offline, Anchor::asking, other, "skip ranked", home, 0,
+          "the other address waits for the anchor's reply: no request" },
+        { Kind::answer, Proxy::offline, Anchor::asking, other, "skip ranked", home, 0,
+          "the other address's answer waits for the anchor's reply: not taken" },
+        { Kind::unanswered, Proxy::offline, Anchor::asking, other, "skip", home, 0,
+          "an unanswered request elsewhere says nothing of the anchor" },
+        { Kind::open, Proxy::offline, Anchor::asking, other, "skip", home, 0,
+          "connections open only where the device is" },
+        { Kind::heartbeat, Proxy::offline, Anchor::conflict, other, "skip ranked afterSilence", home, other,
+          "the conflict's address is refused while the anchor answers" },
+        { Kind::record, Proxy::offline, Anchor::conflict, other, "skip ranked", home, other,
+          "the conflict's address is refused while the anchor answers" },
+        { Kind::request, Proxy::offline, Anchor::conflict, other, "skip ranked", home, other,
+          "the conflict's address is not asked" },
+        { Kind::answer, Proxy::offline, Anchor::conflict, other, "skip conflict ranked", home, other,
+          "the conflict's answer is refused as the conflict's" },
+        { Kind::unanswered, Proxy::offline, Anchor::conflict, other, "skip", home, other,
+          "an unanswered request at the conflict's address changes nothing" },
+        { Kind::open, Proxy::offline, Anchor::conflict, other, "skip", home, other,
+          "nothing opens at the conflict's address" },
+        { Kind::heartbeat, Proxy::offline, Anchor::away, home, "ask askAt=10.0.0.2 ranked afterSilence", home, 0,
+          "the anchor named while the device is elsewhere is asked at once, there" },
+        { Kind::record, Proxy::offline, Anchor::away, home, "heardOnly ask ranked", home, 0,
+          "the anchor's record while the device is elsewhere: the anchor asked" },
+        { Kind::request, Proxy::offline, Anchor::away, home, "ranked", home, 0,
+          "a request to the anchor goes while the device is elsewhere" },
+        { Kind::answer, Proxy::offline, Anchor::away, home, "ranked", home, 0,
+          "the anchor answers while the device's connection elsewhere is lost: taken, the device comes back" },
+        { Kind::unanswered, Proxy::offline, Anchor::away, home, "skip", home, 0,
+          "the silent anchor unanswered: nothing changes" },
+        { Kind::open, Proxy::offline, Anchor::away, home, "skip", home, 0,
+          "nothing opens away from where the device is" },
+        { Kind::heartbeat, Proxy::offline, Anchor::away, third, "ask ranked afterSilence", home, 0,
+          "the anchor silent, the device's connection lost: a third address naming it is asked" },
+        { Kind::record, Proxy::offline, Anchor::away, third, "heardOnly ranked", home, 0,
+          "the anchor silent, the device's connection lost: a third address's record is heard" },
+        { Kind::request, Proxy::offline, Anchor::away, third, "ranked", home, 0,
+          "the anchor silent, the device's connection lost: a request to a third address goes" },
+        { Kind::answer, Proxy::offline, Anchor::away, third, "ranked", home, 0,
+          "the anchor silent, the device's connection lost: a third address's answer moves the device" },
+        { Kind::unanswered, Proxy::offline, Anchor::away, third, "skip", home, 0,
+          "an unanswered request at a third address changes nothing" },
+        { Kind::open, Proxy::offline, Anchor::away, third, "skip", home, 0,
+          "nothing opens at a third address" },
+        { Kind::heartbeat, Proxy::offline, Anchor::user, home, "skip askAt=10.0.0.66 ranked afterSilence", other, 0,
+          "the old address named after the user's choice, the chosen one answering: refused, the chosen one asked" },
+        { Kind::record, Proxy::offline, Anchor::user, home, "skip askAt=10.0.0.66 ranked", other, 0,
+          "the old address's record after the user's choice: refused, the chosen one asked" },
+        { Kind::request, Proxy::offline, Anchor::user, home, "skip ranked", other, 0,
+          "no request to the old address after the user's choice" },
+        { Kind::answer, Proxy::offline, Anchor::user, home, "skip ranked", other, 0,
+          "the old address's answer is not taken after the user's choice" },
+        { Kind::unanswered, Proxy::offline, Anchor::user, home, "skip", other, 0,
+          "an unanswered request at the old address changes nothing" },
+        { Kind::open, Proxy::offline, Anchor::user, home, "skip", other, 0,
+          "nothing opens at the old address" },
+    };
+
+    VSystemSettings::get().offlineTolerance = 3;
+    const auto kindName = [] (Kind kind)
+    {
+        switch (kind)
+        {
+            case Kind::heartbeat:  return "heartbeat";
+            case Kind::record:     return "record";
+            case Kind::answer:     return "answer";
+            case Kind::request:    return "request";
+            case Kind::open:       return "open";
+            case Kind::unanswered: return "unanswered";
+        }
+        return "?";
+    };
+    const char* proxyNames[] = { "none", "online", "offline" };
+    const char* anchorNames[] = { "none", "settled", "asking", "conflict", "away", "user" };
+    const auto name = [&] (uint32_t a) { return a == home ? "home" : a == other ? "other" : a == third ? "third" : a == 0 ? "0" : "?"; };
+    for (const auto& row : rows)
+    {
+        const auto where = std::string (kindName (row.kind)) + " at " + name (row.at) + ", proxy " + proxyNames[(int) row.proxy]
+                           + ", anchor " + anchorNames[(int) row.anchor] + ": " + row.rule;
+        auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+        int64_t now = 1000000;
+        manager->VsetClock ([&now] { return now; });
+        // Where the device's connection is held with its keep-alives answered (0: none).
+        uint32_t heldAt = 0;
+        const auto announce = [&] (Kind kind, uint32_t at)
+        {
+            VAnnouncement a = firstLineHeartbeat (id, at, VUtility::VgetIPAddressString (at));
+            a.kind = kind;
+            if (kind == Kind::request)
+                a.sender = 0;
+            if (heldAt != 0)
+            {
+                a.heldAt = heldAt;
+                a.heldPort = 2000;
+                a.keepAlivePeriodMs = 2000;
+                a.keepAliveAnsweredAt = a.heldReadAt = now;
+            }
+            return manager->VcheckDeviceHeartBeat (a);
+        };
+        const auto info = [&] (uint32_t at)
+        {
+            auto identity = firstLineIdentity (id, "Foyer");
+            uint8_t ip[4];
+            VUtility::VsetIPAddressBytes (at, ip);
+            identity->VsetIPAddress (ip);
+            manager->VDeviceInfoReceived ((juce::int64) id, *identity, true, false);
+        };
+        if (row.anchor != Anchor::none)
+        {
+            info (home);
+            now += 1000;
+        }
+        switch (row.anchor)
+        {
+            case Anchor::none:
+            case Anchor::settled:
+                break;
+            case Anchor::asking:
+            case Anchor::conflict:
+                announce (Kind::heartbeat, other);
+                now += 500;
+                if (row.anchor == Anchor::conflict)
+                {
+                    announce (Kind::answer, other);
+                    announce (Kind::answer, home);
+                    now += 500;
+                }
+                break;
+            case Anchor::away:
+                now += 15000;
+                announce (Kind::answer, other);
+                info (other);
+                heldAt = other;
+                now += 500;
+                announce (Kind::heartbeat, other);
+                now += 500;
+                break;
+            case Anchor::user:
+                manager->VuseAddress (id, other);
+                announce (Kind::heartbeat, other);
+                announce (Kind::answer, other);
+                info (other);
+                now += 500;
+                break;
+        }
+        // Offline, the device's connection no longer answers either.
+        if (row.proxy == Proxy::offline)
+        {
+            manager->VwithProxy (id, [] (VDeviceProxy& proxy) { proxy.VsetDeviceOnlineStatus (false); });
+            heldAt = 0;
+        }
+        ASSERT_EQ (manager->VfindDeviceProxy (id) != nullptr, row.proxy != Proxy::none) << where;
+        now += 1000;
+        const auto verdict = describeVerdict (announce (row.kind, row.at));
+        const auto anchor = manager->VgetAdmission().VgetAnchor (id), conflict = manager->VgetAdmission().VgetConflict (id);
+        EXPECT_EQ (verdict, row.verdict) << where;
+        EXPECT_EQ (name (anchor), std::string (name (row.anchorAfter))) << where;
+        EXPECT_EQ (name (conflict), std::string (name (row.conflictAfter))) << where;
+        VProxyProcessorPool::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
+    }
+}

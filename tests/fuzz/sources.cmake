@@ -2,6 +2,7 @@
 # corpus and regression inputs) and, with PELORA_FUZZ, into its own libFuzzer binary.
 set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/adapter_files.cpp
+    tests/fuzz/targets/address_anchors.cpp
     tests/fuzz/targets/announcement_keys.cpp
     tests/fuzz/targets/aw_module_list.cpp
     tests/fuzz/targets/boreline_dsp_answers.cpp
