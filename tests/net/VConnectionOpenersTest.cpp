@@ -57,12 +57,15 @@ struct OpenersRig
         job.anchored = anchored;
         job.run = [this, id, address, kind]
         {
+            // The connect's bound is read before the start is counted: a test that sees
+            // the start and moves the clock on ends this connect at that move, never a
+            // step later.
+            const auto until = clock->VgetMilliseconds() + openerConnectBoundMs;
             {
                 const juce::ScopedLock sl (lock);
                 starts.push_back (std::to_string (id) + "@" + address);
             }
             ++running;
-            const auto until = clock->VgetMilliseconds() + openerConnectBoundMs;
             while ((kind == Kind::stalled || kind == Kind::held) && ! isReleased (id)
                    && (kind == Kind::held || clock->VgetMilliseconds() < until))
                 juce::Thread::sleep (1);
