@@ -35,10 +35,15 @@ TEST (VFontLayerTest, TheFamilyAskedForOfACollectionIsTheFaceLoaded)
     EXPECT_EQ (index, 1);
     EXPECT_FALSE (VFontLayer::VfindFamilyFile ("Layer Fixture Absent", file, index));
 
-    // The toolkit reads no collection by itself.
-    EXPECT_FALSE (juce::Font::findAllTypefaceNames().contains ("Layer Fixture Second"));
-
-    ASSERT_EQ (VFontLayer::VaddFontFiles ({ fixture.getFullPathName() }, false), 1);
+    // The toolkit reads no collection by itself. What the layer links stays for the
+    // process, so a repeated run of this test finds the faces there already.
+    static bool linkedInThisProcess = false;
+    if (! linkedInThisProcess)
+    {
+        EXPECT_FALSE (juce::Font::findAllTypefaceNames().contains ("Layer Fixture Second"));
+        ASSERT_EQ (VFontLayer::VaddFontFiles ({ fixture.getFullPathName() }, false), 1);
+        linkedInThisProcess = true;
+    }
     EXPECT_EQ (VFontLayer::VaddFontFiles ({ fixture.getFullPathName() }, false), 0) << "linked once";
     const auto names = juce::Font::findAllTypefaceNames();
     EXPECT_TRUE (names.contains ("Layer Fixture First"));
