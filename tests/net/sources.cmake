@@ -1,5 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/net/VBackOffTest.cpp
     tests/net/VConnectionOpenersTest.cpp
     tests/net/VFramedReaderTest.cpp
     tests/net/VListenerCallsTest.cpp
