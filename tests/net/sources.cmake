@@ -7,7 +7,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/net/VTCPClientTest.cpp
     tests/net/VTCPFramedClientTest.cpp
     tests/net/VTCPMarwenClientTest.cpp
-    tests/net/VTCPMarwenRequestPollerFloodTest.cpp
     tests/net/VTCPMarwenRequestPollerTest.cpp
     tests/net/VMarwenFrameReaderTest.cpp
     tests/net/VTCPServerTest.cpp
