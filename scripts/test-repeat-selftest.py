@@ -26,12 +26,12 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# The stand-in: STANDIN_SPEC holds {"tests": {name: behaviour}, "after": what it does
+# The stand-in: STANDIN_PLAN holds {"tests": {name: behaviour}, "after": what it does
 # after its last test}. A behaviour is "pass", "skip", or "fail", "crash" or "hang" in
 # the second run; "after" is "exit", "hang" or "exit 3".
 STANDIN = r'''
 import json, os, random, signal, sys, time
-spec = json.loads(os.environ["STANDIN_SPEC"])
+plan = json.loads(os.environ["STANDIN_PLAN"])
 parent = os.getppid()
 def hang():
     # For ever, as far as the step can tell; gone with the step should it die first.
@@ -39,7 +39,7 @@ def hang():
         time.sleep(0.2)
     sys.exit(9)
 args = dict(a.split("=", 1) if "=" in a else (a, "") for a in sys.argv[1:])
-names = list(spec["tests"])
+names = list(plan["tests"])
 if "--gtest_list_tests" in args:
     for suite in dict.fromkeys(n.split(".")[0] for n in names):
         print(suite + ".")
@@ -62,7 +62,7 @@ for run in range(1, repeat + 1):
         seed = seed % 99999 + 1
     print("[==========] Running %d tests from 1 test suite." % len(order), flush=True)
     for n in order:
-        does = spec["tests"][n]
+        does = plan["tests"][n]
         print("[ RUN      ] " + n, flush=True)
         if does == "skip":
             print("[  SKIPPED ] %s (0 ms)" % n)
@@ -77,9 +77,9 @@ for run in range(1, repeat + 1):
         else:
             print("[       OK ] %s (1 ms) [processor 1 ms]" % n, flush=True)
     print("[==========] %d tests from 1 test suite ran. (3 ms total)" % len(order), flush=True)
-if spec["after"] == "hang":
+if plan["after"] == "hang":
     hang()
-sys.exit(int(spec["after"].split()[1]) if spec["after"].startswith("exit ") else 0)
+sys.exit(int(plan["after"].split()[1]) if plan["after"].startswith("exit ") else 0)
 '''
 
 # Knobs that make a row take seconds: estimates of a few ms, a time-out of a few
@@ -129,7 +129,7 @@ def run_case(step, case):
         os.makedirs(os.path.join(folder, "test-logs"))
         with open(os.path.join(folder, "test-logs", "shard-0.log"), "w") as f:
             f.write("\n".join(suite_lines) + "\n")
-        env = dict(os.environ, STANDIN_SPEC=json.dumps({"tests": tests, "after": after}))
+        env = dict(os.environ, STANDIN_PLAN=json.dumps({"tests": tests, "after": after}))
         began = time.monotonic()
         proc = subprocess.Popen([sys.executable, step, binary, "--tests", ",".join(tests)] + KNOBS + extra,
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

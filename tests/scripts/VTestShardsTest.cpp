@@ -78,7 +78,8 @@ TEST (VTestShardsTest, DISABLED_BurnsNothing)
 {
 }
 
-// Run by the count's test below, for GoogleTest's own report of a skipped test.
+// Never run by the suite (disabled): the count's test below runs it alone as the
+// skipped test whose report it counts, so it skips under CI too.
 TEST (VTestShardsTest, DISABLED_SkipsItself)
 {
     GTEST_SKIP() << "a skip for the count";

@@ -2,6 +2,7 @@
 // found through fontconfig and loaded by its family name, the face asked for and not
 // the collection's first one, and the installed Chinese families become loadable.
 #include "support/VGlyphCoverage.h"
+#include "support/VSkipUnlessCI.h"
 #include "support/VTestFiles.h"
 #include "ui/widgets/VFontLayer.h"
 #include "ui/widgets/VLookAndFeel.h"
@@ -78,11 +79,7 @@ TEST (VFontLayerTest, TheInstalledChineseFamiliesLoadAndDrawLatinDigitsAndTheirS
     juce::String file;
     int index = 0;
     if (! VFontLayer::VfindFamilyFile ("Noto Sans CJK SC", file, index))
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("CI", {}).isNotEmpty())
-            FAIL() << "no Chinese font installed (scripts/install-deps.sh installs fonts-noto-cjk)";
-        GTEST_SKIP() << "no Chinese font installed";
-    }
+        VSKIP_UNLESS_CI ("no Chinese font installed (scripts/install-deps.sh installs fonts-noto-cjk)");
     // The look-and-feel's list, which the Look and Feel tab offers, holds them.
     const auto names = VInstalledFonts::VgetNames();
     const struct
