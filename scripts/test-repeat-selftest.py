@@ -27,8 +27,8 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The stand-in: STANDIN_PLAN holds {"tests": {name: behaviour}, "after": what it does
-# after its last test}. A behaviour is "pass", "skip", or "fail", "crash" or "hang" in
-# the second run; "after" is "exit", "hang" or "exit 3".
+# after its last test}. A behaviour is "pass", "skip", "slow" (0.6 s a run), or "fail",
+# "crash" or "hang" in the second run; "after" is "exit", "hang" or "exit 3".
 STANDIN = r'''
 import json, os, random, signal, sys, time
 plan = json.loads(os.environ["STANDIN_PLAN"])
@@ -74,6 +74,9 @@ for run in range(1, repeat + 1):
         if run == 2 and does == "fail":
             print("StandIn.cpp:12: Failure\nExpected equality of these values")
             print("[  FAILED  ] %s (1 ms) [processor 1 ms]" % n, flush=True)
+        elif does == "slow":
+            time.sleep(0.6)
+            print("[       OK ] %s (600 ms) [processor 1 ms]" % n, flush=True)
         else:
             print("[       OK ] %s (1 ms) [processor 1 ms]" % n, flush=True)
     print("[==========] %d tests from 1 test suite ran. (3 ms total)" % len(order), flush=True)
@@ -116,6 +119,13 @@ CASES = [
     ("a batch that would end past the deadline is not started", {"A.One": "pass", "A.Long": "hang"}, "exit",
      [PASS % "A.One", "[       OK ] A.Long (300000 ms)"], ["--budget", "1000"], 0,
      r"passed: 1 of 2 candidates repeated 3 times in both conditions \(1 batches, 6 runs passed\); 1 left out"),
+    # A test that took a second in the test command's run and a millisecond here, then one
+    # that takes 0.6 s a run as it did there: the first batch must not shrink the second's
+    # time-out (2 x 1.8 s + 1 s) below the 1.8 s its three runs take.
+    ("a quick batch does not shorten the next one's time-out",
+     {"A.Quick": "pass", "A.Slow": "slow"}, "exit",
+     ["[       OK ] A.Quick (1000 ms)", "[       OK ] A.Slow (600 ms)"], ["--timeout-margin", "1"], 0,
+     r"passed: 2 of 2 candidates repeated 3 times in both conditions \(2 batches, 12 runs passed\)"),
 ]
 
 

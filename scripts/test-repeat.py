@@ -21,7 +21,8 @@ own: (a) pinned to one core with nothing else of ours on it, so threads run one 
 time; (b) on two cores beside two busy workers pinned there too. A process's estimate
 is the test command's own time for its tests (its shard logs, `<build>/test-logs/`;
 `--unknown-ms` for a test they do not hold) times the repeats times its condition's
-factor, measured in the previous batch (`--factors`, 1.5 and 2.5 before any batch);
+factor: the one measured in the previous batch, but never below `--factors` (1.5 and
+2.5), since a batch of tests quicker here than there says nothing of the next batch's;
 its time-out is `--timeout-multiple` (4) times the estimate plus `--timeout-margin`
 (30 s). A batch starts only while the time-outs of both its processes fit before the
 deadline, so that the deadline never cuts a process; a test that does not fit is left
@@ -461,7 +462,8 @@ def spend(candidates, suite, binary, args, deadline, logs):
     """Runs the candidates batch after batch while a batch's time-outs fit before the
     deadline, and stops after a process that went wrong. Returns (the processes, the
     tests never run with why)."""
-    factors = dict(zip(CONDITIONS, args.factors))
+    floors = dict(zip(CONDITIONS, args.factors))
+    factors = dict(floors)
     display = virtual_display()
     if display is None:
         say("no Xvfb: the processes run on the display they have")
@@ -502,10 +504,14 @@ def spend(candidates, suite, binary, args, deadline, logs):
             if process.failures or process.trouble:
                 break   # the verdict is known; the other condition would only repeat it
             # The condition's factor for the next batch: its runs here over their time
-            # in the test command's run, once that is long enough to tell.
+            # in the test command's run, once that is long enough to tell. It only
+            # ever rises above the floor: a batch of small tests that ran quicker here
+            # than beside the whole suite would otherwise shrink the next batch's
+            # time-out below what its tests take, and a slow test would read as hung.
             known = sum(seconds(t) * len(process.runs.get(t, ())) for t in batch if t in suite)
             if known >= 1.0:
-                factors[label] = sum(process.wall_ms.get(t, 0) for t in batch if t in suite) / 1000.0 / known
+                measured = sum(process.wall_ms.get(t, 0) for t in batch if t in suite) / 1000.0 / known
+                factors[label] = max(floors[label], measured)
         say("batch %d: %d tests; %s; factors now %s" % (number, len(batch), ", ".join(told),
                                                           ", ".join("%s %.2f" % (l, factors[l]) for l in CONDITIONS)))
         if processes[-1].failures or processes[-1].trouble:
@@ -633,8 +639,8 @@ def main():
     parser.add_argument("--budget", type=float, default=600.0, help="seconds for the whole step")
     parser.add_argument("--repeat", type=int, default=10)
     parser.add_argument("--batch-seconds", type=float, default=60.0, help="estimated seconds of a batch")
-    parser.add_argument("--factors", default="1.5,2.5", help="conditions a,b: times the test command's time,"
-                        " until a batch measures them")
+    parser.add_argument("--factors", default="1.5,2.5", help="conditions a,b: times the test command's time;"
+                        " a batch that measures more raises them")
     parser.add_argument("--timeout-multiple", type=float, default=4.0, help="a process's time-out: times its estimate")
     parser.add_argument("--timeout-margin", type=float, default=30.0, help="... plus these seconds")
     parser.add_argument("--unknown-ms", type=float, default=3000.0,
