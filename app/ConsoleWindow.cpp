@@ -3,6 +3,7 @@
 #include "app/VWindowEventWake.h"
 #include "core/VEmbeddedResources.h"
 #include "texts/VEditionTable.h"
+#include "ui/dialogs/VWindowOwnerHint.h"
 
 namespace
 {
@@ -58,6 +59,9 @@ ConsoleWindow::ConsoleWindow (Console::Options options)
     if (auto* peer = getPeer())
         if (const auto icon = windowIcon(); icon.isValid())
             peer->setIcon (icon);
+    // The first start's dialogs opened while the console was made, before this window
+    // was on the desktop: they name it now, so they stay above it.
+    VWindowOwnerHint::VadoptUnownedWindows (*this);
     eventWake.startTimer (100);
 }
 

@@ -1,12 +1,19 @@
-// The main window on a real (virtual) display: its size limits and its icon.
-#include "support/VSkipUnlessCI.h"
+// The main window on a real (virtual) display: its size limits, its icon, and the
+// first start's dialogs above it.
 #include "app/ConsoleWindow.h"
+#include "app/VJucePromptService.h"
+#include "core/VAppDataFolder.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
+#include "support/VSkipUnlessCI.h"
 #include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
 #include "support/VWindowSystemInput.h"
+#include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
+#include "ui/dialogs/VWindowOwnerHint.h"
 
 #include <gtest/gtest.h>
 #include <utility>
@@ -106,4 +113,124 @@ TEST_F (ConsoleWindowOnScreen, TheWindowSystemHoldsTheLogosMarkAsTheWindowsIcon)
     EXPECT_GT (brightness (0.5, 0.5 - 52.5 / 136), 0.9f) << "the ring";
     EXPECT_LT (brightness (0.5, 0.5 - 31.0 / 136), 0.1f) << "between the dot and the ring";
     EXPECT_LT (brightness (0.02, 0.02), 0.1f) << "a corner";
+}
+
+namespace
+{
+/** While the data folder's box is up over the first start's region dialog: records
+    the owners their native windows name and whether each is stacked above the one it
+    blocks, then clicks the main window beside both, lets the click be served, records
+    the stacking again and closes the box. */
+class FirstStartBoxWatch : private juce::Timer
+{
+public:
+    explicit FirstStartBoxWatch (juce::Component& main) : mainWindow (main) { startTimer (20); }
+    ~FirstStartBoxWatch() override { stopTimer(); }
+
+    juce::Component* region = nullptr;
+    unsigned long boxOwner = 0, regionOwner = 0;
+    bool boxAboveRegion = false, regionAboveMain = false;
+    bool clicked = false, boxAboveRegionAfterClick = false, regionAboveMainAfterClick = false;
+    bool closed = false;
+
+private:
+    void timerCallback() override
+    {
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        auto* dialog = VConsoleRegionSetupDialog::VgetInstance()->getTopLevelComponent();
+        if (box == nullptr || ! box->isShowing() || box->getPeer() == nullptr || dialog == nullptr || dialog->getPeer() == nullptr)
+            return;
+        const auto above = [] (juce::Component& upper, juce::Component& lower)
+        {
+            return VWindowSystemInput::VisStackedAbove (upper.getPeer()->getNativeHandle(), lower.getPeer()->getNativeHandle());
+        };
+        if (region == nullptr)
+        {
+            region = dialog;
+            boxOwner = VWindowOwnerHint::VgetOwnerWindowID (*box);
+            regionOwner = VWindowOwnerHint::VgetOwnerWindowID (*dialog);
+            boxAboveRegion = above (*box, *dialog);
+            regionAboveMain = above (*dialog, mainWindow);
+            // A point of the main window that neither covers.
+            const auto target = mainWindow.getScreenBounds().getBottomRight() - juce::Point<int> (40, 40);
+            if (! box->getScreenBounds().contains (target) && ! dialog->getScreenBounds().contains (target))
+            {
+                VWindowSystemInput::VmovePointer (target);
+                VWindowSystemInput::VclickTimes (1, 1);
+                clicked = true;
+            }
+            return;
+        }
+        if (++turnsAfterClick < 10)
+            return;
+        boxAboveRegionAfterClick = above (*box, *dialog);
+        regionAboveMainAfterClick = above (*dialog, mainWindow);
+        closed = true;
+        box->exitModalState (1);
+    }
+
+    juce::Component& mainWindow;
+    int turnsAfterClick = 0;
+};
+} // namespace
+
+// The first start whose data folder's name a plain file takes: the region dialog opens
+// while the console is made, before the main window is on the desktop, and the box that
+// says the folder cannot be written opens over it. Both stay above the main window,
+// shown after them, and above it after a click on it; before, a window manager put the
+// main window over them and its greyed menus answered nothing. (The test display has no
+// window manager: the owners are what one keeps the windows above by, and the stacking
+// shows only what the application itself does.)
+TEST_F (ConsoleWindowOnScreen, TheFirstStartsDialogAndTheBoxOverItStayAboveTheMainWindowShownAfterThem)
+{
+    // Real windows for the dialog and the box; the scripted services come back after.
+    struct RealWindows
+    {
+        std::unique_ptr<VModalDialogLauncher> launcher = VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>());
+        std::unique_ptr<VPromptService> prompts = VPromptService::Vinstall (std::make_unique<VJucePromptService>());
+        ~RealWindows()
+        {
+            VPromptService::Vinstall (std::move (prompts));
+            VModalDialogLauncher::Vinstall (std::move (launcher));
+        }
+    } const realWindows;
+
+    const auto dataFolder = VAppDataFolder::VgetDataFolder();
+    ASSERT_TRUE (dataFolder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (VTestFiles::VwriteText (dataFolder, "not a folder"));
+
+    // The click on the blocked main window rings the alert sound, a bell written to
+    // the terminal that would run into the test's result line: once the console has set
+    // its look-and-feel, the windows ring nothing; the one from before the console
+    // (which outlives it) comes back at the end.
+    struct SilentLookAndFeel : juce::LookAndFeel_V4
+    {
+        explicit SilentLookAndFeel (juce::LookAndFeel& restored) : before (restored) {}
+        ~SilentLookAndFeel() override { juce::LookAndFeel::setDefaultLookAndFeel (&before); }
+        void playAlertSound() override {}
+        juce::LookAndFeel& before;
+    } silent (juce::LookAndFeel::getDefaultLookAndFeel());
+    window = std::make_unique<ConsoleWindow>();
+    juce::LookAndFeel::setDefaultLookAndFeel (&silent);
+    FirstStartBoxWatch watch (*window);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return watch.closed; }, 20000));
+
+    const auto mainID = VWindowOwnerHint::VgetNativeWindowID (*window);
+    ASSERT_NE (watch.region, nullptr);
+    EXPECT_EQ (watch.regionOwner, mainID) << "the region dialog names the main window";
+    EXPECT_EQ (watch.boxOwner, VWindowOwnerHint::VgetNativeWindowID (*watch.region)) << "the box names the region dialog";
+    EXPECT_TRUE (watch.boxAboveRegion);
+    EXPECT_TRUE (watch.regionAboveMain);
+    EXPECT_TRUE (watch.clicked);
+    EXPECT_TRUE (watch.boxAboveRegionAfterClick);
+    EXPECT_TRUE (watch.regionAboveMainAfterClick);
+
+    // The region dialog, left unanswered, outlives the console: ended here, it goes
+    // before the next test's windows look for the modal window they block.
+    juce::Component::SafePointer<juce::Component> regionWindow (watch.region);
+    window.reset();
+    if (regionWindow != nullptr)
+        regionWindow->exitModalState (0);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return regionWindow == nullptr; }, 5000));
+    EXPECT_EQ (dataFolder.loadFileAsString(), "not a folder");
 }

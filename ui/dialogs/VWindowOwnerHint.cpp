@@ -103,6 +103,27 @@ void VrestackModalWindows()
     XSync (display, False);
 }
 
+void VadoptUnownedWindows (juce::Component& mainWindow)
+{
+    auto* display = hintConnection();
+    const auto mainID = VgetNativeWindowID (mainWindow);
+    if (display == nullptr || mainID == 0)
+        return;
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent (i);
+        if (window == nullptr || window == &mainWindow || ! window->isVisible() || ! isOwnedKind (*window))
+            continue;
+        const auto id = VgetNativeWindowID (*window);
+        if (id != 0 && id != mainID && VgetOwnerWindowID (*window) == 0)
+            XSetTransientForHint (display, (::Window) id, (::Window) mainID);
+    }
+    XSync (display, False);
+    VrestackModalWindows();
+}
+
 unsigned long VgetOwnerWindowID (const juce::Component& window)
 {
     auto* display = hintConnection();

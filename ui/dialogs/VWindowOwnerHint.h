@@ -28,6 +28,14 @@ juce::Component* VfindBlockedWindow (const juce::Component& box);
     the box is on the desktop). Returns the owner named, or null. */
 juce::Component* VsetOwnerOf (juce::Component& box);
 
+/** Names `mainWindow` as the owner of every box and dialog on the desktop that names
+    none, then stacks the modal windows in their order above it. A dialog shown before
+    the main window was on the desktop (the first start's region dialog, and a box over
+    it) found no window to name, and the main window, mapped after it, covered it: the
+    user saw a window whose menus answered nothing. The main window calls this once it
+    is shown. */
+void VadoptUnownedWindows (juce::Component& mainWindow);
+
 /** Stacks the modal windows in their modal order, the topmost modal window above
     every other, on a click on a window they block. JUCE's own raise there
     (`ModalComponentManager::bringModalComponentsToFront`) restacks each lower modal
