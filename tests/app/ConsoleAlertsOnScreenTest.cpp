@@ -1,6 +1,7 @@
 // The application's alert boxes on a real (virtual) display: each one shown in a row
 // is painted on the screen, its text there in pixels, soon after it appears.
 #include "app/VJucePromptService.h"
+#include "support/VSilentLookAndFeel.h"
 #include "support/VSkipUnlessCI.h"
 #include "support/VTestEnvironment.h"
 #include "support/VWindowSystemInput.h"
@@ -165,16 +166,9 @@ TEST (ConsoleAlertsOnScreen, ABoxOverADialogNamesTheDialogAsItsOwnerAndStaysAbov
     if (! VTestEnvironment::VopenTestDisplay())
         VSKIP_UNLESS_CI ("opens real windows: run under xvfb-run");
 
-    // A click on a blocked window rings the alert sound, a bell written to the
-    // terminal, which would run into the test's result line: this test's windows ring
-    // nothing.
-    struct SilentLookAndFeel : juce::LookAndFeel_V4
-    {
-        SilentLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (this); }
-        ~SilentLookAndFeel() override { juce::LookAndFeel::setDefaultLookAndFeel (&before); }
-        void playAlertSound() override {}
-        juce::LookAndFeel& before = juce::LookAndFeel::getDefaultLookAndFeel();
-    } const silent;
+    // The click on a blocked window rings nothing.
+    VSilentLookAndFeel silent;
+    silent.VmakeDefault();
 
     juce::DocumentWindow mainWindow ("main", juce::Colours::darkgrey, 0);
     mainWindow.setBounds (0, 0, 1000, 800);

@@ -6,6 +6,7 @@
 #include "net/VNetworkTimerManager.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
+#include "support/VSilentLookAndFeel.h"
 #include "support/VSkipUnlessCI.h"
 #include "support/VTestEnvironment.h"
 #include "support/VTestFiles.h"
@@ -199,19 +200,11 @@ TEST_F (ConsoleWindowOnScreen, TheFirstStartsDialogAndTheBoxOverItStayAboveTheMa
     ASSERT_TRUE (dataFolder.getParentDirectory().createDirectory());
     ASSERT_TRUE (VTestFiles::VwriteText (dataFolder, "not a folder"));
 
-    // The click on the blocked main window rings the alert sound, a bell written to
-    // the terminal that would run into the test's result line: once the console has set
-    // its look-and-feel, the windows ring nothing; the one from before the console
-    // (which outlives it) comes back at the end.
-    struct SilentLookAndFeel : juce::LookAndFeel_V4
-    {
-        explicit SilentLookAndFeel (juce::LookAndFeel& restored) : before (restored) {}
-        ~SilentLookAndFeel() override { juce::LookAndFeel::setDefaultLookAndFeel (&before); }
-        void playAlertSound() override {}
-        juce::LookAndFeel& before;
-    } silent (juce::LookAndFeel::getDefaultLookAndFeel());
+    // The click on the blocked main window rings nothing once the console has set its
+    // look-and-feel; the one from before the console comes back at the end.
+    VSilentLookAndFeel silent;
     window = std::make_unique<ConsoleWindow>();
-    juce::LookAndFeel::setDefaultLookAndFeel (&silent);
+    silent.VmakeDefault();
     FirstStartBoxWatch watch (*window);
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return watch.closed; }, 20000));
 
