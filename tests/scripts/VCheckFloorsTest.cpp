@@ -2,8 +2,7 @@
 // it lets through, which it names (file and line), and what it makes of a bad floor
 // list. The check runs before every build of the suite, so a fault here lets a ring
 // of folders back in unnoticed.
-#include "support/VTestEnvironment.h"
-#include "support/VTestFiles.h"
+#include "support/VScriptTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -19,39 +18,11 @@ const char* const floorList = "# ground first\n"
                               "pair: pair/a pair/b\n"
                               "top\n";
 
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runCheck (const juce::File& root)
-{
-    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/check-floors.py");
-    juce::ChildProcess process;
-    Run run;
-    if (! process.start (juce::StringArray { VTestEnvironment::VgetSystemPython(), script.getFullPathName(), "--root", root.getFullPathName() }))
-        return run;
-    run.output = process.readAllProcessOutput();
-    if (process.waitForProcessToFinish (120000))
-        run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
 /** A tree of files (path -> text) with the floor list, in a fresh folder. */
 juce::File makeTree (const juce::File& parent, const std::map<juce::String, juce::String>& files,
                      const juce::String& floors = floorList)
 {
-    auto root = parent.getNonexistentChildFile ("tree", {}, false);
-    root.getChildFile ("cmake/floors.txt").create();
-    VTestFiles::VwriteText (root.getChildFile ("cmake/floors.txt"), floors);
-    for (const auto& [path, text] : files)
-    {
-        auto file = root.getChildFile (path);
-        file.create();
-        VTestFiles::VwriteText (file, text);
-    }
-    return root;
+    return VScriptTrees::VmakeTree (parent, { { "cmake/floors.txt", floors } }, files);
 }
 
 /** A tree and what the check must make of it. */
@@ -69,7 +40,7 @@ void expectCases (const juce::File& parent, const TreeCase (&cases)[N])
 {
     for (const auto& c : cases)
     {
-        const auto run = runCheck (makeTree (parent, c.files));
+        const auto run = VScriptTrees::VrunCheck ("check-floors.py", makeTree (parent, c.files));
         EXPECT_EQ (run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         if (juce::String (c.reported).isEmpty())
             EXPECT_TRUE (run.output.isEmpty()) << c.what << "\n" << run.output;
@@ -200,14 +171,14 @@ TEST_F (VCheckFloorsTest, ABadFloorListStopsTheCheck)
     for (const auto& c : cases)
     {
         const auto root = makeTree (configRoot(), { { "low/VLow.h", "#pragma once\n" } }, c.floors);
-        const auto run = runCheck (root);
+        const auto run = VScriptTrees::VrunCheck ("check-floors.py", root);
         EXPECT_EQ (run.exitCode, 2) << c.what << "\n" << run.output;
         EXPECT_TRUE (run.output.contains (c.reported)) << c.what << "\n" << run.output;
     }
 
     const auto root = makeTree (configRoot(), {});
     root.getChildFile ("cmake/floors.txt").deleteFile();
-    const auto run = runCheck (root);
+    const auto run = VScriptTrees::VrunCheck ("check-floors.py", root);
     EXPECT_EQ (run.exitCode, 2) << run.output;
     EXPECT_TRUE (run.output.contains ("cannot read the floor list")) << run.output;
 }

@@ -2,8 +2,7 @@
 // backticked paths of the documents it lets through, which it names (file and line),
 // and what it does not read. The check runs in the test command before the build, so
 // a fault here lets a document send a newcomer to a file that is not there.
-#include "support/VTestEnvironment.h"
-#include "support/VTestFiles.h"
+#include "support/VScriptTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -11,42 +10,15 @@
 
 namespace
 {
-struct LinksRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-LinksRun runLinksCheck (const juce::File& root)
-{
-    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/check-links.py");
-    juce::ChildProcess process;
-    LinksRun run;
-    if (! process.start (juce::StringArray { VTestEnvironment::VgetSystemPython(), script.getFullPathName(), "--root", root.getFullPathName() }))
-        return run;
-    run.output = process.readAllProcessOutput();
-    if (process.waitForProcessToFinish (120000))
-        run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
 /** A tree of files (path -> text) in a fresh folder, with one source folder `src/`
     holding `VFoo.h` and `VFoo.cpp`, and one document `docs/A.md` with two headings. */
 juce::File makeLinksTree (const juce::File& parent, const std::map<juce::String, juce::String>& files)
 {
-    auto root = parent.getNonexistentChildFile ("tree", {}, false);
-    std::map<juce::String, juce::String> all { { "src/VFoo.h", "#pragma once\n" },
-                                               { "src/VFoo.cpp", "int foo;\n" },
-                                               { "docs/A.md", "# A\n\n## The first part\n\n## What's left: (the rest)\n" } };
-    for (const auto& [path, text] : files)
-        all[path] = text;
-    for (const auto& [path, text] : all)
-    {
-        auto file = root.getChildFile (path);
-        file.create();
-        VTestFiles::VwriteText (file, text);
-    }
-    return root;
+    return VScriptTrees::VmakeTree (parent,
+                                    { { "src/VFoo.h", "#pragma once\n" },
+                                      { "src/VFoo.cpp", "int foo;\n" },
+                                      { "docs/A.md", "# A\n\n## The first part\n\n## What's left: (the rest)\n" } },
+                                    files);
 }
 
 struct LinksCase
@@ -115,7 +87,7 @@ TEST_F (VCheckLinksTest, NamesEachLinkAndPathThatNamesNothingWithFileAndLine)
 
     for (const auto& c : cases)
     {
-        const auto run = runLinksCheck (makeLinksTree (configRoot(), c.files));
+        const auto run = VScriptTrees::VrunCheck ("check-links.py", makeLinksTree (configRoot(), c.files));
         EXPECT_EQ (run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         if (juce::String (c.reported).isEmpty())
             EXPECT_TRUE (run.output.startsWith ("check-links: ") && run.output.contains ("name what the tree holds"))

@@ -2,8 +2,7 @@
 // to a look-up has a text, and every picture they or the built-in data name is
 // shipped. Run on the real tree (a missing text fails the suite) and on small trees
 // that show each way a number reaches a look-up.
-#include "support/VTestEnvironment.h"
-#include "support/VTestFiles.h"
+#include "support/VScriptTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -11,47 +10,18 @@
 
 namespace
 {
-struct NamesRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-NamesRun runNamesCheck (const juce::File& root)
-{
-    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/check-names.py");
-    juce::ChildProcess process;
-    NamesRun run;
-    if (! process.start (juce::StringArray { VTestEnvironment::VgetSystemPython(), script.getFullPathName(), "--root", root.getFullPathName() }))
-        return run;
-    run.output = process.readAllProcessOutput();
-    if (process.waitForProcessToFinish (120000))
-        run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
 const char* const tableHead = "# number\tEnglish\tSimplified Chinese\tTraditional Chinese\tGerman\tItalian\tFrench\tSpanish\n";
 
 /** A tree with the three tables (captions 1 and 2, caption 3 in German only, message 1,
     tooltip 1), one shipped picture and the given files. */
 juce::File makeNamesTree (const juce::File& parent, const std::map<juce::String, juce::String>& files)
 {
-    auto root = parent.getNonexistentChildFile ("tree", {}, false);
-    std::map<juce::String, juce::String> all = {
-        { "texts/data/captions.tsv", juce::String (tableHead) + "1\tOne\n2\tTwo\n3\t\t\t\tDrei\n" },
-        { "texts/data/messages.tsv", juce::String (tableHead) + "1\tA message\n" },
-        { "texts/data/tooltips.tsv", juce::String (tableHead) + "1\tA tooltip\n" },
-        { "resources/views/Shipped.png", "png" },
-    };
-    for (const auto& [path, text] : files)
-        all[path] = text;
-    for (const auto& [path, text] : all)
-    {
-        auto file = root.getChildFile (path);
-        file.create();
-        VTestFiles::VwriteText (file, text);
-    }
-    return root;
+    return VScriptTrees::VmakeTree (parent,
+                                    { { "texts/data/captions.tsv", juce::String (tableHead) + "1\tOne\n2\tTwo\n3\t\t\t\tDrei\n" },
+                                      { "texts/data/messages.tsv", juce::String (tableHead) + "1\tA message\n" },
+                                      { "texts/data/tooltips.tsv", juce::String (tableHead) + "1\tA tooltip\n" },
+                                      { "resources/views/Shipped.png", "png" } },
+                                    files);
 }
 } // namespace
 
@@ -59,7 +29,7 @@ class VCheckNamesTest : public VTempDataFolder {};
 
 TEST_F (VCheckNamesTest, EveryTextAndPictureTheProgramNamesExists)
 {
-    const auto run = runNamesCheck (juce::File (PELORA_SOURCE_DIR));
+    const auto run = VScriptTrees::VrunCheck ("check-names.py", juce::File (PELORA_SOURCE_DIR));
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (run.output, "");
 }
@@ -110,7 +80,7 @@ TEST_F (VCheckNamesTest, FindsTheNumberWhicheverWayItReachesTheLookUp)
     {
         SCOPED_TRACE (c.what);
         const auto root = makeNamesTree (configRoot(), { { "ui/VA.cpp", c.source } });
-        const auto run = runNamesCheck (root);
+        const auto run = VScriptTrees::VrunCheck ("check-names.py", root);
         const juce::String expected = c.reported;
         EXPECT_EQ (run.exitCode, expected.isEmpty() ? 0 : 1) << run.output;
         EXPECT_EQ (run.output.trimEnd(), expected);
@@ -125,7 +95,7 @@ TEST_F (VCheckNamesTest, NamesEveryPictureTheSourcesOrTheDataNameAndDoNotShip)
         { "resources/definitions/Devices.xml", "<LIBRARY>\n  <DEFINITION ID=\"1\" IMAGE=\"Shipped.png\"/>\n"
                                                "  <DEFINITION ID=\"2\" IMAGE=\"dev_gone.png\"/>\n</LIBRARY>\n" },
     });
-    const auto run = runNamesCheck (root);
+    const auto run = VScriptTrees::VrunCheck ("check-names.py", root);
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_EQ (run.output.trimEnd(), "resources/definitions/Devices.xml:3: picture \"dev_gone_png\" is not shipped under resources/\n"
                                      "ui/VB.cpp:1: picture \"WebHome_png\" is not shipped under resources/\n"
