@@ -1775,6 +1775,80 @@ bool benchWriteAnsweringSite (const juce::File& root, int answering, int silent,
     return VTestFiles::Vwrite (folder.getChildFile ("Devices.xml"), xml.getData(), xml.getDataSize());
 }
 
+/** One run of the application over a scratch folder, as the site's roads watch it:
+    started with its options, its lines read (the message thread's watchdog lines
+    counted), its processor and memory sampled, waited on, and quit. */
+struct BenchApplicationRun
+{
+    VBenchChild application;
+    double startMs = 0, nextSampleMs = 0;
+    std::vector<VBenchSample> samples;
+    int watchdogRestarts = 0;
+
+    bool Vstart (const std::string& self, const juce::File& root, int controlPort, const VBenchApplication::ApplicationOptions& options)
+    {
+        std::vector<std::string> arguments { self, VBenchApplication::applicationArgument, root.getFullPathName().toStdString(),
+                                             std::to_string (controlPort) };
+        for (const auto& option : options.VtoArguments())
+            arguments.push_back (option);
+        startMs = VBenchApplication::VmonotonicMs();
+        return application.Vstart (arguments, root.getChildFile ("application-stderr.txt"));
+    }
+
+    double VsecondsSinceStart() const { return (VBenchApplication::VmonotonicMs() - startMs) / 1000.0; }
+
+    /** The application's new lines, each to `take` with its words; the watchdog's are counted. */
+    void VreadLines (const std::function<void (const std::string& line, const juce::StringArray& words)>& take)
+    {
+        for (const auto& line : application.VreadLines())
+        {
+            if (line.find ("***** Detected failed timer, need to restart timer") != std::string::npos)
+                ++watchdogRestarts;
+            take (line, juce::StringArray::fromTokens (juce::String (line), " ", {}));
+        }
+    }
+
+    /** A sample when `everyMs` has passed since the last one. */
+    void Vsample (double everyMs)
+    {
+        if (VBenchApplication::VmonotonicMs() < nextSampleMs)
+            return;
+        nextSampleMs = VBenchApplication::VmonotonicMs() + everyMs;
+        VBenchSample sample;
+        sample.seconds = VsecondsSinceStart();
+        if (benchSampleProcess (application.pid, sample))
+            samples.push_back (sample);
+    }
+
+    /** Reads and samples (`read`) every `pollMs` until `done`, the application's end or
+        `seconds`; whether `done` holds. */
+    bool VwaitUntil (const std::function<bool()>& done, double seconds, int pollMs, const std::function<void()>& read)
+    {
+        for (const auto from = BenchClock::now(); ! done() && ! application.VhasEnded() && benchSecondsSince (from) < seconds;)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (pollMs));
+            read();
+        }
+        return done();
+    }
+
+    /** The end of what an application that ended by itself wrote to its error stream. */
+    static std::string VlastErrors (const juce::File& root)
+    {
+        return root.getChildFile ("application-stderr.txt").loadFileAsString().getLastCharacters (3000).toStdString();
+    }
+
+    /** SIGTERM, then the ms to its end (-1: it did not end in `quitWait` s and is killed). */
+    double Vquit (int quitWait)
+    {
+        const auto term = BenchClock::now();
+        application.Vsignal (SIGTERM);
+        const double quitMs = application.VwaitForEnd (quitWait) ? benchSecondsSince (term) * 1000.0 : -1;
+        application.Vkill();
+        return quitMs;
+    }
+};
+
 /** A remembered site of which a fifth answers: "Devices.xml" of 5,000 confirmed
     first-line units, the first 1,000 of them the "answering" devices (started once the
     application's service runs), the rest silent. The time from the start to every
@@ -1791,7 +1865,6 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
     const int quitWait = benchFromEnvironment ("PELORA_BENCH_APP_QUIT_WAIT", 30);
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     const auto say = [] (const std::string& text) { std::printf ("application remembered answering: %s\n", text.c_str()); std::fflush (stdout); };
-    using VBenchApplication::VmonotonicMs;
     constexpr double waitSeconds = 120;
 
     for (auto _ : state)
@@ -1810,58 +1883,33 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
         VBenchApplication::ApplicationOptions options;
         options.expectedTiles = answering + silent;
         options.heldTiles = answering;
-        std::vector<std::string> arguments { self, VBenchApplication::applicationArgument, root.getFullPathName().toStdString(),
-                                             std::to_string (controlPort) };
-        for (const auto& option : options.VtoArguments())
-            arguments.push_back (option);
-        VBenchChild application;
-        const double startMs = VmonotonicMs();
-        if (! application.Vstart (arguments, root.getChildFile ("application-stderr.txt")))
+        BenchApplicationRun run;
+        if (! run.Vstart (self, root, controlPort, options))
         {
             state.SkipWithError ("the application did not start");
             break;
         }
-        int listed = -1, servicePort = 0, watchdogRestarts = 0;
+        int listed = -1, servicePort = 0;
         double completeMs = 0, heldMs = 0;
-        std::vector<VBenchSample> samples;
-        double nextSampleMs = 0;
         VBenchChild peers;
         const auto readReports = [&]
         {
-            for (const auto& line : application.VreadLines())
+            run.VreadLines ([&] (const std::string&, const juce::StringArray& words)
             {
-                if (line.find ("***** Detected failed timer, need to restart timer") != std::string::npos)
-                    ++watchdogRestarts;
-                const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
                 if (words.size() < 7 || words[0] != VBenchApplication::reportPrefix)
-                    continue;
+                    return;
                 servicePort = words[2].getIntValue();
                 listed = words[4].getIntValue();
                 if (const auto at = benchAppWordValue (words, "complete"); at > 0 && completeMs == 0)
                     completeMs = at;
                 if (const auto at = benchAppWordValue (words, "held"); at > 0 && heldMs == 0)
                     heldMs = at;
-            }
+            });
             for (const auto& line : peers.VreadLines())
                 std::printf ("%s\n", line.c_str());
-            if (VmonotonicMs() >= nextSampleMs)
-            {
-                nextSampleMs = VmonotonicMs() + 1000;
-                VBenchSample sample;
-                sample.seconds = (VmonotonicMs() - startMs) / 1000.0;
-                if (benchSampleProcess (application.pid, sample))
-                    samples.push_back (sample);
-            }
+            run.Vsample (1000);
         };
-        const auto waitUntil = [&] (const std::function<bool()>& done, double seconds)
-        {
-            for (const auto from = BenchClock::now(); ! done() && ! application.VhasEnded() && benchSecondsSince (from) < seconds;)
-            {
-                std::this_thread::sleep_for (std::chrono::milliseconds (50));
-                readReports();
-            }
-            return done();
-        };
+        const auto waitUntil = [&] (const std::function<bool()>& done, double seconds) { return run.VwaitUntil (done, seconds, 50, readReports); };
         // The answering units once the first-line service runs.
         if (! waitUntil ([&] { return servicePort > 0; }, waitSeconds)
             || ! benchStartAndWait (peers, { self, VBenchApplication::peersArgument, "answering", std::to_string (servicePort),
@@ -1874,24 +1922,22 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
         }
         const bool shown = waitUntil ([&] { return completeMs > 0; }, waitSeconds);
         const bool held = waitUntil ([&] { return heldMs > 0; }, waitSeconds);
-        const double shownS = shown ? (completeMs - startMs) / 1000.0 : -1, heldS = held ? (heldMs - startMs) / 1000.0 : -1;
+        const double shownS = shown ? (completeMs - run.startMs) / 1000.0 : -1, heldS = held ? (heldMs - run.startMs) / 1000.0 : -1;
         // The figures of the last 60 s (of the whole run after the hold when shorter).
-        const double heldFrom = (VmonotonicMs() - startMs) / 1000.0;
-        waitUntil ([&] { return (VmonotonicMs() - startMs) / 1000.0 >= heldFrom + runSeconds + 0.5; }, runSeconds + 2);
-        const double windowFrom = std::max (heldFrom, (VmonotonicMs() - startMs) / 1000.0 - 60.5);
-        const double windowSeconds = (VmonotonicMs() - startMs) / 1000.0 - windowFrom;
+        const double heldFrom = run.VsecondsSinceStart();
+        waitUntil ([&] { return run.VsecondsSinceStart() >= heldFrom + runSeconds + 0.5; }, runSeconds + 2);
+        const double windowFrom = std::max (heldFrom, run.VsecondsSinceStart() - 60.5);
+        const double windowSeconds = run.VsecondsSinceStart() - windowFrom;
         double percent = -1, resident = -1;
-        benchShareSince (samples, windowFrom, percent, resident);
+        benchShareSince (run.samples, windowFrom, percent, resident);
         // An application that ended by itself: how, and the end of what it wrote.
-        const bool endedEarly = application.VhasEnded();
+        const bool endedEarly = run.application.VhasEnded();
         if (endedEarly)
-            say ("the application ended by itself (" + application.VdescribeEnd() + ") "
-                 + juce::String ((VmonotonicMs() - startMs) / 1000.0, 1).toStdString() + " s after the start; its last errors:\n"
-                 + root.getChildFile ("application-stderr.txt").loadFileAsString().getLastCharacters (3000).toStdString());
-        const auto term = BenchClock::now();
-        application.Vsignal (SIGTERM);
-        const double quitMs = application.VwaitForEnd (quitWait) ? benchSecondsSince (term) * 1000.0 : -1;
-        application.Vkill();
+            say ("the application ended by itself (" + run.application.VdescribeEnd() + ") "
+                 + juce::String (run.VsecondsSinceStart(), 1).toStdString() + " s after the start; its last errors:\n"
+                 + BenchApplicationRun::VlastErrors (root));
+        const double quitMs = run.Vquit (quitWait);
+        const int watchdogRestarts = run.watchdogRestarts;
         peers.Vsignal (SIGTERM);
         peers.VwaitForEnd (10);
         for (const auto& line : peers.VreadLines())
@@ -1914,7 +1960,7 @@ void BM_ApplicationRememberedAnswering (benchmark::State& state)
              + juce::String (resident, 1).toStdString() + " MB; " + std::to_string (watchdogRestarts) + " watchdog lines; quit "
              + (quitMs >= 0 ? std::to_string (std::lround (quitMs)) + " ms after SIGTERM" : "failed, killed"));
         if (endedEarly)
-            state.SkipWithError (("the application ended by itself: " + application.VdescribeEnd()).c_str());
+            state.SkipWithError (("the application ended by itself: " + run.application.VdescribeEnd()).c_str());
         else if (! shown)
             state.SkipWithError ("not every tile showed");
         else if (! held)
@@ -1950,46 +1996,37 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
     const int controlPort = benchFreeTcpPort();
     VBenchApplication::ApplicationOptions options;
     options.siteUnits = units;
-    std::vector<std::string> arguments { self, VBenchApplication::applicationArgument, root.getFullPathName().toStdString(),
-                                         std::to_string (controlPort) };
-    for (const auto& option : options.VtoArguments())
-        arguments.push_back (option);
-    VBenchChild application, site;
-    const double startMs = VmonotonicMs();
-    if (! application.Vstart (arguments, root.getChildFile ("application-stderr.txt")))
+    BenchApplicationRun app;
+    VBenchChild site;
+    if (! app.Vstart (self, root, controlPort, options))
     {
         run.failure = "the application did not start";
         return run;
     }
     int servicePort = 0;
     bool quitting = false;
-    double askedMs = 0, dialogMs = 0, passedMs = 0, loadedMs = 0, nextSampleMs = 0;
-    std::vector<VBenchSample> samples;
+    double askedMs = 0, dialogMs = 0, passedMs = 0, loadedMs = 0;
     const auto readReports = [&]
     {
-        for (const auto& line : application.VreadLines())
+        app.VreadLines ([&] (const std::string& line, const juce::StringArray& words)
         {
-            if (line.find ("***** Detected failed timer, need to restart timer") != std::string::npos)
-                ++run.watchdogRestarts;
-            const auto words = juce::StringArray::fromTokens (juce::String (line), " ", {});
             if (words.size() < 3 || words[0] != VBenchApplication::reportPrefix)
-                continue;
+                return;
             if (words[1] != "site")
             {
                 servicePort = words[2].getIntValue();
-                continue;
+                return;
             }
             // What the quit does (the project closed) is not the road's.
             if (quitting)
-                continue;
+                return;
             if (words[2] == "state")
             {
                 run.synced = (int) benchAppWordValue (words, "synced");
                 run.silenceS = benchAppWordValue (words, "silence") / 1000.0;
                 run.silenceEndS = benchAppWordValue (words, "silenceend") / 1000.0;
-                continue;
+                return;
             }
-            std::printf ("%s\n", line.c_str());
             if (words[2] == "asked")
             {
                 askedMs = words[3].getDoubleValue();
@@ -2000,32 +2037,17 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
                 loadedMs = words[3].getDoubleValue();
             else if (words[2] == "failed" && run.failure.empty())
                 run.failure = line.substr (line.find ("failed"));
-        }
+        });
         for (const auto& line : site.VreadLines())
         {
             std::printf ("%s\n", line.c_str());
             if (line.rfind ("site units: loads ", 0) == 0)
                 run.unitLoads = std::atoi (line.c_str() + 18);
         }
-        if (VmonotonicMs() >= nextSampleMs)
-        {
-            // Finely while the road runs (it takes a fraction of a second), then 5 a second.
-            nextSampleMs = VmonotonicMs() + (loadedMs > 0 || ! run.failure.empty() ? 200 : 20);
-            VBenchSample sample;
-            sample.seconds = (VmonotonicMs() - startMs) / 1000.0;
-            if (benchSampleProcess (application.pid, sample))
-                samples.push_back (sample);
-        }
+        // Finely while the road runs (it takes a fraction of a second), then 5 a second.
+        app.Vsample (loadedMs > 0 || ! run.failure.empty() ? 200 : 20);
     };
-    const auto waitUntil = [&] (const std::function<bool()>& done, double seconds)
-    {
-        for (const auto from = BenchClock::now(); ! done() && ! application.VhasEnded() && benchSecondsSince (from) < seconds;)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            readReports();
-        }
-        return done();
-    };
+    const auto waitUntil = [&] (const std::function<bool()>& done, double seconds) { return app.VwaitUntil (done, seconds, 20, readReports); };
     if (! waitUntil ([&] { return servicePort > 0; }, waitSeconds)
         || ! benchStartAndWait (site, { self, VBenchApplication::siteArgument, std::to_string (units), std::to_string (servicePort),
                                         std::to_string (controlPort), std::to_string (afterSeconds + quitWait + 3 * (int) waitSeconds) },
@@ -2049,7 +2071,8 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
         }
         // During the road: from the sample before the button to the first after the end.
         std::vector<VBenchSample> during;
-        const double askedS = (askedMs - startMs) / 1000.0, endS = ((loadedMs > 0 ? loadedMs : VmonotonicMs()) - startMs) / 1000.0;
+        const double askedS = (askedMs - app.startMs) / 1000.0, endS = ((loadedMs > 0 ? loadedMs : VmonotonicMs()) - app.startMs) / 1000.0;
+        const auto& samples = app.samples;
         for (size_t i = 0; i < samples.size(); ++i)
             if ((i + 1 < samples.size() && samples[i + 1].seconds >= askedS) && (i == 0 || samples[i - 1].seconds <= endS))
                 during.push_back (samples[i]);
@@ -2062,28 +2085,26 @@ VBenchSiteRun benchRunSite (const std::string& self, int units, int afterSeconds
     }
     if (run.loaded)
     {
-        const double fromS = (VmonotonicMs() - startMs) / 1000.0;
-        waitUntil ([&] { return (VmonotonicMs() - startMs) / 1000.0 >= fromS + afterSeconds + 0.3; }, afterSeconds + 2);
-        benchShareSince (samples, fromS, run.afterCpuPercent, run.afterResidentMB);
+        const double fromS = app.VsecondsSinceStart();
+        waitUntil ([&] { return app.VsecondsSinceStart() >= fromS + afterSeconds + 0.3; }, afterSeconds + 2);
+        benchShareSince (app.samples, fromS, run.afterCpuPercent, run.afterResidentMB);
     }
     readReports();
-    if (application.VhasEnded())
+    if (app.application.VhasEnded())
     {
         if (run.failure.empty() || run.loaded)
-            run.failure = "the application ended by itself (" + application.VdescribeEnd() + ")";
+            run.failure = "the application ended by itself (" + app.application.VdescribeEnd() + ")";
         run.loaded = false;
-        std::printf ("application site: the application ended by itself (%s); its last errors:\n%s\n", application.VdescribeEnd().c_str(),
-                     root.getChildFile ("application-stderr.txt").loadFileAsString().getLastCharacters (3000).toRawUTF8());
+        std::printf ("application site: the application ended by itself (%s); its last errors:\n%s\n",
+                     app.application.VdescribeEnd().c_str(), BenchApplicationRun::VlastErrors (root).c_str());
     }
     quitting = true;
-    const auto term = BenchClock::now();
-    application.Vsignal (SIGTERM);
-    run.quitMs = application.VwaitForEnd (quitWait) ? benchSecondsSince (term) * 1000.0 : -1;
-    application.Vkill();
+    run.quitMs = app.Vquit (quitWait);
     site.Vsignal (SIGTERM);
     site.VwaitForEnd (10);
     readReports();
     site.Vkill();
+    run.watchdogRestarts = app.watchdogRestarts;
     return run;
 }
 
