@@ -369,6 +369,9 @@ int VTCPMarwenRequestPoller::VgetAskedCount (const juce::String& ipAddress, int 
 bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchange>>& inFlight)
 {
     std::vector<std::unique_ptr<Exchange>> started;
+    // The start of the bounds is read before the exchanges are counted as connecting:
+    // whoever sees the count and then moves the clock moves it past that start.
+    const auto now = vnow();
     {
         const juce::ScopedLock sl (lock);
         // In order, new addresses first, each waiting request whose address and sender
@@ -394,7 +397,6 @@ bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
             }
     }
 
-    const auto now = vnow();
     for (auto& exchange : started)
     {
         // The connect and the write within the idle bound; the bounds of the reply
