@@ -2,6 +2,9 @@
 
 #include "core/VLog.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -82,13 +85,30 @@ bool VConnectionOpeners::vonSystemClock() const noexcept
 VBackOff::Key VConnectionOpeners::vkey (const Job& job)
 {
     // A confirmed device's own: what other IDs claiming its address did is not its.
-    return { job.rank != 0 ? job.deviceID : 0, job.ipAddress, job.port };
+    return { job.rank != 0 && job.ownBackOff ? job.deviceID : 0, job.ipAddress, job.port };
+}
+
+uint32_t VConnectionOpeners::vsenderOf (const Job& job)
+{
+    // The address answered over a connection of its own: it is the one asking.
+    in_addr address {};
+    return ::inet_aton (job.ipAddress.toRawUTF8(), &address) != 0 ? ntohl (address.s_addr) : 0;
 }
 
 bool VConnectionOpeners::vbacksOff (const Job& job, juce::int64 now, juce::int64& dueAt) const
 {
-    const auto* record = backOffs.Vfind (vkey (job));
-    if (record == nullptr || ! record->backOff.VholdsAt (now))
+    const auto key = vkey (job);
+    const auto* record = backOffs.Vfind (key);
+    if (record == nullptr)
+    {
+        // Past the bound a stranger's address waits for a record to fall due, unless
+        // it holds less than the address holding the most.
+        if (backOffs.VwouldAdmit (key, vsenderOf (job), now, [] (const BackOffs::Record&) { return true; }))
+            return false;
+        dueAt = std::max (now + 1, (juce::int64) backOffs.VgetNextDueAfter (now));
+        return true;
+    }
+    if (! record->backOff.VholdsAt (now))
         return false;
     dueAt = record->backOff.VgetDueAt();
     return true;
@@ -120,10 +140,13 @@ VConnectionOpeners::Added VConnectionOpeners::vplace (Job job, juce::int64 now, 
     const auto* record = backOffs.Vfind (vkey (job));
     const bool failedThere = record != nullptr && record->backOff.VhasFailed();
     // A unit of an earlier run that has not been reached there in this run gets one
-    // try ahead: a stranger remembered so holds the site's units back no longer.
+    // try ahead, and only from a waiting place it found when it came: a stranger
+    // remembered so, whether it tried or was kept aside, holds the site's units back
+    // no longer.
     const bool reachedThere = record != nullptr && record->extra.opened;
-    const size_t rank = job.anchored && (reachedThere || ! failedThere) ? anchoredRank
-                                                                         : (failedThere || refusals > 0 ? retryRank : firstRank);
+    const size_t rank = job.anchored && (reachedThere || (! failedThere && refusals == 0))
+                            ? anchoredRank
+                            : (failedThere || refusals > 0 ? retryRank : firstRank);
     Waiting waiting { std::move (job), 0, refusals };
     size_t waitingNow = 0;
     for (auto& queue : queues)
@@ -340,16 +363,23 @@ void VConnectionOpeners::vfinishJob (const Job& job, Outcome outcome)
     if (auto found = runningIDs.find (job.deviceID); found != runningIDs.end() && --found->second <= 0)
         runningIDs.erase (found);
     shares.Vchange (job.ipAddress, 0, -1, 0);
-    // Addresses come from outside: past the bound the one used longest ago goes.
-    if (outcome == Outcome::notCompleted)
+    // Addresses come from outside: a record is given out as the table admits keys,
+    // and a connect made keeps one whatever the others hold.
+    if (outcome == Outcome::notCompleted || outcome == Outcome::opened)
     {
-        backOffs.Vuse (vkey (job)).backOff.Vfail (now, steps);
-    }
-    else if (outcome == Outcome::opened)
-    {
-        auto& record = backOffs.Vuse (vkey (job));
-        record.backOff.Vreset();
-        record.extra.opened = true;
+        const auto key = vkey (job);
+        auto* record = backOffs.Vadmit (key, vsenderOf (job), now, [] (const BackOffs::Record&) { return true; });
+        if (record == nullptr)
+            record = &backOffs.Vuse (key);
+        if (outcome == Outcome::notCompleted)
+        {
+            backOffs.Vfail (key, now, steps);
+        }
+        else
+        {
+            backOffs.Vreset (key);
+            record->extra.opened = true;
+        }
     }
     // Jobs that waited for this one's address or ID may start now; this worker takes
     // one itself, another sleeper the next.

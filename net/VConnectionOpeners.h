@@ -32,8 +32,18 @@
       by their device's rank (`Job::rank`, the one confirmed first first), the oldest
       first among equals; in the others the oldest first. A job of the first rank whose
       address and port has not completed a connect in this run, and whose last connect
-      there did not complete, is a retry: a stranger remembered from an earlier run gets
-      one try ahead of the others, then waits behind the site's units.
+      there did not complete, or that comes back after it was kept aside (below), is a
+      retry: a stranger remembered from an earlier run gets one try ahead of the others,
+      and only from a waiting place it found when it came, then waits behind the site's
+      units.
+    - The bound that follows, however many strangers there are: a unit of an earlier
+      run answering at its anchor, ranked after remembered strangers whose connects
+      stall, waits, once it has a waiting place, for the jobs that ran or waited ahead
+      of it then and for first jobs of units ranked before it that come later, none
+      else: strangers kept aside come back behind it. Kept aside itself, it takes a
+      place at its next answer, as the strangers that failed wait out their back-offs
+      aside. With the service's openers (1,024 waiting, 8 workers, a 3 s connect bound)
+      it opens within (1,024 + 8) x 3 s / 8 = 387 s of its first job.
     - The places (the workers and the waiting places) are shared by address as the
       information requests' are (`VPlaceShares`, all of one sender): at most `maximumInFlightPerAddress` run for one address, and while every
       waiting place is taken a job of an address holding nothing takes the place of the
@@ -45,10 +55,14 @@
       `longestBackOffMs` at each further refusal); so is a job for an address and port
       whose last connect did not complete, until that one's back-off (the same steps,
       from each connect that did not complete) has run. A confirmed device's back-off
-      is its own at the address and port (another ID's failures there do not hold it
-      back; `VresetBackOff` ends it), a stranger's the address and port's. What is
-      kept aside is bounded (`maximumRecords`, as are the back-offs; past it the one due
-      last goes).
+      is its own at the address and port where it belongs (`Job::ownBackOff`: another
+      ID's failures there do not hold it back; `VresetBackOff` ends it), a stranger's,
+      and a confirmed device's elsewhere, the address and port's. What is
+      kept aside is bounded (`maximumRecords`; past it the one due last goes), and so are
+      the back-offs, given out as `VBackOff::Table` admits keys from outside, the
+      address counting as the sender: past the bound a job whose address and port has
+      no record is kept aside until a record falls due, unless its address holds at
+      least two records fewer than the address holding the most.
     - A job returns how its connect went: `opened` ends its back-off, `notCompleted`
       starts or doubles it, `skipped` (its device is no longer there) changes nothing.
 
@@ -94,6 +108,9 @@ public:
         /** A device confirmed in an earlier run, answering at its anchor: served first,
             by its rank (one without a rank after every ranked one). */
         bool anchored = false;
+        /** A confirmed device's back-off at the address is its own (where it belongs);
+            false: the address's, shared with every stranger there. */
+        bool ownBackOff = true;
         std::function<Outcome()> run;
     };
 
@@ -157,6 +174,8 @@ private:
     juce::int64 vnow() const;
     bool vonSystemClock() const noexcept;
     static VBackOff::Key vkey (const Job& job);
+    /** Whom the job's back-off record counts for: its address. */
+    static uint32_t vsenderOf (const Job& job);
     /** Under `lock`: whether the job's address and port waits out its back-off at
         `now`, and until when. */
     bool vbacksOff (const Job& job, juce::int64 now, juce::int64& dueAt) const;
@@ -187,7 +206,8 @@ private:
     std::map<uint64_t, Aside> aside;
     std::multimap<juce::int64, uint64_t> asideDue;
     const VBackOff::Steps steps;
-    VBackOff::Table<Opened> backOffs;
+    using BackOffs = VBackOff::Table<Opened>;
+    BackOffs backOffs;
     VPlaceShares shares;
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::unique_ptr<Worker>> ended;   // left run; joined and deleted later

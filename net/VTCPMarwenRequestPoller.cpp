@@ -194,12 +194,10 @@ juce::int64 VTCPMarwenRequestPoller::vnow() const
 }
 
 //==============================================================================
-VTCPMarwenRequestPoller::Records::Record& VTCPMarwenRequestPoller::vrecordFor (const VBackOff::Key& key)
+bool VTCPMarwenRequestPoller::vmayGive (const Records::Record& record)
 {
-    // Addresses come from outside: the one used longest ago that nothing waits for
-    // gives its record up (there are always such, as the bound lies beyond the
-    // requests that can wait or run).
-    return records.Vuse (key, [] (const Records::Record& record) { return ! record.extra.pending; });
+    // A record something waits for or runs on stays.
+    return ! record.extra.pending;
 }
 
 void VTCPMarwenRequestPoller::vchangeShare (const Request& request, int inFlightChange, int waitingChange)
@@ -226,6 +224,10 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::vcheck (const VBackOff::
     if (found != nullptr && found->extra.pending)
         return Added::pending;
     if (found != nullptr && found->backOff.VholdsAt (now))
+        return Added::backingOff;
+    // Past the bound a key from outside waits for a record to fall due, unless its
+    // sender holds less than the one holding the most.
+    if (found == nullptr && ! records.VwouldAdmit (key, sender, now, vmayGive))
         return Added::backingOff;
     if ((int) (fresh.size() + retries.size()) < options.maximumWaiting)
         return Added::queued;
@@ -267,9 +269,10 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
     {
         const juce::ScopedLock sl (lock);
         const auto key = vkey (request);
+        const auto now = vnow();
         bool isFresh = false;
         VPlaceShares::Place place;
-        const auto verdict = vcheck (key, request.ipAddress, request.sender, vnow(), isFresh, place);
+        const auto verdict = vcheck (key, request.ipAddress, request.sender, now, isFresh, place);
         if (verdict != Added::queued)
             return verdict;
         if (place.displaces)
@@ -283,7 +286,10 @@ VTCPMarwenRequestPoller::Added VTCPMarwenRequestPoller::Vadd (Request request)
             if (auto* other = records.Vfind (vkey (displaced)))
                 other->extra.pending = false;
         }
-        vrecordFor (key).extra.pending = true;
+        auto* record = records.Vadmit (key, request.sender, now, vmayGive);
+        if (record == nullptr)
+            return Added::backingOff;   // not reached: the check above admits it
+        record->extra.pending = true;
         // The thread is woken only for a request it can start: one that waits for its
         // share wakes nothing (a finish looks at the waiting requests anyway).
         startsNow = vhasRoom (request);
@@ -389,7 +395,8 @@ bool VTCPMarwenRequestPoller::vstartWaiting (std::vector<std::unique_ptr<Exchang
                 queue->erase (queue->begin() + (std::ptrdiff_t) i);
                 vchangeShare (exchange->request, 1, -1);
                 exchange->key = vkey (exchange->request);
-                ++vrecordFor (exchange->key).extra.asked;
+                if (auto* record = records.Vfind (exchange->key))
+                    ++record->extra.asked;
                 ++asked;
                 ++inFlightCount;
                 ++connectingCount;
@@ -582,9 +589,11 @@ void VTCPMarwenRequestPoller::vfinish (std::unique_ptr<Exchange> exchange)
     // A connect a confirmed device's address refused held nothing: its host is there,
     // its port not yet (a unit booting), and its next announcement asks again.
     if (answered || (exchange->refused && exchange->key.deviceID != 0))
-        record->backOff.Vreset();
+        records.Vreset (exchange->key);
     else
-        record->backOff.Vfail (endedAt, steps);
+        records.Vfail (exchange->key, endedAt, steps);
+    // Records held past the bound while everything waited or ran go once they may.
+    records.Vtrim (vmayGive);
 }
 
 void VTCPMarwenRequestPoller::run()

@@ -57,9 +57,16 @@
       After each finish, waiting requests start while places are free.
     - An address and port that did not answer is asked again only after a back-off
       that starts at `firstBackOffMs` and doubles with each further failure up to
-      `longestBackOffMs`; an answer ends it. The records are kept per address and port
-      (at most `maximumAddresses`, the one used longest ago going first), so devices of
-      any number claiming one address cost one exchange per back-off step. A confirmed
+      `longestBackOffMs`; an answer ends it. The records are kept per address and port,
+      so devices of any number claiming one address cost one exchange per back-off
+      step, at most `maximumAddresses` of them, given out as `VBackOff::Table` admits
+      keys from outside, by the request's sender: past the bound a request for an
+      address and port without a record is `backingOff` until a record falls due,
+      unless its sender holds at least two records fewer than the sender holding the
+      most (a unit announcing from its own address among one flooding sender's keys
+      is asked at once). Whatever the number of keys, the exchanges that strangers
+      cause stay within about 2 x `maximumAddresses` per `firstBackOffMs` (3,277 a
+      second as the service sets it), beside those in flight. A confirmed
       device's record there is its own (`VBackOff`): what other IDs claiming the address
       did is not held against it, `VresetBackOff` ends it, and a connect the address
       refuses, which held nothing, starts none (a unit whose port does not listen yet
@@ -239,8 +246,8 @@ private:
         juce::int64 order = 0;
     };
     void run() override;
-    /** Record of the key, made (and the one used longest ago dropped) when missing; under `lock`. */
-    Records::Record& vrecordFor (const VBackOff::Key& key);
+    /** Whether a record may give its place to another key. */
+    static bool vmayGive (const Records::Record& record);
     Added vcheck (const VBackOff::Key& key, const juce::String& ipAddress, uint32_t sender, juce::int64 now, bool& fresh,
                   VPlaceShares::Place& place) const;
     /** Under `lock`, for the request's address and sender. */

@@ -148,6 +148,11 @@ VAnnouncementVerdict VMarwenDeviceProxyManager::VcheckDeviceHeartBeat (const VAn
     return heard.verdict;
 }
 
+uint32_t VMarwenDeviceProxyManager::VgetAnchorAddress (juce::int64 deviceID)
+{
+    return VgetAdmission().VgetAnchor ((uint64_t) deviceID);
+}
+
 void VMarwenDeviceProxyManager::VDeviceInfoRequestFailed (juce::int64 deviceID, const juce::String& ipAddress,
                                                           const juce::String& gateway, const juce::String& subnetMask,
                                                           bool dhcp)

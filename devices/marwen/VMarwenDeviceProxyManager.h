@@ -51,6 +51,7 @@ public:
         `answeredPerAddress` devices are asked at, and taken as answered from, one
         address (the gate's). */
     VAnnouncementVerdict VcheckDeviceHeartBeat (const VAnnouncement& announcement) override;
+    uint32_t VgetAnchorAddress (juce::int64 deviceID) override;
     /** The proxy takes the reported network settings and must be checked again. */
     void VDeviceInfoRequestFailed (juce::int64 deviceID, const juce::String& ipAddress, const juce::String& gateway,
                                    const juce::String& subnetMask, bool dhcp) override;

@@ -72,6 +72,11 @@ public:
         the device's connections and asks it again only after a back-off. */
     virtual bool VmadeNoProxy (juce::int64 /*deviceID*/) { return false; }
 
+    /** The address a confirmed device belongs at (its anchor; 0: none known): its own
+        back-offs apply there and where its connection is held, the address's
+        elsewhere. Any listener's non-zero answer counts. */
+    virtual uint32_t VgetAnchorAddress (juce::int64 /*deviceID*/) { return 0; }
+
     /** A device answered a UDP test. */
     virtual void VDeviceUdpTestResponseReceived (juce::int64 deviceID) = 0;
 

@@ -583,6 +583,15 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
     if (verdict.afterSilence)
         vresetBackOffs (id, beat.ipAddress);
     const bool confirmed = verdict.rank != 0;
+    // A confirmed device's own back-offs hold where it belongs (its anchor) and where
+    // its connection is held; elsewhere what names its ID is asked as a stranger there
+    // is, so that addresses naming many confirmed IDs cost one try a step.
+    const auto anchor = confirmed ? vanchorOf (id) : 0;
+    const auto ownBackOffAt = [&] (const juce::String& address)
+    {
+        const auto value = VUtility::VgetIPAddressValue (address);
+        return confirmed && value != 0 && (value == anchor || value == heard.heldAt);
+    };
     // The device's anchor is asked now, wherever the heartbeat said it is and whether
     // or not a connection is held there: its answer brings it back. A heartbeat that
     // is itself not taken reports no status.
@@ -603,14 +612,15 @@ bool VMarwenDiscovery::vhandleHeartBeatMessage (VMarwenMessage& message, uint32_
                     if (auto control = transport.vgetControlClient())
                         control->VsendPeriodicNow (id, askAt, heard.heldPort);
             }
-            vqueueDeviceInfoRequest (atAnchor, sender, askAt, true, false, confirmed);
+            vqueueDeviceInfoRequest (atAnchor, sender, askAt, true, false, ownBackOffAt (askAt));
         }
         return true;
     }
     // A confirmed unit whose port refused its last request (it boots, its port not
     // listening yet) is asked again at each heartbeat: a refused connect costs nothing.
-    if ((verdict.askInformation || (confirmed && vwasRefused (id, askAt, beat.controlPort)))
-        && vqueueDeviceInfoRequest (beat, sender, askAt, verdict.askAt != 0, true, confirmed))
+    const bool own = ownBackOffAt (askAt);
+    if ((verdict.askInformation || (own && vwasRefused (id, askAt, beat.controlPort)))
+        && vqueueDeviceInfoRequest (beat, sender, askAt, verdict.askAt != 0, true, own))
         return true;
 
     VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
@@ -962,6 +972,8 @@ void VMarwenDiscovery::vopenConnectionsElsewhere (juce::int64 deviceID, const ju
     job.port = controlPort;
     job.anchored = unitAtAnchor;
     job.rank = rank;
+    // Its own back-off where it belongs; elsewhere the address's.
+    job.ownBackOff = rank == 0 || vanchorOf (deviceID) == VUtility::VgetIPAddressValue (ipAddress);
     job.run = [this, deviceID, ipAddress, controlPort, updateAddress, updatePort]
     {
         using Outcome = VConnectionOpeners::Outcome;
@@ -1066,6 +1078,17 @@ bool VMarwenDiscovery::vmayOpen (juce::int64 deviceID, const juce::String& ipAdd
     open.deviceID = (uint64_t) deviceID;
     open.sender = VUtility::VgetIPAddressValue (ipAddress);
     return ! vcheck (open).skip;
+}
+
+uint32_t VMarwenDiscovery::vanchorOf (juce::int64 deviceID)
+{
+    uint32_t anchor = 0;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         {
+                                             if (anchor == 0)
+                                                 anchor = listener.VgetAnchorAddress (deviceID);
+                                         });
+    return anchor;
 }
 
 bool VMarwenDiscovery::vmadeNoProxy (juce::int64 deviceID)

@@ -260,6 +260,8 @@ private:
                       uint64_t* rank = nullptr);
     /** Whether the listeners let the device's connections open at the address now (`open`). */
     bool vmayOpen (juce::int64 deviceID, const juce::String& ipAddress);
+    /** The confirmed device's anchor, as its listeners know it (0: none). */
+    uint32_t vanchorOf (juce::int64 deviceID);
     /** Whether a listener says the ID's information, just received, made no proxy. */
     bool vmadeNoProxy (juce::int64 deviceID);
     /** The answer of the ID from the address made no proxy (`model`: the model it

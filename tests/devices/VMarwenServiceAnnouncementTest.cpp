@@ -2840,3 +2840,45 @@ TEST_F (VMarwenNewcomerTest, AUnitFromANewAddressPastTheTotalKeepsWhatItWasGiven
     rig.clock->Vadvance (VTCPMarwenTimings().periodicIntervalMs);
     EXPECT_TRUE (VwaitUntil ([&] { return scene.statuses.counter.keepAlives.load() > answered; }));
 }
+
+// A held unit's ID named at an address and port where a stranger's request failed
+// moments before (its connect refused): that address's back-off, the strangers', holds
+// for the ID there too, so an address naming many confirmed IDs costs one try a step;
+// the unit's own back-off is its own only at its anchor, where it is asked as before.
+TEST_F (VMarwenNewcomerTest, AConfirmedIDNamedAwayFromItsAnchorWaitsOutThatAddresssStrangerBackOff)
+{
+    VRefusingPort refusing;
+    ASSERT_TRUE (refusing.ok);
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    AnchorScene scene (rig);
+    ASSERT_TRUE (scene.hold());
+    const auto elsewhereAddress = VUtility::VgetIPAddressValue ("127.0.0.1");
+    auto stranger = scene.me;
+    stranger.mac = "00-11-22-33-44-77";
+    stranger.ip = "127.0.0.1";
+    stranger.controlPort = refusing.port;
+    auto elsewhere = scene.me;
+    elsewhere.ip = "127.0.0.1";
+    elsewhere.controlPort = refusing.port;
+    const auto asked = [&] { return rig.service->VgetDeviceInfoRequestCounts().asked; };
+    const auto beat = [&] (const Device::Identity& who)
+    {
+        scene.listening.now += 1000;
+        rig.udp (Device::VheartBeatFrame (who), elsewhereAddress);
+        return VwaitUntil ([&] { return scene.settled(); });
+    };
+
+    const auto before = asked();
+    ASSERT_TRUE (beat (stranger));
+    ASSERT_EQ (asked(), before + 1) << "the stranger is asked, and its connect refused";
+    // The unit's ID there for 5 s, well within the strangers' first step (10 s): its
+    // anchor may be asked about it, the address not.
+    const auto unitAskedBefore = rig.device.VcountReceived ("DevInfo");
+    const auto strangerAsked = asked();
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE (beat (elsewhere)) << n;
+    const auto anchorAsks = rig.device.VcountReceived ("DevInfo") - unitAskedBefore;
+    EXPECT_EQ (asked() - strangerAsked - anchorAsks, 0) << "asked where a stranger's request failed";
+    EXPECT_EQ (scene.address(), "127.0.0.2");
+}

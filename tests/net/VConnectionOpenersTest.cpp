@@ -200,25 +200,32 @@ TEST (VConnectionOpenersTest, ASiteUnitOpensWithinOneConnectBoundOfAFreeWorkerBe
 // Strangers remembered from an earlier run, as a first day's flood leaves them
 // confirmed at their anchors, hold every worker and waiting place with connects that
 // never complete, each from an address of its own, and try again at each of their
-// back-off steps as a flood announcing on does. The site's own unit, also of the
-// earlier run: confirmed first (rank 1), its job takes the place of the stranger
-// ranked last and is the first a freed worker takes, within one connect bound; ranked
-// after them all, it waits for their first connects, each stranger's later tries going
-// behind it, and opens within strangers x connect bound / workers (the bound docs/BEHAVIOUR.md gives).
+// back-off steps as a flood announcing on does; past the waiting places the rest are
+// kept aside. The site's own unit, also of the earlier run, answers again at each
+// step while it has no job waiting or running, as its heartbeats make it. Confirmed
+// first (rank 1), its job takes the place of the stranger ranked last and is the first
+// a freed worker takes, within one connect bound; ranked after them all, it waits for
+// the first connects of those that found a place, each stranger's later tries and
+// those kept aside going behind it, and opens within (waiting + workers) x connect
+// bound / workers (387 s), however many strangers there are.
 TEST (VConnectionOpenersTest, AnEarlierRunsUnitGoesByItsRankAmongRememberedStrangers)
 {
-    constexpr int workers = 8, waiting = 1024, strangers = workers + waiting;
+    constexpr int workers = 8, waiting = 1024;
     struct Row
     {
         const char* name;
-        uint64_t unitRank;
-        juce::int64 boundMs;   ///< from the unit's job to its start, on the openers' clock
+        int strangers;
+        bool unitFirst;
     };
-    const Row rows[] = { { "confirmed first", 1, openerConnectBoundMs },
-                         { "confirmed after the strangers", strangers + 2, (juce::int64) strangers * openerConnectBoundMs / workers } };
+    const Row rows[] = { { "confirmed first, 1,032 strangers", workers + waiting, true },
+                         { "confirmed after 1,032 strangers", workers + waiting, false },
+                         { "confirmed after 1,500 strangers", 1500, false } };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
+        const uint64_t unitRank = row.unitFirst ? 1 : (uint64_t) row.strangers + 2;
+        const juce::int64 boundMs = row.unitFirst ? openerConnectBoundMs
+                                                  : (juce::int64) (waiting + workers) * openerConnectBoundMs / workers;
         OpenersRig rig (workers, waiting);
         const auto addStranger = [&] (int n)
         {
@@ -227,17 +234,18 @@ TEST (VConnectionOpenersTest, AnEarlierRunsUnitGoesByItsRankAmongRememberedStran
         for (int n = 0; n < workers; ++n)
             ASSERT_EQ (addStranger (n), OpenerAdded::queued);
         ASSERT_TRUE (rig.waitRunning (workers));
-        for (int n = workers; n < strangers; ++n)
-            ASSERT_EQ (addStranger (n), OpenerAdded::queued);
+        for (int n = workers; n < row.strangers; ++n)
+            ASSERT_EQ (addStranger (n), n < workers + waiting ? OpenerAdded::queued : OpenerAdded::keptAside);
         ASSERT_EQ (rig.openers->VgetCounts().waiting, waiting);
 
         const auto askedAt = rig.clock->VgetMilliseconds();
-        rig.add (1, "192.168.1.20", OpenersRig::Kind::answering, true, 19150, row.unitRank);
+        const auto addUnit = [&] { rig.add (1, "192.168.1.20", OpenersRig::Kind::answering, true, 19150, unitRank); };
+        addUnit();
         // Each connect bound frees every worker: the strangers whose connects failed
         // announce again, and the next jobs start.
         size_t starts = workers;
         juce::int64 unitStartedAt = -1;
-        for (int step = 0; step < 2 * strangers / workers && unitStartedAt < 0; ++step)
+        for (int step = 0; step < 2 * row.strangers / workers && unitStartedAt < 0; ++step)
         {
             rig.clock->Vadvance (openerConnectBoundMs);
             ASSERT_TRUE (VwaitUntil ([&] { return rig.startedAt (1, "192.168.1.20") >= 0 || rig.started().size() >= starts + workers; }))
@@ -251,15 +259,17 @@ TEST (VConnectionOpenersTest, AnEarlierRunsUnitGoesByItsRankAmongRememberedStran
             ASSERT_TRUE (rig.waitRunning (workers)) << "step " << step;
             for (const auto id : rig.takeFailed())
                 addStranger ((int) (id - 2000));
+            if (! rig.openers->VisPending (1))
+                addUnit();
         }
         ASSERT_GE (unitStartedAt, 0) << "the unit never opened";
-        EXPECT_LE (unitStartedAt - askedAt, row.boundMs);
+        EXPECT_LE (unitStartedAt - askedAt, boundMs);
         // Before the connect bound it opened in, each stranger tried once at most: the
-        // first of them only, or every one of them.
+        // first of them only, or every one that found a place.
         const auto all = rig.started();
         const std::set<std::string> before (all.begin(), all.begin() + (std::ptrdiff_t) starts);
         EXPECT_EQ (before.size(), starts);
-        EXPECT_EQ (starts, (size_t) (row.unitRank == 1 ? workers : strangers));
+        EXPECT_EQ (starts, (size_t) (row.unitFirst ? workers : workers + waiting));
     }
 }
 

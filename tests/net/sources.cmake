@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/net/VBackOffTest.cpp
     tests/net/VConnectionOpenersTest.cpp
     tests/net/VFramedReaderTest.cpp
     tests/net/VListenerCallsTest.cpp
@@ -7,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/net/VTCPClientTest.cpp
     tests/net/VTCPFramedClientTest.cpp
     tests/net/VTCPMarwenClientTest.cpp
+    tests/net/VTCPMarwenRequestPollerFloodTest.cpp
     tests/net/VTCPMarwenRequestPollerTest.cpp
     tests/net/VMarwenFrameReaderTest.cpp
     tests/net/VTCPServerTest.cpp

@@ -1,0 +1,202 @@
+#include "VNetTestSupport.h"
+
+#include "core/VAddressUtil.h"
+#include "core/VOpenFileLimit.h"
+#include "net/VTCPMarwenRequestPoller.h"
+#include "peers/VSimulatedMarwenDevice.h"
+
+#include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The poller under a flood of keys, beside the poller's own tests (which share its rig).
+namespace pollerFlood
+{
+using MarwenDevice = VSimulatedMarwenDevice;
+using VTCPMarwenRequestPollerFloodTest = VNetworkTest;
+using Added = VTCPMarwenRequestPoller::Added;
+
+const std::string pollerRequest = MarwenDevice::Vframe ("DevInfo", MarwenDevice::Vtext ("/Int/SrcMac", "0A-0B-0C-0D-0E-0F"));
+const std::string pollerOkReply = MarwenDevice::Vframe ("Ok", MarwenDevice::Vtext ("/Sys/Ip", "127.0.0.1"));
+
+/** A poller on a clock the test moves, recording each request's end in order: the
+    address, then the reply or "none" (an answer counts when a reply came), or
+    "dropped". */
+struct FloodPollerRig
+{
+    explicit FloodPollerRig (int inFlight = 256, int waiting = 256, int replyBytes = 64 * 1024)
+    {
+        VTCPMarwenRequestPoller::Options options;
+        options.threadName = "Test Info Poll";
+        options.maximumInFlight = inFlight;
+        options.maximumWaiting = waiting;
+        options.maximumReplyBytes = replyBytes;
+        options.timings.clock = clock;
+        poller = std::make_unique<VTCPMarwenRequestPoller> (options);
+    }
+
+    /** A request of the address and port, asked by the device's own heartbeat (its
+        sender the address) unless another sender is given. */
+    Added ask (const juce::String& ip, int port, std::function<bool (const uint8_t*, int)> finish = {}, uint64_t confirmedID = 0)
+    {
+        VTCPMarwenRequestPoller::Request r;
+        r.deviceID = confirmedID != 0 ? (juce::int64) confirmedID : 42;
+        r.confirmed = confirmedID != 0;
+        r.ipAddress = ip;
+        r.port = port;
+        r.sender = VUtility::VgetIPAddressValue (ip);
+        r.message = VbytesOf (pollerRequest);
+        const auto name = (ip + ":" + juce::String (port)).toStdString();
+        r.finish = [this, name, finish] (const uint8_t* reply, int length)
+        {
+            add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"));
+            return finish ? finish (reply, length) : reply != nullptr;
+        };
+        r.dropped = [this, name] { add (name + " dropped"); };
+        return poller->Vadd (std::move (r));
+    }
+
+    void add (const std::string& line)
+    {
+        const juce::ScopedLock sl (lock);
+        ended.push_back (line);
+    }
+    std::vector<std::string> get() const
+    {
+        const juce::ScopedLock sl (lock);
+        return ended;
+    }
+    bool waitEnded (size_t count) const
+    {
+        return VwaitUntil ([&] { return get().size() >= count; });
+    }
+
+    std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
+    std::unique_ptr<VTCPMarwenRequestPoller> poller;
+    mutable juce::CriticalSection lock;
+    std::vector<std::string> ended;
+};
+
+// Forged heartbeats from LAN senders name 20,000 addresses and ports, more than the
+// poller keeps records of, each named again every 2 s, faster than the first back-off
+// step; none answers (each exchange ends as it begins: the address is no address).
+// Whatever the number of keys, the exchanges they cause in a stretch stay within the
+// records' bound, twice that a first step, and what can wait or run. A new unit
+// announcing from an address of its own meanwhile, among a few senders' keys, is
+// asked at once and answers; among lone senders nothing tells it from them, and only
+// the bound is checked. A confirmed unit back at an address and port where a stranger
+// failed meanwhile is asked at once there: its record is its own.
+TEST_F (VTCPMarwenRequestPollerFloodTest, AFloodOfKeysCostsWhatTheRecordsHoldAndANewUnitIsStillAsked)
+{
+    struct Row
+    {
+        const char* name;
+        int senders;
+        bool unit;
+    };
+    constexpr int keys = 20000, rounds = 6, roundMs = 2000;
+    const VTCPMarwenRequestPoller::Options defaults;
+    for (const auto row : { Row { "20 senders of 1,000 keys", 20, true }, Row { "20,000 lone senders", keys, false } })
+    {
+        SCOPED_TRACE (row.name);
+        MarwenDevice unit ("127.0.0.1");
+        ASSERT_TRUE (unit.Vlisten());
+        unit.VsetResponse ("DevInfo", { MarwenDevice::Action::reply, pollerOkReply, 0, 0 });
+        FloodPollerRig rig;
+        const auto request = [&] (juce::int64 id, const juce::String& ip, int port, uint32_t sender, bool record,
+                                  bool confirmed = false, bool answers = true)
+        {
+            VTCPMarwenRequestPoller::Request r;
+            r.deviceID = id;
+            r.confirmed = confirmed;
+            r.ipAddress = ip;
+            r.port = port;
+            r.sender = sender;
+            r.message = VbytesOf (pollerRequest);
+            const auto name = (ip + ":" + juce::String (port)).toStdString();
+            r.finish = [&rig, name, record, answers] (const uint8_t* reply, int length)
+            {
+                if (record)
+                    rig.add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"));
+                // A stranger is not the unit that answers there.
+                return answers && reply != nullptr;
+            };
+            for (;;)
+            {
+                auto copy = r;
+                const auto added = rig.poller->Vadd (std::move (copy));
+                if (added != Added::full)
+                    return added;
+                // Every waiting place is taken: the flood comes as fast as it is taken.
+                if (! VwaitUntil ([&] { return rig.poller->VgetCounts().waiting == 0; }))
+                    return added;
+            }
+        };
+        const auto drained = [&]
+        {
+            return VwaitUntil ([&]
+                               {
+                                   const auto counts = rig.poller->VgetCounts();
+                                   return counts.waiting == 0 && counts.inFlight == 0;
+                               });
+        };
+
+        const juce::String unitLine = juce::String ("127.0.0.1:") + juce::String (unit.VgetPort()) + " " + pollerOkReply.c_str();
+        const uint32_t unitSender = 0x0a630063;   // 10.99.0.99, none of the flood's
+        juce::int64 unitAskedAt = -1, unitAnsweredAt = -1;
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (int n = 0; n < keys; ++n)
+            {
+                const auto sender = row.senders == keys ? 0x0a000001u + (uint32_t) n : 0x0a630002u + (uint32_t) (n % row.senders);
+                request (1000 + n, "127.9." + juce::String (n / 1000) + ".300", 20000 + n % 1000, sender, false);
+            }
+            ASSERT_TRUE (drained()) << "round " << round;
+            if (row.unit && round >= 3 && unitAnsweredAt < 0)
+            {
+                if (unitAskedAt < 0)
+                    unitAskedAt = rig.clock->VgetMilliseconds();
+                request (7, "127.0.0.1", unit.VgetPort(), unitSender, true);
+                ASSERT_TRUE (drained()) << "round " << round;
+                for (const auto& line : rig.get())
+                    if (juce::String (line) == unitLine)
+                        unitAnsweredAt = rig.clock->VgetMilliseconds();
+            }
+            rig.clock->Vadvance (roundMs);
+        }
+
+        if (row.unit)
+        {
+            // A stranger named at the unit's address is answered by the unit, which is
+            // not it: the address and port back off for strangers.
+            const auto ended = rig.get().size();
+            ASSERT_EQ (request (9, "127.0.0.1", unit.VgetPort(), 0x0a630064, true, false, false), Added::queued);
+            ASSERT_TRUE (rig.waitEnded (ended + 1));
+            EXPECT_EQ (rig.poller->VwouldTake ("127.0.0.1", unit.VgetPort(), unitSender), Added::backingOff);
+            ASSERT_EQ (request (7, "127.0.0.1", unit.VgetPort(), unitSender, true, true), Added::queued);
+            ASSERT_TRUE (rig.waitEnded (ended + 2));
+            EXPECT_EQ (juce::String (rig.get().back()), unitLine);
+        }
+
+        const auto asked = rig.poller->VgetCounts().asked;
+        const juce::int64 stretchMs = (juce::int64) rounds * roundMs;
+        const juce::int64 bound = defaults.maximumAddresses + 2 * (juce::int64) defaults.maximumAddresses * stretchMs / defaults.firstBackOffMs
+                                  + defaults.maximumInFlight + defaults.maximumWaiting;
+        EXPECT_LE (asked, bound) << asked * 1000 / stretchMs << " exchanges a second over " << stretchMs << " ms";
+        EXPECT_LE (rig.poller->VgetCounts().addresses, defaults.maximumAddresses);
+        if (row.unit)
+        {
+            ASSERT_GE (unitAskedAt, 0);
+            EXPECT_GE (unitAnsweredAt, 0) << "the unit was never asked";
+            if (unitAnsweredAt >= 0)
+                EXPECT_LE (unitAnsweredAt - unitAskedAt, 60000);
+            EXPECT_EQ (unit.VcountReceived ("DevInfo"), 3);
+        }
+    }
+}
+} // namespace pollerFlood
