@@ -1,4 +1,5 @@
 #include "VNetTestSupport.h"
+#include "VPollerTestRig.h"
 
 #include "core/VAddressUtil.h"
 #include "core/VOpenFileLimit.h"
@@ -21,66 +22,9 @@ using MarwenDevice = VSimulatedMarwenDevice;
 using VTCPMarwenRequestPollerFloodTest = VNetworkTest;
 using Added = VTCPMarwenRequestPoller::Added;
 
-const std::string pollerRequest = MarwenDevice::Vframe ("DevInfo", MarwenDevice::Vtext ("/Int/SrcMac", "0A-0B-0C-0D-0E-0F"));
-const std::string pollerOkReply = MarwenDevice::Vframe ("Ok", MarwenDevice::Vtext ("/Sys/Ip", "127.0.0.1"));
-
-/** A poller on a clock the test moves, recording each request's end in order: the
-    address, then the reply or "none" (an answer counts when a reply came), or
-    "dropped". */
-struct FloodPollerRig
-{
-    explicit FloodPollerRig (int inFlight = 256, int waiting = 256, int replyBytes = 64 * 1024)
-    {
-        VTCPMarwenRequestPoller::Options options;
-        options.threadName = "Test Info Poll";
-        options.maximumInFlight = inFlight;
-        options.maximumWaiting = waiting;
-        options.maximumReplyBytes = replyBytes;
-        options.timings.clock = clock;
-        poller = std::make_unique<VTCPMarwenRequestPoller> (options);
-    }
-
-    /** A request of the address and port, asked by the device's own heartbeat (its
-        sender the address) unless another sender is given. */
-    Added ask (const juce::String& ip, int port, std::function<bool (const uint8_t*, int)> finish = {}, uint64_t confirmedID = 0)
-    {
-        VTCPMarwenRequestPoller::Request r;
-        r.deviceID = confirmedID != 0 ? (juce::int64) confirmedID : 42;
-        r.confirmed = confirmedID != 0;
-        r.ipAddress = ip;
-        r.port = port;
-        r.sender = VUtility::VgetIPAddressValue (ip);
-        r.message = VbytesOf (pollerRequest);
-        const auto name = (ip + ":" + juce::String (port)).toStdString();
-        r.finish = [this, name, finish] (const uint8_t* reply, int length)
-        {
-            add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"));
-            return finish ? finish (reply, length) : reply != nullptr;
-        };
-        r.dropped = [this, name] { add (name + " dropped"); };
-        return poller->Vadd (std::move (r));
-    }
-
-    void add (const std::string& line)
-    {
-        const juce::ScopedLock sl (lock);
-        ended.push_back (line);
-    }
-    std::vector<std::string> get() const
-    {
-        const juce::ScopedLock sl (lock);
-        return ended;
-    }
-    bool waitEnded (size_t count) const
-    {
-        return VwaitUntil ([&] { return get().size() >= count; });
-    }
-
-    std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
-    std::unique_ptr<VTCPMarwenRequestPoller> poller;
-    mutable juce::CriticalSection lock;
-    std::vector<std::string> ended;
-};
+using VPollerTesting::PollerRig;
+using VPollerTesting::pollerOkReply;
+using VPollerTesting::pollerRequest;
 
 // Forged heartbeats from LAN senders name 20,000 addresses and ports, more than the
 // poller keeps records of, each named again every 2 s, faster than the first back-off
@@ -107,7 +51,7 @@ TEST_F (VTCPMarwenRequestPollerFloodTest, AFloodOfKeysCostsWhatTheRecordsHoldAnd
         MarwenDevice unit ("127.0.0.1");
         ASSERT_TRUE (unit.Vlisten());
         unit.VsetResponse ("DevInfo", { MarwenDevice::Action::reply, pollerOkReply, 0, 0 });
-        FloodPollerRig rig;
+        PollerRig rig;
         const auto request = [&] (juce::int64 id, const juce::String& ip, int port, uint32_t sender, bool record,
                                   bool confirmed = false, bool answers = true)
         {
