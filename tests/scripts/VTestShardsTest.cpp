@@ -78,13 +78,6 @@ TEST (VTestShardsTest, DISABLED_BurnsNothing)
 {
 }
 
-// Never run by the suite (disabled): the count's test below runs it alone as the
-// skipped test whose report it counts, so it skips under CI too.
-TEST (VTestShardsTest, DISABLED_SkipsItself)
-{
-    GTEST_SKIP() << "a skip for the count";
-}
-
 TEST (VTestShardsTest, AResultLineCarriesTheProcessorTimeOfTheChildrenItsTestReaped)
 {
     const std::string burner = "VTestShardsTest.DISABLED_ReapsAChildThatBurnsProcessorTime";
@@ -321,17 +314,20 @@ TEST_F (VTestShardsRuleTest, SkippedTestsAreCountedApartFromPassedOnes)
     EXPECT_NE (run.output.find ("\nSKIPPED  Fake.Skips\n"), std::string::npos) << run.output;
     EXPECT_EQ (summary.loadFileAsString().trim(), "1 1 1");
 
-    // GoogleTest's report of two tests of this binary, one of them skipped.
+    // GoogleTest's report of two tests, one of them skipped, in the shape GoogleTest
+    // writes with --gtest_output=json (a skipped test runs, and its result says so).
     const auto report = binary.getSiblingFile ("report.json");
-    const std::string tests = "VTestShardsTest.DISABLED_SkipsItself:VTestShardsTest.DISABLED_BurnsNothing";
-    VChildProcessOptions options;
-    options.bound = std::chrono::minutes (10);
-    options.environment = { "GTEST_FILTER=" + tests, "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0" };
-    const auto own = VrunChildProcess ({ thisBinary(), "--gtest_filter=" + tests, "--gtest_also_run_disabled_tests",
-                                         "--gtest_color=no", "--gtest_output=json:" + report.getFullPathName().toStdString() },
-                                       options);
-    ASSERT_TRUE (own.started);
-    ASSERT_EQ (own.exitCode, 0) << own.output << own.errors;
+    ASSERT_TRUE (VTestFiles::VwriteText (report, R"({
+  "tests": 2, "failures": 0, "disabled": 0, "errors": 0, "name": "AllTests",
+  "testsuites": [
+    { "name": "Own", "tests": 2, "failures": 0, "disabled": 0, "errors": 0,
+      "testsuite": [
+        { "name": "Skips", "status": "RUN", "result": "SKIPPED", "time": "0s", "classname": "Own",
+          "skipped": [ { "message": "a skip" } ] },
+        { "name": "Passes", "status": "RUN", "result": "COMPLETED", "time": "0s", "classname": "Own" },
+        { "name": "DISABLED_NotRun", "status": "NOTRUN", "result": "SUPPRESSED", "time": "0s", "classname": "Own" }
+      ] } ] }
+)"));
 
     const auto closing = binary.getSiblingFile ("closing.txt");
     const auto tally = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/test-tally.py");
