@@ -224,6 +224,8 @@ TEST (VConnectionOpenersTest, AnEarlierRunsUnitGoesByItsRankAmongRememberedStran
     {
         SCOPED_TRACE (row.name);
         const uint64_t unitRank = row.unitFirst ? 1 : (uint64_t) row.strangers + 2;
+        // On the openers' clock, which only this test moves, a connect bound at a time:
+        // the bound is of steps the test takes, not of how long the machine takes.
         const juce::int64 boundMs = row.unitFirst ? openerConnectBoundMs
                                                   : (juce::int64) (waiting + workers) * openerConnectBoundMs / workers;
         OpenersRig rig (workers, waiting);

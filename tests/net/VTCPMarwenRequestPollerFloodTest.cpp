@@ -127,6 +127,9 @@ TEST_F (VTCPMarwenRequestPollerFloodTest, AFloodOfKeysCostsWhatTheRecordsHoldAnd
             EXPECT_EQ (juce::String (rig.get().back()), unitLine);
         }
 
+        // A count of exchanges over a stretch of the poller's clock, which only this
+        // test moves (each round waits for the requests it made to end): no bound on
+        // how long the machine takes.
         const auto asked = rig.poller->VgetCounts().asked;
         const juce::int64 stretchMs = (juce::int64) rounds * roundMs;
         const juce::int64 bound = defaults.maximumAddresses + 2 * (juce::int64) defaults.maximumAddresses * stretchMs / defaults.firstBackOffMs
