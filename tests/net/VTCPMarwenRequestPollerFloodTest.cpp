@@ -48,7 +48,9 @@ TEST_F (VTCPMarwenRequestPollerFloodTest, AFloodOfKeysCostsWhatTheRecordsHoldAnd
     for (const auto row : { Row { "20 senders of 1,000 keys", 20, true }, Row { "20,000 lone senders", keys, false } })
     {
         SCOPED_TRACE (row.name);
-        MarwenDevice unit ("127.0.0.1");
+        // The unit serves for the whole row (it stops when it goes): its default
+        // lifetime, a minute, ran out on a loaded machine before the row's last asks.
+        MarwenDevice unit ("127.0.0.1", 30 * 60 * 1000);
         ASSERT_TRUE (unit.Vlisten());
         unit.VsetResponse ("DevInfo", { MarwenDevice::Action::reply, pollerOkReply, 0, 0 });
         PollerRig rig;
