@@ -76,6 +76,11 @@ int VProxyAdmission::VgetHeardOnlyCap() const
 void VProxyAdmission::Vheard (uint64_t deviceID, uint32_t sender, int64_t now)
 {
     const juce::ScopedLock sl (lock);
+    vheard (deviceID, sender, now);
+}
+
+void VProxyAdmission::vheard (uint64_t deviceID, uint32_t sender, int64_t now)
+{
     if (capsHeardOnly)
         admission.Vheard (deviceID, sender, now);
     // An answered device keeps the address it answered from: a datagram names none.
@@ -92,45 +97,58 @@ juce::String VProxyAdmission::VholdersText (uint32_t address, int count)
 
 VProxyAdmission::Admitted VProxyAdmission::Vadmit (uint64_t deviceID, uint32_t sender, int64_t now)
 {
+    Lines lines;
     Admitted result;
-    juce::String line;
-    juce::int64 repeats = 0;
-    VRepeatedLogLine* lineKind = nullptr;
     {
         const juce::ScopedLock sl (lock);
-        if (! capsHeardOnly)
-        {
-            result.admitted = true;
-            return result;
-        }
-        const auto decision = admission.Vadmit (deviceID, sender, now);
-        result.admitted = decision.VisAdmitted();
-        result.displaced = decision.displaced;
-        // A flood refuses a newcomer at every datagram: each kind of refusal is
-        // written once, then at most once a gap with its count, its text made only
-        // when it is written.
-        if (decision.outcome == VIdentityAdmission::Outcome::full && heardOnlyFullLine.Voccur (now, repeats))
-        {
-            lineKind = &heardOnlyFullLine;
-            uint32_t busiest = 0;
-            int most = 0;
-            admission.VgetBusiestAddress (busiest, most);
-            line = className + "::Vadmit: " + juce::String (admission.VgetRules().places)
-                   + " devices known only from their announcements are held; further ones get no proxy until one"
-                     " goes quiet (" + VholdersText (busiest, most) + ")";
-        }
-        else if (decision.outcome == VIdentityAdmission::Outcome::addressFull && addressFullLine.Voccur (now, repeats))
-        {
-            lineKind = &addressFullLine;
-            line = className + "::Vadmit: " + juce::String (admission.VgetRules().perAddress)
-                   + " devices known only from their announcements are held from "
-                   + VUtility::VgetIPAddressString (sender)
-                   + "; further ones from that sender get no proxy until one of them goes quiet";
-        }
+        result = vadmit (deviceID, sender, now, lines);
     }
-    if (lineKind != nullptr)
-        lineKind->Vwrite (line, repeats);
+    VwriteLines (lines);
     return result;
+}
+
+VProxyAdmission::Admitted VProxyAdmission::vadmit (uint64_t deviceID, uint32_t sender, int64_t now, Lines& lines)
+{
+    Admitted result;
+    if (! capsHeardOnly)
+    {
+        result.admitted = true;
+        return result;
+    }
+    const auto decision = admission.Vadmit (deviceID, sender, now);
+    result.admitted = decision.VisAdmitted();
+    result.displaced = decision.displaced;
+    // A flood refuses a newcomer at every datagram: each kind of refusal is written
+    // once, then at most once a gap with its count, its text made only when it is
+    // written.
+    juce::int64 repeats = 0;
+    if (decision.outcome == VIdentityAdmission::Outcome::full && heardOnlyFullLine.Voccur (now, repeats))
+    {
+        uint32_t busiest = 0;
+        int most = 0;
+        admission.VgetBusiestAddress (busiest, most);
+        lines.push_back ({ &heardOnlyFullLine,
+                           className + "::Vadmit: " + juce::String (admission.VgetRules().places)
+                               + " devices known only from their announcements are held; further ones get no proxy until one"
+                                 " goes quiet (" + VholdersText (busiest, most) + ")",
+                           repeats });
+    }
+    else if (decision.outcome == VIdentityAdmission::Outcome::addressFull && addressFullLine.Voccur (now, repeats))
+    {
+        lines.push_back ({ &addressFullLine,
+                           className + "::Vadmit: " + juce::String (admission.VgetRules().perAddress)
+                               + " devices known only from their announcements are held from "
+                               + VUtility::VgetIPAddressString (sender)
+                               + "; further ones from that sender get no proxy until one of them goes quiet",
+                           repeats });
+    }
+    return result;
+}
+
+void VProxyAdmission::VwriteLines (const Lines& lines)
+{
+    for (const auto& line : lines)
+        line.kind->Vwrite (line.text, line.repeats);
 }
 
 void VProxyAdmission::VnoProxyCame (uint64_t deviceID)
@@ -173,75 +191,87 @@ int64_t VProxyAdmission::VmonotonicNow()
 bool VProxyAdmission::VmayAsk (uint64_t deviceID, uint32_t address) const
 {
     const juce::ScopedLock sl (lock);
+    return vmayAsk (deviceID, address);
+}
+
+bool VProxyAdmission::vmayAsk (uint64_t deviceID, uint32_t address) const
+{
     return answering.VmayAsk (deviceID, address) || vrankOf (deviceID).has_value();
 }
 
 bool VProxyAdmission::VtakeAnswer (uint64_t deviceID, uint32_t address, std::optional<uint64_t>* displaced)
 {
     const auto now = vnow();
-    juce::int64 repeats = 0;
-    juce::String line;
-    VRepeatedLogLine* lineKind = nullptr;
+    Lines lines;
+    bool taken = false;
     {
         const juce::ScopedLock sl (lock);
-        // A holder renews its place, at the address its answer came from.
-        if (answeredTotal.VisHeld (deviceID))
+        taken = vtakeAnswer (deviceID, address, now, displaced, lines);
+    }
+    VwriteLines (lines);
+    return taken;
+}
+
+bool VProxyAdmission::vtakeAnswer (uint64_t deviceID, uint32_t address, int64_t now, std::optional<uint64_t>* displaced,
+                                   Lines& lines)
+{
+    // A holder renews its place, at the address its answer came from.
+    if (answeredTotal.VisHeld (deviceID))
+    {
+        answeredTotal.Vheard (deviceID, address, now);
+        answering.Vanswered (deviceID, address);
+        return true;
+    }
+    juce::int64 repeats = 0;
+    // A device confirmed already (now, in an earlier run, or set aside with its mark)
+    // is never refused by its address's bound; it answers for a place by its rank.
+    const auto rank = vrankOf (deviceID);
+    if (rank || answering.VmayAsk (deviceID, address))
+    {
+        // One that gave its place while still heard takes none back by its rank: the
+        // place went where the rules gave it, and passing the loss down the ranks would
+        // end at the newest holder, a new address's unit.
+        const bool byRank = gaveLivePlace.count (deviceID) == 0;
+        const auto decision = rank ? answeredTotal.VadmitRanked (deviceID, address, now, *rank, byRank)
+                                   : answeredTotal.Vadmit (deviceID, address, now);
+        if (decision.VisAdmitted())
         {
-            answeredTotal.Vheard (deviceID, address, now);
+            setAside.erase (deviceID);
+            gaveLivePlace.erase (deviceID);
+            if (decision.displaced)
+            {
+                vsetAside (*decision.displaced, decision.displacedLive);
+                if (displaced != nullptr)
+                    *displaced = decision.displaced;
+            }
             answering.Vanswered (deviceID, address);
             return true;
         }
-        // A device confirmed already (now, in an earlier run, or set aside with its
-        // mark) is never refused by its address's bound; it answers for a place by its
-        // rank.
-        const auto rank = vrankOf (deviceID);
-        if (rank || answering.VmayAsk (deviceID, address))
+        lastTotalRefusal = now;
+        totalRefused = true;
+        if (totalFullLine.Voccur (now, repeats))
         {
-            // One that gave its place while still heard takes none back by its rank: the
-            // place went where the rules gave it, and passing the loss down the ranks
-            // would end at the newest holder, a new address's unit.
-            const bool byRank = gaveLivePlace.count (deviceID) == 0;
-            const auto decision = rank ? answeredTotal.VadmitRanked (deviceID, address, now, *rank, byRank)
-                                       : answeredTotal.Vadmit (deviceID, address, now);
-            if (decision.VisAdmitted())
-            {
-                setAside.erase (deviceID);
-                gaveLivePlace.erase (deviceID);
-                if (decision.displaced)
-                {
-                    vsetAside (*decision.displaced, decision.displacedLive);
-                    if (displaced != nullptr)
-                        *displaced = decision.displaced;
-                }
-                answering.Vanswered (deviceID, address);
-                return true;
-            }
-            lastTotalRefusal = now;
-            totalRefused = true;
-            if (totalFullLine.Voccur (now, repeats))
-            {
-                lineKind = &totalFullLine;
-                uint32_t busiest = 0;
-                int most = 0;
-                answeredTotal.VgetBusiestAddress (busiest, most);
-                line = className + "::VtakeAnswer: " + juce::String (answeredTotal.VgetRules().places)
-                       + " answered devices are held; further ones stay known only from their announcements until"
-                         " one goes quiet (" + VholdersText (busiest, most) + ")";
-            }
-        }
-        else if (answeredFullLine.Voccur (now, repeats))
-        {
-            lineKind = &answeredFullLine;
-            // A host that answers for identities without end refuses one at each of
-            // their announcements' answers: one line, then one a gap with the count.
-            line = className + "::VtakeAnswer: " + juce::String (answeredPerAddress) + " devices answered from "
-                   + VUtility::VgetIPAddressString (address)
-                   + "; further ones from that address stay known only from their announcements"
-                     " and are not asked until one of them goes";
+            uint32_t busiest = 0;
+            int most = 0;
+            answeredTotal.VgetBusiestAddress (busiest, most);
+            lines.push_back ({ &totalFullLine,
+                               className + "::VtakeAnswer: " + juce::String (answeredTotal.VgetRules().places)
+                                   + " answered devices are held; further ones stay known only from their announcements"
+                                     " until one goes quiet (" + VholdersText (busiest, most) + ")",
+                               repeats });
         }
     }
-    if (lineKind != nullptr)
-        lineKind->Vwrite (line, repeats);
+    else if (answeredFullLine.Voccur (now, repeats))
+    {
+        // A host that answers for identities without end refuses one at each of their
+        // announcements' answers: one line, then one a gap with the count.
+        lines.push_back ({ &answeredFullLine,
+                           className + "::VtakeAnswer: " + juce::String (answeredPerAddress) + " devices answered from "
+                               + VUtility::VgetIPAddressString (address)
+                               + "; further ones from that address stay known only from their announcements"
+                                 " and are not asked until one of them goes",
+                           repeats });
+    }
     return false;
 }
 
@@ -302,6 +332,11 @@ void VProxyAdmission::VrankAfter (uint64_t highest)
 bool VProxyAdmission::VisEarlierUnitAt (uint64_t deviceID, uint32_t address) const
 {
     const juce::ScopedLock sl (lock);
+    return visEarlierUnitAt (deviceID, address);
+}
+
+bool VProxyAdmission::visEarlierUnitAt (uint64_t deviceID, uint32_t address) const
+{
     const auto rank = vrankOf (deviceID);
     return rank && ! visRankOfThisRun (*rank) && address != 0 && anchors.VgetAnchor (deviceID) == address;
 }
@@ -370,8 +405,19 @@ bool VProxyAdmission::VisHoldAnswered (const VAnnouncement& announcement) noexce
 
 bool VProxyAdmission::VkeepsHeldAddress (const VAnnouncement& announcement)
 {
+    Lines lines;
+    bool kept = false;
+    {
+        const juce::ScopedLock sl (lock);
+        kept = vkeepsHeldAddress (announcement, lines);
+    }
+    VwriteLines (lines);
+    return kept;
+}
+
+bool VProxyAdmission::vkeepsHeldAddress (const VAnnouncement& held, Lines& lines)
+{
     using Kind = VAnnouncement::Kind;
-    const auto& held = announcement;
     if (! VisHoldAnswered (held))
         return false;
     // What the announcement says of the device's place: the address it names (or, for
@@ -382,21 +428,17 @@ bool VProxyAdmission::VkeepsHeldAddress (const VAnnouncement& announcement)
                            && held.heldPort != 0 && held.carried.controlPort != held.heldPort;
     if ((named == 0 || named == held.heldAt) && ! otherPort)
         return false;
+    // A connection held away from the device's anchor never keeps the anchor out.
+    const bool kept = visConfirmed (held.deviceID) && (otherPort || named != anchors.VgetAnchor (held.deviceID));
     juce::int64 repeats = 0;
-    bool kept = false, written = false;
-    {
-        const juce::ScopedLock sl (lock);
-        // A connection held away from the device's anchor never keeps the anchor out.
-        kept = visConfirmed (held.deviceID) && (otherPort || named != anchors.VgetAnchor (held.deviceID));
-        written = kept && heldAddressLine.Voccur (held.now != 0 ? held.now : vnow(), repeats);
-    }
-    if (written)
-        heldAddressLine.Vwrite (className + "::VkeepsHeldAddress: device " + juce::String::toHexString ((juce::int64) held.deviceID)
-                                + " is held at " + VUtility::VgetIPAddressString (held.heldAt) + ":" + juce::String (held.heldPort)
-                                + ", where it answers; ignored what names it at "
-                                + VUtility::VgetIPAddressString (named != 0 ? named : held.heldAt)
-                                + (otherPort ? ":" + juce::String (held.carried.controlPort) : juce::String()),
-                            repeats);
+    if (kept && heldAddressLine.Voccur (held.now != 0 ? held.now : vnow(), repeats))
+        lines.push_back ({ &heldAddressLine,
+                           className + "::VkeepsHeldAddress: device " + juce::String::toHexString ((juce::int64) held.deviceID)
+                               + " is held at " + VUtility::VgetIPAddressString (held.heldAt) + ":" + juce::String (held.heldPort)
+                               + ", where it answers; ignored what names it at "
+                               + VUtility::VgetIPAddressString (named != 0 ? named : held.heldAt)
+                               + (otherPort ? ":" + juce::String (held.carried.controlPort) : juce::String()),
+                           repeats });
     return kept;
 }
 
@@ -453,6 +495,18 @@ void VProxyAdmission::VsetLongAbsence (int64_t ms)
 
 VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt)
 {
+    Lines lines;
+    VAddressAnchors::Verdict verdict;
+    {
+        const juce::ScopedLock sl (lock);
+        verdict = vcheckAnchor (announcement, deviceAt, lines);
+    }
+    VwriteLines (lines);
+    return verdict;
+}
+
+VAddressAnchors::Verdict VProxyAdmission::vcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt, Lines& lines)
+{
     using Kind = VAnnouncement::Kind;
     using What = VAddressAnchors::Heard::What;
     VAddressAnchors::Heard heard;
@@ -475,48 +529,169 @@ VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& ann
         case Kind::open:        return {};
     }
 
-    VAddressAnchors::Verdict verdict;
-    uint32_t anchor = 0, other = 0;
+    // The tick's countdown base plus the tolerance, and the tick that finds it out.
+    auto rules = anchors.VgetRules();
+    rules.offlineMs = (int64_t) (anchorCountdownBase + juce::jmax (0, VSystemSettings::get().offlineTolerance) + 1) * 1000;
+    anchors.VsetRules (rules);
+    // A confirmed device that lost its anchor (a setup dialog's DHCP) finds one where it
+    // answers.
+    if (heard.what == What::answered && visConfirmed (heard.id))
+        anchors.VsetFirst (heard.id, heard.named, true, heard.now);
+    const auto verdict = anchors.Vheard (heard);
+    const auto anchor = anchors.VgetAnchor (heard.id);
+    const auto other = anchors.VgetConflict (heard.id);
     juce::int64 repeats = 0;
-    bool conflictWritten = false;
-    VRepeatedLogLine* line = &conflictLine;
+    if (verdict.conflict && other != 0)
     {
-        const juce::ScopedLock sl (lock);
-        // The tick's countdown base plus the tolerance, and the tick that finds it out.
-        auto rules = anchors.VgetRules();
-        rules.offlineMs = (int64_t) (anchorCountdownBase + juce::jmax (0, VSystemSettings::get().offlineTolerance) + 1) * 1000;
-        anchors.VsetRules (rules);
-        // A confirmed device that lost its anchor (a setup dialog's DHCP) finds one where
-        // it answers.
-        if (heard.what == What::answered && visConfirmed (heard.id))
-            anchors.VsetFirst (heard.id, heard.named, true, heard.now);
-        verdict = anchors.Vheard (heard);
-        anchor = anchors.VgetAnchor (heard.id);
-        other = anchors.VgetConflict (heard.id);
-        if (verdict.conflict && other != 0)
-        {
-            // Each conflicting ID has a line of its own, up to a bound of IDs.
-            const auto found = conflictLines.find (heard.id);
-            if (found != conflictLines.end())
-                line = &found->second;
-            else if (conflictLines.size() < conflictLinesKept)
-                line = &conflictLines.emplace (std::piecewise_construct, std::forward_as_tuple (heard.id), std::forward_as_tuple (1)).first->second;
-            conflictWritten = line->Voccur (heard.now, repeats);
-        }
+        // Each conflicting ID has a line of its own, up to a bound of IDs.
+        VRepeatedLogLine* line = &conflictLine;
+        const auto found = conflictLines.find (heard.id);
+        if (found != conflictLines.end())
+            line = &found->second;
+        else if (conflictLines.size() < conflictLinesKept)
+            line = &conflictLines.emplace (std::piecewise_construct, std::forward_as_tuple (heard.id), std::forward_as_tuple (1)).first->second;
+        if (line->Voccur (heard.now, repeats))
+            lines.push_back ({ line,
+                               className + "::VcheckAnchor: ID conflict: device " + juce::String::toHexString ((juce::int64) heard.id)
+                                   + " answers at its address " + VUtility::VgetIPAddressString (anchor) + " and at "
+                                   + VUtility::VgetIPAddressString (other) + "; it stays at " + VUtility::VgetIPAddressString (anchor)
+                                   + ", and " + VUtility::VgetIPAddressString (other) + " is not asked while it names the device",
+                               repeats });
     }
-    if (conflictWritten)
-        line->Vwrite (className + "::VcheckAnchor: ID conflict: device " + juce::String::toHexString ((juce::int64) heard.id)
-                      + " answers at its address " + VUtility::VgetIPAddressString (anchor) + " and at "
-                      + VUtility::VgetIPAddressString (other) + "; it stays at " + VUtility::VgetIPAddressString (anchor)
-                      + ", and " + VUtility::VgetIPAddressString (other) + " is not asked while it names the device",
-                      repeats);
     if (verdict.anchorMoved && anchorMovedLine.Voccur (heard.now, repeats))
-        anchorMovedLine.Vwrite (className + "::VcheckAnchor: device " + juce::String::toHexString ((juce::int64) heard.id)
-                                + " has answered at " + VUtility::VgetIPAddressString (anchor)
-                                + " and not at its address for the long absence: its address is "
-                                + VUtility::VgetIPAddressString (anchor) + " from now on",
-                                repeats);
+        lines.push_back ({ &anchorMovedLine,
+                           className + "::VcheckAnchor: device " + juce::String::toHexString ((juce::int64) heard.id)
+                               + " has answered at " + VUtility::VgetIPAddressString (anchor)
+                               + " and not at its address for the long absence: its address is "
+                               + VUtility::VgetIPAddressString (anchor) + " from now on",
+                           repeats });
     return verdict;
+}
+
+//==============================================================================
+VProxyAdmission::Judgement VProxyAdmission::Vjudge (const VAnnouncement& announcement, const ProxyView& proxy)
+{
+    using Kind = VAnnouncement::Kind;
+    const juce::ScopedLock sl (lock);
+    Judgement judged;
+    auto& verdict = judged.verdict;
+    const auto id = announcement.deviceID;
+    const auto now = announcement.now != 0 ? announcement.now : vnow();
+    const auto named = VUtility::VgetIPAddressValue (announcement.carried.ipAddress);
+
+    // Nothing is taken before the remembered devices have reached the gate; a device
+    // announces itself again.
+    if (awaitingRemembered)
+    {
+        verdict.skip = true;
+        return judged;
+    }
+    if (announcement.kind == Kind::unanswered)
+    {
+        // The anchor answers for another ID now: the device's connections there, kept
+        // alive by that other unit, say nothing of it. The anchor asked about another
+        // address did not answer: its connections there say nothing of the device any
+        // more, and a conflict of the ID ended.
+        const bool another = announcement.answeredBy != 0;
+        bool changed = false;
+        const bool atAnchor = anchors.VnoAnswer (id, announcement.sender, another, now, &changed);
+        if (changed || (atAnchor && another && announcement.answeredBy != id))
+            judged.anchored.dropAt = announcement.sender;
+        judged.anchored.changed = changed;
+        verdict.skip = true;
+        return judged;
+    }
+    if (announcement.kind == Kind::open)
+    {
+        // The connections waited for a worker: they open only where the device still
+        // is, never at the other address of its conflict.
+        verdict.skip = proxy.at == 0 || proxy.at != announcement.sender || anchors.VgetConflict (id) == announcement.sender;
+        return judged;
+    }
+    // A confirmed device's back-offs are its own; one heard after it went offline starts
+    // with none where it is heard.
+    verdict.rank = vrankOf (id).value_or (0);
+    verdict.afterSilence = verdict.rank != 0 && proxy.exists && ! proxy.online && announcement.kind == Kind::heartbeat;
+    // A confirmed device belongs at its anchor: whatever names it elsewhere while the
+    // anchor answers moves nothing and asks nothing; what names the anchor while it is
+    // elsewhere is asked at once.
+    const auto anchored = judged.anchored = vcheckAnchor (announcement, proxy.at, judged.lines);
+    verdict.askAt = anchored.askAt;
+    verdict.askHeld = anchored.askHeld;
+    // A confirmed unit answering at its held address keeps it against another port
+    // there, and against a third address while it is away from its anchor.
+    if (anchored.refused || (! anchored.contest && vkeepsHeldAddress (announcement, judged.lines)))
+    {
+        verdict.skip = true;
+        verdict.conflict = anchored.refused && anchored.conflict && announcement.kind == Kind::answer;
+        return judged;
+    }
+    const auto admitted = [&]
+    {
+        const auto admission = vadmit (id, announcement.sender, now, judged.lines);
+        judged.displaced = admission.displaced;
+        return admission.admitted;
+    };
+    switch (announcement.kind)
+    {
+        case Kind::request:
+            verdict.skip = ! vmayAsk (id, named);
+            break;
+        case Kind::answer:
+            verdict.skip = ! vtakeAnswer (id, announcement.sender, now, &judged.displaced, judged.lines);
+            judged.setAside = judged.displaced.has_value();
+            verdict.refusedPlace = verdict.skip;
+            verdict.unitAtAnchor = ! verdict.skip && visEarlierUnitAt (id, announcement.sender);
+            break;
+        case Kind::record:
+            // Anyone can send a record: a device known only from it holds a place.
+            if (proxy.exists)
+                vheard (id, announcement.sender, now);
+            else if (! admitted())
+                verdict.skip = true;
+            verdict.makeHeardOnly = ! verdict.skip;
+            // The record brings the device back to its anchor: the anchor is asked.
+            verdict.askInformation = ! verdict.skip && anchored.askNow;
+            break;
+        case Kind::heartbeat:
+            // The beat goes on to the manager's booking and its policy of asking.
+            judged.beat = true;
+            vheard (id, announcement.sender, now);
+            // Anyone can announce a device: those known only from heartbeats are capped.
+            verdict.makeHeardOnly = proxy.beatMakesProxy && announcement.carried.model.isNotEmpty() && admitted();
+            judged.heardOnly = admission.VisHeld (id);
+            judged.mayAsk = vmayAsk (id, named);
+            break;
+        case Kind::unanswered:
+        case Kind::open:
+            break;
+    }
+    return judged;
+}
+
+VProxyAdmission::Judgement VProxyAdmission::VjudgeExchange (VAnnouncement::Kind kind, uint64_t deviceID, uint32_t address)
+{
+    const juce::ScopedLock sl (lock);
+    Judgement judged;
+    VAnnouncement exchange;
+    exchange.kind = kind;
+    exchange.deviceID = deviceID;
+    exchange.now = vnow();
+    if (kind == VAnnouncement::Kind::request)
+        exchange.carried.ipAddress = VUtility::VgetIPAddressString (address);
+    else
+        exchange.sender = address;
+    judged.anchored = vcheckAnchor (exchange, address, judged.lines);
+    if (judged.anchored.refused)
+        judged.verdict.skip = true;
+    else if (kind == VAnnouncement::Kind::request)
+        judged.verdict.skip = ! vmayAsk (deviceID, address);
+    else
+    {
+        judged.verdict.skip = ! vtakeAnswer (deviceID, address, exchange.now, &judged.displaced, judged.lines);
+        judged.setAside = judged.displaced.has_value();
+    }
+    return judged;
 }
 
 bool VProxyAdmission::VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another, bool* changed)

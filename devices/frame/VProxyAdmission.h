@@ -15,6 +15,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 /**
     Who of one family may have a proxy, and who may be asked: the gate a proxy
@@ -74,6 +75,13 @@
     anchor (`VkeepsHeldAddress`), until the connection has ended or its keepalives go
     unanswered for two periods.
 
+    An announcement is judged whole in one call (`Vjudge`), under `lock` taken once,
+    from the announcement and what the manager holds of its proxy, in this order: the
+    remembered devices' wait, an unanswered request, an opening, the rank, the anchor,
+    the held address, then the kind's own step. The caller carries the judgement out
+    after releasing `lock`: a displaced holder's removal, the address the device left,
+    the proxy's anchor, and the judgement's log lines (`VwriteLines`).
+
     Every refusal a flood repeats is written once, then at most once a gap with its
     count, its text made only when it is written.
 
@@ -110,6 +118,57 @@ public:
     /** `className` begins the lines; `exempt`: the IDs that never count. */
     VProxyAdmission (juce::CriticalSection& lock, juce::String className, HasProxy hasProxy, Clock clock,
                      VIdentityAdmission::Exempt exempt = {});
+
+    //==============================================================================
+    // One announcement's judgement
+
+    /** What the manager holds of the announcement's ID, read under `lock`. */
+    struct ProxyView
+    {
+        bool exists = false;
+        bool online = false;
+        /** The address the proxy holds (0: none, or no proxy). */
+        uint32_t at = 0;
+        /** A heartbeat finds no proxy its family counts: one made from it alone may be
+            admitted to a place. */
+        bool beatMakesProxy = false;
+    };
+    /** A log line the judgement let through, written once `lock` is released. */
+    struct Line
+    {
+        VRepeatedLogLine* kind = nullptr;
+        juce::String text;
+        juce::int64 repeats = 0;
+    };
+    using Lines = std::vector<Line>;
+    struct Judgement
+    {
+        VAnnouncementVerdict verdict;
+        /** What it did to the anchor: the address that keeps nothing of the device
+            (`dropAt`), and whether the proxy shows another anchor or conflict. */
+        VAddressAnchors::Verdict anchored;
+        /** A holder whose place the device took: its proxy goes; `setAside`: a place
+            of the answered total, the holder's entry in the known-device file kept. */
+        std::optional<uint64_t> displaced;
+        bool setAside = false;
+        /** A heartbeat the gate let through: the manager books it and asks by its own
+            policy, from whether the device is known only from datagrams and whether it
+            may be asked where the beat names it. */
+        bool beat = false;
+        bool heardOnly = false;
+        bool mayAsk = false;
+        Lines lines;
+    };
+    /** The whole decision of one announcement (its `now` set; 0: the gate's clock).
+        Changes nothing the manager holds, and calls no proxy. */
+    Judgement Vjudge (const VAnnouncement& announcement, const ProxyView& proxy);
+    /** A proxy's own exchange with its device at `address`: a request about to go
+        (`Kind::request`; `skip`: it does not go) or its answer (`Kind::answer`; `skip`:
+        not taken), judged by the anchor, the bound per address and the total as an
+        announcement's is; the device's remembered wait and held address do not enter. */
+    Judgement VjudgeExchange (VAnnouncement::Kind kind, uint64_t deviceID, uint32_t address);
+    /** Writes lines a call let through (outside `lock`). */
+    static void VwriteLines (const Lines& lines);
 
     //==============================================================================
     // The family's rules
@@ -271,6 +330,15 @@ public:
     void Vclear();
 
 private:
+    // The judgement's steps, under `lock`; each adds the lines it lets through.
+    void vheard (uint64_t deviceID, uint32_t sender, int64_t now);
+    Admitted vadmit (uint64_t deviceID, uint32_t sender, int64_t now, Lines& lines);
+    bool vmayAsk (uint64_t deviceID, uint32_t address) const;
+    bool vtakeAnswer (uint64_t deviceID, uint32_t address, int64_t now, std::optional<uint64_t>* displaced, Lines& lines);
+    bool visEarlierUnitAt (uint64_t deviceID, uint32_t address) const;
+    bool vkeepsHeldAddress (const VAnnouncement& announcement, Lines& lines);
+    VAddressAnchors::Verdict vcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt, Lines& lines);
+
     /** The lines' words for the address holding the most places. */
     static juce::String VholdersText (uint32_t address, int count);
     int64_t vnow() const    { return clock ? clock() : VmonotonicNow(); }
