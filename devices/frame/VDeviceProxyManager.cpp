@@ -322,145 +322,46 @@ VDeviceProxyManager::Found VDeviceProxyManager::vfindOrCreateProxy (uint64_t dev
 //==============================================================================
 VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncement& announcement, const BeatRules& rules)
 {
+    using Kind = VAnnouncement::Kind;
     Heard heard;
-    auto& verdict = heard.verdict;
     const auto id = announcement.deviceID;
     const auto now = announcement.now = vnow();
-    // A place taken from a quiet holder: the holder's proxy goes, with its listener
-    // calls, without our lock.
-    const auto admitted = [&]
+    VProxyAdmission::Judgement judged;
     {
-        const auto admission = this->admission.Vadmit (id, announcement.sender, now);
-        if (admission.displaced)
-            if (auto* proxy = vdetachDeviceProxy (*admission.displaced))
-                vfinishRemoval (proxy, *admission.displaced);
-        return admission.admitted;
-    };
-    const auto mayAsk = [&] { return admission.VmayAsk (id, VUtility::VgetIPAddressValue (announcement.carried.ipAddress)); };
-
-    // Nothing is taken before the remembered devices have reached the gate; a device
-    // announces itself again.
-    if (admission.VawaitsRemembered())
-    {
-        verdict.skip = true;
-        return heard;
-    }
-    if (announcement.kind == VAnnouncement::Kind::unanswered)
-    {
-        vnoAnswer (announcement);
-        verdict.skip = true;
-        return heard;
-    }
-    if (announcement.kind == VAnnouncement::Kind::open)
-    {
-        // The connections waited for a worker: they open only where the device still
-        // is, never at the other address of its conflict.
-        uint32_t at = 0;
-        VwithProxy (id, [&at] (VDeviceProxy& proxy) { at = proxy.VgetDeviceIP(); });
-        verdict.skip = at == 0 || at != announcement.sender || admission.VgetConflict (id) == announcement.sender;
-        return heard;
-    }
-    // A confirmed device belongs at its anchor: whatever names it elsewhere while the
-    // anchor answers moves nothing and asks nothing; what names the anchor while it is
-    // elsewhere is asked at once.
-    uint32_t deviceAt = 0;
-    bool offline = false;
-    VwithProxy (id, [&] (VDeviceProxy& proxy)
-                {
-                    deviceAt = proxy.VgetDeviceIP();
-                    offline = ! proxy.VisProxyOnline();
-                });
-    // A confirmed device's back-offs are its own; one heard after it went offline
-    // starts with none where it is heard.
-    verdict.rank = admission.VgetRank (id).value_or (0);
-    verdict.afterSilence = verdict.rank != 0 && offline && announcement.kind == VAnnouncement::Kind::heartbeat;
-    const auto anchored = admission.VcheckAnchor (announcement, deviceAt);
-    vfollowAnchor (id, anchored);
-    verdict.askAt = anchored.askAt;
-    verdict.askHeld = anchored.askHeld;
-    // A confirmed unit answering at its held address keeps it against another port
-    // there, and against a third address while it is away from its anchor.
-    if (anchored.refused || (! anchored.contest && admission.VkeepsHeldAddress (announcement)))
-    {
-        verdict.skip = true;
-        verdict.conflict = anchored.refused && anchored.conflict && announcement.kind == VAnnouncement::Kind::answer;
-        return heard;
-    }
-    switch (announcement.kind)
-    {
-        case VAnnouncement::Kind::request:
-            verdict.skip = ! mayAsk();
-            return heard;
-        case VAnnouncement::Kind::answer:
-            verdict.skip = ! VtakeAnswer (id, announcement.sender);
-            verdict.refusedPlace = verdict.skip;
-            verdict.unitAtAnchor = ! verdict.skip && admission.VisEarlierUnitAt (id, announcement.sender);
-            return heard;
-        case VAnnouncement::Kind::record:
-            // Anyone can send a record: a device known only from it holds a place.
-            if (VfindDeviceProxy (id) != nullptr)
-                admission.Vheard (id, announcement.sender, now);
-            else if (! admitted())
-                verdict.skip = true;
-            verdict.makeHeardOnly = ! verdict.skip;
-            // The record brings the device back to its anchor: the anchor is asked.
-            verdict.askInformation = ! verdict.skip && anchored.askNow;
-            return heard;
-        case VAnnouncement::Kind::heartbeat:
-        case VAnnouncement::Kind::unanswered:
-        case VAnnouncement::Kind::open:
-            break;
-    }
-
-    {
+        // One judgement under the lock the gate shares with the tables; the beat's
+        // booking follows it there. A duplicate beat is nothing more.
         const juce::ScopedLock sl (lock);
-        admission.Vheard (id, announcement.sender, now);
-        // A flood of invented devices must not grow the table: past its bound, what is
-        // kept for devices without a proxy goes (a real one is counted again).
-        if ((int) deviceTimes.size() >= maximumUnknownBeats && deviceTimes.count (id) == 0)
-            for (auto it = deviceTimes.begin(); it != deviceTimes.end();)
-                it = proxyTable.count (it->first) == 0 ? deviceTimes.erase (it) : std::next (it);
-        if (rules.rule == BeatRule::timed)
+        const auto time = deviceTimes.find (id);
+        if (announcement.kind == Kind::heartbeat && rules.rule == BeatRule::timed && time != deviceTimes.end()
+            && now - time->second < duplicateBeatWindowMs && std::abs (now - time->second) < beatClockJumpMs)
         {
-            auto time = deviceTimes.find (id);
-            if (time != deviceTimes.end())
-            {
-                const auto since = now - time->second;
-                if (since < duplicateBeatWindowMs && std::abs (since) < beatClockJumpMs)
-                {
-                    verdict.skip = true;
-                    return heard;
-                }
-            }
-            deviceTimes[id] = now;
+            heard.verdict.skip = true;
+            return heard;
         }
-
-        auto it = proxyTable.find (id);
-        if (it != proxyTable.end() && (! rules.onlineProxyOnly || it->second->VisProxyOnline()))
-        {
-            if (rules.rule == BeatRule::counted)
-                deviceTimes.erase (id);
-            heard.proxy = it->second;
-            heard.proxy->VacquireProxyUse();
-        }
-        else if (rules.rule == BeatRule::counted)
-        {
-            heard.missed = ++deviceTimes[id];
-        }
+        const auto found = proxyTable.find (id);
+        auto* proxy = found != proxyTable.end() ? found->second : nullptr;
+        VProxyAdmission::ProxyView view;
+        view.exists = proxy != nullptr;
+        view.online = proxy != nullptr && proxy->VisProxyOnline();
+        view.at = proxy != nullptr ? proxy->VgetDeviceIP() : 0;
+        const bool counts = proxy != nullptr && (! rules.onlineProxyOnly || view.online);
+        view.beatMakesProxy = ! counts && rules.rule == BeatRule::timed;
+        judged = admission.Vjudge (announcement, view);
+        if (judged.beat)
+            vbookBeat (id, now, rules, counts ? proxy : nullptr, heard);
     }
-    if (rules.rule == BeatRule::counted)
-    {
-        // The device names its anchor while it is elsewhere: the family asks for it.
-        verdict.askInformation = anchored.askNow;
+    vcarryOut (id, judged);
+    heard.verdict = judged.verdict;
+    if (! judged.beat)
         return heard;
-    }
 
-    if (heard.proxy == nullptr)
-    {
-        // Anyone can announce a device: those known only from heartbeats are capped.
-        verdict.askInformation = true;
-        verdict.makeHeardOnly = announcement.carried.model.isNotEmpty() && admitted();
-    }
+    auto& verdict = heard.verdict;
+    const auto& anchored = judged.anchored;
+    // The device names its anchor while it is elsewhere: the family asks for it.
+    if (rules.rule == BeatRule::counted)
+        verdict.askInformation = anchored.askNow;
+    else if (heard.proxy == nullptr)
+        verdict.askInformation = judged.mayAsk;
     else
     {
         // A device known only from its heartbeats is asked at each of them, as one
@@ -479,13 +380,50 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
             verdict.askAt = named;
         // The other address of a contest whose anchor answered is asked as any
         // address is (the poller's shares and back-off bound it): its answer decides.
-        verdict.askInformation = admission.VisHeardOnly (id) || moved || returns || anchored.contest
-                                 || (rules.askKnownEveryMs > 0
-                                     && heard.proxy->VclaimInformationRequest (now, rules.askKnownEveryMs));
+        // An address that holds its bound of answered devices is not asked for another.
+        verdict.askInformation = (judged.heardOnly || moved || returns || anchored.contest
+                                  || (rules.askKnownEveryMs > 0
+                                      && heard.proxy->VclaimInformationRequest (now, rules.askKnownEveryMs)))
+                                 && judged.mayAsk;
     }
-    // An address that holds its bound of answered devices is not asked for another.
-    verdict.askInformation = verdict.askInformation && mayAsk();
     return heard;
+}
+
+void VDeviceProxyManager::vbookBeat (uint64_t id, int64_t now, const BeatRules& rules, VDeviceProxy* proxy, Heard& heard)
+{
+    // A flood of invented devices must not grow the table: past its bound, what is kept
+    // for devices without a proxy goes (a real one is counted again).
+    if ((int) deviceTimes.size() >= maximumUnknownBeats && deviceTimes.count (id) == 0)
+        for (auto it = deviceTimes.begin(); it != deviceTimes.end();)
+            it = proxyTable.count (it->first) == 0 ? deviceTimes.erase (it) : std::next (it);
+    if (rules.rule == BeatRule::timed)
+        deviceTimes[id] = now;
+    if (proxy != nullptr)
+    {
+        if (rules.rule == BeatRule::counted)
+            deviceTimes.erase (id);
+        heard.proxy = proxy;
+        heard.proxy->VacquireProxyUse();
+    }
+    else if (rules.rule == BeatRule::counted)
+    {
+        heard.missed = ++deviceTimes[id];
+    }
+}
+
+void VDeviceProxyManager::vcarryOut (uint64_t id, const VProxyAdmission::Judgement& judged)
+{
+    // A place taken from a holder: the holder's proxy goes, with its listener calls,
+    // without our lock; one of the answered total is set aside, its entry kept.
+    if (judged.displaced)
+        if (auto* proxy = vdetachDeviceProxy (*judged.displaced))
+        {
+            if (judged.setAside)
+                vsetAside (*proxy);
+            vfinishRemoval (proxy, *judged.displaced);
+        }
+    VProxyAdmission::VwriteLines (judged.lines);
+    vfollowAnchor (id, judged.anchored);
 }
 
 bool VDeviceProxyManager::VtakeAnswer (uint64_t deviceID, uint32_t address)
@@ -529,45 +467,18 @@ void VDeviceProxyManager::vshowAnchor (uint64_t deviceID)
     VwithProxy (deviceID, [anchor, conflict] (VDeviceProxy& proxy) { proxy.VsetAnchorState (anchor, conflict); });
 }
 
-void VDeviceProxyManager::vnoAnswer (const VAnnouncement& unanswered)
-{
-    // The anchor answers for another ID now: the device's connections there, kept
-    // alive by that other unit, say nothing of it.
-    bool changed = false;
-    if (admission.VnoAnswerAt (unanswered.deviceID, unanswered.sender, unanswered.answeredBy != 0, &changed)
-        && unanswered.answeredBy != 0 && unanswered.answeredBy != unanswered.deviceID)
-        vdropAt (unanswered.deviceID, unanswered.sender);
-    // The anchor asked about another address did not answer: its connections there
-    // say nothing of the device any more, and a conflict of the ID ended.
-    if (changed)
-    {
-        vdropAt (unanswered.deviceID, unanswered.sender);
-        vshowAnchor (unanswered.deviceID);
-    }
-}
-
 bool VDeviceProxyManager::VmayAskAt (uint64_t deviceID, uint32_t address)
 {
-    VAnnouncement request;
-    request.kind = VAnnouncement::Kind::request;
-    request.deviceID = deviceID;
-    request.carried.ipAddress = VUtility::VgetIPAddressString (address);
-    request.now = vnow();
-    const auto anchored = admission.VcheckAnchor (request, address);
-    vfollowAnchor (deviceID, anchored);
-    return ! anchored.refused && admission.VmayAsk (deviceID, address);
+    const auto judged = admission.VjudgeExchange (VAnnouncement::Kind::request, deviceID, address);
+    vcarryOut (deviceID, judged);
+    return ! judged.verdict.skip;
 }
 
 bool VDeviceProxyManager::VtakeAnswerFrom (uint64_t deviceID, uint32_t address)
 {
-    VAnnouncement answer;
-    answer.kind = VAnnouncement::Kind::answer;
-    answer.deviceID = deviceID;
-    answer.sender = address;
-    answer.now = vnow();
-    const auto anchored = admission.VcheckAnchor (answer, address);
-    vfollowAnchor (deviceID, anchored);
-    return ! anchored.refused && VtakeAnswer (deviceID, address);
+    const auto judged = admission.VjudgeExchange (VAnnouncement::Kind::answer, deviceID, address);
+    vcarryOut (deviceID, judged);
+    return ! judged.verdict.skip;
 }
 
 bool VDeviceProxyManager::VuseAddress (uint64_t deviceID, uint32_t address)

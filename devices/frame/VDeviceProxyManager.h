@@ -168,6 +168,13 @@ protected:
         - request: skipped when the gate does not let it be asked at the address.
         A place taken from a quiet holder removes that holder's proxy, without `lock`. */
     Heard vcheckAnnouncement (VAnnouncement& announcement, const BeatRules& rules);
+    /** Under `lock`: a heartbeat the gate let through is booked by `rules` (its time, or
+        its count while no proxy `counts` it); `proxy`, when one counts it, is held in
+        `heard`. */
+    void vbookBeat (uint64_t deviceID, int64_t now, const BeatRules& rules, VDeviceProxy* proxy, Heard& heard);
+    /** Outside `lock`: what a judgement decided for others than the announcement (a
+        displaced holder, the address the device left, its anchor shown, the lines). */
+    void vcarryOut (uint64_t deviceID, const VProxyAdmission::Judgement& judged);
 
     /** The steps of device information that differ between the families. */
     struct InfoSteps
@@ -192,8 +199,6 @@ protected:
     void vfollowAnchor (uint64_t deviceID, const VAddressAnchors::Verdict& anchored);
     /** The proxy takes the anchor and conflict the gate holds for the ID. */
     void vshowAnchor (uint64_t deviceID);
-    /** A request for the device got no answer from its address (`Kind::unanswered`). */
-    void vnoAnswer (const VAnnouncement& unanswered);
     /** Outside `lock`: the device's connections at `address`, and what its family keeps
         of them there, go (it left that address, or another unit answers for it there). */
     virtual void vdropAt (uint64_t /*deviceID*/, uint32_t /*address*/) {}

@@ -1273,3 +1273,48 @@ TEST_F (VDeviceProxyManagerTest, EachAnnouncementKindAgainstEachProxyAndAnchorSt
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
 }
+
+// A beat within the duplicate window of the ID's last accepted one is skipped before
+// the gate weighs it: whatever address it names, it asks nothing, moves no anchor and
+// takes no place. The next beat, past the window, is judged as if it had not come.
+TEST_F (VDeviceProxyManagerTest, ADuplicateBeatIsSkippedBeforeTheGateWeighsIt)
+{
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&now] { return now; });
+    VSystemSettings::get().offlineTolerance = 3;
+    constexpr uint64_t id = 0x00A1B2C3D4E6ull;
+    const auto home = VUtility::VgetIPAddressValue ("10.0.0.2"), other = VUtility::VgetIPAddressValue ("10.0.0.66");
+    const auto beat = [&] (uint32_t at)
+    {
+        return describeVerdict (manager->VcheckDeviceHeartBeat (firstLineHeartbeat (id, at, VUtility::VgetIPAddressString (at))));
+    };
+    auto identity = firstLineIdentity (id, "Foyer");
+    uint8_t ip[4];
+    VUtility::VsetIPAddressBytes (home, ip);
+    identity->VsetIPAddress (ip);
+    manager->VDeviceInfoReceived ((juce::int64) id, *identity, true, false);
+    ASSERT_EQ (manager->VgetAdmission().VgetAnchor (id), home);
+
+    now += 1000;
+    EXPECT_EQ (beat (home), "ask ranked");
+    now += 50;
+    EXPECT_EQ (beat (other), "skip") << "a duplicate naming another address asks the anchor nothing";
+    EXPECT_EQ (manager->VgetAdmission().VgetAnchor (id), home);
+    EXPECT_EQ (manager->VgetAdmission().VgetConflict (id), 0u);
+    now += 1000;
+    EXPECT_EQ (beat (other), "skip askAt=10.0.0.2 ranked") << "the first beat judged asks the anchor, as the first of an interval does";
+    // A refused beat is not booked: a copy beating fast never makes the unit's own
+    // beats duplicates.
+    now += 50;
+    EXPECT_EQ (beat (home), "ranked");
+
+    // An unknown ID's duplicate takes no place: the cap stays as the first beat left it.
+    constexpr uint64_t stranger = 0x00A1B2C3D4F0ull;
+    now += 1000;
+    EXPECT_EQ (describeVerdict (manager->VcheckDeviceHeartBeat (firstLineHeartbeat (stranger, other, "10.0.0.66"))), "heardOnly ask");
+    const auto held = manager->VgetAdmission().VgetHeardOnlyCount();
+    now += 50;
+    EXPECT_EQ (describeVerdict (manager->VcheckDeviceHeartBeat (firstLineHeartbeat (stranger, other, "10.0.0.66"))), "skip");
+    EXPECT_EQ (manager->VgetAdmission().VgetHeardOnlyCount(), held);
+}

@@ -1282,6 +1282,9 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressAndAnImpostorNamingItIsACon
         now += 11000;
         rig.udp (Device::VheartBeatFrame (fake));
         ASSERT_TRUE (settled());
+        // Past the duplicate window of the impostor's beat, which the first time is
+        // taken (the contest's), so that the unit's own beat is weighed.
+        now += 200;
         rig.udp (Device::VheartBeatFrame (ownAddressOtherPort));
         ASSERT_TRUE (settled());
     }
