@@ -874,9 +874,11 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
         // The answer came from the address the request connected to: one that answers
         // for its bound of devices already makes no further one, which stays known
         // only from its heartbeats.
-        bool refusedPlace = false, unitAtAnchor = false, conflict = false;
-        uint64_t rank = 0;
-        if (read && vtakeAnswer (answeredID, ipAddress, &refusedPlace, &unitAtAnchor, identity.VgetSerialNumber(), &conflict, &rank))
+        VAnnouncementVerdict taken;
+        taken.skip = true;
+        if (read)
+            taken = vtakeAnswer (answeredID, ipAddress, identity.VgetSerialNumber());
+        if (! taken.skip)
         {
             // The device answered: from now on it is kept alive over its control
             // connection, opened as the request opened it (by a worker: a connect may
@@ -897,14 +899,14 @@ bool VMarwenDiscovery::vfinishHeartBeatDeviceInfo (juce::int64 id, const juce::S
             {
                 noProxyAnswers.Vforget ((uint64_t) answeredID);
                 vopenConnectionsElsewhere (answeredID, ipAddress, port, identity.VgetIPAddressText(),
-                                           (int) identity.VgetUpdatePort(), unitAtAnchor, rank);
+                                           (int) identity.VgetUpdatePort(), taken.unitAtAnchor, taken.rank);
             }
         }
-        else if (refusedPlace)
+        else if (taken.refusedPlace)
         {
             vnoteNoProxy (answeredID, ipAddress, {}, true);
         }
-        else if (conflict)
+        else if (taken.conflict)
         {
             // The device answered there, in conflict with its anchor: the address is
             // not asked while the conflict stands, and the user's choice of it is
@@ -1050,8 +1052,8 @@ bool VMarwenDiscovery::vmayAsk (juce::int64 deviceID, const juce::String& ipAddr
     return ! vcheck (request).skip;
 }
 
-bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace,
-                                    bool* unitAtAnchor, const juce::String& serial, bool* conflict, uint64_t* rank)
+VAnnouncementVerdict VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress,
+                                                   const juce::String& serial)
 {
     VAnnouncement answer;
     answer.kind = VAnnouncement::Kind::answer;
@@ -1059,16 +1061,13 @@ bool VMarwenDiscovery::vtakeAnswer (juce::int64 deviceID, const juce::String& pe
     answer.sender = VUtility::VgetIPAddressValue (peerAddress);
     answer.serial = serial;
     vfillHeld (answer);
-    const auto verdict = vcheck (answer);
-    if (refusedPlace != nullptr)
-        *refusedPlace = verdict.skip && verdict.refusedPlace;
-    if (unitAtAnchor != nullptr)
-        *unitAtAnchor = ! verdict.skip && verdict.unitAtAnchor;
-    if (conflict != nullptr)
-        *conflict = verdict.skip && verdict.conflict;
-    if (rank != nullptr)
-        *rank = verdict.rank;
-    return ! verdict.skip;
+    auto verdict = vcheck (answer);
+    // Of the listeners' combined verdict: the reasons of a refusal only when it was
+    // refused, the site's unit only when it was taken.
+    verdict.refusedPlace = verdict.skip && verdict.refusedPlace;
+    verdict.unitAtAnchor = ! verdict.skip && verdict.unitAtAnchor;
+    verdict.conflict = verdict.skip && verdict.conflict;
+    return verdict;
 }
 
 bool VMarwenDiscovery::vmayOpen (juce::int64 deviceID, const juce::String& ipAddress)
@@ -1113,7 +1112,7 @@ bool VMarwenDiscovery::vhandleDeviceInfoMessage (VMarwenMessage& message, const 
     VMarwenDeviceID identity;
     juce::int64 id = 0;
     if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id)
-        && vtakeAnswer (id, peerAddress, nullptr, nullptr, identity.VgetSerialNumber()))
+        && ! vtakeAnswer (id, peerAddress, identity.VgetSerialNumber()).skip)
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, false); });
@@ -1127,7 +1126,7 @@ bool VMarwenDiscovery::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message,
 {
     juce::int64 id = 0;
     if (VMarwenReplyReader::VreadDeviceInfo (message, transport.vgetPCMacText(), identity, id) && id == expectedID
-        && vtakeAnswer (id, peerAddress, nullptr, nullptr, identity.VgetSerialNumber()))
+        && ! vtakeAnswer (id, peerAddress, identity.VgetSerialNumber()).skip)
     {
         VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
                                              { listener.VDeviceInfoReceived (id, identity, true, true); });

@@ -250,14 +250,12 @@ private:
     VAnnouncementVerdict vcheck (const VAnnouncement& announcement);
     /** Whether the listeners let the device be asked at the address (`request`). */
     bool vmayAsk (juce::int64 deviceID, const juce::String& ipAddress);
-    /** Whether the listeners take the device's answer from the peer (`answer`);
-        `refusedPlace`, when given: whether it was refused for want of a place;
-        `unitAtAnchor`: whether it is a site's own unit at its anchor; `serial`: the serial
-        number the answer carried; `conflict`: whether it was refused as the other
-        address of the ID's conflict; `rank`: its rank among the confirmed devices (0: none). */
-    bool vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, bool* refusedPlace = nullptr,
-                      bool* unitAtAnchor = nullptr, const juce::String& serial = {}, bool* conflict = nullptr,
-                      uint64_t* rank = nullptr);
+    /** The listeners' verdict of the device's answer from the peer (`answer`;
+        `serial`: the serial number it carried): taken unless `skip`; when refused,
+        whether for want of a place (`refusedPlace`) or as the other address of the
+        ID's conflict (`conflict`); when taken, whether it is a site's own unit at its
+        anchor (`unitAtAnchor`); its rank among the confirmed devices (0: none). */
+    VAnnouncementVerdict vtakeAnswer (juce::int64 deviceID, const juce::String& peerAddress, const juce::String& serial);
     /** Whether the listeners let the device's connections open at the address now (`open`). */
     bool vmayOpen (juce::int64 deviceID, const juce::String& ipAddress);
     /** The confirmed device's anchor, as its listeners know it (0: none). */
