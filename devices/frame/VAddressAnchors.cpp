@@ -117,11 +117,10 @@ void VAddressAnchors::vbeginAsk (Record& record, uint32_t about, int64_t now) co
     // The request of this interval holds for the next address that names the ID: the
     // anchor is not asked again before the interval, that address waits for the same
     // answer, and the anchor's reply (or its silence) holds for it.
-    const bool askedLately = record.state == State::asking && record.ask.at != 0 && now - record.ask.at < rules.askIntervalMs;
+    const bool askedLately = vstateOf (record) == State::asking && record.ask.at != 0 && now - record.ask.at < rules.askIntervalMs;
     if (! askedLately)
         record.ask = {};
     record.ask.about = about;
-    record.state = State::asking;
     record.away = {};
 }
 
@@ -134,7 +133,7 @@ bool VAddressAnchors::vaskAnchor (Record& record, const Heard& heard, Verdict& v
     record.lastAskedAt = heard.now;
     verdict.askAt = record.anchor;
     verdict.askHeld = heard.answeringAt != 0 && heard.answeringAt == record.anchor;
-    if (record.state == State::asking)
+    if (vstateOf (record) == State::asking)
         record.ask = { record.ask.about, heard.now, false, verdict.askHeld ? heard.now : 0, false };
     return true;
 }
@@ -152,14 +151,11 @@ bool VAddressAnchors::vsilence (Record& record, bool asked) noexcept
 void VAddressAnchors::vendAsk (Record& record) noexcept
 {
     record.ask = {};
-    if (record.state == State::asking)
-        record.state = record.conflict.other != 0 ? State::conflict : State::settled;
 }
 
 void VAddressAnchors::vsetConflict (Record& record, uint32_t address, int64_t now, Verdict& verdict) const
 {
     verdict.changed = verdict.changed || record.conflict.other != address;
-    record.state = State::conflict;
     record.conflict = { address, now };
     record.ask = {};
     record.away = {};
@@ -169,8 +165,6 @@ void VAddressAnchors::vsetConflict (Record& record, uint32_t address, int64_t no
 void VAddressAnchors::vendConflict (Record& record) noexcept
 {
     record.conflict = {};
-    if (record.state == State::conflict)
-        record.state = State::settled;
 }
 
 void VAddressAnchors::vmoveTo (Record& record, Answer unit, int64_t now, Verdict& verdict) const
@@ -214,7 +208,7 @@ bool VAddressAnchors::vage (Record& record, const Heard& heard, Verdict& verdict
 {
     const auto now = heard.now;
     verdict.changed = vexpire (record, now) || verdict.changed;
-    if (record.state != State::asking || record.ask.at == 0 || record.ask.replied)
+    if (vstateOf (record) != State::asking || record.ask.at == 0 || record.ask.replied)
         return false;
     // What names the ID says whether the device's connection at the anchor is still
     // held and answering: once it is not (it failed, or went), its keep-alive will not
@@ -242,8 +236,6 @@ void VAddressAnchors::vanchorHeard (Record& record, int64_t now) noexcept
     record.tried = true;
     record.silencedByAsk = false;
     record.away = {};
-    if (record.state == State::away)
-        record.state = State::settled;
 }
 
 void VAddressAnchors::vnote (Record& record, const Heard& heard, Verdict& verdict) const
@@ -265,7 +257,7 @@ void VAddressAnchors::vnote (Record& record, const Heard& heard, Verdict& verdic
             record.serial = heard.serial;
             record.serialFromAnchor = false;
         }
-        if (record.state == State::asking)
+        if (vstateOf (record) == State::asking)
             record.ask.replied = true;
     }
     else if (answered && heard.named != 0)
@@ -321,14 +313,13 @@ void VAddressAnchors::vcountAbsence (Record& record, const Heard& heard, Verdict
                                                                        : 0;
     if (answering == 0 || answering == record.conflict.other)
         return;
-    if (record.state != State::away || record.away.at != answering)
+    if (record.away.at != answering)
     {
         // An ask the silent anchor left open, or a conflict it no longer holds, ends.
         if (record.conflict.other != 0)
             verdict.changed = true;
         record.ask = {};
         record.conflict = {};
-        record.state = State::away;
         record.away = { answering, heard.now };
         return;
     }
@@ -386,7 +377,7 @@ VAddressAnchors::Verdict VAddressAnchors::vheardAnchor (Record& record, const He
                 return verdict;
             }
     // The anchor replied to the ask, and the other address has answered too.
-    if (answered && record.state == State::asking && record.ask.replied && vanswersElsewhere (record, record.ask.about, heard.now))
+    if (answered && vstateOf (record) == State::asking && record.ask.replied && vanswersElsewhere (record, record.ask.about, heard.now))
     {
         vresolve (record, record.ask.about, heard, verdict);
         return verdict;
@@ -424,7 +415,7 @@ VAddressAnchors::Verdict VAddressAnchors::vask (Record& record, const Heard& hea
     // the other address waits for its answer.
     const auto now = heard.now;
     const bool answered = heard.what == Heard::What::answered;
-    if (record.state != State::asking || record.ask.about != heard.named)
+    if (vstateOf (record) != State::asking || record.ask.about != heard.named)
         vbeginAsk (record, heard.named, now);
     if (! record.ask.replied)
     {
@@ -466,7 +457,7 @@ VAddressAnchors::Verdict VAddressAnchors::vsilentAnchor (Record& record, const H
     // The ask about the address named ends, unless the anchor fell silent to it: then
     // it stays open until the device has moved or the offline time has passed, so
     // that a late keep-alive of the connection left there makes nothing answer.
-    if (record.state == State::asking && record.ask.about == heard.named && ! record.silencedByAsk)
+    if (vstateOf (record) == State::asking && record.ask.about == heard.named && ! record.silencedByAsk)
         vendAsk (record);
     if (rules.asksAnchorFirst && ! record.tried && heard.what == Heard::What::announced)
     {
@@ -521,7 +512,7 @@ bool VAddressAnchors::VnoAnswer (uint64_t id, uint32_t address, bool another, in
     // answered either within the bound): the other address may take the device. The
     // ask stays open until that address is named again, so that no keep-alive of an
     // older connection makes the anchor answer meanwhile.
-    const bool asked = record.state == State::asking && record.ask.at != 0 && ! record.ask.replied;
+    const bool asked = vstateOf (record) == State::asking && record.ask.at != 0 && ! record.ask.replied;
     if (asked && ! another && vawaitsHeld (record, now))
     {
         record.ask.failed = true;

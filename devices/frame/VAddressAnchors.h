@@ -13,8 +13,9 @@
     The anchor counts as answering by the time since it was last heard: the ID was
     heard from it within the family's offline time (an answer over TCP, a keep-alive
     on the device's connection there, or a datagram from the anchor's address naming
-    it). Each anchored ID is in one of four states, and what is heard of it is judged
-    by that state (`Vheard`, `VnoAnswer`):
+    it). Each anchored ID is in one of four states, read from what its record holds
+    (an open ask, a followed address, a conflict's address), and what is heard of it
+    is judged by that state (`Vheard`, `VnoAnswer`):
 
     - settled: nothing is asked of the anchor and nothing is in conflict. What names
       the ID at another address while the anchor answers has the anchor asked
@@ -250,7 +251,6 @@ private:
     struct Record
     {
         uint32_t anchor = 0;
-        State state = State::settled;
         int64_t answeredAt = 0;         ///< the anchor was last heard answering (0: not in this run)
         std::string anchorSerial;       ///< the serial number the anchor last answered with (empty: none read yet)
         bool tried = false;             ///< the anchor was asked, or heard, in this run
@@ -271,6 +271,17 @@ private:
         uint32_t userChose = 0;         ///< the address the user gave the device
         bool serialFromAnchor = false;  ///< moved for the long absence: the anchor's next serial number is remembered
     };
+
+    /** The record's state, read from what it holds, never kept beside it: asking
+        while an ask is open (whatever conflict it began in), away while the device is
+        followed at another address, conflict while another address is in conflict. */
+    static State vstateOf (const Record& record) noexcept
+    {
+        return record.ask.about != 0  ? State::asking
+               : record.away.at != 0  ? State::away
+               : record.conflict.other != 0 ? State::conflict
+                                            : State::settled;
+    }
 
     /** What a serial number says of an answer: it carries the remembered one, another,
         or nothing (none read, or none remembered). */
@@ -294,7 +305,7 @@ private:
     /** The anchor was asked about another address and has not answered yet. */
     bool vawaitsAnchor (const Record& record, int64_t now) const noexcept
     {
-        return record.state == State::asking && record.ask.at != 0 && ! record.ask.replied
+        return vstateOf (record) == State::asking && record.ask.at != 0 && ! record.ask.replied
                && now - record.ask.at <= rules.offlineMs;
     }
     /** ...and its held connection, asked with it, may still answer within the bound. */
