@@ -95,18 +95,6 @@ juce::String VProxyAdmission::VholdersText (uint32_t address, int count)
            + ": " + juce::String (count);
 }
 
-VProxyAdmission::Admitted VProxyAdmission::Vadmit (uint64_t deviceID, uint32_t sender, int64_t now)
-{
-    Lines lines;
-    Admitted result;
-    {
-        const juce::ScopedLock sl (lock);
-        result = vadmit (deviceID, sender, now, lines);
-    }
-    VwriteLines (lines);
-    return result;
-}
-
 VProxyAdmission::Admitted VProxyAdmission::vadmit (uint64_t deviceID, uint32_t sender, int64_t now, Lines& lines)
 {
     Admitted result;
@@ -186,12 +174,6 @@ int64_t VProxyAdmission::VmonotonicNow()
 {
     constexpr int64_t dayMs = 24 * 3600 * 1000;
     return (int64_t) VNetworkClock::VgetSystemClock().VgetMilliseconds() + dayMs;
-}
-
-bool VProxyAdmission::VmayAsk (uint64_t deviceID, uint32_t address) const
-{
-    const juce::ScopedLock sl (lock);
-    return vmayAsk (deviceID, address);
 }
 
 bool VProxyAdmission::vmayAsk (uint64_t deviceID, uint32_t address) const
@@ -327,12 +309,6 @@ void VProxyAdmission::VrankAfter (uint64_t highest)
     const juce::ScopedLock sl (lock);
     if (highest < std::numeric_limits<uint64_t>::max() - 1)
         nextRank = juce::jmax (nextRank, highest + 1);
-}
-
-bool VProxyAdmission::VisEarlierUnitAt (uint64_t deviceID, uint32_t address) const
-{
-    const juce::ScopedLock sl (lock);
-    return visEarlierUnitAt (deviceID, address);
 }
 
 bool VProxyAdmission::visEarlierUnitAt (uint64_t deviceID, uint32_t address) const
@@ -491,18 +467,6 @@ void VProxyAdmission::VsetLongAbsence (int64_t ms)
     auto rules = anchors.VgetRules();
     rules.longAbsenceMs = ms;
     anchors.VsetRules (rules);
-}
-
-VAddressAnchors::Verdict VProxyAdmission::VcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt)
-{
-    Lines lines;
-    VAddressAnchors::Verdict verdict;
-    {
-        const juce::ScopedLock sl (lock);
-        verdict = vcheckAnchor (announcement, deviceAt, lines);
-    }
-    VwriteLines (lines);
-    return verdict;
 }
 
 VAddressAnchors::Verdict VProxyAdmission::vcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt, Lines& lines)

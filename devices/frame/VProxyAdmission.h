@@ -35,7 +35,7 @@
 
     An answer counts only from an address that holds fewer than `answeredPerAddress`
     devices that answered from it over TCP (the connection's peer, which a datagram
-    cannot forge): a further identity there is not asked (`VmayAsk`) and its answer
+    cannot forge): a further identity there is not asked (a request's judgement) and its answer
     is not taken (`VtakeAnswer`), so it stays known only from its announcements; a
     confirmed device is never refused. A device leaves its address's count when its
     proxy goes (`VdeviceGone`), or when it answers from another address that has room.
@@ -65,15 +65,15 @@
     While the total is full and refuses answers, `VgetTotalState` says so.
 
     A confirmed device has an anchor, whose rule `VAddressAnchors` states whole: the
-    gate hands it what is heard of the ID (`VcheckAnchor`, which writes the conflict's
+    gate hands it what is heard of the ID (in each judgement, which writes the conflict's
     repeated line naming the ID and both addresses; an anchor asked that did not
     answer, `VnoAnswerAt`; a keep-alive answered over the held connection,
     `VheardAnswering`) and acts on its verdict. Besides, a confirmed device whose
     control connection is held at its address, its keepalives answered there (the
     announcement's `heldAt`, `keepAliveAnsweredAt`), keeps that address against another
     control port there, and against a third address while it is held away from its
-    anchor (`VkeepsHeldAddress`), until the connection has ended or its keepalives go
-    unanswered for two periods.
+    anchor (`VkeepsHeldAddress`, the rule alone), until the connection has ended or
+    its keepalives go unanswered for two periods.
 
     An announcement is judged whole in one call (`Vjudge`), under `lock` taken once,
     from the announcement and what the manager holds of its proxy, in this order: the
@@ -194,11 +194,6 @@ public:
         /** A quiet holder whose place this one took: its proxy goes. */
         std::optional<uint64_t> displaced;
     };
-    /** A device heard from `sender` asks for a proxy made from its announcement alone:
-        admitted when it may have one (it is counted from now on, or never counts);
-        refused when no place is free for it (logged as a repeated line, naming the
-        address holding the most). */
-    Admitted Vadmit (uint64_t deviceID, uint32_t sender, int64_t now);
     /** Whatever the device asked for (an announcement, an answer, its remembered
         entry) made no proxy: it holds no place, no answer and no place of the total.
         The frame calls it where it knows no proxy came; nothing when one exists. */
@@ -212,9 +207,6 @@ public:
     //==============================================================================
     // Answers per address and the confirmed marks
 
-    /** Whether the device may be asked over TCP at `address` (the peer its answer
-        would come from): false while the address holds `answeredPerAddress` others. */
-    bool VmayAsk (uint64_t deviceID, uint32_t address) const;
     /** The device answered over TCP from `address`: true when it is kept as answered
         from there; false (a repeated line) when the address holds
         `answeredPerAddress` others, or the family's total is held by devices still
@@ -237,10 +229,6 @@ public:
     std::optional<uint64_t> VgetRank (uint64_t deviceID) const;
     /** The ranks of this run follow `highest` (the highest rank the known-device file holds). */
     void VrankAfter (uint64_t highest);
-    /** Whether the device was confirmed in an earlier run (its rank is older than every
-        rank given in this run) and `address` is its anchor. */
-    bool VisEarlierUnitAt (uint64_t deviceID, uint32_t address) const;
-
     /** Whether the total refuses answers now: it is full and refused one since a place
         last came free, within `refusalShownMs`; with the total and the address holding
         the most places. */
@@ -254,10 +242,11 @@ public:
     TotalState VgetTotalState() const;
     static constexpr int64_t refusalShownMs = 2 * heardOnlyQuietMs;
 
-    /** A confirmed device's held address: true (a repeated line naming the ID and both
-        addresses) when the announcement names another address or control port, or
-        comes from another address, while the device's control connection is held
-        and its keepalives are answered; it is then to be ignored. */
+    /** The held address's rule alone, as a judgement weighs it after the anchor's:
+        true (a repeated line naming the ID and both addresses) when the announcement
+        names another address or control port, or comes from another address, while
+        the confirmed device's control connection is held and its keepalives are
+        answered; it is then to be ignored. */
     bool VkeepsHeldAddress (const VAnnouncement& announcement);
     /** Two keepalive periods without an answer end a held connection's hold. */
     static bool VisHoldAnswered (const VAnnouncement& announcement) noexcept;
@@ -276,11 +265,6 @@ public:
         `OFFLINE_TORANCE` (a device's countdown base), and whether a remembered anchor
         is asked before another address. */
     void VuseAnchorRules (int countdownBase, bool asksAnchorFirst);
-    /** Where the announcement leaves the ID's anchor, its device being at `deviceAt`
-        now: see `VAddressAnchors`. A refusal of a conflict is a repeated line naming
-        the ID and both addresses; an anchor moved after the long absence a line. A
-        confirmed device without an anchor is anchored where it answers. */
-    VAddressAnchors::Verdict VcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt);
     /** A request to `address` for the ID got no answer, or (`another`) the answer of
         another ID; true when that was the ID's anchor. */
     bool VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another, bool* changed = nullptr);
@@ -332,11 +316,27 @@ public:
 private:
     // The judgement's steps, under `lock`; each adds the lines it lets through.
     void vheard (uint64_t deviceID, uint32_t sender, int64_t now);
+    /** A device heard from `sender` asks for a proxy made from its announcement alone:
+        admitted when it may have one (it is counted from now on, or never counts);
+        refused when no place is free for it (a repeated line, naming the address
+        holding the most). */
     Admitted vadmit (uint64_t deviceID, uint32_t sender, int64_t now, Lines& lines);
+    /** Whether the device may be asked over TCP at `address` (the peer its answer
+        would come from): false while the address holds `answeredPerAddress` others. */
     bool vmayAsk (uint64_t deviceID, uint32_t address) const;
     bool vtakeAnswer (uint64_t deviceID, uint32_t address, int64_t now, std::optional<uint64_t>* displaced, Lines& lines);
+    /** Whether the device was confirmed in an earlier run (its rank is older than every
+        rank given in this run) and `address` is its anchor. */
     bool visEarlierUnitAt (uint64_t deviceID, uint32_t address) const;
+    /** A confirmed device's held address: true (a repeated line naming the ID and both
+        addresses) when the announcement names another address or control port, or
+        comes from another address, while the device's control connection is held and
+        its keepalives are answered; it is then to be ignored. */
     bool vkeepsHeldAddress (const VAnnouncement& announcement, Lines& lines);
+    /** Where the announcement leaves the ID's anchor, its device being at `deviceAt`
+        now: see `VAddressAnchors`. A refusal of a conflict is a repeated line naming
+        the ID and both addresses; an anchor moved after the long absence a line. A
+        confirmed device without an anchor is anchored where it answers. */
     VAddressAnchors::Verdict vcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt, Lines& lines);
 
     /** The lines' words for the address holding the most places. */

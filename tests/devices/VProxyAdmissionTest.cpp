@@ -32,9 +32,44 @@ VKnownDeviceEntry knownEntry (uint64_t id, bool confirmed, std::optional<uint64_
 
 struct VProxyAdmissionTest : ::testing::Test
 {
+    /** The gate's judgement of one announcement, its lines written as the manager
+        writes them; the device's proxy is the one `proxies` says it has. */
+    VProxyAdmission::Judgement judge (VAnnouncement announcement, uint32_t deviceAt = 0)
+    {
+        if (announcement.now == 0)
+            announcement.now = now;
+        VProxyAdmission::ProxyView view;
+        view.exists = proxies.count (announcement.deviceID) != 0;
+        view.online = view.exists;
+        view.at = deviceAt;
+        auto judged = gate.Vjudge (announcement, view);
+        VProxyAdmission::VwriteLines (judged.lines);
+        return judged;
+    }
+    /** A record of a device with no proxy yet from `sender`: whether it may have one
+        made from it, and whose place it took. */
+    VProxyAdmission::Admitted judgeAdmission (uint64_t id, uint32_t sender)
+    {
+        VAnnouncement record;
+        record.kind = VAnnouncement::Kind::record;
+        record.deviceID = id;
+        record.sender = sender;
+        proxies.erase (id);
+        const auto judged = judge (record);
+        return { ! judged.verdict.skip, judged.displaced };
+    }
+    /** Whether a request for the device may go to `address`. */
+    bool mayAsk (uint64_t id, uint32_t address)
+    {
+        VAnnouncement request;
+        request.kind = VAnnouncement::Kind::request;
+        request.deviceID = id;
+        request.carried.ipAddress = VUtility::VgetIPAddressString (address);
+        return ! judge (request).verdict.skip;
+    }
     VProxyAdmission::Admitted admit (uint64_t id, uint32_t sender)
     {
-        const auto admitted = gate.Vadmit (id, sender, now);
+        const auto admitted = judgeAdmission (id, sender);
         if (admitted.admitted)
             proxies.insert (id);
         if (admitted.displaced)
@@ -110,7 +145,7 @@ TEST_F (VProxyAdmissionTest, PlacesAreCappedARefusalIsWrittenOnceAndAQuietHolder
     // An admitted device of which no proxy came is not counted; one with a proxy is.
     now += VProxyAdmission::heardOnlyQuietMs;
     gate.Vheard (20, secondSender, now);
-    const auto admitted = gate.Vadmit (21, secondSender, now);
+    const auto admitted = judgeAdmission (21, secondSender);
     ASSERT_TRUE (admitted.admitted);
     if (admitted.displaced)
         gone (*admitted.displaced);
@@ -130,15 +165,15 @@ TEST_F (VProxyAdmissionTest, AnswersArePerAddressAndAConfirmedDeviceIsNeverRefus
     for (uint64_t id = 1; id <= (uint64_t) bound; ++id)
     {
         proxies.insert (id);
-        ASSERT_TRUE (gate.VmayAsk (id, firstSender));
+        ASSERT_TRUE (mayAsk (id, firstSender));
         ASSERT_TRUE (gate.VtakeAnswer (id, firstSender));
     }
     EXPECT_EQ (gate.VgetAnsweredCountFrom (firstSender), bound);
 
     const uint64_t extra = 1000;
     proxies.insert (extra);
-    EXPECT_FALSE (gate.VmayAsk (extra, firstSender));
-    EXPECT_TRUE (gate.VmayAsk (extra, secondSender));
+    EXPECT_FALSE (mayAsk (extra, firstSender));
+    EXPECT_TRUE (mayAsk (extra, secondSender));
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE (gate.VtakeAnswer (extra, firstSender));
     EXPECT_EQ (log.count ("VTestManager::VtakeAnswer: 64 devices answered from 10.0.0.1;"), 1);
@@ -146,7 +181,7 @@ TEST_F (VProxyAdmissionTest, AnswersArePerAddressAndAConfirmedDeviceIsNeverRefus
     // Confirmed (its proxy marked): asked and taken wherever it answers.
     EXPECT_TRUE (gate.Vconfirm (extra));
     EXPECT_TRUE (gate.VisConfirmed (extra));
-    EXPECT_TRUE (gate.VmayAsk (extra, firstSender));
+    EXPECT_TRUE (mayAsk (extra, firstSender));
     EXPECT_TRUE (gate.VtakeAnswer (extra, firstSender));
     EXPECT_EQ (gate.VgetAnsweredCountFrom (firstSender), bound);
 
@@ -444,7 +479,13 @@ TEST_F (VProxyAdmissionTest, AUnitOfAnEarlierRunIsToldOnlyAtItsAnchor)
     const Case cases[] = { { 1, firstSender, true },  { 1, secondSender, false }, { 2, secondSender, true },
                            { 3, thirdSender, false }, { 4, firstSender, false },   { 1, 0, false } };
     for (const auto& c : cases)
-        EXPECT_EQ (gate.VisEarlierUnitAt (c.id, c.address), c.earlierUnit) << c.id << " at " << c.address;
+    {
+        VAnnouncement answer;
+        answer.kind = VAnnouncement::Kind::answer;
+        answer.deviceID = c.id;
+        answer.sender = c.address;
+        EXPECT_EQ (judge (answer).verdict.unitAtAnchor, c.earlierUnit) << c.id << " at " << c.address;
+    }
 }
 
 // Each ID in conflict writes a line of its own: one ID's conflict repeated at every
@@ -463,7 +504,7 @@ TEST_F (VProxyAdmissionTest, EachConflictingIDHasALineOfItsOwnUpToABound)
         if (kind != K::answer)
             a.carried.ipAddress = VUtility::VgetIPAddressString (address);
         a.now = now;
-        return gate.VcheckAnchor (a, firstSender);
+        return judge (a, firstSender).anchored;
     };
     // Confirmed at 10.0.0.1; 10.0.0.2 names it, the anchor asked answers, then the
     // other address answers too: a conflict.
