@@ -77,7 +77,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <typeinfo>
@@ -218,7 +220,13 @@ protected:
             while (! stopBeating.load())
             {
                 if (unitRunning.load())
+                {
                     unit.VsendHeartBeat();
+                    // A second unit naming its ID beats a moment after it, when a test wants it.
+                    const std::lock_guard<std::mutex> hold (beatsAfterUnitLock);
+                    if (beatsAfterUnit != nullptr)
+                        beatsAfterUnit->VsendHeartBeat();
+                }
                 std::this_thread::sleep_for (std::chrono::milliseconds (250));
             }
         });
@@ -529,6 +537,8 @@ protected:
     VSimulatedMarwenDevice unit { "127.0.0.2", 120000 };
     std::atomic<bool> unitRunning { true };
     std::atomic<bool> stopBeating { false };
+    std::mutex beatsAfterUnitLock;
+    VSimulatedMarwenDevice* beatsAfterUnit = nullptr;
     std::thread beating;
     std::unique_ptr<VModalDialogLauncher> scriptedLauncher;
     std::unique_ptr<ConsoleWindow> window;
@@ -1551,6 +1561,61 @@ TEST_F (ConsoleWholeWindowTest, AnIDAnsweredAtTwoAddressesShowsItsConflictAndThe
         return device->VgetDeviceProxy()->VgetConflictAddress() == VUtility::VgetIPAddressValue ("127.0.0.2")
                && tile->VgetShownIndicator (VNVDeviceGUIComponent::conflictLabel) != nullptr;
     })) << logText();
+}
+
+// The same held unit's port refuses new connections (its clients' places taken), while
+// the connection held there goes on answering its keep-alives, and the second unit
+// announces its ID a moment after each of the unit's heartbeats, as two units beating
+// together do: the second unit is asked all the same, the unit's held connection having
+// answered for it, and the tile shows the conflict, the device staying at its address.
+TEST_F (ConsoleWholeWindowTest, AnIDAnsweredBesideAUnitThatRefusesNewConnectionsShowsItsConflict)
+{
+    if (ranInChild)
+        return;
+    const uint64_t id = 0x001c910a0c11ull;
+    VNVDeviceGUIComponent* tile = nullptr;
+    showControllerOnline ("00-1c-91-0a-0c-11", id, "Lobby touch", tile);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    auto* device = tile->VgetPhysicalDevice();
+    ASSERT_TRUE (waitFor ([&] { return device->VgetDeviceProxy()->VgetAnchorAddress() == VUtility::VgetIPAddressValue ("127.0.0.2"); }))
+        << logText();
+    unit.VstopListening();
+    const int accepted = unit.VgetAcceptedCount();
+
+    VSimulatedMarwenDevice other ("127.0.0.66", 120000);
+    auto stranger = unit.VgetIdentity();
+    stranger.ip = "127.0.0.66";
+    stranger.name = "Other touch";
+    stranger.serial = "OTHR0001";
+    stranger.controlPort = stranger.updatePort = 0;
+    other.VsetIdentity (stranger);
+    ASSERT_TRUE (other.Vlisten (sink.port()) && other.VlistenUpdates() && other.VopenUdp());
+    other.VsetServicePort (marwenService.VgetUDPServerPort());
+    const auto beatAfterUnit = [this] (VSimulatedMarwenDevice* second)
+    {
+        const std::lock_guard<std::mutex> hold (beatsAfterUnitLock);
+        beatsAfterUnit = second;
+    };
+    beatAfterUnit (&other);
+    // It stops beating before it goes.
+    struct Stop
+    {
+        std::function<void()> stop;
+        ~Stop() { stop(); }
+    } stop { [&] { beatAfterUnit (nullptr); } };
+
+    ASSERT_TRUE (waitFor ([&] { return tile->VgetShownIndicator (VNVDeviceGUIComponent::conflictLabel) != nullptr; })) << logText();
+    auto* label = dynamic_cast<juce::Label*> (tile->VgetShownIndicator (VNVDeviceGUIComponent::conflictLabel));
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getText(), VUtility::VgetCaptionText (998));
+    EXPECT_TRUE (label->getTooltip().contains ("127.0.0.2") && label->getTooltip().contains ("127.0.0.66")) << label->getTooltip();
+    EXPECT_TRUE (logText().contains ("ID conflict: device 1c910a0c11 answers at its address 127.0.0.2 and at 127.0.0.66;")) << logText();
+    EXPECT_EQ (device->VgetDeviceProxy()->VgetDeviceIPText(), "127.0.0.2");
+    EXPECT_EQ (device->VgetDeviceName(), "Lobby touch");
+    EXPECT_TRUE (device->VisProxyOnline());
+    EXPECT_EQ (other.VcountReceived ("DevInfo"), 1);
+    EXPECT_EQ (unit.VgetAcceptedCount(), accepted);
 }
 
 // The same controller stopped after it was found, its tile still on: its new address

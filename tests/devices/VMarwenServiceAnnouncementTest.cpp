@@ -1885,6 +1885,82 @@ TEST_F (VMarwenNewcomerTest, AUnitWhosePortRefusesNewConnectionsWhileItsHeldConn
     EXPECT_EQ (scene.address(), "127.0.0.2");
 }
 
+
+// The same unit and impostor as both announce themselves each second, from their own
+// addresses, the impostor's heartbeat a moment before or after the unit's: the ID's two
+// heartbeats are no duplicates of each other, however close they come. Whether or not the
+// unit's port takes new connections, the impostor is asked the second after its first
+// heartbeat (the anchor's reply came in between) and is the conflict's, with its line;
+// the device stays with the unit, and the anchor is asked once in the whole run, as once
+// an interval allows.
+TEST_F (VMarwenNewcomerTest, AnImpostorHeartbeatingJustAfterTheUnitIsAskedAndShownInConflict)
+{
+    const auto run = [] (bool refusing, int64_t afterUnitMs)
+    {
+        const auto row = std::string (refusing ? "the unit's port refusing" : "the unit's port answering")
+                         + ", the impostor " + std::to_string (afterUnitMs) + " ms after the unit";
+        VLogCapture log;
+        Rig rig;
+        ASSERT_TRUE (rig.listening && rig.started) << row;
+        AnchorScene scene (rig);
+        ASSERT_TRUE (scene.impostorListening) << row;
+        ASSERT_TRUE (scene.hold()) << row;
+        auto* proxy = scene.proxy();
+        const int open = rig.device.VgetOpenConnectionCount();
+        if (refusing)
+            rig.device.VstopListening();
+        const int accepted = rig.device.VgetAcceptedCount();
+        const int port = rig.device.VgetPort();
+        const int anchorAsked = rig.service->VgetDeviceInfoAskedCount ("127.0.0.2", port);
+        OneClock clock (scene);
+        const int keptAliveBefore = controlKeepAlives (rig), answeredBefore = scene.counter.keepAlives.load();
+        // Its requests ended, and every keep-alive the unit got (the held ask's too)
+        // answered and taken.
+        const auto beatFrom = [&] (const Device::Identity& who, const char* sender)
+        {
+            rig.udp (Device::VheartBeatFrame (who), VUtility::VgetIPAddressValue (sender));
+            return VwaitUntil ([&]
+                               {
+                                   return scene.settled() && ! rig.service->VhasHeldAskPending()
+                                          && scene.counter.keepAlives.load() - answeredBefore
+                                                 == controlKeepAlives (rig) - keptAliveBefore;
+                               });
+        };
+        const auto impostorAddress = VUtility::VgetIPAddressValue (AnchorScene::impostorAddress);
+        int seconds = 0, inConflictAfter = -1;
+        // Ten seconds: the conflict's line is written once in them.
+        for (; seconds < 10; ++seconds)
+        {
+            const bool impostorFirst = afterUnitMs < 0;
+            clock.pass (1000 - std::abs (afterUnitMs));
+            ASSERT_TRUE (impostorFirst ? beatFrom (scene.fake, AnchorScene::impostorAddress) : beatFrom (scene.me, "127.0.0.2")) << row;
+            clock.pass (std::abs (afterUnitMs));
+            ASSERT_TRUE (impostorFirst ? beatFrom (scene.me, "127.0.0.2") : beatFrom (scene.fake, AnchorScene::impostorAddress)) << row;
+            if (inConflictAfter < 0 && proxy->VgetConflictAddress() == impostorAddress)
+                inConflictAfter = seconds;
+        }
+        EXPECT_EQ (inConflictAfter, 1) << row;
+        EXPECT_EQ (scene.impostor.VcountReceived ("DevInfo"), 1) << row;
+        EXPECT_EQ (log.count ("ID conflict: device " + announcedID + " answers at its address 127.0.0.2 and at 127.0.0.66;"), 1) << row;
+        EXPECT_EQ (proxy->VgetConflictAddress(), impostorAddress) << row;
+        EXPECT_EQ (scene.address(), "127.0.0.2") << row;
+        EXPECT_EQ (proxy->VgetDeviceName(), "Real unit") << row;
+        EXPECT_EQ (rig.service->VgetDeviceInfoAskedCount ("127.0.0.2", port) - anchorAsked, 1) << row;
+        // Nothing of the unit's was dropped or opened again; an answering port took the
+        // request's connection only.
+        EXPECT_EQ (rig.device.VgetAcceptedCount(), accepted + (refusing ? 0 : 1)) << row;
+        EXPECT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == open; })) << row;
+    };
+    for (const bool refusing : { true, false })
+        for (const int64_t afterUnitMs : { 50, 1, -50, 500 })
+        {
+            run (refusing, afterUnitMs);
+            // The proxies' commands still running end before their manager goes.
+            VProxyProcessorPool::VdeleteInstance();
+            VMarwenDeviceProxyManager::VdeleteInstance();
+        }
+}
+
 // Strangers name a held unit's ID at new addresses twice a second, each from the address
 // it names, while the unit announces itself each second at its own: a request to such an
 // address that fails writes nothing of it into the unit's settings, the unit stays where
