@@ -329,11 +329,15 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
     VProxyAdmission::Judgement judged;
     {
         // One judgement under the lock the gate shares with the tables; the beat's
-        // booking follows it there. A duplicate beat is nothing more.
+        // booking follows it there. A duplicate beat is nothing more: the same beat
+        // again, from the sender of the last one taken and naming its address. Another
+        // address's beat is never a duplicate of the unit's, however close after it
+        // (an impostor beating in step with the unit is judged as any is).
         const juce::ScopedLock sl (lock);
-        const auto time = deviceTimes.find (id);
-        if (announcement.kind == Kind::heartbeat && rules.rule == BeatRule::timed && time != deviceTimes.end()
-            && now - time->second < duplicateBeatWindowMs && std::abs (now - time->second) < beatClockJumpMs)
+        const auto last = deviceTimes.find (id);
+        if (announcement.kind == Kind::heartbeat && rules.rule == BeatRule::timed && last != deviceTimes.end()
+            && now - last->second.value < duplicateBeatWindowMs && std::abs (now - last->second.value) < beatClockJumpMs
+            && last->second.source == vbeatSource (announcement))
         {
             heard.verdict.skip = true;
             return heard;
@@ -348,7 +352,7 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         view.beatMakesProxy = ! counts && rules.rule == BeatRule::timed;
         judged = admission.Vjudge (announcement, view);
         if (judged.beat)
-            vbookBeat (id, now, rules, counts ? proxy : nullptr, heard);
+            vbookBeat (announcement, rules, counts ? proxy : nullptr, heard);
     }
     vcarryOut (id, judged);
     heard.verdict = judged.verdict;
@@ -389,15 +393,21 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
     return heard;
 }
 
-void VDeviceProxyManager::vbookBeat (uint64_t id, int64_t now, const BeatRules& rules, VDeviceProxy* proxy, Heard& heard)
+uint64_t VDeviceProxyManager::vbeatSource (const VAnnouncement& beat)
 {
+    return ((uint64_t) beat.sender << 32) | VUtility::VgetIPAddressValue (beat.carried.ipAddress);
+}
+
+void VDeviceProxyManager::vbookBeat (const VAnnouncement& beat, const BeatRules& rules, VDeviceProxy* proxy, Heard& heard)
+{
+    const auto id = beat.deviceID;
     // A flood of invented devices must not grow the table: past its bound, what is kept
     // for devices without a proxy goes (a real one is counted again).
     if ((int) deviceTimes.size() >= maximumUnknownBeats && deviceTimes.count (id) == 0)
         for (auto it = deviceTimes.begin(); it != deviceTimes.end();)
             it = proxyTable.count (it->first) == 0 ? deviceTimes.erase (it) : std::next (it);
     if (rules.rule == BeatRule::timed)
-        deviceTimes[id] = now;
+        deviceTimes[id] = { beat.now, vbeatSource (beat) };
     if (proxy != nullptr)
     {
         if (rules.rule == BeatRule::counted)
@@ -407,7 +417,7 @@ void VDeviceProxyManager::vbookBeat (uint64_t id, int64_t now, const BeatRules& 
     }
     else if (rules.rule == BeatRule::counted)
     {
-        heard.missed = ++deviceTimes[id];
+        heard.missed = ++deviceTimes[id].value;
     }
 }
 

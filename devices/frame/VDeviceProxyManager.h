@@ -168,10 +168,12 @@ protected:
         - request: skipped when the gate does not let it be asked at the address.
         A place taken from a quiet holder removes that holder's proxy, without `lock`. */
     Heard vcheckAnnouncement (VAnnouncement& announcement, const BeatRules& rules);
-    /** Under `lock`: a heartbeat the gate let through is booked by `rules` (its time, or
+    /** Under `lock`: a heartbeat the gate let through is booked by `rules` (its time and source, or
         its count while no proxy `counts` it); `proxy`, when one counts it, is held in
         `heard`. */
-    void vbookBeat (uint64_t deviceID, int64_t now, const BeatRules& rules, VDeviceProxy* proxy, Heard& heard);
+    void vbookBeat (const VAnnouncement& beat, const BeatRules& rules, VDeviceProxy* proxy, Heard& heard);
+    /** A heartbeat's sender and the address it names, as one key. */
+    static uint64_t vbeatSource (const VAnnouncement& beat);
     /** Outside `lock`: what a judgement decided for others than the announcement (a
         displaced holder, the address the device left, its anchor shown, the lines). */
     void vcarryOut (uint64_t deviceID, const VProxyAdmission::Judgement& judged);
@@ -234,7 +236,15 @@ protected:
     std::map<const VDeviceProxy*, int64_t> nameKeys;
     static constexpr int64_t noNameKey = int64_t (1) << 40;
     static constexpr int64_t unknownNameKey = int64_t (1) << 41;
-    std::map<uint64_t, int64_t> deviceTimes;
+    /** Under `lock`, per ID: the time of the last timed heartbeat taken, with where it
+        came from and the address it named (`vbeatSource`), which a duplicate repeats;
+        or the count of a counted rule. */
+    struct Beat
+    {
+        int64_t value = 0;
+        uint64_t source = 0;
+    };
+    std::map<uint64_t, Beat> deviceTimes;
     Clock clock;
     /** Who may have a proxy (declared after `lock`, which it holds). */
     mutable VProxyAdmission admission;

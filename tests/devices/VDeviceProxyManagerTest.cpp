@@ -1269,14 +1269,24 @@ TEST_F (VDeviceProxyManagerTest, EachAnnouncementKindAgainstEachProxyAndAnchorSt
         EXPECT_EQ (verdict, row.verdict) << where;
         EXPECT_EQ (name (anchor), std::string (name (row.anchorAfter))) << where;
         EXPECT_EQ (name (conflict), std::string (name (row.conflictAfter))) << where;
+        // A heartbeat taken, sent again within the duplicate window: skipped whole, the
+        // anchor and the conflict as the first left them.
+        if (row.kind == Kind::heartbeat && row.verdict.rfind ("skip", 0) != 0)
+        {
+            now += 50;
+            EXPECT_EQ (describeVerdict (announce (row.kind, row.at)), "skip") << where << " (its duplicate)";
+            EXPECT_EQ (manager->VgetAdmission().VgetAnchor (id), anchor) << where << " (its duplicate)";
+            EXPECT_EQ (manager->VgetAdmission().VgetConflict (id), conflict) << where << " (its duplicate)";
+        }
         VProxyProcessorPool::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
 }
 
-// A beat within the duplicate window of the ID's last accepted one is skipped before
-// the gate weighs it: whatever address it names, it asks nothing, moves no anchor and
-// takes no place. The next beat, past the window, is judged as if it had not come.
+// A beat within the duplicate window of the ID's last one taken, from its sender and
+// naming its address, is skipped before the gate weighs it: it asks nothing, moves no
+// anchor and takes no place. A beat of another sender is never its duplicate, however
+// close after it comes (two units beating in step), and a refused beat is not taken.
 TEST_F (VDeviceProxyManagerTest, ADuplicateBeatIsSkippedBeforeTheGateWeighsIt)
 {
     auto* manager = VMarwenDeviceProxyManager::VgetInstance();
@@ -1299,15 +1309,12 @@ TEST_F (VDeviceProxyManagerTest, ADuplicateBeatIsSkippedBeforeTheGateWeighsIt)
     now += 1000;
     EXPECT_EQ (beat (home), "ask ranked");
     now += 50;
-    EXPECT_EQ (beat (other), "skip") << "a duplicate naming another address asks the anchor nothing";
+    EXPECT_EQ (beat (home), "skip") << "the same beat again is not weighed";
+    now += 10;
+    EXPECT_EQ (beat (other), "skip askAt=10.0.0.2 ranked") << "another sender's beat just after the unit's is weighed";
     EXPECT_EQ (manager->VgetAdmission().VgetAnchor (id), home);
-    EXPECT_EQ (manager->VgetAdmission().VgetConflict (id), 0u);
-    now += 1000;
-    EXPECT_EQ (beat (other), "skip askAt=10.0.0.2 ranked") << "the first beat judged asks the anchor, as the first of an interval does";
-    // A refused beat is not booked: a copy beating fast never makes the unit's own
-    // beats duplicates.
-    now += 50;
-    EXPECT_EQ (beat (home), "ranked");
+    now += 20;
+    EXPECT_EQ (beat (other), "skip ranked") << "a refused beat is not taken: its repeat is weighed again";
 
     // An unknown ID's duplicate takes no place: the cap stays as the first beat left it.
     constexpr uint64_t stranger = 0x00A1B2C3D4F0ull;
