@@ -87,6 +87,14 @@ void VProxyAdmission::vheard (uint64_t deviceID, uint32_t sender, int64_t now)
     answeredTotal.Vheard (deviceID, 0, now);
 }
 
+juce::String VProxyAdmission::vfullText (const char* step, const VIdentityAdmission& places, const char* held) const
+{
+    uint32_t busiest = 0;
+    int most = 0;
+    places.VgetBusiestAddress (busiest, most);
+    return className + step + juce::String (places.VgetRules().places) + held + " (" + VholdersText (busiest, most) + ")";
+}
+
 juce::String VProxyAdmission::VholdersText (uint32_t address, int count)
 {
     // Address 0 holds the devices remembered from an earlier run and not heard since.
@@ -111,16 +119,11 @@ VProxyAdmission::Admitted VProxyAdmission::vadmit (uint64_t deviceID, uint32_t s
     // written.
     juce::int64 repeats = 0;
     if (decision.outcome == VIdentityAdmission::Outcome::full && heardOnlyFullLine.Voccur (now, repeats))
-    {
-        uint32_t busiest = 0;
-        int most = 0;
-        admission.VgetBusiestAddress (busiest, most);
         lines.push_back ({ &heardOnlyFullLine,
-                           className + "::Vadmit: " + juce::String (admission.VgetRules().places)
-                               + " devices known only from their announcements are held; further ones get no proxy until one"
-                                 " goes quiet (" + VholdersText (busiest, most) + ")",
+                           vfullText ("::Vadmit: ", admission,
+                                      " devices known only from their announcements are held; further ones get no proxy"
+                                      " until one goes quiet"),
                            repeats });
-    }
     else if (decision.outcome == VIdentityAdmission::Outcome::addressFull && addressFullLine.Voccur (now, repeats))
     {
         lines.push_back ({ &addressFullLine,
@@ -232,16 +235,11 @@ bool VProxyAdmission::vtakeAnswer (uint64_t deviceID, uint32_t address, int64_t 
         lastTotalRefusal = now;
         totalRefused = true;
         if (totalFullLine.Voccur (now, repeats))
-        {
-            uint32_t busiest = 0;
-            int most = 0;
-            answeredTotal.VgetBusiestAddress (busiest, most);
             lines.push_back ({ &totalFullLine,
-                               className + "::VtakeAnswer: " + juce::String (answeredTotal.VgetRules().places)
-                                   + " answered devices are held; further ones stay known only from their announcements"
-                                     " until one goes quiet (" + VholdersText (busiest, most) + ")",
+                               vfullText ("::VtakeAnswer: ", answeredTotal,
+                                          " answered devices are held; further ones stay known only from their"
+                                          " announcements until one goes quiet"),
                                repeats });
-        }
     }
     else if (answeredFullLine.Voccur (now, repeats))
     {

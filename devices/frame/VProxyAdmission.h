@@ -339,6 +339,9 @@ private:
         confirmed device without an anchor is anchored where it answers. */
     VAddressAnchors::Verdict vcheckAnchor (const VAnnouncement& announcement, uint32_t deviceAt, Lines& lines);
 
+    /** The line of a full set of places: the step's name, the places, what further
+        ones meet (`held`), and the address holding the most. */
+    juce::String vfullText (const char* step, const VIdentityAdmission& places, const char* held) const;
     /** The lines' words for the address holding the most places. */
     static juce::String VholdersText (uint32_t address, int count);
     int64_t vnow() const    { return clock ? clock() : VmonotonicNow(); }

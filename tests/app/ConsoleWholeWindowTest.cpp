@@ -514,6 +514,28 @@ protected:
         })) << logText();
     }
 
+    /** "Lobby touch" online at 127.0.0.2 and anchored there, with a second unit at
+        127.0.0.66 that answers for its ID (`serial`: the serial number it carries;
+        empty: the unit's), listening and ready to beat. */
+    void showLobbyTouchBesideAnother (VSimulatedMarwenDevice& other, const std::string& serial, VNVDeviceGUIComponent*& tile)
+    {
+        showControllerOnline ("00-1c-91-0a-0c-11", 0x001c910a0c11ull, "Lobby touch", tile);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        auto* device = tile->VgetPhysicalDevice();
+        ASSERT_TRUE (waitFor ([&] { return device->VgetDeviceProxy()->VgetAnchorAddress() == VUtility::VgetIPAddressValue ("127.0.0.2"); }))
+            << logText();
+        auto stranger = unit.VgetIdentity();
+        stranger.ip = "127.0.0.66";
+        stranger.name = "Other touch";
+        if (! serial.empty())
+            stranger.serial = serial;
+        stranger.controlPort = stranger.updatePort = 0;
+        other.VsetIdentity (stranger);
+        ASSERT_TRUE (other.Vlisten (sink.port()) && other.VlistenUpdates() && other.VopenUdp());
+        other.VsetServicePort (marwenService.VgetUDPServerPort());
+    }
+
     /** On the network tab: Change, the DHCP switch off, the address typed over. */
     void typeNewAddress (VDeviceSetupNetworkScreen& networkScreen, const juce::String& address)
     {
@@ -1509,23 +1531,12 @@ TEST_F (ConsoleWholeWindowTest, AnIDAnsweredAtTwoAddressesShowsItsConflictAndThe
 {
     if (ranInChild)
         return;
-    const uint64_t id = 0x001c910a0c11ull;
     VNVDeviceGUIComponent* tile = nullptr;
-    showControllerOnline ("00-1c-91-0a-0c-11", id, "Lobby touch", tile);
+    VSimulatedMarwenDevice other ("127.0.0.66", 120000);
+    showLobbyTouchBesideAnother (other, {}, tile);
     if (HasFatalFailure() || IsSkipped())
         return;
     auto* device = tile->VgetPhysicalDevice();
-    ASSERT_TRUE (waitFor ([&] { return device->VgetDeviceProxy()->VgetAnchorAddress() == VUtility::VgetIPAddressValue ("127.0.0.2"); }))
-        << logText();
-
-    VSimulatedMarwenDevice other ("127.0.0.66", 120000);
-    auto stranger = unit.VgetIdentity();
-    stranger.ip = "127.0.0.66";
-    stranger.name = "Other touch";
-    stranger.controlPort = stranger.updatePort = 0;
-    other.VsetIdentity (stranger);
-    ASSERT_TRUE (other.Vlisten (sink.port()) && other.VlistenUpdates() && other.VopenUdp());
-    other.VsetServicePort (marwenService.VgetUDPServerPort());
     const auto conflictShown = [&]
     {
         other.VsendHeartBeat();
@@ -1572,26 +1583,14 @@ TEST_F (ConsoleWholeWindowTest, AnIDAnsweredBesideAUnitThatRefusesNewConnections
 {
     if (ranInChild)
         return;
-    const uint64_t id = 0x001c910a0c11ull;
     VNVDeviceGUIComponent* tile = nullptr;
-    showControllerOnline ("00-1c-91-0a-0c-11", id, "Lobby touch", tile);
+    VSimulatedMarwenDevice other ("127.0.0.66", 120000);
+    showLobbyTouchBesideAnother (other, "OTHR0001", tile);
     if (HasFatalFailure() || IsSkipped())
         return;
     auto* device = tile->VgetPhysicalDevice();
-    ASSERT_TRUE (waitFor ([&] { return device->VgetDeviceProxy()->VgetAnchorAddress() == VUtility::VgetIPAddressValue ("127.0.0.2"); }))
-        << logText();
     unit.VstopListening();
     const int accepted = unit.VgetAcceptedCount();
-
-    VSimulatedMarwenDevice other ("127.0.0.66", 120000);
-    auto stranger = unit.VgetIdentity();
-    stranger.ip = "127.0.0.66";
-    stranger.name = "Other touch";
-    stranger.serial = "OTHR0001";
-    stranger.controlPort = stranger.updatePort = 0;
-    other.VsetIdentity (stranger);
-    ASSERT_TRUE (other.Vlisten (sink.port()) && other.VlistenUpdates() && other.VopenUdp());
-    other.VsetServicePort (marwenService.VgetUDPServerPort());
     const auto beatAfterUnit = [this] (VSimulatedMarwenDevice* second)
     {
         const std::lock_guard<std::mutex> hold (beatsAfterUnitLock);
