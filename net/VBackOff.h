@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <list>
 #include <map>
 #include <optional>
 #include <set>
@@ -100,6 +99,9 @@ public:
     };
 
     explicit Table (int maximumRecords) : maximum (std::max (1, maximumRecords)) {}
+    // The orders point into the records.
+    Table (const Table&) = delete;
+    Table& operator= (const Table&) = delete;
 
     /** The key's record, or null; its place among the used ones does not change. */
     Record* Vfind (const Key& key) noexcept
@@ -124,14 +126,15 @@ public:
         auto found = records.find (key);
         if (found != records.end())
         {
-            use.splice (use.end(), use, found->second.used);
+            vtouch (found->second);
             return found->second.record;
         }
-        for (auto it = use.begin(); (int) records.size() >= maximum && it != use.end();)
+        for (auto* kept = usedFirst; (int) records.size() >= maximum && kept != nullptr;)
         {
-            auto kept = records.find (*it++);
-            if (kept != records.end() && mayForget (std::as_const (kept->second.record)))
+            auto* next = kept->usedAfter;
+            if (mayForget (std::as_const (kept->record)))
                 vforget (kept);
+            kept = next;
         }
         return vmake (key, std::nullopt).record;
     }
@@ -158,15 +161,14 @@ public:
         auto found = records.find (key);
         if (found != records.end())
         {
-            use.splice (use.end(), use, found->second.used);
+            vtouch (found->second);
             return &found->second.record;
         }
         Vtrim (mayForget);
         if ((int) records.size() >= maximum)
         {
-            const auto given = vchooseGiven (key, sender, now, mayForget);
-            if (given)
-                vforget (records.find (*given));
+            if (auto* given = vchooseGiven (key, sender, now, mayForget))
+                vforget (given);
             else if (key.deviceID == 0)
                 return nullptr;
         }
@@ -178,14 +180,22 @@ public:
     bool VwouldAdmit (const Key& key, uint32_t sender, int64_t now, MayForget&& mayForget) const
     {
         return key.deviceID != 0 || records.count (key) != 0 || (int) records.size() < maximum
-               || vchooseGiven (key, sender, now, mayForget).has_value();
+               || vchooseGiven (key, sender, now, mayForget) != nullptr;
     }
 
     /** When the next record falls due after `now` (none: `now`). */
     int64_t VgetNextDueAfter (int64_t now) const
     {
-        const auto next = due.upper_bound (now);
-        return next != due.end() ? next->first : now;
+        if (! ordered)
+        {
+            auto next = std::numeric_limits<int64_t>::max();
+            for (const auto& [key, kept] : records)
+                if (kept.dueAt > now)
+                    next = std::min (next, kept.dueAt);
+            return next != std::numeric_limits<int64_t>::max() ? next : now;
+        }
+        const auto next = due.upper_bound (DuePlace { now, std::numeric_limits<uint64_t>::max() });
+        return next != due.end() ? (*next)->dueAt : now;
     }
 
     /** The key's record (if any) fails at `now`, or succeeds: what falls due when is
@@ -195,7 +205,7 @@ public:
         if (auto found = records.find (key); found != records.end())
         {
             found->second.record.backOff.Vfail (now, steps);
-            vreorder (found);
+            vreorder (found->second);
         }
     }
     void Vreset (const Key& key)
@@ -203,7 +213,7 @@ public:
         if (auto found = records.find (key); found != records.end())
         {
             found->second.record.backOff.Vreset();
-            vreorder (found);
+            vreorder (found->second);
         }
     }
 
@@ -215,8 +225,8 @@ public:
     {
         for (auto it = due.begin(); (int) records.size() > maximum && it != due.end();)
         {
-            auto kept = records.find ((it++)->second);
-            if (kept != records.end() && mayForget (std::as_const (kept->second.record)))
+            auto* kept = *it++;
+            if (mayForget (std::as_const (kept->record)))
                 vforget (kept);
         }
     }
@@ -244,17 +254,21 @@ public:
             if (it->first.address == address)
             {
                 it->second.record.backOff.Vreset();
-                vreorder (it);
+                vreorder (it->second);
             }
     }
 
     int VgetCount() const noexcept  { return (int) records.size(); }
     int VgetMaximum() const noexcept  { return maximum; }
-    /** The records that count for the sender. */
+    /** The records that count for the sender (counted one by one while the table is
+        well within its bound). */
     int VgetHeldBy (uint32_t sender) const
     {
-        const auto found = senders.find (sender);
-        return found != senders.end() ? (int) found->second.size() : 0;
+        if (! ordered)
+            return (int) std::count_if (records.begin(), records.end(), [sender] (const auto& each)
+                                        { return each.second.counted && each.second.sender == sender; });
+        const auto found = held.find (sender);
+        return found != held.end() ? found->second : 0;
     }
 
     /** Calls `visit` (key, record) for every record. */
@@ -266,100 +280,207 @@ public:
     }
 
 private:
-    using Order = std::multimap<int64_t, Key>;   ///< by when each falls due (0: it holds nothing)
+    /** A record and its places in the orders. The use order is threaded through it. The
+        others (by when each falls due, by sender, the senders by what they hold) serve
+        only past the bound: they are made when the table reaches it and go when it is
+        back below half of it, so that a table within its bound costs one node of
+        `records` a record. What each order needs is kept in the record meanwhile. */
     struct Kept
     {
         Record record;
-        typename std::list<Key>::iterator used;
-        typename Order::iterator due;
-        std::optional<uint32_t> sender;          ///< whom it counts for
-        typename Order::iterator senderDue;
+        const Key* key = nullptr;      ///< its key, in its node of `records`
+        Kept* usedBefore = nullptr;    ///< the use order: the one used longest ago first
+        Kept* usedAfter = nullptr;
+        int64_t dueAt = 0;             ///< as placed in the orders (0: it holds nothing)
+        uint64_t sequence = 0;         ///< among equals, the one placed first first
+        uint32_t sender = 0;           ///< whom it counts for, when `counted`
+        bool counted = false;
     };
     using Records = std::map<Key, Kept>;
+    using DuePlace = std::pair<int64_t, uint64_t>;
+    using SenderPlace = std::tuple<uint32_t, int64_t, uint64_t>;
+
+    /** By when each falls due. */
+    struct DueFirst
+    {
+        using is_transparent = void;
+        static DuePlace placeOf (const Kept* kept) noexcept  { return { kept->dueAt, kept->sequence }; }
+        static DuePlace placeOf (const DuePlace& place) noexcept  { return place; }
+        template <typename A, typename B>
+        bool operator() (const A& a, const B& b) const noexcept  { return placeOf (a) < placeOf (b); }
+    };
+    /** Each sender's records, by when they fall due. */
+    struct SenderFirst
+    {
+        using is_transparent = void;
+        static SenderPlace placeOf (const Kept* kept) noexcept  { return { kept->sender, kept->dueAt, kept->sequence }; }
+        static SenderPlace placeOf (const SenderPlace& place) noexcept  { return place; }
+        template <typename A, typename B>
+        bool operator() (const A& a, const B& b) const noexcept  { return placeOf (a) < placeOf (b); }
+    };
 
     static int64_t vdueOf (const VBackOff& backOff) noexcept
     {
         return backOff.VhasFailed() ? backOff.VgetDueAt() : 0;
     }
 
+    void vlink (Kept& kept) noexcept
+    {
+        kept.usedBefore = usedLast;
+        kept.usedAfter = nullptr;
+        (usedLast != nullptr ? usedLast->usedAfter : usedFirst) = &kept;
+        usedLast = &kept;
+    }
+    void vunlink (Kept& kept) noexcept
+    {
+        (kept.usedBefore != nullptr ? kept.usedBefore->usedAfter : usedFirst) = kept.usedAfter;
+        (kept.usedAfter != nullptr ? kept.usedAfter->usedBefore : usedLast) = kept.usedBefore;
+        kept.usedBefore = kept.usedAfter = nullptr;
+    }
+    /** It becomes the one used last. */
+    void vtouch (Kept& kept) noexcept
+    {
+        vunlink (kept);
+        vlink (kept);
+    }
+
+    /** Into the orders, at when its back-off falls due now (after every equal one). */
+    void vplace (Kept& kept)
+    {
+        kept.dueAt = vdueOf (kept.record.backOff);
+        kept.sequence = nextSequence++;
+        if (! ordered)
+            return;
+        due.insert (&kept);
+        if (kept.counted)
+            bySender.insert (&kept);
+    }
+    void vunplace (Kept& kept)
+    {
+        if (! ordered)
+            return;
+        due.erase (&kept);
+        if (kept.counted)
+            bySender.erase (&kept);
+    }
+
+    /** The orders past the bound, from what the records keep. */
+    void vmakeOrders()
+    {
+        if (ordered)
+            return;
+        ordered = true;
+        for (auto& [key, kept] : records)
+        {
+            due.insert (&kept);
+            if (kept.counted)
+            {
+                bySender.insert (&kept);
+                ++held[kept.sender];
+            }
+        }
+        for (const auto& [sender, count] : held)
+            bySize.insert ({ count, sender });
+    }
+    void vdropOrders() noexcept
+    {
+        ordered = false;
+        due.clear();
+        bySender.clear();
+        held.clear();
+        bySize.clear();
+    }
+
     Kept& vmake (const Key& key, std::optional<uint32_t> sender)
     {
-        auto& kept = records[key];
-        kept.used = use.insert (use.end(), key);
-        kept.due = due.emplace (vdueOf (kept.record.backOff), key);
-        kept.sender = sender;
-        if (sender)
-        {
-            auto& held = senders[*sender];
-            vrecount (*sender, (int) held.size(), (int) held.size() + 1);
-            kept.senderDue = held.emplace (vdueOf (kept.record.backOff), key);
-        }
+        auto& [placed, kept] = *records.try_emplace (key).first;
+        kept.key = &placed;
+        kept.counted = sender.has_value();
+        kept.sender = sender.value_or (0);
+        vlink (kept);
+        vplace (kept);
+        if (kept.counted)
+            vrecount (kept.sender, 1);
+        if ((int) records.size() >= maximum)
+            vmakeOrders();
         return kept;
     }
 
     void vforget (typename Records::iterator found)
     {
         auto& kept = found->second;
-        use.erase (kept.used);
-        due.erase (kept.due);
-        if (kept.sender)
-        {
-            auto held = senders.find (*kept.sender);
-            vrecount (*kept.sender, (int) held->second.size(), (int) held->second.size() - 1);
-            held->second.erase (kept.senderDue);
-            if (held->second.empty())
-                senders.erase (held);
-        }
+        vunlink (kept);
+        vunplace (kept);
+        if (kept.counted)
+            vrecount (kept.sender, -1);
         records.erase (found);
+        if (ordered && (int) records.size() < maximum / 2)
+            vdropOrders();
+    }
+    void vforget (Kept* kept)
+    {
+        vforget (records.find (*kept->key));
     }
 
-    void vreorder (typename Records::iterator found)
+    void vreorder (Kept& kept)
     {
-        auto& kept = found->second;
-        const auto at = vdueOf (kept.record.backOff);
-        due.erase (kept.due);
-        kept.due = due.emplace (at, found->first);
-        if (kept.sender)
-        {
-            auto& held = senders[*kept.sender];
-            held.erase (kept.senderDue);
-            kept.senderDue = held.emplace (at, found->first);
-        }
+        vunplace (kept);
+        vplace (kept);
     }
 
-    void vrecount (uint32_t sender, int before, int after)
+    /** The sender holds `change` records more; a sender holding none is not kept. */
+    void vrecount (uint32_t sender, int change)
     {
+        if (! ordered)
+            return;
+        auto found = held.find (sender);
+        const int before = found != held.end() ? found->second : 0;
+        const int after = before + change;
         if (before > 0)
             bySize.erase ({ before, sender });
-        if (after > 0)
-            bySize.insert ({ after, sender });
+        if (after <= 0)
+        {
+            if (found != held.end())
+                held.erase (found);
+            return;
+        }
+        bySize.insert ({ after, sender });
+        if (found != held.end())
+            found->second = after;
+        else
+            held.emplace (sender, after);
     }
 
-    /** The key of the record that gives its place to `key` past the bound, if any. */
+    /** The record that gives its place to `key` past the bound, if any. */
     template <typename MayForget>
-    std::optional<Key> vchooseGiven (const Key& key, uint32_t sender, int64_t now, MayForget& mayForget) const
+    Kept* vchooseGiven (const Key& key, uint32_t sender, int64_t now, MayForget& mayForget) const
     {
-        for (auto it = due.begin(); it != due.end() && it->first <= now; ++it)
+        for (auto it = due.begin(); it != due.end() && (*it)->dueAt <= now; ++it)
         {
-            const auto& record = records.find (it->second)->second.record;
+            const auto& record = (*it)->record;
             if (! record.backOff.VholdsAt (now) && mayForget (record))
-                return it->second;
+                return *it;
         }
         if (bySize.empty())
-            return std::nullopt;
+            return nullptr;
         const auto [most, mostSender] = *bySize.rbegin();
         if (key.deviceID == 0 && VgetHeldBy (sender) + 2 > most)
-            return std::nullopt;
-        for (const auto& [at, held] : senders.find (mostSender)->second)
-            if (mayForget (records.find (held)->second.record))
-                return held;
-        return std::nullopt;
+            return nullptr;
+        for (auto it = bySender.lower_bound (SenderPlace { mostSender, std::numeric_limits<int64_t>::min(), 0 });
+             it != bySender.end() && (*it)->sender == mostSender; ++it)
+            if (mayForget (std::as_const ((*it)->record)))
+                return *it;
+        return nullptr;
     }
 
     const int maximum;
     Records records;
-    std::list<Key> use;   ///< the one used longest ago first
-    Order due;
-    std::map<uint32_t, Order> senders;            ///< each sender's records, by when they fall due
+    Kept* usedFirst = nullptr;
+    Kept* usedLast = nullptr;
+    std::set<Kept*, DueFirst> due;                ///< every record, by when it falls due
+    std::set<Kept*, SenderFirst> bySender;        ///< the records that count for a sender
+    uint64_t nextSequence = 0;
+    bool ordered = false;                         ///< the orders below are made (always past the bound)
+    std::map<uint32_t, int> held;                 ///< the records each sender holds (none: absent)
     std::set<std::pair<int, uint32_t>> bySize;    ///< the senders by how many records they hold
 };

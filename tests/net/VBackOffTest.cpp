@@ -94,3 +94,46 @@ TEST (VBackOffTest, TheTableIsBackWithinItsBoundOnceABurstOfRecordsStillNeededIs
     EXPECT_LE (table.VgetCount(), 4);
     EXPECT_NE (table.Vfind (strangerKey (100)), nullptr);
 }
+
+// Keys the owner makes itself: past the bound the record used longest ago goes, a
+// record found again (by `Vuse` or `Vadmit`) counting as used last; records forgotten
+// from the first, middle or last place of that order leave it whole, and a sender's
+// count follows its records down to none.
+TEST (VBackOffTest, PastTheBoundTheRecordUsedLongestAgoGivesItsPlace)
+{
+    BusyTable table (3);
+    const auto has = [&] (int n) { return table.Vfind (strangerKey (n)) != nullptr; };
+    for (int n = 0; n < 3; ++n)
+        ASSERT_NE (table.Vadmit (strangerKey (n), senderA, 0, mayGive), nullptr);
+    EXPECT_EQ (table.VgetHeldBy (senderA), 3);
+    table.Vadmit (strangerKey (0), senderB, 0, mayGive);   // found: used last, still senderA's
+    table.Vuse (strangerKey (1));
+    table.Vuse (strangerKey (3));                           // 2 goes
+    EXPECT_TRUE (has (0) && has (1) && has (3) && ! has (2));
+    EXPECT_EQ (table.VgetHeldBy (senderA), 2);
+    table.Vuse (strangerKey (4));                           // 0 goes
+    EXPECT_TRUE (has (1) && has (3) && has (4) && ! has (0));
+
+    table.Vforget (strangerKey (3));                        // the middle one
+    table.Vuse (strangerKey (5));
+    table.Vforget (strangerKey (5));                        // the last one
+    table.Vuse (strangerKey (6));
+    table.Vforget (strangerKey (1));                        // the first one
+    table.Vuse (strangerKey (7));
+    table.Vuse (strangerKey (8));                           // 4 goes
+    EXPECT_TRUE (has (6) && has (7) && has (8) && ! has (4));
+    EXPECT_EQ (table.VgetHeldBy (senderA), 0);
+
+    // Emptied, the table starts again from nothing.
+    table.VforgetDevice (0);
+    EXPECT_EQ (table.VgetCount(), 0);
+    EXPECT_EQ (table.VgetNextDueAfter (5), 5);
+    for (int n = 10; n < 13; ++n)
+        table.Vadmit (strangerKey (n), senderC, 0, mayGive);
+    table.Vfail (strangerKey (10), 0, steps);
+    EXPECT_EQ (table.VgetNextDueAfter (0), 10000);
+    EXPECT_EQ (table.VgetHeldBy (senderC), 3);
+    table.Vuse (strangerKey (13));                          // 10 goes, used longest ago
+    EXPECT_FALSE (has (10));
+    EXPECT_EQ (table.VgetHeldBy (senderC), 2);
+}

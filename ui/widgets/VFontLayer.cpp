@@ -178,7 +178,12 @@ void VprepareInstalledFonts()
     std::call_once (once, []
     {
         VremoveStaleLinkFolders();
-        const int added = VaddFontFiles (installedFontFiles(), false);
+        const auto files = installedFontFiles();
+        // Nothing of the running application asks fontconfig again: its configuration
+        // and the caches it mapped (some half a megabyte) go; a later call of the layer
+        // loads them anew.
+        FcFini();
+        const int added = VaddFontFiles (files, false);
         VUtility::VlogMessageString (3, "VFontLayer::VprepareInstalledFonts: Font collections made loadable: " + juce::String (added));
     });
 }
