@@ -257,8 +257,10 @@ TEST_F (VTestShardsRuleTest, EveryProcessHasADisplayOfItsOwn)
                             "    live=no\n"
                             "    [ -S \"/tmp/.X11-unix/X${DISPLAY#:}\" ] && live=yes\n"
                             "    list=\"$(dirname \"$0\")/displays.txt\"\n"
-                            // The server's socket file, by its inode, to see it gone.
-                            "    socket=$(stat -c %i \"/tmp/.X11-unix/X${DISPLAY#:}\" 2>/dev/null)\n"
+                            // The server's socket file, by its inode and the time it was
+                            // made, to see it gone: a busy machine may give the next
+                            // server the display and the freed inode both.
+                            "    socket=$(stat -c %i:%.9Z \"/tmp/.X11-unix/X${DISPLAY#:}\" 2>/dev/null)\n"
                             "    echo \"$DISPLAY $live ${socket:-0}\" >> \"$list\"\n"
                             // Both run at once: each waits for the other's line.
                             "    tries=0\n"
@@ -288,12 +290,18 @@ TEST_F (VTestShardsRuleTest, EveryProcessHasADisplayOfItsOwn)
         displays.insert (display);
         // Its server was ended, and waited for, with its process: its socket is gone.
         // (Its display number may already serve another run's server on a busy
-        // machine, whose socket is another file.)
-        const auto socketInode = fields[2].getLargeIntValue();
-        EXPECT_GT (socketInode, 0) << line;
+        // machine, whose socket is another file, even where it has the freed inode.)
+        const auto socket = fields[2];
+        EXPECT_GT (socket.upToFirstOccurrenceOf (":", false, false).getLargeIntValue(), 0) << line;
         struct stat now {};
         const auto socketPath = ("/tmp/.X11-unix/X" + display.substring (1)).toStdString();
-        EXPECT_TRUE (::stat (socketPath.c_str(), &now) != 0 || (juce::int64) now.st_ino != socketInode) << line;
+        if (::stat (socketPath.c_str(), &now) == 0)
+        {
+            const auto nanoseconds = juce::String ((juce::int64) now.st_ctim.tv_nsec).paddedLeft ('0', 9);
+            const auto nowSocket = juce::String ((juce::int64) now.st_ino) + ":" + juce::String ((juce::int64) now.st_ctim.tv_sec)
+                                   + "." + nanoseconds;
+            EXPECT_NE (nowSocket, socket) << line;
+        }
     }
     EXPECT_EQ (displays.size(), 2u);
 }
