@@ -334,10 +334,11 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         // address's beat is never a duplicate of the unit's, however close after it
         // (an impostor beating in step with the unit is judged as any is).
         const juce::ScopedLock sl (lock);
+        const auto source = announcement.kind == Kind::heartbeat ? vbeatSource (announcement) : 0;
         const auto last = deviceTimes.find (id);
         if (announcement.kind == Kind::heartbeat && rules.rule == BeatRule::timed && last != deviceTimes.end()
             && now - last->second.value < duplicateBeatWindowMs && std::abs (now - last->second.value) < beatClockJumpMs
-            && last->second.source == vbeatSource (announcement))
+            && last->second.source == source)
         {
             heard.verdict.skip = true;
             return heard;
@@ -352,7 +353,7 @@ VDeviceProxyManager::Heard VDeviceProxyManager::vcheckAnnouncement (VAnnouncemen
         view.beatMakesProxy = ! counts && rules.rule == BeatRule::timed;
         judged = admission.Vjudge (announcement, view);
         if (judged.beat)
-            vbookBeat (announcement, rules, counts ? proxy : nullptr, heard);
+            vbookBeat (announcement, source, rules, counts ? proxy : nullptr, heard);
     }
     vcarryOut (id, judged);
     heard.verdict = judged.verdict;
@@ -398,7 +399,8 @@ uint64_t VDeviceProxyManager::vbeatSource (const VAnnouncement& beat)
     return ((uint64_t) beat.sender << 32) | VUtility::VgetIPAddressValue (beat.carried.ipAddress);
 }
 
-void VDeviceProxyManager::vbookBeat (const VAnnouncement& beat, const BeatRules& rules, VDeviceProxy* proxy, Heard& heard)
+void VDeviceProxyManager::vbookBeat (const VAnnouncement& beat, uint64_t source, const BeatRules& rules, VDeviceProxy* proxy,
+                                     Heard& heard)
 {
     const auto id = beat.deviceID;
     // A flood of invented devices must not grow the table: past its bound, what is kept
@@ -407,7 +409,7 @@ void VDeviceProxyManager::vbookBeat (const VAnnouncement& beat, const BeatRules&
         for (auto it = deviceTimes.begin(); it != deviceTimes.end();)
             it = proxyTable.count (it->first) == 0 ? deviceTimes.erase (it) : std::next (it);
     if (rules.rule == BeatRule::timed)
-        deviceTimes[id] = { beat.now, vbeatSource (beat) };
+        deviceTimes[id] = { beat.now, source };
     if (proxy != nullptr)
     {
         if (rules.rule == BeatRule::counted)
@@ -438,15 +440,11 @@ void VDeviceProxyManager::vcarryOut (uint64_t id, const VProxyAdmission::Judgeme
 
 bool VDeviceProxyManager::VtakeAnswer (uint64_t deviceID, uint32_t address)
 {
-    std::optional<uint64_t> displaced;
-    const bool taken = admission.VtakeAnswer (deviceID, address, &displaced);
     // A quiet device gave its place in the total: its tile goes, its entry stays.
-    if (displaced)
-        if (auto* proxy = vdetachDeviceProxy (*displaced))
-        {
-            vsetAside (*proxy);
-            vfinishRemoval (proxy, *displaced);
-        }
+    VProxyAdmission::Judgement judged;
+    const bool taken = admission.VtakeAnswer (deviceID, address, &judged.displaced);
+    judged.setAside = true;
+    vcarryOut (deviceID, judged);
     return taken;
 }
 

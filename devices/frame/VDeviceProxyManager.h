@@ -171,7 +171,7 @@ protected:
     /** Under `lock`: a heartbeat the gate let through is booked by `rules` (its time and source, or
         its count while no proxy `counts` it); `proxy`, when one counts it, is held in
         `heard`. */
-    void vbookBeat (const VAnnouncement& beat, const BeatRules& rules, VDeviceProxy* proxy, Heard& heard);
+    void vbookBeat (const VAnnouncement& beat, uint64_t source, const BeatRules& rules, VDeviceProxy* proxy, Heard& heard);
     /** A heartbeat's sender and the address it names, as one key. */
     static uint64_t vbeatSource (const VAnnouncement& beat);
     /** Outside `lock`: what a judgement decided for others than the announcement (a
