@@ -1406,7 +1406,10 @@ struct AnchorScene
     /** The unit announces itself and holds its connection, its keep-alives answered,
         and the job that opened its connections has ended: while a job of the device
         waits or runs, what names the device asks nothing, so a scene that goes on
-        before it ends would hear nothing asked. */
+        before it ends would hear nothing asked. The unit itself has seen the request's
+        connection close and holds the two the application keeps (control and update),
+        so a scene can count the unit's open connections from here: on a busy machine
+        the unit's loop notices the close some time after the application made it. */
     bool hold()
     {
         return beatUntil (me, [this] { return proxy() != nullptr && proxy()->VisConfirmed(); })
@@ -1415,7 +1418,8 @@ struct AnchorScene
                               {
                                   const auto opens = rig.service->VgetConnectionOpenCounts();
                                   return opens.waiting == 0 && opens.running == 0;
-                              });
+                              })
+               && VwaitUntil ([this] { return rig.device.VgetOpenConnectionCount() == 2; });
     }
     /** A unit's confirmed entry in the known-device file, as an earlier run left it,
         and the device made from it. */
@@ -2901,9 +2905,11 @@ TEST_F (VMarwenNewcomerTest, AUnitFromANewAddressPastTheTotalKeepsWhatItWasGiven
     ASSERT_TRUE (VwaitUntil ([&] { return scene.statuses.counter.keepAlives.load() >= 1; }));
     EXPECT_FALSE (scene.holds (scene.ids[0]));
     EXPECT_EQ (scene.units[0]->VgetOpenConnectionCount(), 0);
+    // The unit's own loop sees the request's connection close, and the update
+    // connection come, some time after the application: on a busy machine, later.
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 2; })) << "its control and update connections";
     const int accepted = rig.device.VgetAcceptedCount();
     const int open = rig.device.VgetOpenConnectionCount();
-    EXPECT_GE (open, 2) << "its control and update connections";
 
     auto everyone = host;
     everyone.push_back (scene.me);
