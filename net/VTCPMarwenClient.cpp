@@ -97,7 +97,9 @@ void VTCPMarwenClient::VrequestStop()
         connections.clear();
         stopping.insert (stopping.end(), asked.begin(), asked.end());
         abort = abortSignal;
+        ++connectsEnded;
     }
+    vwakeWaiters();
 
     // Every connect, wait and thread of these connections ends at once: none is
     // waited for one by one, and a device that never answers holds nobody up.
@@ -121,7 +123,7 @@ void VTCPMarwenClient::VfinishStop (juce::int64 deadline)
     auto& clock = VNetworkClock::VgetSystemClock();
     for (;;)
     {
-        bool ended = VgetConnectingCount() == 0;
+        bool ended = VgetConnectingCount() == 0 && VgetWaitingCount() == 0;
         for (auto* connection : asked)
             ended = ended && hasEnded (connection);
         if (ended || clock.VgetMilliseconds() >= deadline)
@@ -167,23 +169,39 @@ VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 device
     bool async = false;
     const uint8_t* periodic = nullptr;
     int periodicBytes = 0;
+    for (bool waited = false;; waited = true)
     {
-        const juce::ScopedLock sl (clientLock);
-        if (! running)
+        uint64_t seen = 0;
         {
-            VUtility::VlogMessage (2, "VTCPMarwenClient->vgetConnection: TCP client service NOT running or exiting!");
-            return nullptr;
+            const juce::ScopedLock sl (clientLock);
+            if (waited)
+                --waiting;
+            if (! running)
+            {
+                VUtility::VlogMessage (2, "VTCPMarwenClient->vgetConnection: TCP client service NOT running or exiting!");
+                return nullptr;
+            }
+            const auto found = connections.find (key);
+            if (found != connections.end())
+                return handOut (found->second);
+            // A connect to the address that failed is the waiters' failure too.
+            if (refusedAddresses.count (key) != 0 || ! create)
+                return nullptr;
+            if (connectingKeys.insert (key).second)
+            {
+                ++connecting;
+                abort = abortSignal;
+                async = isAsync;
+                periodic = periodicMessage;
+                periodicBytes = periodicLength;
+                break;
+            }
+            // Another caller connects to the address: its connection will be this one's.
+            ++waiting;
+            seen = connectsEnded.load();
         }
-        const auto found = connections.find (key);
-        if (found != connections.end())
-            return handOut (found->second);
-        if (refusedAddresses.count (key) != 0 || ! create)
-            return nullptr;
-        ++connecting;
-        abort = abortSignal;
-        async = isAsync;
-        periodic = periodicMessage;
-        periodicBytes = periodicLength;
+        std::unique_lock<std::mutex> hold (connectEndLock);
+        connectEnd.wait (hold, [&] { return connectsEnded.load() != seen; });
     }
 
     // The connect may take the whole connect time-out: it runs without the lock, so
@@ -196,6 +214,8 @@ VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 device
     {
         const juce::ScopedLock sl (clientLock);
         --connecting;
+        connectingKeys.erase (key);
+        ++connectsEnded;
         if (running && ! connection->VisConnectionActive())
         {
             // Addresses announced by anyone: the list of refused ones has a bound too.
@@ -208,7 +228,8 @@ VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 device
             const auto found = connections.find (key);
             if (found != connections.end())
             {
-                // Another caller connected meanwhile: its connection is the one kept.
+                // Only one caller connects to an address at a time; kept for safety:
+                // a connection already in the table is the one kept.
                 result = handOut (found->second);
             }
             else
@@ -221,12 +242,22 @@ VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 device
             }
         }
     }
+    vwakeWaiters();
     if (! keep)
     {
         connection->VremoveProtocolListener (this);
         VNetworkThreadCleanupManager::VgetInstance()->VaddThread (connection);
     }
     return result;
+}
+
+void VTCPMarwenClient::vwakeWaiters()
+{
+    // Taken before the wake, so that no waiter is between its check and its sleep.
+    {
+        const std::lock_guard<std::mutex> hold (connectEndLock);
+    }
+    connectEnd.notify_all();
 }
 
 void VTCPMarwenClient::vreleaseConnection (VTCPMarwenClientConnection* connection)
@@ -406,6 +437,12 @@ int VTCPMarwenClient::VgetConnectingCount() const
 {
     const juce::ScopedLock sl (clientLock);
     return connecting;
+}
+
+int VTCPMarwenClient::VgetWaitingCount() const
+{
+    const juce::ScopedLock sl (clientLock);
+    return waiting;
 }
 
 int VTCPMarwenClient::VgetConnectionCount() const

@@ -6,8 +6,11 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 /**
@@ -16,7 +19,10 @@
     (`VRepeatedLogLine`): a crowd of devices that vanished together writes a few.
 
     It keeps at most one `VTCPMarwenClientConnection` per device address (the key text
-    "deviceID:IP:port"), creates it on first use, hands it to one caller at a time for a
+    "deviceID:IP:port"), creates it on first use (a caller that comes while another
+    connects to the same address waits for that connect and takes its connection, so a
+    unit, whose client places are few, never sees a second connect that is then thrown
+    away), hands it to one caller at a time for a
     write or a request-and-reply exchange, and removes it on the network tick once it
     has failed or stayed unused past the idle limit. An address whose connect failed is
     refused for 30 ticks. A reply saying the device is busy ("Error /Int/Error:10")
@@ -127,6 +133,8 @@ public:
     int VgetConnectionCount() const;
     /** Connects in progress (tests). */
     int VgetConnectingCount() const;
+    /** Callers waiting for another's connect to the same address (tests). */
+    int VgetWaitingCount() const;
     bool VisAddressRefused (juce::int64 deviceID, const juce::String& ipAddress, int port) const;
 
 private:
@@ -134,6 +142,9 @@ private:
         out of the table to the clean-up manager. Called without the client lock. */
     void vremoveConnection (VTCPMarwenClientConnection* connection, bool inactivateFirst);
     void vreleaseConnection (VTCPMarwenClientConnection* connection);
+    /** Wakes the callers waiting for a connect; called without the client lock, after
+        `connectsEnded` moved. */
+    void vwakeWaiters();
 
     juce::CriticalSection clientLock;
     std::map<juce::String, VTCPMarwenClientConnection*> connections;
@@ -143,6 +154,13 @@ private:
     // client, which callers hold while they use it.
     std::vector<VTCPMarwenClientConnection*> lingering;
     int connecting = 0;
+    int waiting = 0;
+    // Addresses being connected to, each by one caller; the others wait for the end of
+    // a connect (`connectsEnded` moves, under the client lock, at each and at the stop).
+    std::set<juce::String> connectingKeys;
+    std::atomic<uint64_t> connectsEnded { 0 };
+    std::mutex connectEndLock;
+    std::condition_variable connectEnd;
     std::shared_ptr<VAbortSignal> abortSignal = std::make_shared<VAbortSignal>();
     std::map<juce::String, int> refusedAddresses;
     int idleLimit = 2000;
