@@ -1334,6 +1334,16 @@ TEST_F (VMarwenNewcomerTest, AHeldUnitKeepsItsAddressAndAnImpostorNamingItIsACon
 
 namespace
 {
+/** The keep-alives the rig's unit got on its update connection, or on its control one. */
+int keepAlivesOn (const Rig& rig, bool update)
+{
+    int count = 0;
+    for (const auto& message : rig.received ("KeepAlive"))
+        count += message.update == update ? 1 : 0;
+    return count;
+}
+int controlKeepAlives (const Rig& rig) { return keepAlivesOn (rig, false); }
+
 /** The rig's device as a unit of a model without an online check, an impostor at
     127.0.0.66 that announces the unit's MAC and answers as a unit does, the
     first-line manager listening on a clock the test moves, and a counter of the
@@ -1408,8 +1418,12 @@ struct AnchorScene
         waits or runs, what names the device asks nothing, so a scene that goes on
         before it ends would hear nothing asked. The unit itself has seen the request's
         connection close and holds the two the application keeps (control and update),
-        so a scene can count the unit's open connections from here: on a busy machine
-        the unit's loop notices the close some time after the application made it. */
+        every keep-alive it answered has been taken, and the update connection has sent
+        its first periodic keep-alive after the one that opened it, so a scene can count
+        the unit's connections from here: on a busy machine the unit's loop notices the
+        close some time after the application made it, and an answer taken late, or the
+        update connection's first keep-alive written late (after the unit dropped its
+        connections, say), has the update connection opened again. */
     bool hold()
     {
         return beatUntil (me, [this] { return proxy() != nullptr && proxy()->VisConfirmed(); })
@@ -1417,9 +1431,11 @@ struct AnchorScene
                && VwaitUntil ([this]
                               {
                                   const auto opens = rig.service->VgetConnectionOpenCounts();
-                                  return opens.waiting == 0 && opens.running == 0;
-                              })
-               && VwaitUntil ([this] { return rig.device.VgetOpenConnectionCount() == 2; });
+                                  return opens.waiting == 0 && opens.running == 0
+                                         && rig.device.VgetOpenConnectionCount() == 2
+                                         && counter.keepAlives.load() == controlKeepAlives (rig)
+                                         && keepAlivesOn (rig, true) >= 2;
+                              });
     }
     /** A unit's confirmed entry in the known-device file, as an earlier run left it,
         and the device made from it. */
@@ -1782,6 +1798,14 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         scene.listening.now += silentMs;
         ASSERT_TRUE (scene.beatUntil (there, [&] { return scene.address() == "127.0.0.67"; })) << row;
         ASSERT_TRUE (VwaitUntil ([&] { return scene.counter.keepAlives.load() > answered; })) << row;
+        // Its control and update connections there, the request's closed, and the job
+        // that opened them ended: the count stands from here.
+        ASSERT_TRUE (VwaitUntil ([&]
+                                 {
+                                     const auto opens = rig.service->VgetConnectionOpenCounts();
+                                     return opens.waiting == 0 && opens.running == 0 && moved.VgetOpenConnectionCount() == 2;
+                                 }))
+            << row;
         const int acceptedThere = moved.VgetAcceptedCount();
 
         // An impostor takes the old address.
@@ -1827,18 +1851,6 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         VMarwenDeviceProxyManager::VdeleteInstance();
     }
 }
-
-namespace
-{
-/** The keep-alives the rig's unit got on its control connection. */
-int controlKeepAlives (const Rig& rig)
-{
-    int count = 0;
-    for (const auto& message : rig.received ("KeepAlive"))
-        count += message.update ? 0 : 1;
-    return count;
-}
-} // namespace
 
 // A held unit whose port refuses new connections while it runs (its clients' places
 // taken by other PCs or a control system, a full accept queue), and an impostor that
