@@ -246,8 +246,13 @@ bool VTCPMarwenClientConnection::vshouldEnd() const
 
 void VTCPMarwenClientConnection::vwaitForWork (juce::int64 deadline)
 {
-    // Signals given before this point were for flags the loop has looked at since.
+    // Signals given before this point were for flags the loop has looked at since,
+    // except an ask out of turn that came after the pass took its flag (while the pass
+    // waited for the last keep-alive's reply, say): its signal goes with the others, so
+    // its flag is looked at here, or it would wait for the next keep-alive's turn.
     wake.Vconsume();
+    if (periodicNow.load())
+        return;
     int socketHandle = -1;
     if (isAsync && active.load())
     {

@@ -1015,6 +1015,22 @@ TEST_F (VTCPMarwenClientTest, CallersOfOneAddressShareItsConnectAndTheUnitSeesOn
     EXPECT_EQ (client->VgetWaitingCount(), 0);
 }
 
+// An ask out of turn (a keep-alive now, over the connection held) given while the last
+// keep-alive waits for its reply is carried out once that reply is in, without waiting
+// for the next keep-alive's turn: on a clock that never moves, at once or never.
+TEST_F (VTCPMarwenClientTest, AnAskOutOfTurnGivenWhileAKeepAliveAwaitsItsReplyIsCarriedOut)
+{
+    Rig rig;
+    // Each keep-alive's reply comes a while after it: the ask below comes meanwhile.
+    rig.device.VsetResponse ("KeepAlive", { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Ok", "/Sys/Status:0"), 500, 0 });
+    std::string reply;
+    ASSERT_GT (rig.request (42, rig.get(), reply), 0);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("KeepAlive") == 1; }));
+    ASSERT_TRUE (rig.client->VsendPeriodicNow (42, "127.0.0.1", rig.device.VgetPort()));
+    EXPECT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("KeepAlive") == 2; }));
+    EXPECT_TRUE (VwaitUntil ([&] { return ! rig.client->VhasAskPending() && rig.listener.count ("Ok") == 2; }));
+}
+
 TEST_F (VTCPMarwenClientTest, IdleUpdateReaderSleepsUntilItsDeviceSendsOrItsKeepAliveIsDueAlsoAfterTheStreamEnded)
 {
     // Time passes on a clock whose idle waits take no time: the reader's wake-ups over
