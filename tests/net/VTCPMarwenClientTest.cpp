@@ -924,6 +924,10 @@ TEST_F (VTCPMarwenClientTest, AConnectThatHangsHoldsNobodyElseAndTheStopEndsItAn
     std::atomic<bool> hangingReturned { false }, heldReturned { false };
     std::thread hanging ([&] { hangingResult = exchange (1, silent.port, "Get"); hangingReturned = true; });
     ASSERT_TRUE (VwaitUntil ([&] { return client->VgetConnectingCount() == 1; }));
+    // A second caller of the same address waits for that connect, with none of its own.
+    std::atomic<int> sameResult { 0 };
+    std::thread same ([&] { sameResult = exchange (1, silent.port, "Get"); });
+    ASSERT_TRUE (VwaitUntil ([&] { return client->VgetWaitingCount() == 1; }));
 
     // Meanwhile the table answers, and another device is reached.
     std::atomic<bool> answered { false };
@@ -940,79 +944,45 @@ TEST_F (VTCPMarwenClientTest, AConnectThatHangsHoldsNobodyElseAndTheStopEndsItAn
     // The stop ends the connect and the wait for the reply, and leaves no thread.
     client->VstopClient();
     hanging.join();
+    same.join();
     held.join();
     asker.join();
     EXPECT_TRUE (hangingReturned.load());
     EXPECT_TRUE (heldReturned.load());
     EXPECT_EQ (hangingResult.load(), -1);
+    EXPECT_EQ (sameResult.load(), -1);
     EXPECT_EQ (heldResult.load(), -1);
     EXPECT_EQ (client->VgetConnectingCount(), 0);
+    EXPECT_EQ (client->VgetWaitingCount(), 0);
     EXPECT_EQ (client->VgetConnectionCount(), 0);
 }
 
 // Callers that want the same address while its connect is under way (a unit's keep-alive
 // answer and the job opening its connections, both after its update connection) wait
 // for that connect and take its connection: the unit, whose client places are few,
-// sees one connect, never a second one thrown away. A caller for another address is
-// not held up, and the stop ends the waits with the connect.
+// sees one connect, never a second one thrown away.
 TEST_F (VTCPMarwenClientTest, CallersOfOneAddressShareItsConnectAndTheUnitSeesOne)
 {
-    {
-        Rig rig;
-        constexpr int callers = 8;
-        std::atomic<int> ready { 0 }, answered { 0 };
-        std::vector<std::thread> threads;
-        for (int n = 0; n < callers; ++n)
-            threads.emplace_back ([&]
-                                  {
-                                      ++ready;
-                                      while (ready.load() < callers)
-                                          std::this_thread::yield();
-                                      std::string reply;
-                                      if (rig.request (42, rig.get(), reply) > 0 && MarwenDevice::VgetWord (reply) == "Ok")
-                                          ++answered;
-                                  });
-        for (auto& thread : threads)
-            thread.join();
-        EXPECT_EQ (answered.load(), callers);
-        EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
-        EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
-        EXPECT_EQ (rig.client->VgetWaitingCount(), 0);
-    }
-
-    VUnansweringListener silent;
-    ASSERT_TRUE (silent.ok);
-    MarwenDevice device;
-    ASSERT_TRUE (device.Vlisten());
-    device.VsetResponse ("Get", { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Ok", "/Sys/Ip:1"), 0, 0 });
-    VTCPMarwenTimings timings;
-    timings.connectTimeoutMs = 600000;   // only the stop ends it
-    timings.clock = std::make_shared<VManualClock>();
-    auto client = std::make_shared<VTCPMarwenClient> (timings);
-    client->VstartClient (false, nullptr, 0);
-    const auto exchange = [&] (juce::int64 id, int port)
-    {
-        const auto message = MarwenDevice::Vframe ("Get", "/Sys/Ip:");
-        juce::MemoryBlock reply;
-        int length = 0;
-        return client->VsendMessageAndGetReply (id, "127.0.0.1", port, message.data(), (int) message.size(), reply, length);
-    };
-    std::atomic<int> firstResult { 0 }, secondResult { 0 };
-    std::thread first ([&] { firstResult = exchange (1, silent.port); });
-    ASSERT_TRUE (VwaitUntil ([&] { return client->VgetConnectingCount() == 1; }));
-    std::thread second ([&] { secondResult = exchange (1, silent.port); });
-    ASSERT_TRUE (VwaitUntil ([&] { return client->VgetWaitingCount() == 1; }));
-    EXPECT_EQ (client->VgetConnectingCount(), 1) << "the second caller connects nowhere of its own";
-    EXPECT_GT (exchange (2, device.VgetPort()), 0);
-    EXPECT_EQ (client->VgetWaitingCount(), 1);
-
-    client->VstopClient();
-    first.join();
-    second.join();
-    EXPECT_EQ (firstResult.load(), -1);
-    EXPECT_EQ (secondResult.load(), -1);
-    EXPECT_EQ (client->VgetConnectingCount(), 0);
-    EXPECT_EQ (client->VgetWaitingCount(), 0);
+    Rig rig;
+    constexpr int callers = 8;
+    std::atomic<int> ready { 0 }, answered { 0 };
+    std::vector<std::thread> threads;
+    for (int n = 0; n < callers; ++n)
+        threads.emplace_back ([&]
+                              {
+                                  ++ready;
+                                  while (ready.load() < callers)
+                                      std::this_thread::yield();
+                                  std::string reply;
+                                  if (rig.request (42, rig.get(), reply) > 0 && MarwenDevice::VgetWord (reply) == "Ok")
+                                      ++answered;
+                              });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (answered.load(), callers);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
+    EXPECT_EQ (rig.client->VgetWaitingCount(), 0);
 }
 
 // An ask out of turn (a keep-alive now, over the connection held) given while the last
