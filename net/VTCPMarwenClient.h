@@ -19,14 +19,14 @@
     (`VRepeatedLogLine`): a crowd of devices that vanished together writes a few.
 
     It keeps at most one `VTCPMarwenClientConnection` per device address (the key text
-    "deviceID:IP:port"), creates it on first use (a caller that comes while another
-    connects to the same address waits for that connect and takes its connection, so a
-    unit, whose client places are few, never sees a second connect that is then thrown
-    away), hands it to one caller at a time for a
+    "deviceID:IP:port"), creates it on first use, hands it to one caller at a time for a
     write or a request-and-reply exchange, and removes it on the network tick once it
-    has failed or stayed unused past the idle limit. An address whose connect failed is
-    refused for 30 ticks. A reply saying the device is busy ("Error /Int/Error:10")
-    makes the client wait 5000 ms and repeat the exchange once.
+    has failed or stayed unused past the idle limit. A caller that comes while another
+    connects to the same address waits for that connect and takes its connection: a
+    unit, whose client places are few, never sees a second connect thrown away. An
+    address whose connect failed is refused for 30 ticks. A reply saying the device is
+    busy ("Error /Int/Error:10") makes the client wait 5000 ms and repeat the exchange
+    once.
 
     Messages that connections read on their own are relayed to the client's
     `VMarwenProtocolListener` listeners, on the connection's thread.
