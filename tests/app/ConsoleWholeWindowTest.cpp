@@ -74,6 +74,7 @@
 #include "ui/widgets/VLookAndFeel.h"
 #include "net/VNetTestSupport.h"
 #include "net/VNetworkTimerManager.h"
+#include "net/VTCPMarwenTimings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -757,6 +758,11 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     unit.VsetValue ("/Dev/Schematic/Size", "0");
     unit.VsetValue ("/Dev/Schematic/Hash", "");
     ASSERT_TRUE (unit.Vlisten (sink.port()));
+    // A request of the stopped unit that ended late (its retries, on a loaded machine)
+    // left its address refused for the refusal's ticks, which the application counts
+    // down as a user waits: the test gives them, so the wait below is for the unit.
+    for (int tick = 0; tick <= VTCPMarwenTimings().refusedTicks; ++tick)
+        VNetworkTimerManager::VgetInstance()->timerCallback();
     unitRunning = true;
     auto* card = VcardOf (*console, hallUnitID);
     ASSERT_NE (card, nullptr);
