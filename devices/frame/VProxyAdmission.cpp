@@ -656,13 +656,6 @@ VProxyAdmission::Judgement VProxyAdmission::VjudgeExchange (VAnnouncement::Kind 
     return judged;
 }
 
-bool VProxyAdmission::VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another, bool* changed)
-{
-    const auto now = vnow();
-    const juce::ScopedLock sl (lock);
-    return anchors.VnoAnswer (deviceID, address, another, now, changed);
-}
-
 VAddressAnchors::Verdict VProxyAdmission::VheardAnswering (uint64_t deviceID, uint32_t address)
 {
     VAddressAnchors::Heard heard;

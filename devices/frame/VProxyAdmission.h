@@ -66,8 +66,8 @@
 
     A confirmed device has an anchor, whose rule `VAddressAnchors` states whole: the
     gate hands it what is heard of the ID (in each judgement, which writes the conflict's
-    repeated line naming the ID and both addresses; an anchor asked that did not
-    answer, `VnoAnswerAt`; a keep-alive answered over the held connection,
+    repeated line naming the ID and both addresses, an unanswered request's among
+    them; a keep-alive answered over the held connection,
     `VheardAnswering`) and acts on its verdict. Besides, a confirmed device whose
     control connection is held at its address, its keepalives answered there (the
     announcement's `heldAt`, `keepAliveAnsweredAt`), keeps that address against another
@@ -265,9 +265,6 @@ public:
         `OFFLINE_TORANCE` (a device's countdown base), and whether a remembered anchor
         is asked before another address. */
     void VuseAnchorRules (int countdownBase, bool asksAnchorFirst);
-    /** A request to `address` for the ID got no answer, or (`another`) the answer of
-        another ID; true when that was the ID's anchor. */
-    bool VnoAnswerAt (uint64_t deviceID, uint32_t address, bool another, bool* changed = nullptr);
     /** The device's connection at `address` answered its keep-alive (0: something else
         of it was heard over its connection): the anchor's verdict of it. */
     VAddressAnchors::Verdict VheardAnswering (uint64_t deviceID, uint32_t address);
