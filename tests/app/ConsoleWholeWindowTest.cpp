@@ -1598,11 +1598,7 @@ TEST_F (ConsoleWholeWindowTest, AnIDAnsweredBesideAUnitThatRefusesNewConnections
     // The tile goes online with the control connection; the update connection may open
     // after it, and the unit sees the request's connection close some time after the
     // application closed it. Counted before both, the unit would seem to accept anew.
-    ASSERT_TRUE (waitFor ([&] {
-        const auto received = unit.VgetReceived();
-        const bool updateOpened = std::any_of (received.begin(), received.end(), [] (const auto& message) { return message.update; });
-        return updateOpened && unit.VgetOpenConnectionCount() == 2;
-    })) << logText();
+    ASSERT_TRUE (waitFor ([&] { return unit.VholdsControlAndUpdate(); })) << logText();
     unit.VstopListening();
     const int accepted = unit.VgetAcceptedCount();
     const auto beatAfterUnit = [this] (VSimulatedMarwenDevice* second)

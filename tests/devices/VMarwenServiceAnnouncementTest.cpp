@@ -1090,6 +1090,9 @@ TEST_F (VMarwenNewcomerTest, AUnitWhoseKeepAlivesAreAnsweredStaysOnlineWhileAFlo
     // limit: the unit holds no design, so the check fails and its next attempt waits.
     auto* pool = VProxyProcessorPool::VgetInstance();
     ASSERT_TRUE (VwaitUntil ([&] { return pool->VgetScheduledCount() == 1 && pool->VgetBusyCount() == 0; }));
+    // The update connection may come after the unit is online: counted from when the
+    // unit holds both.
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VholdsControlAndUpdate(); }));
     const int accepted = rig.device.VgetAcceptedCount();
     auto answered = controlKeepAlives();
     juce::int64 lastAnswerAt = answered.back().clockTime;
@@ -1432,7 +1435,7 @@ struct AnchorScene
                               {
                                   const auto opens = rig.service->VgetConnectionOpenCounts();
                                   return opens.waiting == 0 && opens.running == 0
-                                         && rig.device.VgetOpenConnectionCount() == 2
+                                         && rig.device.VholdsControlAndUpdate()
                                          && counter.keepAlives.load() == controlKeepAlives (rig)
                                          && keepAlivesOn (rig, true) >= 2;
                               });
@@ -1803,7 +1806,7 @@ TEST_F (VMarwenNewcomerTest, AfterARealMoveAnImpostorAtTheOldAddressIsToldByItsS
         ASSERT_TRUE (VwaitUntil ([&]
                                  {
                                      const auto opens = rig.service->VgetConnectionOpenCounts();
-                                     return opens.waiting == 0 && opens.running == 0 && moved.VgetOpenConnectionCount() == 2;
+                                     return opens.waiting == 0 && opens.running == 0 && moved.VholdsControlAndUpdate();
                                  }))
             << row;
         const int acceptedThere = moved.VgetAcceptedCount();
@@ -2919,7 +2922,7 @@ TEST_F (VMarwenNewcomerTest, AUnitFromANewAddressPastTheTotalKeepsWhatItWasGiven
     EXPECT_EQ (scene.units[0]->VgetOpenConnectionCount(), 0);
     // The unit's own loop sees the request's connection close, and the update
     // connection come, some time after the application: on a busy machine, later.
-    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 2; })) << "its control and update connections";
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VholdsControlAndUpdate(); })) << "its control and update connections";
     const int accepted = rig.device.VgetAcceptedCount();
     const int open = rig.device.VgetOpenConnectionCount();
 

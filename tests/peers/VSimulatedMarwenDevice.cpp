@@ -3,6 +3,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -472,6 +473,27 @@ int VSimulatedMarwenDevice::VgetOpenConnectionCount() const
 {
     const juce::ScopedLock sl (lock);
     return (int) connections.size();
+}
+
+bool VSimulatedMarwenDevice::VholdsControlAndUpdate() const
+{
+    const juce::ScopedLock sl (lock);
+    int control = 0, update = 0, open = 0;
+    for (const auto& connection : connections)
+    {
+        if (connection.fd < 0)
+            continue;
+        ++open;
+        if (connection.update)
+        {
+            ++update;
+            continue;
+        }
+        const bool keptAlive = std::any_of (received.begin(), received.end(), [&connection] (const Received& message)
+                                            { return message.connection == connection.number && VgetWord (message.bytes) == "KeepAlive"; });
+        control += keptAlive ? 1 : 0;
+    }
+    return open == 2 && control == 1 && update == 1;
 }
 
 std::vector<std::string> VSimulatedMarwenDevice::VgetDatagrams() const

@@ -171,6 +171,11 @@ public:
     int VgetUnansweredCount() const;
     int VgetAcceptedCount() const;
     int VgetOpenConnectionCount() const;
+    /** It holds just the two connections a PC keeps open to it: one to the control port
+        that has carried a keep-alive, and one to the update port. A request's connection
+        the PC has closed may still be open here for a while, and one just connected may
+        not be accepted yet: counting before this holds can count either. */
+    bool VholdsControlAndUpdate() const;
 
     /** Polls the condition every few milliseconds until it holds; false once the bound
         passes (`timeoutMs` raised to the test support's floor, support/VWaitBound.h). */
