@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace VBorelineServiceRigs;
 
@@ -401,49 +401,29 @@ TEST_F (VBorelineTransferTest, DeviceRoleKeepsTheOldPanelFileWhenTheNewOneCannot
         .raw (content);
     const auto frame = F::extended (F::Header { 3, 1, 0x0050C2000001ULL, 0, 0 }, p.bytes);
 
-    // The child answers the frame under the limit and reports command, result and
-    // whether a listener heard of it.
-    int channel[2] = { -1, -1 };
-    ASSERT_EQ (::pipe (channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
+    // The frame answered under the limit, in a process started afresh that reports what
+    // it saw: a child forked from this process, whose other threads may hold a lock at
+    // the fork, can hang on it.
+    const auto underLimit = [&]
     {
-        ::close (channel[0]);
         ::signal (SIGXFSZ, SIG_IGN);
         const rlimit limit { 1024, 1024 };
-        uint8_t outcome[4] = { 0xFF, 0xFF, 0xFF, 0xFF };
-        if (::setrlimit (RLIMIT_FSIZE, &limit) == 0)
-        {
-            const auto answer = d.send (frame);
-            outcome[0] = (uint8_t) (answer.command >> 8);
-            outcome[1] = (uint8_t) answer.command;
-            outcome[2] = answer.result;
-            outcome[3] = d.rig.recorder.get().contains ("panel") ? 1 : 0;
-        }
-        const auto written = ::write (channel[1], outcome, sizeof (outcome));
-        ::_exit (written == (ssize_t) sizeof (outcome) ? 0 : 1);
-    }
-    ::close (channel[1]);
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 2000 && (ended = ::waitpid (child, &status, WNOHANG)) == 0; ++i)
-        juce::Thread::sleep (10);
-    if (ended == 0)
+        if (::setrlimit (RLIMIT_FSIZE, &limit) != 0)
+            std::_Exit (2);
+        const auto answer = d.send (frame);
+        std::fprintf (stderr, "answer %04x result %02x heard %d kept %d leftovers %d\n", answer.command, answer.result,
+                      d.rig.recorder.get().contains ("panel") ? 1 : 0, file.loadFileAsString() == "0123456789" ? 1 : 0,
+                      folder.findChildFiles (juce::File::findFiles, false, "temp_*").size());
+        std::_Exit (0);
+    };
     {
-        ::kill (child, SIGKILL);
-        ::waitpid (child, &status, 0);
+        const auto style = GTEST_FLAG_GET (death_test_style);
+        GTEST_FLAG_SET (death_test_style, "threadsafe");
+        // Answered 0x8201 with 0x89, no listener told, the old file kept, no temporary left.
+        EXPECT_EXIT (underLimit(), ::testing::ExitedWithCode (0), "answer 8201 result 89 heard 0 kept 1 leftovers 0");
+        GTEST_FLAG_SET (death_test_style, style);
     }
-    uint8_t outcome[4] = {};
-    const auto got = ::read (channel[0], outcome, sizeof (outcome));
-    ::close (channel[0]);
-    ASSERT_EQ (ended, child) << "the child did not finish";
-    ASSERT_EQ (got, (ssize_t) sizeof (outcome));
-    EXPECT_EQ ((outcome[0] << 8) | outcome[1], 0x8201);
-    EXPECT_EQ (outcome[2], 0x89);
-    EXPECT_EQ (outcome[3], 0) << "no listener is told of a file that was not written";
     EXPECT_EQ (file.loadFileAsString(), "0123456789");
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "temp_*").size(), 0);
 
     // Without the limit the new content replaces the old file.
     const auto answer = d.send (frame);
