@@ -51,31 +51,47 @@ struct PollerRig
         const auto name = (ip + ":" + juce::String (port)).toStdString();
         r.finish = [this, name, finish] (const uint8_t* reply, int length)
         {
-            add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"));
+            add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"), true);
             return finish ? finish (reply, length) : reply != nullptr;
         };
         r.dropped = [this, name] { add (name + " dropped"); };
         return poller->Vadd (std::move (r));
     }
 
-    void add (const std::string& line)
+    void add (const std::string& line, bool exchange = false)
     {
         const juce::ScopedLock sl (lock);
         ended.push_back (line);
+        exchanges += exchange ? 1 : 0;
     }
     std::vector<std::string> get() const
     {
         const juce::ScopedLock sl (lock);
         return ended;
     }
+    /** `count` ends recorded, and the poller done with every exchange among them: it
+        books an exchange's outcome (its back-off, a refusal) after the handler that
+        records the end has run, so a test that read those on the end alone could read
+        them a moment early. */
     bool waitEnded (size_t count) const
     {
-        return VwaitUntil ([&] { return get().size() >= count; });
+        return VwaitUntil ([&]
+        {
+            size_t recorded = 0, ofExchanges = 0;
+            {
+                const juce::ScopedLock sl (lock);
+                recorded = ended.size();
+                ofExchanges = exchanges;
+            }
+            const auto counts = poller->VgetCounts();
+            return recorded >= count && counts.asked - counts.inFlight >= (juce::int64) ofExchanges;
+        });
     }
 
     std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
     std::unique_ptr<VTCPMarwenRequestPoller> poller;
     mutable juce::CriticalSection lock;
     std::vector<std::string> ended;
+    size_t exchanges = 0;   ///< ends of exchanges begun (not of requests dropped while waiting)
 };
 } // namespace VPollerTesting

@@ -68,7 +68,7 @@ TEST_F (VTCPMarwenRequestPollerFloodTest, AFloodOfKeysCostsWhatTheRecordsHoldAnd
             r.finish = [&rig, name, record, answers] (const uint8_t* reply, int length)
             {
                 if (record)
-                    rig.add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"));
+                    rig.add (name + " " + (reply != nullptr ? std::string (reinterpret_cast<const char*> (reply), (size_t) length) : "none"), true);
                 // A stranger is not the unit that answers there.
                 return answers && reply != nullptr;
             };
